@@ -1,0 +1,37 @@
+// One conversion: read a SIMA file into the stores, write everything the
+// stores hold as three MapInfo table pairs, tell the user.
+#ifndef SIMA2MIF_CORE_CONVERSION_H_
+#define SIMA2MIF_CORE_CONVERSION_H_
+
+#include <functional>
+#include <string>
+
+#include "core/stores.h"
+#include "core/ui_port.h"
+
+namespace sima2mif {
+
+// What every conversion of one program run shares. The stores are never
+// cleared: each run appends, each write writes all of it.
+struct ConversionContext {
+  SurveyStores& stores;
+  UiPort& ui;
+  // The executable's path; template files are CompanionPath(exe_path, ".Ft1")...
+  std::string exe_path;
+  // The projection parameters (CP932 bytes) at the moment each header is
+  // written; may change while the reader yields to the window.
+  std::function<std::string()> coordsys_params;
+};
+
+// Reads `in_path` with ReadSima, writes the three pairs into the directory
+// of `out_path` with WriteMif, then shows "変換終了" through ctx.ui. Table
+// names are native file-name stems. Throws ConvError on any failure (an
+// input that cannot be opened included); nothing is written then and the
+// completion message is not shown.
+void RunConversion(const ConversionContext& ctx, const std::string& in_path,
+                   const std::string& out_path, const std::string& fude_table,
+                   const std::string& ften_table, const std::string& zten_table);
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_CORE_CONVERSION_H_

@@ -1,0 +1,35 @@
+// CP932 (Windows-31J) <-> UTF-8, through glibc iconv.
+#ifndef SIMA2MIF_CORE_CP932_H_
+#define SIMA2MIF_CORE_CP932_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace sima2mif {
+
+// Converts CP932 bytes to UTF-8. Returns false (and leaves *out holding
+// what was converted so far) when the bytes are not valid CP932.
+bool Cp932ToUtf8(std::string_view cp932, std::string* out);
+
+// Converts UTF-8 to CP932. Returns false when the text is not valid UTF-8
+// or holds a character that CP932 cannot represent.
+bool Utf8ToCp932(std::string_view utf8, std::string* out);
+
+// CP932 bytes to UTF-8 for display: every byte that does not start a valid
+// character is shown as \xNN. Never fails.
+std::string Cp932ToUtf8Lossy(std::string_view cp932);
+
+// True for a byte that starts a double-byte CP932 character.
+inline bool IsCp932LeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// The largest n <= limit such that the first n bytes of `s` end on a
+// character boundary (a lead byte at s[limit-1] is not split from its trail
+// byte). Scans from the start, since a trail byte can look like a lead byte.
+size_t Cp932CutLength(std::string_view s, size_t limit);
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_CORE_CP932_H_

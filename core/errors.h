@@ -1,0 +1,39 @@
+// Errors raised by the conversion core. Every failure that ends a read or
+// a write is one of these; the window shows what() in an error box and the
+// command line prints "sima2mif: " + what().
+#ifndef SIMA2MIF_CORE_ERRORS_H_
+#define SIMA2MIF_CORE_ERRORS_H_
+
+#include <stdexcept>
+#include <string>
+
+namespace sima2mif {
+
+class ConvError : public std::runtime_error {
+ public:
+  // `path` is the native path of the file concerned (may be empty), `line`
+  // its 1-based line number or 0, `message` a Japanese text in UTF-8.
+  // what() is "path:line: message", "path: message" or "message".
+  ConvError(std::string path, long line, std::string message);
+
+  const std::string& path() const { return path_; }
+  long line() const { return line_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string path_;
+  long line_;
+  std::string message_;
+};
+
+// A Japanese description of an errno value, with the system's own text,
+// e.g. "ファイルが見つかりません (No such file or directory)".
+std::string SystemReason(int err);
+
+// The bytes of a field quoted for an error message: CP932 shown as UTF-8,
+// bytes that are not valid CP932 shown as \xNN, cut after 40 characters.
+std::string QuoteField(const std::string& cp932_bytes);
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_CORE_ERRORS_H_

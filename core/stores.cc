@@ -1,0 +1,228 @@
+#include "core/stores.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/cp932.h"
+
+namespace sima2mif {
+
+namespace {
+
+constexpr int32_t kRecordStep = 1000;
+constexpr int32_t kPoolStep = 10240;
+
+// realloc keeps the contents; large blocks are moved by the kernel, so the
+// fixed growth steps do not copy the array each time.
+void* Grow(void* block, size_t bytes) {
+  void* grown = std::realloc(block, bytes);
+  if (grown == nullptr) throw std::bad_alloc();
+  return grown;
+}
+
+}  // namespace
+
+NamePool::~NamePool() { std::free(bytes_); }
+
+void NamePool::PoolAppend(std::string_view name, int32_t* name_ofs,
+                          int16_t* name_len) {
+  size_t len = name.size() <= static_cast<size_t>(kMaxNameLen)
+                   ? name.size()
+                   : Cp932CutLength(name, kMaxNameLen);
+  *name_ofs = used_ + 1;
+  *name_len = static_cast<int16_t>(len);
+  if (len == 0) return;
+  int32_t new_used = used_ + static_cast<int32_t>(len);
+  if (new_used > capacity_) {
+    int32_t new_capacity = capacity_ + kPoolStep;
+    bytes_ = static_cast<char*>(Grow(bytes_, static_cast<size_t>(new_capacity)));
+    capacity_ = new_capacity;
+  }
+  std::memcpy(bytes_ + used_, name.data(), len);
+  used_ = new_used;
+}
+
+std::string_view NamePool::PoolView(int32_t name_ofs, int16_t name_len) const {
+  if (name_len <= 0) return std::string_view();
+  return std::string_view(bytes_ + name_ofs - 1, static_cast<size_t>(name_len));
+}
+
+std::string NamePool::PoolGet(int32_t name_ofs, int16_t name_len) const {
+  return std::string(PoolView(name_ofs, name_len));
+}
+
+void NamePool::TruncateTo(int32_t used) {
+  if (used < used_) used_ = used;
+}
+
+template <typename Rec>
+RecordArray<Rec>::~RecordArray() {
+  std::free(recs_);
+}
+
+template <typename Rec>
+int32_t RecordArray<Rec>::Append(const Rec& rec) {
+  int32_t index = count_ + 1;
+  if (index > capacity_) {
+    int32_t new_capacity = capacity_ + kRecordStep;
+    recs_ = static_cast<Rec*>(
+        Grow(recs_, static_cast<size_t>(new_capacity) * sizeof(Rec)));
+    capacity_ = new_capacity;
+  }
+  recs_[index - 1] = rec;
+  count_ = index;
+  return index;
+}
+
+template class RecordArray<TZTenRec>;
+template class RecordArray<TFTenRec>;
+template class RecordArray<TFudeRec>;
+template class RecordArray<TFudeVtxRec>;
+
+namespace {
+
+// The walking rule shared by every store: the cursor advances even past the
+// end, so a finished walk keeps returning false until it is restarted.
+template <typename Rec>
+bool Walk(const RecordArray<Rec>& recs, int32_t* cursor, Rec* rec,
+          int32_t* index) {
+  if (*cursor <= recs.Count()) ++*cursor;
+  if (*cursor > recs.Count()) return false;
+  *rec = recs.At(*cursor);
+  if (index) *index = *cursor;
+  return true;
+}
+
+}  // namespace
+
+bool ZTenStore::AddZTen(TZTenRec rec, std::string_view name, int32_t* index) {
+  pool_.PoolAppend(name, &rec.NameOfs, &rec.NameLen);
+  int32_t i = recs_.Append(rec);
+  if (index) *index = i;
+  return true;
+}
+
+bool ZTenStore::FirstZTen(TZTenRec* rec, int32_t* index) {
+  cursor_ = 0;
+  return NextZTen(rec, index);
+}
+
+bool ZTenStore::NextZTen(TZTenRec* rec, int32_t* index) {
+  return Walk(recs_, &cursor_, rec, index);
+}
+
+std::string ZTenStore::ZTenName(const TZTenRec& rec) const {
+  return pool_.PoolGet(rec.NameOfs, rec.NameLen);
+}
+
+std::string_view ZTenStore::ZTenNameView(const TZTenRec& rec) const {
+  return pool_.PoolView(rec.NameOfs, rec.NameLen);
+}
+
+bool FTenStore::AddFTen(const TFTenRec& rec, int32_t* index) {
+  int32_t i = recs_.Append(rec);
+  if (index) *index = i;
+  return true;
+}
+
+bool FTenStore::FirstFTen(TFTenRec* rec, int32_t* index) {
+  cursor_ = 0;
+  return NextFTen(rec, index);
+}
+
+bool FTenStore::NextFTen(TFTenRec* rec, int32_t* index) {
+  return Walk(recs_, &cursor_, rec, index);
+}
+
+std::string FTenStore::FTenName(const TFTenRec& rec) const {
+  return pool_.PoolGet(rec.NameOfs, rec.NameLen);
+}
+
+std::string_view FTenStore::FTenNameView(const TFTenRec& rec) const {
+  return pool_.PoolView(rec.NameOfs, rec.NameLen);
+}
+
+bool FudeStore::AddFude(std::string_view name, int32_t* index) {
+  TFudeRec rec;
+  pool_.PoolAppend(name, &rec.NameOfs, &rec.NameLen);
+  int32_t i = recs_.Append(rec);
+  if (index) *index = i;
+  return true;
+}
+
+bool FudeStore::FirstFude(TFudeRec* rec, int32_t* index) {
+  cursor_ = 0;
+  return NextFude(rec, index);
+}
+
+bool FudeStore::NextFude(TFudeRec* rec, int32_t* index) {
+  // SetFudeCursor takes any n; a negative one starts the walk at parcel 1.
+  if (cursor_ < 0) cursor_ = 0;
+  return Walk(recs_, &cursor_, rec, index);
+}
+
+bool FudeStore::PutFude(int32_t index, const TFudeRec& rec) {
+  if (index < 1 || index > recs_.Count()) return false;
+  recs_.At(index) = rec;
+  return true;
+}
+
+std::string FudeStore::FudeName(const TFudeRec& rec) const {
+  return pool_.PoolGet(rec.NameOfs, rec.NameLen);
+}
+
+std::string_view FudeStore::FudeNameView(const TFudeRec& rec) const {
+  return pool_.PoolView(rec.NameOfs, rec.NameLen);
+}
+
+bool FudeVtxStore::AddFudeVtx(int32_t p, const TFudeVtxRec& v, int32_t* index) {
+  if (p < 1 || p != fudes_.FudeCount()) return false;
+  int32_t k = recs_.Append(v);
+  TFudeRec& fude = fudes_.recs_.At(p);
+  if (fude.VtxCount == 0) fude.FirstVtx = k;
+  ++fude.VtxCount;
+  if (v.X < fude.MinX) fude.MinX = v.X;
+  if (v.Y < fude.MinY) fude.MinY = v.Y;
+  if (v.X > fude.MaxX) fude.MaxX = v.X;
+  if (v.Y > fude.MaxY) fude.MaxY = v.Y;
+  if (index) *index = k;
+  return true;
+}
+
+bool FudeVtxStore::FirstFudeVtx(int32_t p, TFudeVtxRec* v, int32_t* index) {
+  cursor_ = 0;
+  return NextFudeVtx(p, v, index);
+}
+
+bool FudeVtxStore::NextFudeVtx(int32_t p, TFudeVtxRec* v, int32_t* index) {
+  if (p < 1 || p > fudes_.FudeCount()) {
+    ui_->ShowMessage("FudeInxPosがおかしい", "");
+    return false;
+  }
+  const TFudeRec& fude = fudes_.Get(p);
+  if (cursor_ <= fude.VtxCount) ++cursor_;
+  if (cursor_ > fude.VtxCount) return false;
+  int32_t k = fude.FirstVtx + cursor_ - 1;
+  *v = recs_.At(k);
+  if (index) *index = k;
+  return true;
+}
+
+SurveyStores::Mark SurveyStores::GetMark() const {
+  return Mark{zten.recs_.Count(), zten.pool_.Used(), ften.recs_.Count(),
+              ften.pool_.Used(),  fude.recs_.Count(), fude.pool_.Used(),
+              fude_vtx.recs_.Count()};
+}
+
+void SurveyStores::Rollback(const Mark& m) {
+  zten.recs_.TruncateTo(m.ztens);
+  zten.pool_.TruncateTo(m.zten_pool);
+  ften.recs_.TruncateTo(m.ftens);
+  ften.pool_.TruncateTo(m.ften_pool);
+  fude.recs_.TruncateTo(m.fudes);
+  fude.pool_.TruncateTo(m.fude_pool);
+  fude_vtx.recs_.TruncateTo(m.vtxs);
+}
+
+}  // namespace sima2mif

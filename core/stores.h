@@ -1,0 +1,225 @@
+// The survey data stores: control points (図根点), parcel boundary points
+// (筆界点), parcels (筆) and their outline vertices. They live as long as
+// the program, are held by whoever runs conversions and passed by
+// reference; each conversion appends to them, and each write writes all
+// they hold.
+//
+// Coordinates are int32 thousandths of the SIMA unit in map orientation:
+// X is the SIMA point line's second number (easting), Y its first.
+// Indices are 1-based and stable. Records are plain values handed out as
+// copies. Each store has one walking cursor: First* resets it, Next*
+// advances it and returns false past the end (and on every later call).
+#ifndef SIMA2MIF_CORE_STORES_H_
+#define SIMA2MIF_CORE_STORES_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/ui_port.h"
+
+namespace sima2mif {
+
+constexpr int32_t kNoMin = 2147483647;   // MinX/MinY of a parcel without vertices
+constexpr int32_t kNoMax = -2147483647;  // MaxX/MaxY likewise (not INT32_MIN)
+constexpr int kMaxNameLen = 255;
+
+// An append-only byte buffer of names. A name is (NameOfs, NameLen):
+// NameOfs is the 1-based position of its first byte, NameLen 0..255 bytes.
+// Positions stay valid when the buffer grows (in steps of 10240 bytes).
+class NamePool {
+ public:
+  NamePool() = default;
+  ~NamePool();
+  NamePool(const NamePool&) = delete;
+  NamePool& operator=(const NamePool&) = delete;
+
+  // Stores the first min(size, 255) bytes of `name`, cut back to a CP932
+  // character boundary so that no lead byte is left without its trail.
+  void PoolAppend(std::string_view name, int32_t* name_ofs, int16_t* name_len);
+  std::string PoolGet(int32_t name_ofs, int16_t name_len) const;
+  // The same bytes without a copy; valid until the next PoolAppend.
+  std::string_view PoolView(int32_t name_ofs, int16_t name_len) const;
+
+  int32_t Used() const { return used_; }
+  int32_t Capacity() const { return capacity_; }
+  // Forgets everything after the first `used` bytes (used by a failed run).
+  void TruncateTo(int32_t used);
+
+ private:
+  char* bytes_ = nullptr;
+  int32_t used_ = 0;
+  int32_t capacity_ = 0;
+};
+
+struct TZTenRec {
+  int32_t NameOfs = 0;
+  int16_t NameLen = 0;
+  int32_t X = 0;
+  int32_t Y = 0;
+};
+
+struct TFTenRec {
+  int32_t NameOfs = 0;
+  int16_t NameLen = 0;
+  int32_t X = 0;
+  int32_t Y = 0;
+};
+
+struct TFudeRec {
+  int32_t NameOfs = 0;
+  int16_t NameLen = 0;
+  int32_t FirstVtx = 0;  // 0 while the parcel has no vertex
+  int32_t VtxCount = 0;  // 32-bit: large parcels are kept whole
+  int32_t MinX = kNoMin;
+  int32_t MinY = kNoMin;
+  int32_t MaxX = kNoMax;
+  int32_t MaxY = kNoMax;
+  int32_t LabelX = 0;
+  int32_t LabelY = 0;
+};
+
+struct TFudeVtxRec {
+  int32_t X = 0;
+  int32_t Y = 0;
+};
+
+// A 1-based array of plain records growing in steps of 1000 records.
+template <typename Rec>
+class RecordArray {
+ public:
+  RecordArray() = default;
+  ~RecordArray();
+  RecordArray(const RecordArray&) = delete;
+  RecordArray& operator=(const RecordArray&) = delete;
+
+  int32_t Append(const Rec& rec);  // returns the new index
+  Rec& At(int32_t index) { return recs_[index - 1]; }
+  const Rec& At(int32_t index) const { return recs_[index - 1]; }
+  int32_t Count() const { return count_; }
+  int32_t Capacity() const { return capacity_; }
+  void TruncateTo(int32_t count) { count_ = count; }
+
+ private:
+  Rec* recs_ = nullptr;
+  int32_t count_ = 0;
+  int32_t capacity_ = 0;
+};
+
+class ZTenStore {
+ public:
+  // Stores the name in this store's pool and appends the record with it.
+  bool AddZTen(TZTenRec rec, std::string_view name, int32_t* index = nullptr);
+  bool FirstZTen(TZTenRec* rec, int32_t* index = nullptr);
+  bool NextZTen(TZTenRec* rec, int32_t* index = nullptr);
+  std::string ZTenName(const TZTenRec& rec) const;
+  std::string_view ZTenNameView(const TZTenRec& rec) const;
+  int32_t ZTenCount() const { return recs_.Count(); }
+
+  NamePool& Pool() { return pool_; }
+  const RecordArray<TZTenRec>& Records() const { return recs_; }
+
+ private:
+  friend class SurveyStores;
+  NamePool pool_;
+  RecordArray<TZTenRec> recs_;
+  int32_t cursor_ = 0;
+};
+
+class FTenStore {
+ public:
+  // The caller has stored the name with Pool().PoolAppend already.
+  bool AddFTen(const TFTenRec& rec, int32_t* index = nullptr);
+  bool FirstFTen(TFTenRec* rec, int32_t* index = nullptr);
+  bool NextFTen(TFTenRec* rec, int32_t* index = nullptr);
+  std::string FTenName(const TFTenRec& rec) const;
+  std::string_view FTenNameView(const TFTenRec& rec) const;
+  int32_t FTenCount() const { return recs_.Count(); }
+
+  NamePool& Pool() { return pool_; }
+  const RecordArray<TFTenRec>& Records() const { return recs_; }
+
+ private:
+  friend class SurveyStores;
+  NamePool pool_;
+  RecordArray<TFTenRec> recs_;
+  int32_t cursor_ = 0;
+};
+
+class FudeStore {
+ public:
+  // Appends a parcel without vertices, its box empty and its label (0, 0).
+  bool AddFude(std::string_view name, int32_t* index = nullptr);
+  bool FirstFude(TFudeRec* rec, int32_t* index = nullptr);
+  bool NextFude(TFudeRec* rec, int32_t* index = nullptr);
+  // The next NextFude yields parcel n + 1. n is not checked.
+  void SetFudeCursor(int32_t n) { cursor_ = n; }
+  // Overwrites parcel `index`; false and no change outside 1..FudeCount.
+  bool PutFude(int32_t index, const TFudeRec& rec);
+  std::string FudeName(const TFudeRec& rec) const;
+  std::string_view FudeNameView(const TFudeRec& rec) const;
+  int32_t FudeCount() const { return recs_.Count(); }
+
+  // Direct access by index for the label computation; moves no cursor.
+  const TFudeRec& Get(int32_t index) const { return recs_.At(index); }
+  const RecordArray<TFudeRec>& Records() const { return recs_; }
+
+ private:
+  friend class FudeVtxStore;
+  friend class SurveyStores;
+  NamePool pool_;
+  RecordArray<TFudeRec> recs_;
+  int32_t cursor_ = 0;
+};
+
+class FudeVtxStore {
+ public:
+  // `fudes` and `ui` must outlive this store.
+  FudeVtxStore(FudeStore& fudes, UiPort& ui) : fudes_(fudes), ui_(&ui) {}
+
+  // Appends vertex v to parcel p, which must be the newest parcel (so that
+  // each parcel's vertices stay contiguous); grows p's VtxCount and box.
+  // Returns false and adds nothing when p is not the newest parcel.
+  bool AddFudeVtx(int32_t p, const TFudeVtxRec& v, int32_t* index = nullptr);
+  // Walk parcel p's vertices. With p outside 1..FudeCount the message
+  // "FudeInxPosがおかしい" is shown and the result is false.
+  bool FirstFudeVtx(int32_t p, TFudeVtxRec* v, int32_t* index = nullptr);
+  bool NextFudeVtx(int32_t p, TFudeVtxRec* v, int32_t* index = nullptr);
+
+  int32_t Count() const { return recs_.Count(); }
+  const TFudeVtxRec& Get(int32_t index) const { return recs_.At(index); }
+  const TFudeVtxRec* Data() const { return recs_.Count() ? &recs_.At(1) : nullptr; }
+  void SetUi(UiPort& ui) { ui_ = &ui; }
+
+ private:
+  friend class SurveyStores;
+  FudeStore& fudes_;
+  UiPort* ui_;
+  RecordArray<TFudeVtxRec> recs_;
+  int32_t cursor_ = 0;
+};
+
+// The four stores together: one instance for the life of the program.
+class SurveyStores {
+ public:
+  explicit SurveyStores(UiPort& ui) : fude_vtx(fude, ui) {}
+  SurveyStores(const SurveyStores&) = delete;
+  SurveyStores& operator=(const SurveyStores&) = delete;
+
+  // What the stores hold at one moment, so that a failed run can be undone.
+  struct Mark {
+    int32_t ztens, zten_pool, ftens, ften_pool, fudes, fude_pool, vtxs;
+  };
+  Mark GetMark() const;
+  // Drops every record and name added after `mark` was taken.
+  void Rollback(const Mark& mark);
+
+  ZTenStore zten;
+  FTenStore ften;
+  FudeStore fude;
+  FudeVtxStore fude_vtx;
+};
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_CORE_STORES_H_

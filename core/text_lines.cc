@@ -1,0 +1,159 @@
+#include "core/text_lines.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/errors.h"
+
+namespace sima2mif {
+
+namespace {
+
+constexpr size_t kBufferSize = 1 << 20;
+
+// Position of the first CR, LF or Ctrl-Z in [p, end), or end.
+const char* FindLineEnd(const char* p, const char* end) {
+  for (; p < end; ++p) {
+    char c = *p;
+    if (c == '\r' || c == '\n' || c == '\x1a') return p;
+  }
+  return end;
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const char* e = FindLineEnd(p, end);
+    if (e == p && e < end && *e == '\x1a') break;  // Ctrl-Z starts no line
+    lines.emplace_back(p, static_cast<size_t>(e - p));
+    if (e == end || *e == '\x1a') break;
+    p = e + 1;
+    if (*e == '\r' && p < end && *p == '\n') ++p;
+  }
+  return lines;
+}
+
+LineReader::~LineReader() { Close(); }
+
+void LineReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool LineReader::Open(const std::string& path, int* err) {
+  Close();
+  path_ = path;
+  begin_ = end_ = 0;
+  eof_ = stopped_ = refilled_ = false;
+  line_no_ = 0;
+  consumed_ = file_size_ = 0;
+  if (path.empty()) {
+    *err = ENOENT;
+    return false;
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *err = errno;
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    *err = errno;
+    ::close(fd);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *err = EISDIR;
+    ::close(fd);
+    return false;
+  }
+  if (S_ISREG(st.st_mode)) file_size_ = static_cast<uint64_t>(st.st_size);
+  fd_ = fd;
+  if (buf_.size() < kBufferSize) buf_.resize(kBufferSize);
+  return true;
+}
+
+bool LineReader::Fill() {
+  if (eof_ || fd_ < 0) return false;
+  // Keep the unread tail at the front; grow when one line fills the buffer.
+  if (begin_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
+  for (;;) {
+    ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      throw ConvError(path_, line_no_ + 1,
+                      "読み込みに失敗しました: " + SystemReason(err));
+    }
+    if (n == 0) {
+      eof_ = true;
+      return false;
+    }
+    end_ += static_cast<size_t>(n);
+    refilled_ = true;
+    return true;
+  }
+}
+
+bool LineReader::Next(std::string_view* line) {
+  if (stopped_) return false;
+  size_t scanned = begin_;  // bytes before this are known not to end a line
+  for (;;) {
+    const char* base = buf_.data();
+    const char* e = FindLineEnd(base + scanned, base + end_);
+    if (e < base + end_) {
+      size_t len = static_cast<size_t>(e - (base + begin_));
+      char c = *e;
+      if (c == '\r' && e + 1 == base + end_ && !eof_) {
+        // A CR at the end of the buffer: its LF may follow in the next read.
+        size_t offset = static_cast<size_t>(e - base) - begin_;
+        Fill();
+        scanned = begin_ + offset;
+        base = buf_.data();
+        e = base + scanned;
+      }
+      if (c == '\x1a' && len == 0) {  // Ctrl-Z at a line start: no line
+        stopped_ = true;
+        return false;
+      }
+      *line = std::string_view(base + begin_, len);
+      size_t next = static_cast<size_t>(e - base) + 1;
+      if (c == '\x1a') {
+        stopped_ = true;
+      } else if (c == '\r' && next < end_ && base[next] == '\n') {
+        ++next;
+      }
+      consumed_ += next - begin_;
+      begin_ = next;
+      ++line_no_;
+      return true;
+    }
+    scanned = end_;
+    size_t offset = scanned - begin_;
+    if (!Fill()) {
+      stopped_ = true;
+      if (end_ == begin_) return false;
+      *line = std::string_view(buf_.data() + begin_, end_ - begin_);
+      consumed_ += end_ - begin_;
+      begin_ = end_;
+      ++line_no_;
+      return true;
+    }
+    scanned = begin_ + offset;
+  }
+}
+
+}  // namespace sima2mif

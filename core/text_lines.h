@@ -1,0 +1,69 @@
+// Reading text files line by line, shared by every reader of the program
+// (SIMA files, template files, the coordinate-system list).
+//
+// The line rule: CR LF, a CR alone and an LF alone each end a line; a byte
+// 0x1A (Ctrl-Z) ends the input; a last line without a line end is read like
+// the others, and a line end at the very end adds no empty line. Lines are
+// bytes; nothing is converted. Lines have no length limit.
+#ifndef SIMA2MIF_CORE_TEXT_LINES_H_
+#define SIMA2MIF_CORE_TEXT_LINES_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sima2mif {
+
+// Splits text held in memory. The views point into `text`.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// Reads a file through a buffer of its own. Not copyable.
+class LineReader {
+ public:
+  LineReader() = default;
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Opens `path` for reading. On failure returns false and sets *err to the
+  // errno value (EISDIR for a directory, ENOENT for an empty path).
+  bool Open(const std::string& path, int* err);
+
+  // The next line without its line end; the view stays valid until the next
+  // call. Returns false at the end of the input. Throws ConvError naming the
+  // path and the system's reason when reading fails.
+  bool Next(std::string_view* line);
+
+  // 1-based number of the line that Next returned last.
+  long LineNumber() const { return line_no_; }
+  uint64_t BytesConsumed() const { return consumed_; }
+  uint64_t FileSize() const { return file_size_; }
+  const std::string& Path() const { return path_; }
+  // True once a new buffer was read since the last call (for progress).
+  bool TakeRefilled() {
+    bool r = refilled_;
+    refilled_ = false;
+    return r;
+  }
+  void Close();
+
+ private:
+  bool Fill();  // reads more; false at end of file
+
+  std::string path_;
+  int fd_ = -1;
+  std::vector<char> buf_;
+  size_t begin_ = 0;  // start of unread data in buf_
+  size_t end_ = 0;    // end of valid data in buf_
+  bool eof_ = false;     // the file has no more bytes
+  bool stopped_ = false; // Ctrl-Z seen, or end reached
+  bool refilled_ = false;
+  long line_no_ = 0;
+  uint64_t consumed_ = 0;
+  uint64_t file_size_ = 0;
+};
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_CORE_TEXT_LINES_H_

@@ -1,0 +1,46 @@
+// Field functions of the SIMA reader: splitting a line at commas and the
+// strict number conversions. All of them take bytes, need no file and are
+// independent of the system locale (the full stop is the decimal
+// separator, as in every SIMA file).
+#ifndef SIMA2MIF_SIMA_FIELDS_H_
+#define SIMA2MIF_SIMA_FIELDS_H_
+
+#include <cstdint>
+#include <string_view>
+
+namespace sima2mif {
+
+// Takes the bytes before the first comma of *line as *field and removes
+// them and the comma from *line; without a comma the whole line is the
+// field and *line becomes empty.
+inline void NextField(std::string_view* line, std::string_view* field) {
+  size_t comma = line->find(',');
+  if (comma == std::string_view::npos) {
+    *field = *line;
+    *line = std::string_view();
+  } else {
+    *field = line->substr(0, comma);
+    line->remove_prefix(comma + 1);
+  }
+}
+
+// Removes leading and trailing blanks (0x20) and NUL bytes; not tabs.
+std::string_view TrimBlanks(std::string_view text);
+
+// Strict integer: optional leading blanks, then an optional sign and
+// decimal digits, or (unsigned) "$", "x", "X", "0x", "0X" and hex digits.
+// Nothing may follow. False when malformed or outside the int32 range.
+bool StrToInt(std::string_view text, int32_t* value);
+
+// TrimBlanks, then empty gives 0; otherwise an optional sign, digits with
+// an optional full stop and fraction (at least one digit in all), an
+// optional exponent. False when malformed or beyond the range of a double.
+bool StrToReal(std::string_view text, double* value);
+
+// The double times 1000, the product taken exactly, rounded to the nearest
+// integer with ties to even. False when that does not fit in an int32.
+bool CoordToInt(double value, int32_t* out);
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_SIMA_FIELDS_H_

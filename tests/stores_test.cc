@@ -1,0 +1,203 @@
+#include "core/stores.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/test_util.h"
+
+namespace sima2mif {
+namespace {
+
+TEST(NamePoolTest, CutsAt255AndKeepsEmptyNamesUnallocated) {
+  NamePool pool;
+  int32_t ofs;
+  int16_t len;
+  pool.PoolAppend("", &ofs, &len);
+  EXPECT_EQ(ofs, 1);
+  EXPECT_EQ(len, 0);
+  EXPECT_EQ(pool.Capacity(), 0);
+  EXPECT_EQ(pool.PoolGet(ofs, len), "");
+
+  std::string long_name(300, 'a');
+  for (int i = 0; i < 300; ++i) long_name[static_cast<size_t>(i)] = static_cast<char>('a' + i % 26);
+  pool.PoolAppend(long_name, &ofs, &len);
+  EXPECT_EQ(ofs, 1);
+  EXPECT_EQ(len, 255);
+  EXPECT_EQ(pool.PoolGet(ofs, len), long_name.substr(0, 255));
+  EXPECT_EQ(pool.Capacity(), 10240);
+}
+
+TEST(NamePoolTest, CutNeverSplitsADoubleByteCharacter) {
+  NamePool pool;
+  // 127 two-byte characters are 254 bytes; one more would end at byte 256.
+  std::string name;
+  for (int i = 0; i < 130; ++i) name += Sjis("表");
+  int32_t ofs;
+  int16_t len;
+  pool.PoolAppend(name, &ofs, &len);
+  EXPECT_EQ(len, 254);
+  // "a" + 127 characters is exactly 255 bytes and is kept whole.
+  pool.PoolAppend("a" + name.substr(0, 254), &ofs, &len);
+  EXPECT_EQ(len, 255);
+}
+
+TEST(NamePoolTest, NamesBeyondOneGrowthStepReadBackIntact) {
+  NamePool pool;
+  struct Ref { int32_t ofs; int16_t len; std::string name; };
+  std::vector<Ref> refs;
+  for (int i = 0; i < 200; ++i) {
+    Ref r{0, 0, std::string(static_cast<size_t>(60 + i % 7), static_cast<char>('A' + i % 26))};
+    pool.PoolAppend(r.name, &r.ofs, &r.len);
+    refs.push_back(r);
+  }
+  EXPECT_GT(pool.Used(), 10240);
+  EXPECT_EQ(pool.Capacity() % 10240, 0);
+  EXPECT_GE(pool.Capacity(), pool.Used());
+  for (const Ref& r : refs) EXPECT_EQ(pool.PoolGet(r.ofs, r.len), r.name);
+}
+
+TEST(ZTenStoreTest, WalksAllRecordsAcrossGrowthAndStaysPastTheEnd) {
+  ZTenStore store;
+  TZTenRec rec;
+  EXPECT_FALSE(store.FirstZTen(&rec));
+  EXPECT_EQ(store.ZTenCount(), 0);
+  for (int32_t i = 1; i <= 1001; ++i) {
+    TZTenRec r;
+    r.X = i * 7;
+    r.Y = -i;
+    int32_t index;
+    ASSERT_TRUE(store.AddZTen(r, "P" + std::to_string(i), &index));
+    ASSERT_EQ(index, i);
+  }
+  EXPECT_EQ(store.Records().Capacity(), 2000);
+  int32_t index;
+  int32_t n = 0;
+  for (bool ok = store.FirstZTen(&rec, &index); ok; ok = store.NextZTen(&rec, &index)) {
+    ++n;
+    ASSERT_EQ(index, n);
+    ASSERT_EQ(rec.X, n * 7);
+    ASSERT_EQ(rec.Y, -n);
+    ASSERT_EQ(store.ZTenName(rec), "P" + std::to_string(n));
+  }
+  EXPECT_EQ(n, 1001);
+  EXPECT_FALSE(store.NextZTen(&rec));
+  EXPECT_FALSE(store.NextZTen(&rec));
+}
+
+TEST(FTenStoreTest, RecordCarriesTheNameStoredThroughThePool) {
+  FTenStore store;
+  TFTenRec rec;
+  store.Pool().PoolAppend(Sjis("境界杭１"), &rec.NameOfs, &rec.NameLen);
+  rec.X = 200500;
+  rec.Y = -100250;
+  ASSERT_TRUE(store.AddFTen(rec));
+  TFTenRec got;
+  ASSERT_TRUE(store.FirstFTen(&got));
+  EXPECT_EQ(store.FTenName(got), Sjis("境界杭１"));
+  EXPECT_EQ(got.X, 200500);
+  EXPECT_FALSE(store.NextFTen(&got));
+}
+
+class FudeStoresTest : public ::testing::Test {
+ protected:
+  RecordingUi ui;
+  SurveyStores stores{ui};
+};
+
+TEST_F(FudeStoresTest, VerticesUpdateTheBoxAndWalkInOrder) {
+  int32_t p;
+  ASSERT_TRUE(stores.fude.AddFude(Sjis("848-1"), &p));
+  TFudeVtxRec v;
+  EXPECT_FALSE(stores.fude_vtx.FirstFudeVtx(p, &v));
+  const TFudeRec& empty = stores.fude.Get(p);
+  EXPECT_EQ(empty.MinX, 2147483647);
+  EXPECT_EQ(empty.MaxY, -2147483647);
+  EXPECT_EQ(empty.FirstVtx, 0);
+
+  int32_t first;
+  ASSERT_TRUE(stores.fude_vtx.AddFudeVtx(p, {1000, 2000}, &first));
+  ASSERT_TRUE(stores.fude_vtx.AddFudeVtx(p, {-500, 3000}));
+  ASSERT_TRUE(stores.fude_vtx.AddFudeVtx(p, {1000, 2000}));
+  const TFudeRec& f = stores.fude.Get(p);
+  EXPECT_EQ(f.VtxCount, 3);
+  EXPECT_EQ(f.FirstVtx, first);
+  EXPECT_EQ(f.MinX, -500);
+  EXPECT_EQ(f.MinY, 2000);
+  EXPECT_EQ(f.MaxX, 1000);
+  EXPECT_EQ(f.MaxY, 3000);
+
+  std::vector<std::pair<int32_t, int32_t>> walked;
+  for (bool ok = stores.fude_vtx.FirstFudeVtx(p, &v); ok; ok = stores.fude_vtx.NextFudeVtx(p, &v))
+    walked.emplace_back(v.X, v.Y);
+  EXPECT_EQ(walked, (std::vector<std::pair<int32_t, int32_t>>{{1000, 2000}, {-500, 3000}, {1000, 2000}}));
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(FudeStoresTest, SetFudeCursorPutFudeAndBadIndices) {
+  for (int i = 1; i <= 7; ++i) stores.fude.AddFude("F" + std::to_string(i));
+  TFudeRec rec;
+  int32_t index;
+  stores.fude.SetFudeCursor(5);
+  ASSERT_TRUE(stores.fude.NextFude(&rec, &index));
+  EXPECT_EQ(index, 6);
+  ASSERT_TRUE(stores.fude.NextFude(&rec, &index));
+  EXPECT_EQ(index, 7);
+  EXPECT_FALSE(stores.fude.NextFude(&rec, &index));
+
+  rec.LabelX = 42;
+  EXPECT_FALSE(stores.fude.PutFude(0, rec));
+  EXPECT_FALSE(stores.fude.PutFude(8, rec));
+  EXPECT_TRUE(stores.fude.PutFude(7, rec));
+  EXPECT_EQ(stores.fude.Get(7).LabelX, 42);
+  for (int32_t i = 1; i <= 6; ++i) EXPECT_EQ(stores.fude.Get(i).LabelX, 0);
+
+  TFudeVtxRec v;
+  EXPECT_FALSE(stores.fude_vtx.NextFudeVtx(8, &v));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0], "FudeInxPosがおかしい");
+  // Only the newest parcel may receive vertices (they stay contiguous).
+  EXPECT_FALSE(stores.fude_vtx.AddFudeVtx(3, {1, 1}));
+  EXPECT_EQ(stores.fude_vtx.Count(), 0);
+}
+
+TEST_F(FudeStoresTest, VertexCountIsNotLimitedTo16Bits) {
+  int32_t p;
+  stores.fude.AddFude("big", &p);
+  for (int32_t i = 0; i < 40000; ++i) stores.fude_vtx.AddFudeVtx(p, {i, -i});
+  EXPECT_EQ(stores.fude.Get(p).VtxCount, 40000);
+  EXPECT_EQ(stores.fude_vtx.Count(), 40000);
+  TFudeVtxRec v;
+  int32_t n = 0;
+  for (bool ok = stores.fude_vtx.FirstFudeVtx(p, &v); ok; ok = stores.fude_vtx.NextFudeVtx(p, &v)) ++n;
+  EXPECT_EQ(n, 40000);
+}
+
+TEST_F(FudeStoresTest, RollbackForgetsEverythingAddedAfterTheMark) {
+  stores.zten.AddZTen({}, "Z1");
+  stores.fude.AddFude("F1");
+  stores.fude_vtx.AddFudeVtx(1, {5, 5});
+  SurveyStores::Mark mark = stores.GetMark();
+  stores.zten.AddZTen({}, "Z2");
+  stores.fude.AddFude("F2");
+  stores.fude_vtx.AddFudeVtx(2, {6, 6});
+  TFTenRec f;
+  stores.ften.Pool().PoolAppend("B", &f.NameOfs, &f.NameLen);
+  stores.ften.AddFTen(f);
+  stores.Rollback(mark);
+  EXPECT_EQ(stores.zten.ZTenCount(), 1);
+  EXPECT_EQ(stores.ften.FTenCount(), 0);
+  EXPECT_EQ(stores.fude.FudeCount(), 1);
+  EXPECT_EQ(stores.fude_vtx.Count(), 1);
+  // Names added afterwards land right behind the kept ones.
+  int32_t idx;
+  stores.zten.AddZTen({}, "Z3", &idx);
+  TZTenRec z;
+  stores.zten.FirstZTen(&z);
+  stores.zten.NextZTen(&z);
+  EXPECT_EQ(stores.zten.ZTenName(z), "Z3");
+  EXPECT_EQ(z.NameOfs, 3);
+}
+
+}  // namespace
+}  // namespace sima2mif

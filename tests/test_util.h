@@ -1,0 +1,53 @@
+// Helpers shared by the tests.
+#ifndef SIMA2MIF_TESTS_TEST_UTIL_H_
+#define SIMA2MIF_TESTS_TEST_UTIL_H_
+
+#include <string>
+#include <vector>
+
+#include "core/ui_port.h"
+
+namespace sima2mif {
+
+// Records every message instead of showing it.
+class RecordingUi : public UiPort {
+ public:
+  void ShowMessage(const std::string& text, const std::string& detail) override {
+    messages.push_back(text);
+    details.push_back(detail);
+  }
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+  void ProcessEvents() override { ++yields; }
+
+  std::vector<std::string> messages;
+  std::vector<std::string> details;
+  std::vector<std::string> errors;
+  long yields = 0;
+};
+
+// UTF-8 text to CP932 bytes; aborts the test on failure.
+std::string Sjis(const std::string& utf8);
+
+// A fresh empty directory under the system's temporary folder, removed with
+// its contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string File(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Whole-file helpers (binary).
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_TESTS_TEST_UTIL_H_
