@@ -77,21 +77,28 @@ bool LineReader::Open(const std::string& path, int* err) {
   }
   if (S_ISREG(st.st_mode)) file_size_ = static_cast<uint64_t>(st.st_size);
   fd_ = fd;
-  if (buf_.size() < kBufferSize) buf_.resize(kBufferSize);
+  if (buf_size_ < kBufferSize) GrowBuffer(kBufferSize);
   return true;
+}
+
+void LineReader::GrowBuffer(size_t size) {
+  std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(size);
+  if (end_ > 0) std::memcpy(grown.get(), buf_.get(), end_);
+  buf_ = std::move(grown);
+  buf_size_ = size;
 }
 
 bool LineReader::Fill() {
   if (eof_ || fd_ < 0) return false;
   // Keep the unread tail at the front; grow when one line fills the buffer.
   if (begin_ > 0) {
-    std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+    std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
+  if (end_ == buf_size_) GrowBuffer(buf_size_ * 2);
   for (;;) {
-    ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+    ssize_t n = ::read(fd_, buf_.get() + end_, buf_size_ - end_);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -112,7 +119,7 @@ bool LineReader::Next(std::string_view* line) {
   if (stopped_) return false;
   size_t scanned = begin_;  // bytes before this are known not to end a line
   for (;;) {
-    const char* base = buf_.data();
+    const char* base = buf_.get();
     const char* e = FindLineEnd(base + scanned, base + end_);
     if (e < base + end_) {
       size_t len = static_cast<size_t>(e - (base + begin_));
@@ -122,7 +129,7 @@ bool LineReader::Next(std::string_view* line) {
         size_t offset = static_cast<size_t>(e - base) - begin_;
         Fill();
         scanned = begin_ + offset;
-        base = buf_.data();
+        base = buf_.get();
         e = base + scanned;
       }
       if (c == '\x1a' && len == 0) {  // Ctrl-Z at a line start: no line
@@ -146,7 +153,7 @@ bool LineReader::Next(std::string_view* line) {
     if (!Fill()) {
       stopped_ = true;
       if (end_ == begin_) return false;
-      *line = std::string_view(buf_.data() + begin_, end_ - begin_);
+      *line = std::string_view(buf_.get() + begin_, end_ - begin_);
       consumed_ += end_ - begin_;
       begin_ = end_;
       ++line_no_;

@@ -9,6 +9,7 @@
 #define SIMA2MIF_CORE_TEXT_LINES_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,10 +51,13 @@ class LineReader {
 
  private:
   bool Fill();  // reads more; false at end of file
+  void GrowBuffer(size_t size);  // keeps the first end_ bytes
 
   std::string path_;
   int fd_ = -1;
-  std::vector<char> buf_;
+  // Not cleared when allocated: only bytes read from the file are looked at.
+  std::unique_ptr<char[]> buf_;
+  size_t buf_size_ = 0;
   size_t begin_ = 0;  // start of unread data in buf_
   size_t end_ = 0;    // end of valid data in buf_
   bool eof_ = false;     // the file has no more bytes

@@ -1,6 +1,8 @@
 #include "sima/sima_reader.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <string>
 
@@ -24,14 +26,23 @@ enum : uint8_t { kNoPoint = 0, kControlPoint = 1, kBoundaryPoint = 2 };
 class SimaPntTable {
  public:
   SimaPntTable()
-      : state_(new uint8_t[kMaxPointNumber + 1]()),
+      : state_(static_cast<uint8_t*>(std::calloc(kMaxPointNumber + 1, 1))),
         x_(std::make_unique_for_overwrite<int32_t[]>(kMaxPointNumber + 1)),
         y_(std::make_unique_for_overwrite<int32_t[]>(kMaxPointNumber + 1)),
         name_ofs_(std::make_unique_for_overwrite<uint32_t[]>(kMaxPointNumber + 1)),
-        name_len_(std::make_unique_for_overwrite<uint8_t[]>(kMaxPointNumber + 1)) {}
+        name_len_(std::make_unique_for_overwrite<uint8_t[]>(kMaxPointNumber + 1)) {
+    if (!state_) throw std::bad_alloc();
+  }
 
   uint8_t State(int32_t n) const { return state_[n]; }
-  void SetState(int32_t n, uint8_t s) { state_[n] = s; }
+  void SetState(int32_t n, uint8_t s) {
+    state_[n] = s;
+    Touch(n);
+  }
+  // Every slot outside Lowest()..Highest() still has state 0, so the
+  // ascending sweep after the read need not visit it.
+  int32_t Lowest() const { return lowest_; }
+  int32_t Highest() const { return highest_; }
   int32_t X(int32_t n) const { return x_[n]; }
   int32_t Y(int32_t n) const { return y_[n]; }
   std::string_view Name(int32_t n) const {
@@ -41,6 +52,7 @@ class SimaPntTable {
   // A01: defines (or redefines) point n; `name` is cut already.
   void Define(int32_t n, int32_t x, int32_t y, std::string_view name) {
     state_[n] = kControlPoint;
+    Touch(n);
     x_[n] = x;
     y_[n] = y;
     name_ofs_[n] = static_cast<uint32_t>(names_.size());
@@ -49,12 +61,24 @@ class SimaPntTable {
   }
 
  private:
-  std::unique_ptr<uint8_t[]> state_;
+  void Touch(int32_t n) {
+    if (n < lowest_) lowest_ = n;
+    if (n > highest_) highest_ = n;
+  }
+
+  struct FreeDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  // calloc: a fresh block comes zeroed from the system, so only the pages
+  // of the point numbers a file uses are ever touched.
+  std::unique_ptr<uint8_t[], FreeDeleter> state_;
   std::unique_ptr<int32_t[]> x_;
   std::unique_ptr<int32_t[]> y_;
   std::unique_ptr<uint32_t[]> name_ofs_;
   std::unique_ptr<uint8_t[]> name_len_;
   std::string names_;  // every name of the file, one after another
+  int32_t lowest_ = kMaxPointNumber + 1;
+  int32_t highest_ = 0;
 };
 
 // Reads the lines of one source into the stores.
@@ -186,7 +210,7 @@ class Reader {
   }
 
   void PostPass() {
-    for (int32_t n = 1; n <= kMaxPointNumber; ++n) {
+    for (int32_t n = points_.Lowest(); n <= points_.Highest(); ++n) {
       uint8_t state = points_.State(n);
       if (state == kControlPoint) {
         TZTenRec rec;
