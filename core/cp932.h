@@ -25,6 +25,11 @@ inline bool IsCp932LeadByte(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// True for a byte that can follow a lead byte as its second byte.
+inline bool IsCp932TrailByte(unsigned char c) {
+  return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
 // The largest n <= limit such that the first n bytes of `s` end on a
 // character boundary (a lead byte at s[limit-1] is not split from its trail
 // byte). Scans from the start, since a trail byte can look like a lead byte.

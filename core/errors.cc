@@ -67,7 +67,12 @@ std::string QuoteField(const std::string& cp932_bytes) {
     while (run < bytes.size()) {
       unsigned char c = static_cast<unsigned char>(bytes[run]);
       if (c < 0x20 || c == 0x7F) break;
-      run += IsCp932LeadByte(c) && run + 1 < bytes.size() ? 2 : 1;
+      // A lead byte takes the next byte only when that can be its second
+      // byte; otherwise both are looked at on their own (a control byte
+      // after a lead byte is escaped too).
+      const bool pair = IsCp932LeadByte(c) && run + 1 < bytes.size() &&
+                        IsCp932TrailByte(static_cast<unsigned char>(bytes[run + 1]));
+      run += pair ? 2 : 1;
     }
     s += Cp932ToUtf8Lossy(bytes.substr(0, run));
     if (run < bytes.size()) {
