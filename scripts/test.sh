@@ -16,3 +16,6 @@ cmake --build "$root/build-asan"
 ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j"$(nproc)"
+
+# Every fuzz target: its saved regression inputs, then a short fuzzing run.
+"$root/scripts/fuzz.sh" "${SIMA2MIF_FUZZ_SECONDS:-20}"

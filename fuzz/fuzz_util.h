@@ -1,0 +1,37 @@
+// Helpers shared by the fuzz targets. A broken invariant aborts with a
+// message, which libFuzzer reports as a crash and saves the input.
+#ifndef SIMA2MIF_FUZZ_FUZZ_UTIL_H_
+#define SIMA2MIF_FUZZ_FUZZ_UTIL_H_
+
+#include <string>
+#include <string_view>
+
+#include "core/stores.h"
+
+namespace sima2mif {
+
+// Aborts with `what` when `ok` is false.
+void Require(bool ok, const std::string& what);
+
+// The stores in a compact text form, every record and every byte of every
+// name, for comparing two reads.
+std::string DumpStores(SurveyStores& stores);
+
+// Aborts unless every parcel's vertices lie inside its box, the box is
+// their exact hull, every name is within its limit and every label point
+// lies in its parcel's box on the box's middle line.
+void CheckStoreInvariants(SurveyStores& stores);
+
+// Aborts unless `message` is valid UTF-8 without control characters, so
+// that an error box or a terminal shows it whole.
+void CheckMessageText(const std::string& message);
+
+// A directory of this process's own under the system's temporary folder,
+// removed at exit.
+const std::string& ScratchDir();
+
+void WriteWholeFile(const std::string& path, std::string_view bytes);
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_FUZZ_FUZZ_UTIL_H_

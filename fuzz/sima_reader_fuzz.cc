@@ -1,0 +1,92 @@
+// Arbitrary bytes as a SIMA file. Each input is read twice into fresh
+// stores that already hold an earlier run's records: once from memory
+// (ReadSimaText) and once from a file (ReadSima). Both reads must agree;
+// a failed read must name a line of the file in a readable Japanese
+// message and leave the stores exactly as they were; a successful one must
+// leave stores whose parcels and labels are consistent.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/errors.h"
+#include "core/text_lines.h"
+#include "core/ui_port.h"
+#include "fuzz/fuzz_util.h"
+#include "sima/sima_reader.h"
+
+using namespace sima2mif;
+
+namespace {
+
+// An earlier run's records, which every later run must keep untouched
+// (put in directly: a reader run per input costs enough).
+void AddEarlierRun(SurveyStores& stores) {
+  stores.zten.AddZTen(TZTenRec{0, 0, 10000, 0}, "a");
+  TFTenRec f{0, 0, 0, 10000};
+  stores.ften.Pool().PoolAppend("b", &f.NameOfs, &f.NameLen);
+  stores.ften.AddFTen(f);
+  int32_t p;
+  stores.fude.AddFude("old", &p);
+  for (TFudeVtxRec v : {TFudeVtxRec{0, 0}, TFudeVtxRec{10000, 0}, TFudeVtxRec{10000, 10000},
+                        TFudeVtxRec{0, 0}}) {
+    stores.fude_vtx.AddFudeVtx(p, v);
+  }
+  TFudeRec rec = stores.fude.Get(p);
+  rec.LabelX = 7500;
+  rec.LabelY = 5000;
+  stores.fude.PutFude(p, rec);
+}
+
+struct Outcome {
+  bool ok = false;
+  long line = 0;
+  std::string message;
+  std::string dump;
+};
+
+template <typename ReadFn>
+Outcome ReadOnce(std::string_view text, ReadFn read) {
+  NullUi ui;
+  SurveyStores stores(ui);
+  AddEarlierRun(stores);
+  const std::string before = DumpStores(stores);
+  Outcome out;
+  try {
+    read(stores, ui);
+    out.ok = true;
+    CheckStoreInvariants(stores);
+  } catch (const ConvError& e) {
+    out.line = e.line();
+    out.message = e.message();
+    CheckMessageText(e.message());
+    Require(e.line() >= 1 && e.line() <= static_cast<long>(SplitLines(text).size()),
+            "error line " + std::to_string(e.line()) + " is not a line of the file");
+    Require(DumpStores(stores) == before, "a failed read changed the stores");
+  }
+  out.dump = DumpStores(stores);
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  Outcome mem = ReadOnce(text, [&](SurveyStores& stores, UiPort& ui) {
+    Require(ReadSimaText(text, "fuzz.sim", stores, ui), "ReadSimaText returned false");
+  });
+
+  const std::string path = ScratchDir() + "/input.sim";
+  WriteWholeFile(path, text);
+  Outcome file = ReadOnce(text, [&](SurveyStores& stores, UiPort& ui) {
+    int err = 0;
+    Require(ReadSima(path, stores, ui, &err), "ReadSima could not open its file");
+  });
+
+  Require(mem.ok == file.ok, "memory and file reads disagree on success");
+  Require(mem.line == file.line && mem.message == file.message,
+          "memory and file reads disagree on the error: " + mem.message + " / " + file.message);
+  Require(mem.dump == file.dump, "memory and file reads disagree on the stores");
+  return 0;
+}
