@@ -28,11 +28,11 @@ int HexDigit(char c) {
 
 }  // namespace
 
-bool StrToInt(std::string_view text, int32_t* value) {
+IntParse ParseInt(std::string_view text, int32_t* value) {
   size_t i = 0;
   const size_t n = text.size();
   while (i < n && text[i] == ' ') ++i;
-  if (i == n) return false;
+  if (i == n) return IntParse::kMalformed;
 
   // Hexadecimal, never signed: "$1F", "x1F", "X1F", "0x1F", "0X1F".
   size_t hex_start = 0;
@@ -41,17 +41,21 @@ bool StrToInt(std::string_view text, int32_t* value) {
   } else if (text[i] == '0' && i + 1 < n && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
     hex_start = i + 2;
   }
+  // The whole text is checked before the range, so that "99999999999x" is
+  // malformed and "99999999999" out of range.
+  bool too_big = false;
   if (hex_start != 0) {
-    if (hex_start == n) return false;
+    if (hex_start == n) return IntParse::kMalformed;
     uint64_t v = 0;
     for (size_t k = hex_start; k < n; ++k) {
       int d = HexDigit(text[k]);
-      if (d < 0) return false;
-      v = v * 16 + static_cast<uint64_t>(d);
-      if (v > 0x7FFFFFFFu) return false;
+      if (d < 0) return IntParse::kMalformed;
+      if (!too_big) v = v * 16 + static_cast<uint64_t>(d);
+      if (v > 0x7FFFFFFFu) too_big = true;
     }
+    if (too_big) return IntParse::kOutOfRange;
     *value = static_cast<int32_t>(v);
-    return true;
+    return IntParse::kOk;
   }
 
   bool negative = false;
@@ -59,17 +63,18 @@ bool StrToInt(std::string_view text, int32_t* value) {
     negative = text[i] == '-';
     ++i;
   }
-  if (i == n) return false;
+  if (i == n) return IntParse::kMalformed;
   uint64_t v = 0;
   const uint64_t limit = negative ? 2147483648u : 2147483647u;
   for (; i < n; ++i) {
     char c = text[i];
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<uint64_t>(c - '0');
-    if (v > limit) return false;
+    if (c < '0' || c > '9') return IntParse::kMalformed;
+    if (!too_big) v = v * 10 + static_cast<uint64_t>(c - '0');
+    if (v > limit) too_big = true;
   }
+  if (too_big) return IntParse::kOutOfRange;
   *value = negative ? static_cast<int32_t>(-static_cast<int64_t>(v)) : static_cast<int32_t>(v);
-  return true;
+  return IntParse::kOk;
 }
 
 namespace {

@@ -27,10 +27,19 @@ inline void NextField(std::string_view* line, std::string_view* field) {
 // Removes leading and trailing blanks (0x20) and NUL bytes; not tabs.
 std::string_view TrimBlanks(std::string_view text);
 
+// How a strict integer conversion ended.
+enum class IntParse { kOk, kMalformed, kOutOfRange };
+
 // Strict integer: optional leading blanks, then an optional sign and
 // decimal digits, or (unsigned) "$", "x", "X", "0x", "0X" and hex digits.
-// Nothing may follow. False when malformed or outside the int32 range.
-bool StrToInt(std::string_view text, int32_t* value);
+// Nothing may follow. kOutOfRange for well-formed text whose value lies
+// outside the int32 range ("$80000000" included); *value is set only on kOk.
+IntParse ParseInt(std::string_view text, int32_t* value);
+
+// ParseInt(...) == IntParse::kOk.
+inline bool StrToInt(std::string_view text, int32_t* value) {
+  return ParseInt(text, value) == IntParse::kOk;
+}
 
 // TrimBlanks, then empty gives 0; otherwise an optional sign, digits with
 // an optional full stop and fraction (at least one digit in all), an

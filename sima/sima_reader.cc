@@ -108,7 +108,13 @@ class Reader {
 
   int32_t PointNumber(std::string_view field) {
     int32_t n;
-    if (!StrToInt(field, &n)) Fail("点番号 " + QuoteField(std::string(field)) + " は整数ではありません");
+    switch (ParseInt(field, &n)) {
+      case IntParse::kOk: break;
+      case IntParse::kOutOfRange:
+        Fail("点番号 " + QuoteField(std::string(field)) + " は範囲外です (1～999999)");
+      case IntParse::kMalformed:
+        Fail("点番号 " + QuoteField(std::string(field)) + " は整数ではありません");
+    }
     if (n < 1 || n > kMaxPointNumber) {
       Fail("点番号 " + std::to_string(n) + " は範囲外です (1～999999)");
     }
@@ -135,7 +141,14 @@ class Reader {
 
   int32_t Integer(std::string_view field, const char* what) {
     int32_t v;
-    if (!StrToInt(field, &v)) Fail(std::string(what) + " " + QuoteField(std::string(field)) + " は整数ではありません");
+    switch (ParseInt(field, &v)) {
+      case IntParse::kOk: break;
+      case IntParse::kOutOfRange:
+        Fail(std::string(what) + " " + QuoteField(std::string(field)) +
+             " は範囲外です (-2147483648～2147483647)");
+      case IntParse::kMalformed:
+        Fail(std::string(what) + " " + QuoteField(std::string(field)) + " は整数ではありません");
+    }
     return v;
   }
 

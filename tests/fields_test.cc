@@ -77,6 +77,26 @@ TEST(FieldsTest, StrToIntAcceptsExactlyTheStrictForms) {
   }
 }
 
+TEST(FieldsTest, ParseIntTellsMalformedTextFromValuesOutOfRange) {
+  struct Case {
+    const char* text;
+    IntParse result;
+  } cases[] = {
+      {"99999999999", IntParse::kOutOfRange},
+      {"-2147483649", IntParse::kOutOfRange},
+      {"$FFFFFFFF", IntParse::kOutOfRange},
+      {"0x123456789ABCDEF0123", IntParse::kOutOfRange},
+      {"99999999999x", IntParse::kMalformed},
+      {"$FFFFFFFFG", IntParse::kMalformed},
+      {"99999999999 ", IntParse::kMalformed},
+      {"-0", IntParse::kOk},
+  };
+  for (const Case& c : cases) {
+    int32_t v = -99;
+    EXPECT_EQ(ParseInt(c.text, &v), c.result) << '"' << c.text << '"';
+  }
+}
+
 TEST(FieldsTest, StrToRealGrammarAndRange) {
   struct Case {
     const char* text;

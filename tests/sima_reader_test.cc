@@ -131,6 +131,8 @@ TEST(SimaReaderTest, ErrorsNameTheLineAndTextAndLeaveTheStoresAsTheyWere) {
       {"elevation out of double range", "A01,1,x,0,0,1e400\r\n", 1, "\"1e400\""},
       {"point number 0", "A01,0,x,0,0\r\n", 1, "点番号 0 "},
       {"point number 1000000", "A01,1000000,x,0,0\r\n", 1, "1000000"},
+      {"point number beyond int32", "A01,99999999999,x,0,0\r\n", 1, "\"99999999999\" は範囲外です"},
+      {"block type beyond int32", "D00,1,p,$FFFFFFFF\r\n", 1, "\"$FFFFFFFF\" は範囲外です"},
       {"negative point number in B01", "B01,-1\r\n", 1, "点番号 -1 "},
       {"B01 of an undefined point", "A01,1,x,0,0\r\nD00,1,p,1\r\nB01,1\r\nB01,9\r\n", 4, "点番号 9 "},
       {"coordinate beyond int32 thousandths", "A01,1,x,0,2147483.648\r\n", 1, "2147483.648"},
