@@ -1,0 +1,94 @@
+#include "mif/out_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/errors.h"
+
+namespace sima2mif {
+
+namespace {
+
+// The permission bits a file created with mode 0666 would get.
+mode_t DefaultFileMode() {
+  static const mode_t mode = [] {
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+}  // namespace
+
+OutFile::~OutFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+}
+
+void OutFile::Fail(const char* what, int err) const {
+  throw ConvError(final_path_, 0, std::string(what) + ": " + SystemReason(err));
+}
+
+void OutFile::Create(const std::string& dir, const std::string& final_path) {
+  final_path_ = final_path;
+  std::string tmpl = dir + ".sima2mif-XXXXXX";
+  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) Fail("出力ファイルを作成できません", errno);
+  fd_ = fd;
+  temp_path_ = tmpl;
+  if (::fchmod(fd_, DefaultFileMode()) != 0) Fail("出力ファイルを作成できません", errno);
+  buf_.reset(new char[kBufferSize]);
+  pos_ = buf_.get();
+  end_ = pos_ + kBufferSize;
+}
+
+void OutFile::Flush() {
+  const char* p = buf_.get();
+  while (p < pos_) {
+    ssize_t n = ::write(fd_, p, static_cast<size_t>(pos_ - p));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("書き込みに失敗しました", errno);
+    }
+    p += n;
+  }
+  pos_ = buf_.get();
+}
+
+void OutFile::Put(std::string_view bytes) {
+  while (!bytes.empty()) {
+    size_t room = static_cast<size_t>(end_ - pos_);
+    if (room == 0) {
+      Flush();
+      room = kBufferSize;
+    }
+    size_t n = bytes.size() < room ? bytes.size() : room;
+    std::memcpy(pos_, bytes.data(), n);
+    pos_ += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+void OutFile::Close() {
+  Flush();
+  buf_.reset();
+  pos_ = end_ = nullptr;
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) Fail("書き込みに失敗しました", errno);
+}
+
+void OutFile::MoveIntoPlace() {
+  if (::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
+    Fail("出力ファイルを置き換えられません", errno);
+  }
+  temp_path_.clear();
+}
+
+}  // namespace sima2mif
