@@ -28,25 +28,31 @@ struct DigitPairs {
 constexpr DigitPairs kPairs;
 constexpr const char* kDigitPairs = kPairs.text;
 
-// Decimal digits of v, no sign or padding; at most 10 bytes.
-char* PutUInt(char* p, uint32_t v) {
-  char tmp[10];
-  char* t = tmp + sizeof tmp;
+int DigitCount(uint32_t v) {
+  int n = 1;
+  for (uint32_t limit = 10; n < 10 && v >= limit; limit *= 10) ++n;
+  return n;
+}
+
+// Decimal digits of v, no sign or padding; at most 10 bytes. Written in
+// place from the end, two at a time.
+inline char* PutUInt(char* p, uint32_t v) {
+  char* end = p + DigitCount(v);
+  char* t = end;
   while (v >= 100) {
-    uint32_t r = v % 100;
+    uint32_t r = 2 * (v % 100);
     v /= 100;
     t -= 2;
-    std::memcpy(t, kDigitPairs + 2 * r, 2);
+    t[0] = kDigitPairs[r];
+    t[1] = kDigitPairs[r + 1];
   }
   if (v >= 10) {
-    t -= 2;
-    std::memcpy(t, kDigitPairs + 2 * v, 2);
+    t[-2] = kDigitPairs[2 * v];
+    t[-1] = kDigitPairs[2 * v + 1];
   } else {
-    *--t = static_cast<char>('0' + v);
+    t[-1] = static_cast<char>('0' + v);
   }
-  size_t n = static_cast<size_t>(tmp + sizeof tmp - t);
-  std::memcpy(p, t, n);
-  return p + n;
+  return end;
 }
 
 char* PutBytes(char* p, std::string_view s) {
@@ -321,7 +327,8 @@ char* FormatCoord(int32_t v, char* out) {
   uint32_t f = m % 1000;
   out[0] = '.';
   out[1] = static_cast<char>('0' + f / 100);
-  std::memcpy(out + 2, kDigitPairs + 2 * (f % 100), 2);
+  out[2] = kDigitPairs[2 * (f % 100)];
+  out[3] = kDigitPairs[2 * (f % 100) + 1];
   return out + 4;
 }
 

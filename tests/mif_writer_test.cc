@@ -367,6 +367,12 @@ TEST_F(WriterFixture, DirectoryWithDoubleByteNamesAndExistingFilesReplaced) {
             std::string::npos);
   EXPECT_EQ(ReadFileBytes(dir.File("表ソ/筆界点.MID")), "1,\"a\",0.001,0.002,0.000,0,0,0,\"\",0,0,\r\n");
   EXPECT_FALSE(fs::exists(dir.File("表ソ/出力.mif")));
+  // The old file went away with no trace: only the six tables are left.
+  size_t entries = 0;
+  for (auto it = fs::directory_iterator(dir.File("表ソ")); it != fs::directory_iterator(); ++it) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 6u);
 }
 
 // Failures leave the earlier files as they were and no temporary behind.
