@@ -56,6 +56,7 @@ inline char* PutUInt(char* p, uint32_t v) {
 }
 
 char* PutBytes(char* p, std::string_view s) {
+  if (s.empty()) return p;  // an empty name's view may hold no pointer
   std::memcpy(p, s.data(), s.size());
   return p + s.size();
 }
@@ -71,7 +72,7 @@ char* PutCrLf(char* p) {
 // bytes can be scanned one by one. Writes at most 2 * size + 2 bytes.
 char* PutQuoted(char* p, std::string_view s) {
   *p++ = '"';
-  for (;;) {
+  while (!s.empty()) {
     const void* q = std::memchr(s.data(), '"', s.size());
     if (q == nullptr) break;
     size_t n = static_cast<size_t>(static_cast<const char*>(q) - s.data()) + 1;
