@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
+#include "mif/out_file.h"
 
 namespace sima2mif {
 
@@ -302,6 +303,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  RemoveTemporariesOnSignals();
   CliEnv env;
   env.exe_path = ExecutablePath();
   env.progress = ::isatty(STDERR_FILENO) == 1;

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 
@@ -25,11 +27,57 @@ mode_t DefaultFileMode() {
   return mode;
 }
 
+// The temporaries that exist now, for a signal handler: plain bytes that
+// it can read at any moment. A slot is filled before `used` is set and
+// cleared only after `used` is reset.
+struct TempSlot {
+  volatile sig_atomic_t used;
+  char path[PATH_MAX];
+};
+TempSlot g_temps[16];
+
+int RegisterTemp(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < static_cast<int>(std::size(g_temps)); ++i) {
+    if (!g_temps[i].used) {
+      std::memcpy(g_temps[i].path, path.c_str(), path.size() + 1);
+      g_temps[i].used = 1;
+      return i;
+    }
+  }
+  return -1;  // not removed on a signal, but still by the destructor
+}
+
+void ForgetTemp(int* slot) {
+  if (*slot >= 0) g_temps[*slot].used = 0;
+  *slot = -1;
+}
+
+extern "C" void RemoveTempsAndDie(int sig) {
+  for (TempSlot& t : g_temps) {
+    if (t.used) ::unlink(t.path);
+  }
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
 }  // namespace
+
+void RemoveTemporariesOnSignals() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old;
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = RemoveTempsAndDie;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+  }
+}
 
 OutFile::~OutFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+  ForgetTemp(&slot_);
 }
 
 void OutFile::Fail(const char* what, int err) const {
@@ -43,6 +91,7 @@ void OutFile::Create(const std::string& dir, const std::string& final_path) {
   if (fd < 0) Fail("出力ファイルを作成できません", errno);
   fd_ = fd;
   temp_path_ = tmpl;
+  slot_ = RegisterTemp(temp_path_);
   if (::fchmod(fd_, DefaultFileMode()) != 0) Fail("出力ファイルを作成できません", errno);
   buf_.reset(new char[kBufferSize]);
   pos_ = buf_.get();
@@ -90,6 +139,7 @@ void OutFile::MoveIntoPlace() {
   // once (auto_da_alloc), which costs about a third of a whole conversion.
   // Moving the old file aside first avoids that and still restores it when
   // the rename fails.
+  ForgetTemp(&slot_);
   std::string aside = temp_path_ + ".old";
   bool moved_aside = ::renameat2(AT_FDCWD, final_path_.c_str(), AT_FDCWD, aside.c_str(),
                                  RENAME_NOREPLACE) == 0;

@@ -50,11 +50,17 @@ class OutFile {
 
   std::string final_path_;
   std::string temp_path_;  // empty once moved or removed
+  int slot_ = -1;          // where a signal handler finds temp_path_
   int fd_ = -1;
   std::unique_ptr<char[]> buf_;
   char* pos_ = nullptr;
   char* end_ = nullptr;
 };
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporaries of unfinished
+// OutFiles before the process dies of the signal as it would have. For the
+// command line; signals set to be ignored stay ignored.
+void RemoveTemporariesOnSignals();
 
 }  // namespace sima2mif
 
