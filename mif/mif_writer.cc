@@ -119,6 +119,10 @@ std::string ToCp932(const char* utf8) {
   return out;
 }
 
+// The built-in column blocks, UTF-8 here and written in CP932. The
+// boundary-point block declares exactly its twelve columns, and its rows
+// carry twelve values: a count above the column lines that follow makes
+// readers such as GDAL refuse the whole table.
 constexpr const char* kFTenColumns =
     "Columns 12\r\n"
     "  ID Integer\r\n"
@@ -396,7 +400,7 @@ void WriteMif(SurveyStores& stores, const std::string& out_path,
     for (const char* ext : {".MIF", ".MID"}) {
       std::string path = stem + ext;
       struct stat st;
-      if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         throw ConvError(path, 0, "出力ファイルを置き換えられません: " + SystemReason(EISDIR));
       }
     }
