@@ -26,11 +26,19 @@ void CheckStoreInvariants(SurveyStores& stores);
 // that an error box or a terminal shows it whole.
 void CheckMessageText(const std::string& message);
 
+// Aborts unless the six files of the tables named 筆界点, 図根点 and 調査後
+// in `dir` (ending in "/") hold exactly what `stores` holds: one object and
+// one row per record in store order, names read back intact from the
+// quoted MID values, coordinates and labels as v / 1000 with three
+// decimals, the parcels' vertex counts and vertices.
+void CheckTables(SurveyStores& stores, const std::string& dir);
+
 // A directory of this process's own under the system's temporary folder,
 // removed at exit.
 const std::string& ScratchDir();
 
 void WriteWholeFile(const std::string& path, std::string_view bytes);
+std::string ReadWholeFile(const std::string& path);
 
 }  // namespace sima2mif
 

@@ -3,9 +3,11 @@
 // (ReadSimaText) and once from a file (ReadSima). Both reads must agree;
 // a failed read must name a line of the file in a readable Japanese
 // message and leave the stores exactly as they were; a successful one must
-// leave stores whose parcels and labels are consistent.
+// leave stores whose parcels and labels are consistent, and WriteMif must
+// write them as tables that read back to exactly what the stores hold.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,7 @@
 #include "core/text_lines.h"
 #include "core/ui_port.h"
 #include "fuzz/fuzz_util.h"
+#include "mif/mif_writer.h"
 #include "sima/sima_reader.h"
 
 using namespace sima2mif;
@@ -46,7 +49,7 @@ struct Outcome {
 };
 
 template <typename ReadFn>
-Outcome ReadOnce(std::string_view text, ReadFn read) {
+Outcome ReadOnce(std::string_view text, ReadFn read, bool write) {
   NullUi ui;
   SurveyStores stores(ui);
   AddEarlierRun(stores);
@@ -56,6 +59,13 @@ Outcome ReadOnce(std::string_view text, ReadFn read) {
     read(stores, ui);
     out.ok = true;
     CheckStoreInvariants(stores);
+    if (write) {
+      // No template files beside this made-up executable: built-in headers.
+      const std::string out_dir = ScratchDir() + "/out/";
+      WriteMif(stores, out_dir + "x.mif", "調査後", "筆界点", "図根点", ScratchDir() + "/bin/sima2mif",
+               [] { return std::string("8, 152, 7"); });
+      CheckTables(stores, out_dir);
+    }
   } catch (const ConvError& e) {
     out.line = e.line();
     out.message = e.message();
@@ -73,16 +83,24 @@ Outcome ReadOnce(std::string_view text, ReadFn read) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  Outcome mem = ReadOnce(text, [&](SurveyStores& stores, UiPort& ui) {
-    Require(ReadSimaText(text, "fuzz.sim", stores, ui), "ReadSimaText returned false");
-  });
+  static const bool made = [] {
+    std::filesystem::create_directories(ScratchDir() + "/out");
+    return true;
+  }();
+  (void)made;
+  Outcome mem = ReadOnce(
+      text,
+      [&](SurveyStores& stores, UiPort& ui) {
+        Require(ReadSimaText(text, "fuzz.sim", stores, ui), "ReadSimaText returned false");
+      },
+      true);
 
   const std::string path = ScratchDir() + "/input.sim";
   WriteWholeFile(path, text);
   Outcome file = ReadOnce(text, [&](SurveyStores& stores, UiPort& ui) {
     int err = 0;
     Require(ReadSima(path, stores, ui, &err), "ReadSima could not open its file");
-  });
+  }, false);
 
   Require(mem.ok == file.ok, "memory and file reads disagree on success");
   Require(mem.line == file.line && mem.message == file.message,
