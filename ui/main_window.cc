@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
+#include <QScrollBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <new>
@@ -200,6 +202,13 @@ void TsmainF::FormCreate() {
     // The entry's own bytes go with it, so that a pick passes them on
     // exactly even where the display had to replace a byte.
     cCoord->addItem(FromCp932(entry), QByteArray(entry.data(), static_cast<qsizetype>(entry.size())));
+  }
+  // The drop-down shows whole entries (the datum is at their end), as wide
+  // as the longest one needs.
+  cCoord->view()->setTextElideMode(Qt::ElideNone);
+  if (cCoord->count() > 0) {
+    cCoord->view()->setMinimumWidth(cCoord->view()->sizeHintForColumn(0) +
+                                    cCoord->view()->verticalScrollBar()->sizeHint().width() + 8);
   }
   cCoord->setCurrentIndex(-1);
   cCoord->setEditText(QString());
