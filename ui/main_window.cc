@@ -13,10 +13,11 @@
 #include <QPushButton>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
+#include "core/coordsys_list.h"
 #include "core/cp932.h"
 #include "core/errors.h"
-#include "ui/coord_list.h"
 #include "ui/main_settings.h"
 #include "ui/message_sink.h"
 #include "ui/window_font.h"
@@ -197,8 +198,20 @@ void TsmainF::FormCreate() {
   eFTenName->setText(FromCp932(s.ften_name));
   eZTenName->setText(FromCp932(s.zten_name));
 
-  CoordList list = ReadCoordList(files_.list_path);
-  for (const std::string& entry : list.entries) {
+  // A list that cannot be opened or read to its end is reported; the
+  // entries read before a failure stay.
+  std::vector<std::string> entries;
+  std::string list_error;
+  try {
+    if (!ReadCoordSysList(files_.list_path, &entries, &err)) {
+      list_error = ConvError(files_.list_path, 0,
+                             "座標系リストファイルを開けません: " + SystemReason(err))
+                       .what();
+    }
+  } catch (const ConvError& e) {
+    list_error = e.what();
+  }
+  for (const std::string& entry : entries) {
     // The entry's own bytes go with it, so that a pick passes them on
     // exactly even where the display had to replace a byte.
     cCoord->addItem(FromCp932(entry), QByteArray(entry.data(), static_cast<qsizetype>(entry.size())));
@@ -212,7 +225,7 @@ void TsmainF::FormCreate() {
   }
   cCoord->setCurrentIndex(-1);
   cCoord->setEditText(QString());
-  if (!list.error.empty()) ShowError(list.error);
+  if (!list_error.empty()) ShowError(list_error);
 }
 
 void TsmainF::Button1Click() {
@@ -313,7 +326,7 @@ void TsmainF::cCoordChange() {
   // Everything after the first comma; the whole text without one.
   coord_text_ = text.mid(text.indexOf(QLatin1Char(',')) + 1);
   if (picked_entry_ && FromCp932(*picked_entry_) == text) {
-    coord_params_ = std::string(CoordParamsOf(*picked_entry_));
+    coord_params_ = std::string(CoordSysParamsOf(*picked_entry_));
     coord_bad_.clear();
   } else if (Utf8ToCp932(coord_text_.toStdString(), &coord_params_)) {
     coord_bad_.clear();

@@ -1,7 +1,8 @@
-#include "ui/coord_list.h"
+#include "core/coordsys_list.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -10,31 +11,31 @@
 namespace sima2mif {
 namespace {
 
-TEST(CoordListTest, OneEntryPerLineWhateverTheLineEnd) {
+TEST(CoordSysListTest, OneEntryPerLineWhateverTheLineEnd) {
   TempDir dir;
   const std::string path = dir.File("sima2mif.PRJ");
   const std::string a = Sjis("第IX系,8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0");
-  WriteFileBytes(path, a + "\r\n" +      // CR LF
+  WriteFileBytes(path, a + "\r\n" +        // CR LF
                            "  lf only ,x\n" +  // LF alone
                            "\n" +              // empty line
                            "cr,y\r" +          // CR alone
                            "last,z\x1a" + "after ctrl-z\r\n");
-  CoordList list = ReadCoordList(path);
-  EXPECT_EQ(list.error, "");
-  EXPECT_EQ(list.entries,
-            (std::vector<std::string>{a, "  lf only ,x", "", "cr,y", "last,z"}));
+  std::vector<std::string> entries{"stale"};
+  int err = 0;
+  ASSERT_TRUE(ReadCoordSysList(path, &entries, &err));
+  EXPECT_EQ(entries, (std::vector<std::string>{a, "  lf only ,x", "", "cr,y", "last,z"}));
 }
 
-TEST(CoordListTest, MissingFileIsReportedWithItsPath) {
+TEST(CoordSysListTest, MissingFileGivesTheSystemError) {
   TempDir dir;
-  const std::string path = dir.File("sima2mif.PRJ");
-  CoordList list = ReadCoordList(path);
-  EXPECT_TRUE(list.entries.empty());
-  EXPECT_NE(list.error.find(path), std::string::npos) << list.error;
-  EXPECT_NE(list.error.find("見つかりません"), std::string::npos) << list.error;
+  std::vector<std::string> entries;
+  int err = 0;
+  EXPECT_FALSE(ReadCoordSysList(dir.File("sima2mif.PRJ"), &entries, &err));
+  EXPECT_EQ(err, ENOENT);
+  EXPECT_TRUE(entries.empty());
 }
 
-TEST(CoordListTest, ParamsFollowTheFirstComma) {
+TEST(CoordSysListTest, ParamsFollowTheFirstComma) {
   const struct {
     std::string entry, params;
   } cases[] = {
@@ -46,7 +47,7 @@ TEST(CoordListTest, ParamsFollowTheFirstComma) {
       {"a, b ,c,, ", " b ,c,, "},
       {Sjis("表示ソ,1"), "1"},
   };
-  for (const auto& c : cases) EXPECT_EQ(CoordParamsOf(c.entry), c.params) << c.entry;
+  for (const auto& c : cases) EXPECT_EQ(CoordSysParamsOf(c.entry), c.params) << c.entry;
 }
 
 }  // namespace
