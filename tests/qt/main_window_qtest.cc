@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/conversion.h"
 #include "core/cp932.h"
 #include "core/errors.h"
 #include "core/stores.h"
@@ -514,6 +515,84 @@ class MainWindowTest : public QObject {
     QVERIFY(finished);
     QVERIFY(!f.w->isVisible());
     QVERIFY(f.sink.messages.isEmpty());  // nobody waits for 変換終了
+  }
+
+  // The real conversion: a SIMA file through the window to six files.
+  void convertsASimaFileWithTheChosenCoordinateSystem() {
+    Fixture f;
+    WriteAll(f.Prj(), ReadAll(SIMA2MIF_SOURCE_DIR "/data/sima2mif.PRJ"));
+    f.Open(&RunConversion);
+    f.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    QDir(f.dir.path()).mkdir("out");
+    f.Edit("eInName")->setText(SIMA2MIF_SOURCE_DIR "/examples/sample.sim");
+    f.Edit("eOutName")->setText(f.dir.filePath("out/ignored.mif"));
+    f.Coord()->setFocus();
+    for (int i = 0; i < 9; ++i) QTest::keyClick(f.Coord(), Qt::Key_Down);  // 第IX系 JGD
+    QVERIFY(f.Coord()->currentText().startsWith("平面直角座標系 第IX系 (JGD2011"));
+    f.Click("Button3");
+    QCOMPARE(f.sink.errors, QStringList());
+    QCOMPARE(f.sink.messages, QStringList{"変換終了"});
+    QVERIFY2(f.sink.details[0].contains(f.dir.filePath("out")), qPrintable(f.sink.details[0]));
+    for (const char* table : {"調査後", "筆界点", "図根点"}) {
+      const QString mif = f.dir.filePath(QString("out/%1.MIF").arg(table));
+      QVERIFY2(ReadAll(mif).contains(
+                   "CoordSys Earth Projection 8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0"),
+               qPrintable(mif));
+      QVERIFY(QFile::exists(f.dir.filePath(QString("out/%1.MID").arg(table))));
+    }
+    QVERIFY(!QFile::exists(f.dir.filePath("out/ignored.mif")));
+    QVERIFY(ReadAll(f.Ini()).contains(Bytes(Sjis("ファイル名=" + f.dir.filePath("out/ignored.mif")))));
+  }
+
+  void inputThatCannotBeOpenedIsAnErrorBox() {
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    f.Open(&RunConversion);
+    const QString missing = f.dir.filePath("none.sim");
+    f.Edit("eInName")->setText(missing);
+    f.Edit("eOutName")->setText(f.dir.filePath("x.mif"));
+    f.Click("Button3");
+    QCOMPARE(f.sink.messages, QStringList());
+    QCOMPARE(f.sink.errors.size(), 1);
+    QVERIFY2(f.sink.errors[0].startsWith(missing + ": "), qPrintable(f.sink.errors[0]));
+    QVERIFY(ReadAll(f.Ini()).contains(Bytes(Sjis("ファイル名=" + missing))));
+    QCOMPARE(f.stores.zten.ZTenCount(), 0);
+    QVERIFY(!QFile::exists(f.dir.filePath("図根点.MIF")));
+  }
+
+  // The window is the run's UiPort; a port in between watches it mid-run.
+  void buttonIsDisabledWhileTheReaderYields() {
+    struct Spy : UiPort {
+      TsmainF* w = nullptr;
+      QPushButton* button = nullptr;
+      long yields = 0, enabled_seen = 0;
+      void ShowMessage(const std::string& t, const std::string& d) override { w->ShowMessage(t, d); }
+      void ShowError(const std::string& t) override { w->ShowError(t); }
+      void ProcessEvents() override {
+        ++yields;
+        if (button->isEnabled()) ++enabled_seen;
+        w->ProcessEvents();
+      }
+      void ReadProgress(uint64_t done, uint64_t total) override { w->ReadProgress(done, total); }
+    } spy;
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    f.Open([&spy](const ConversionContext& ctx, const std::string& in, const std::string& out,
+                  const std::string& a, const std::string& b, const std::string& c) {
+      ConversionContext watched{ctx.stores, spy, ctx.exe_path, ctx.coordsys_params};
+      RunConversion(watched, in, out, a, b, c);
+    });
+    spy.w = f.w.get();
+    spy.button = f.Get<QPushButton>("Button3");
+    f.Edit("eInName")->setText(SIMA2MIF_SOURCE_DIR "/examples/sample.sim");
+    f.Edit("eOutName")->setText(f.dir.filePath("x.mif"));
+    f.Click("Button3");
+    QCOMPARE(f.sink.errors, QStringList());
+    QCOMPARE(f.sink.messages, QStringList{"変換終了"});
+    QVERIFY(spy.yields > 50);  // once a line
+    QCOMPARE(spy.enabled_seen, 0L);
+    QVERIFY(spy.button->isEnabled());
   }
 
   void processEventsLetsTheWindowRespond() {
