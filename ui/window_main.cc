@@ -1,6 +1,7 @@
 #include "ui/window_main.h"
 
 #include <QApplication>
+#include <cstdio>
 
 #include "core/companion.h"
 #include "core/conversion.h"
@@ -13,6 +14,14 @@
 namespace sima2mif {
 
 int RunWindow(int argc, char** argv) {
+  // Without a display Qt would abort; say what to do instead.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    std::fputs("sima2mif: ウィンドウを開く画面がありません (DISPLAY が設定されていません)。\n"
+               "コマンドラインで変換するには引数を付けて起動してください: sima2mif --help\n",
+               stderr);
+    return 2;
+  }
   QApplication app(argc, argv);
   app.setFont(WindowFont());  // message boxes and dialogs too
 
