@@ -10,7 +10,8 @@
 // reads it ROUNDS times into fresh stores, alternating a UiPort that does
 // nothing and the shown main window, and prints the medians and the
 // window's overhead. Also prints the cost of one ProcessEvents call when no
-// event is pending. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+// event is pending, and of one pass of the event loop that repaints the
+// progress bar. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -99,6 +100,8 @@ int main(int argc, char** argv) {
                   dir.filePath("x.PRJ").toStdString()},
                  nullptr, &sink);
   window.show();
+  // The progress bar shows as during a run from the window.
+  if (auto* bar = window.findChild<QWidget*>(QStringLiteral("pRead"))) bar->show();
   QApplication::processEvents();
 
   ReadSeconds(sima, no_ui);  // warm the page cache
@@ -118,5 +121,18 @@ int main(int argc, char** argv) {
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   std::printf("ProcessEvents with nothing pending: %.2f ns a call (%ld calls)\n",
               s * 1e9 / static_cast<double>(calls), calls);
+
+  // What one real pass of the event loop costs when the progress bar has
+  // moved (it then repaints); the window makes at most ~67 of them a second.
+  const int passes = 2000;
+  t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < passes; ++i) {
+    window.ReadProgress(static_cast<uint64_t>(i % 1000), 1000);
+    QApplication::processEvents();
+  }
+  s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double pass_us = s * 1e6 / passes;
+  std::printf("event-loop pass with a progress repaint: %.1f us, at most %.2f %% of the time\n",
+              pass_us, pass_us / 15000 * 100);
   return 0;
 }
