@@ -32,6 +32,7 @@ namespace {
 // microseconds and the window gets its events every 15 ms or so.
 constexpr uint32_t kYieldCheckMask = 255;
 constexpr auto kYieldInterval = std::chrono::milliseconds(15);
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 QString FromCp932(const std::string& bytes) {
   return QString::fromStdString(Cp932ToUtf8Lossy(bytes));
@@ -308,6 +309,7 @@ void TsmainF::Convert() {
   } restore{this, had_focus};
   QCoreApplication::processEvents();  // show the disabled button and the bar
   last_yield_ = std::chrono::steady_clock::now();
+  last_progress_ = {};  // the first move shows at once
 
   ConversionContext ctx{stores_, *this, files_.exe_path, [this] { return CoordSysParams(); }};
   runner_(ctx, in_path, out_path, "調査後", "筆界点", "図根点");
@@ -377,6 +379,11 @@ void TsmainF::ProcessEvents() {
 }
 
 void TsmainF::ReadProgress(uint64_t done, uint64_t total) {
+  // Each change of the bar repaints it at once, which costs the read far
+  // more than a yield: move it at most every kProgressInterval.
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_progress_ < kProgressInterval && done < total) return;
+  last_progress_ = now;
   if (total == 0) {
     pRead->setRange(0, 0);  // size unknown: a busy bar
     return;

@@ -127,6 +127,7 @@ class TsmainF : public QWidget, public UiPort {
   bool close_requested_ = false;
   uint32_t yield_calls_ = 0;
   std::chrono::steady_clock::time_point last_yield_{};
+  std::chrono::steady_clock::time_point last_progress_{};
 };
 
 }  // namespace sima2mif

@@ -478,6 +478,8 @@ class MainWindowTest : public QObject {
       f.w->Button3Click();
       ctx.ui.ReadProgress(50, 200);
       QCOMPARE(f.Get<QProgressBar>("pRead")->value(), 250);
+      ctx.ui.ReadProgress(200, 200);  // the end always shows
+      QCOMPARE(f.Get<QProgressBar>("pRead")->value(), 1000);
       ctx.ui.ShowMessage("変換終了", "3 件");
     });
     f.w->show();
