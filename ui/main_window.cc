@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -7,10 +8,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractItemView>
-#include <QScrollBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <new>
 #include <stdexcept>
 #include <vector>
