@@ -9,8 +9,6 @@
 // disk is a file-size limit (RLIMIT_FSIZE, with SIGXFSZ ignored so that the
 // write fails with EFBIG instead of killing the process).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,29 +36,6 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
   }
   return files;
 }
-
-// Lowers the process's file-size limit for its lifetime; a write past the
-// limit then fails with EFBIG, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit lower = saved_;
-    lower.rlim_cur = bytes;
-    ok_ = setrlimit(RLIMIT_FSIZE, &lower) == 0;
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_handler_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  rlimit saved_{};
-  sighandler_t old_handler_;
-  bool ok_ = false;
-};
 
 class OutputFailureTest : public ::testing::Test {
  protected:
@@ -135,7 +110,7 @@ TEST_F(OutputFailureTest, DiskFullInTheFirstAndInTheLastTable) {
   // 256 bytes: the first file, the boundary-point header, does not fit;
   // 64 KB: the point tables are complete and the parcel table fails.
   const struct {
-    rlim_t limit;
+    unsigned long limit;
     const char* failing;
   } cases[] = {{256, "筆界点.MIF"}, {64 << 10, "調査後.MIF"}};
   for (const auto& c : cases) {
@@ -144,7 +119,7 @@ TEST_F(OutputFailureTest, DiskFullInTheFirstAndInTheLastTable) {
     bool failed = false;
     std::string path, message;
     {
-      FileSizeLimit fsize(c.limit);
+      ScopedFileSizeLimit fsize(c.limit);
       ASSERT_TRUE(fsize.ok());
       try {
         SurveyStores fresh(ui);

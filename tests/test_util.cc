@@ -1,7 +1,9 @@
 #include "tests/test_util.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -38,6 +40,26 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::File(const std::string& name) const { return path_ + "/" + name; }
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(unsigned long bytes) {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_FSIZE, &lim) != 0) return;
+  saved_cur_ = lim.rlim_cur;
+  saved_handler_ = signal(SIGXFSZ, SIG_IGN);
+  armed_ = true;
+  lim.rlim_cur = bytes;
+  ok_ = setrlimit(RLIMIT_FSIZE, &lim) == 0;
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+  if (!armed_) return;
+  rlimit lim{};
+  if (getrlimit(RLIMIT_FSIZE, &lim) == 0) {
+    lim.rlim_cur = saved_cur_;
+    setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  signal(SIGXFSZ, saved_handler_);
+}
 
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -44,6 +44,24 @@ class TempDir {
   std::string path_;
 };
 
+// Lowers this process's file-size limit (RLIMIT_FSIZE) while it lives and
+// ignores SIGXFSZ, so that a write past the limit fails with EFBIG, as on a
+// full disk, whoever runs the test (root included).
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(unsigned long bytes);
+  ~ScopedFileSizeLimit();
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  unsigned long saved_cur_ = 0;
+  void (*saved_handler_)(int) = nullptr;
+  bool armed_ = false;
+  bool ok_ = false;
+};
+
 // Whole-file helpers (binary).
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
