@@ -211,16 +211,53 @@ bool ReplaceByRename(const std::string& target, const std::string& text, mode_t 
   return ok;
 }
 
-// Overwrites the existing, writable file `target` in place: new bytes
-// first, then the length cut, so that a failure leaves at worst a file as
-// long as before.
+// Writes all of `bytes` at offset 0 of `fd`.
+bool WriteAllAt(int fd, const std::string& bytes, int* err) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *err = errno;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The whole contents of `fd`, read from offset 0.
+bool ReadAllAt(int fd, std::string* bytes, int* err) {
+  bytes->clear();
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(bytes->size()));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *err = errno;
+      return false;
+    }
+    if (n == 0) return true;
+    bytes->append(buf, static_cast<size_t>(n));
+  }
+}
+
+// Overwrites the existing, writable file `target` in place. Its old bytes
+// are read first; when the new ones cannot all be written (a full disk),
+// the old ones are put back where they were, so that a failure leaves the
+// file as it was.
 bool RewriteInPlace(const std::string& target, const std::string& text, int* err) {
-  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     *err = errno;
     return false;
   }
-  bool ok = WriteAll(fd, text, err);
+  std::string old;
+  if (!ReadAllAt(fd, &old, err)) {
+    ::close(fd);
+    return false;
+  }
+  bool ok = WriteAllAt(fd, text, err);
   if (ok && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
     *err = errno;
     ok = false;
@@ -228,6 +265,12 @@ bool RewriteInPlace(const std::string& target, const std::string& text, int* err
   if (ok && ::fsync(fd) != 0) {
     *err = errno;
     ok = false;
+  }
+  if (!ok) {
+    // The blocks of the old bytes are still the file's own, so writing
+    // them back needs no new space.
+    int ignored = 0;
+    if (WriteAllAt(fd, old, &ignored)) (void)::ftruncate(fd, static_cast<off_t>(old.size()));
   }
   if (::close(fd) != 0 && ok) {
     *err = errno;
