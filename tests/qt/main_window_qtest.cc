@@ -461,6 +461,24 @@ class MainWindowTest : public QObject {
     QCOMPARE(ReadAll(f.Ini()), QByteArray("[x]\r\n"));
   }
 
+  void unwritableSettingsFolderStopsTheConversion() {
+    // No settings file yet, in a folder without write permission bits
+    // (read-only for the superuser too): nothing can be saved, so nothing
+    // is converted.
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    f.Open();
+    QVERIFY(QFile::setPermissions(f.dir.path(), QFile::ReadOwner | QFile::ExeOwner |
+                                                    QFile::ReadGroup | QFile::ExeGroup));
+    f.Edit("eOutName")->setText("/out/");
+    f.Click("Button3");
+    QFile::setPermissions(f.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(f.runs, 0);
+    QCOMPARE(f.sink.errors.size(), 1);
+    QVERIFY2(f.sink.errors[0].startsWith(f.Ini() + ": "), qPrintable(f.sink.errors[0]));
+    QVERIFY(!QFile::exists(f.Ini()));
+  }
+
   void oneRunAtATime() {
     Fixture f;
     WriteList(f, "a,1\r\n");
