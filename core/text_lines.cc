@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -96,7 +97,14 @@ bool LineReader::Fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buf_size_) GrowBuffer(buf_size_ * 2);
+  if (end_ == buf_size_) {
+    if (buf_size_ >= kMaxLineBytes) {
+      throw ConvError(path_, line_no_ + 1,
+                      "行が長すぎます (" + std::to_string(kMaxLineBytes >> 20) +
+                          " MB を超えています)");
+    }
+    GrowBuffer(std::min(buf_size_ * 2, kMaxLineBytes));
+  }
   for (;;) {
     ssize_t n = ::read(fd_, buf_.get() + end_, buf_size_ - end_);
     if (n < 0) {

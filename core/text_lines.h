@@ -4,10 +4,11 @@
 // The line rule: CR LF, a CR alone and an LF alone each end a line; a byte
 // 0x1A (Ctrl-Z) ends the input; a last line without a line end is read like
 // the others, and a line end at the very end adds no empty line. Lines are
-// bytes; nothing is converted. Lines have no length limit.
+// bytes; nothing is converted.
 #ifndef SIMA2MIF_CORE_TEXT_LINES_H_
 #define SIMA2MIF_CORE_TEXT_LINES_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,11 @@
 #include <vector>
 
 namespace sima2mif {
+
+// The longest line LineReader takes from a file. A longer one is no line
+// of any file the program reads (a device such as /dev/zero, a damaged
+// file) and would otherwise take all memory; it is an error.
+constexpr size_t kMaxLineBytes = size_t{256} << 20;
 
 // Splits text held in memory. The views point into `text`.
 std::vector<std::string_view> SplitLines(std::string_view text);
@@ -33,7 +39,8 @@ class LineReader {
 
   // The next line without its line end; the view stays valid until the next
   // call. Returns false at the end of the input. Throws ConvError naming the
-  // path and the system's reason when reading fails.
+  // path and the system's reason when reading fails, or the path and the
+  // line when a line reaches kMaxLineBytes.
   bool Next(std::string_view* line);
 
   // 1-based number of the line that Next returned last.

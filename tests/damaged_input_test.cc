@@ -134,6 +134,11 @@ TEST_F(DamagedInputTest, InputsThatCannotBeReadFailAndWriteNothing) {
   const std::string mem = dir.File("mem.sim");
   ASSERT_EQ(symlink("/proc/self/mem", mem.c_str()), 0);
   ExpectFailure(mem, 1, "読み込みに失敗しました", "read error");
+  // An input without end and without a line end: the line limit stops it
+  // before it takes all memory.
+  const std::string endless = dir.File("endless.sim");
+  ASSERT_EQ(symlink("/dev/zero", endless.c_str()), 0);
+  ExpectFailure(endless, 1, "行が長すぎます", "endless input");
 }
 
 // A file of A01 lines for points 1..n at the given (SIMA X, SIMA Y) metres.
