@@ -1,6 +1,8 @@
 #include "core/errors.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/cp932.h"
@@ -58,7 +60,24 @@ std::string QuoteField(const std::string& cp932_bytes) {
     bytes = bytes.substr(0, Cp932CutLength(bytes, kShown));
     cut = true;
   }
-  std::string s = "\"" + Cp932ToUtf8Lossy(bytes);
+  // Control bytes (NUL, tab ...) are shown as \xNN like invalid ones.
+  std::string s = "\"";
+  while (!bytes.empty()) {
+    size_t run = 0;
+    while (run < bytes.size()) {
+      unsigned char c = static_cast<unsigned char>(bytes[run]);
+      if (c < 0x20 || c == 0x7F) break;
+      run += IsCp932LeadByte(c) && run + 1 < bytes.size() ? 2 : 1;
+    }
+    s += Cp932ToUtf8Lossy(bytes.substr(0, run));
+    if (run < bytes.size()) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(bytes[run]));
+      s += hex;
+      ++run;
+    }
+    bytes.remove_prefix(std::min(run, bytes.size()));
+  }
   if (cut) s += "…";
   return s + "\"";
 }

@@ -11,7 +11,12 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth
   clang libclang-rt-14-dev
+  locales
 )
+
+# A locale whose decimal separator is a comma, for the tests that prove
+# number parsing ignores the locale.
+need_locale() { ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; }
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,7 +24,7 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ] && ! need_locale; then exit 0; fi
 
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()
@@ -30,7 +35,12 @@ else
   exit 1
 fi
 
-echo "setup: installing ${missing[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+if need_locale; then
+  "${sudo[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
+fi

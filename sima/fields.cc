@@ -1,0 +1,189 @@
+#include "sima/fields.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cmath>
+#include <string>
+
+namespace sima2mif {
+
+std::string_view TrimBlanks(std::string_view text) {
+  size_t b = 0;
+  size_t e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\0')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\0')) --e;
+  return text.substr(b, e - b);
+}
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool StrToInt(std::string_view text, int32_t* value) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  if (i == n) return false;
+
+  // Hexadecimal, never signed: "$1F", "x1F", "X1F", "0x1F", "0X1F".
+  size_t hex_start = 0;
+  if (text[i] == '$' || text[i] == 'x' || text[i] == 'X') {
+    hex_start = i + 1;
+  } else if (text[i] == '0' && i + 1 < n && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    hex_start = i + 2;
+  }
+  if (hex_start != 0) {
+    if (hex_start == n) return false;
+    uint64_t v = 0;
+    for (size_t k = hex_start; k < n; ++k) {
+      int d = HexDigit(text[k]);
+      if (d < 0) return false;
+      v = v * 16 + static_cast<uint64_t>(d);
+      if (v > 0x7FFFFFFFu) return false;
+    }
+    *value = static_cast<int32_t>(v);
+    return true;
+  }
+
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i == n) return false;
+  uint64_t v = 0;
+  const uint64_t limit = negative ? 2147483648u : 2147483647u;
+  for (; i < n; ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+    if (v > limit) return false;
+  }
+  *value = negative ? static_cast<int32_t>(-static_cast<int64_t>(v)) : static_cast<int32_t>(v);
+  return true;
+}
+
+namespace {
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Correctly rounded conversion of validated decimal text, independent of the
+// process locale.
+double SlowDecimal(std::string_view text, bool* overflow) {
+  static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  std::string s(text);
+  errno = 0;
+  double d = strtod_l(s.c_str(), nullptr, c_locale);
+  *overflow = errno == ERANGE && std::isinf(d);
+  return d;
+}
+
+}  // namespace
+
+bool StrToReal(std::string_view text, double* value) {
+  text = TrimBlanks(text);
+  if (text.empty()) {
+    *value = 0;
+    return true;
+  }
+  size_t i = 0;
+  const size_t n = text.size();
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') {
+    negative = text[i] == '-';
+    ++i;
+  }
+  const size_t digits_start = i;
+  uint64_t mantissa = 0;
+  int significant = 0;  // digits taken into mantissa (leading zeros skipped)
+  int scale = 0;        // decimal exponent adjustment of mantissa
+  bool lost = false;    // more than 19 significant digits
+  int digits = 0;
+  auto take = [&](char c, bool fraction) {
+    ++digits;
+    if (mantissa == 0 && c == '0') {
+      if (fraction) --scale;
+      return;
+    }
+    if (significant < 19) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      ++significant;
+      if (fraction) --scale;
+    } else {
+      lost = true;
+      if (!fraction) ++scale;
+    }
+  };
+  while (i < n && text[i] >= '0' && text[i] <= '9') take(text[i++], false);
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && text[i] >= '0' && text[i] <= '9') take(text[i++], true);
+  }
+  if (digits == 0) return false;
+  int exp10 = 0;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool exp_negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+      exp_negative = text[i] == '-';
+      ++i;
+    }
+    if (i == n) return false;
+    for (; i < n; ++i) {
+      char c = text[i];
+      if (c < '0' || c > '9') return false;
+      if (exp10 < 100000) exp10 = exp10 * 10 + (c - '0');
+    }
+    if (exp_negative) exp10 = -exp10;
+  }
+  if (i != n) return false;
+
+  // Fast path: the mantissa and the power of ten are exact doubles, so one
+  // IEEE multiplication or division rounds correctly.
+  int e = scale + exp10;
+  if (!lost && mantissa < (uint64_t{1} << 53) && e >= -22 && e <= 22) {
+    double d = static_cast<double>(mantissa);
+    d = e >= 0 ? d * kPow10[e] : d / kPow10[-e];
+    *value = negative ? -d : d;
+    return true;
+  }
+  if (mantissa == 0) {
+    *value = negative ? -0.0 : 0.0;
+    return true;
+  }
+  bool overflow;
+  double d = SlowDecimal(text.substr(digits_start - (negative ? 1 : 0)), &overflow);
+  if (overflow) return false;
+  *value = d;
+  return true;
+}
+
+bool CoordToInt(double value, int32_t* out) {
+  if (!std::isfinite(value)) return false;
+  // A double has 53 significant bits and 1000 needs 10, so the product is
+  // exact in the 64-bit significand of long double.
+  long double p = static_cast<long double>(value) * 1000.0L;
+  long double t = std::trunc(p);
+  long double frac = p - t;  // exact
+  if (frac > 0.5L || (frac == 0.5L && std::fmod(t, 2.0L) != 0)) {
+    t += 1;
+  } else if (frac < -0.5L || (frac == -0.5L && std::fmod(t, 2.0L) != 0)) {
+    t -= 1;
+  }
+  if (t < -2147483648.0L || t > 2147483647.0L) return false;
+  *out = static_cast<int32_t>(t);
+  return true;
+}
+
+}  // namespace sima2mif

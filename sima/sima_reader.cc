@@ -1,0 +1,287 @@
+#include "sima/sima_reader.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/cp932.h"
+#include "core/errors.h"
+#include "core/text_lines.h"
+#include "geometry/label_pos.h"
+#include "sima/fields.h"
+
+namespace sima2mif {
+
+namespace {
+
+enum : uint8_t { kNoPoint = 0, kControlPoint = 1, kBoundaryPoint = 2 };
+
+// The points of one file, indexed directly by SIMA point number. Only the
+// states are cleared when a read starts; coordinates and names of a slot
+// are written by its A01 line before anything reads them. Coordinates are
+// kept as store integers: converting once at the A01 line gives the same
+// values as converting at every use.
+class SimaPntTable {
+ public:
+  SimaPntTable()
+      : state_(new uint8_t[kMaxPointNumber + 1]()),
+        x_(std::make_unique_for_overwrite<int32_t[]>(kMaxPointNumber + 1)),
+        y_(std::make_unique_for_overwrite<int32_t[]>(kMaxPointNumber + 1)),
+        name_ofs_(std::make_unique_for_overwrite<uint32_t[]>(kMaxPointNumber + 1)),
+        name_len_(std::make_unique_for_overwrite<uint8_t[]>(kMaxPointNumber + 1)) {}
+
+  uint8_t State(int32_t n) const { return state_[n]; }
+  void SetState(int32_t n, uint8_t s) { state_[n] = s; }
+  int32_t X(int32_t n) const { return x_[n]; }
+  int32_t Y(int32_t n) const { return y_[n]; }
+  std::string_view Name(int32_t n) const {
+    return std::string_view(names_.data() + name_ofs_[n], name_len_[n]);
+  }
+
+  // A01: defines (or redefines) point n; `name` is cut already.
+  void Define(int32_t n, int32_t x, int32_t y, std::string_view name) {
+    state_[n] = kControlPoint;
+    x_[n] = x;
+    y_[n] = y;
+    name_ofs_[n] = static_cast<uint32_t>(names_.size());
+    name_len_[n] = static_cast<uint8_t>(name.size());
+    names_.append(name);
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> state_;
+  std::unique_ptr<int32_t[]> x_;
+  std::unique_ptr<int32_t[]> y_;
+  std::unique_ptr<uint32_t[]> name_ofs_;
+  std::unique_ptr<uint8_t[]> name_len_;
+  std::string names_;  // every name of the file, one after another
+};
+
+// Reads the lines of one source into the stores.
+template <typename Source>
+class Reader {
+ public:
+  Reader(Source& source, const std::string& path, SurveyStores& stores, UiPort& ui)
+      : source_(source), path_(path), stores_(stores), ui_(ui) {}
+
+  void Run() {
+    const int32_t fudes_before = stores_.fude.FudeCount();
+    std::string_view line;
+    while (source_.Next(&line)) {
+      HandleLine(line);
+      ui_.ProcessEvents();
+      if (source_.TakeRefilled()) ui_.ReadProgress(source_.BytesConsumed(), source_.FileSize());
+    }
+    source_.Close();
+    PostPass();
+    LabelPass(fudes_before);
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& message) {
+    throw ConvError(path_, source_.LineNumber(), message);
+  }
+
+  int32_t PointNumber(std::string_view field) {
+    int32_t n;
+    if (!StrToInt(field, &n)) Fail("点番号 " + QuoteField(std::string(field)) + " は整数ではありません");
+    if (n < 1 || n > kMaxPointNumber) {
+      Fail("点番号 " + std::to_string(n) + " は範囲外です (1～999999)");
+    }
+    return n;
+  }
+
+  double Real(std::string_view field, const char* what) {
+    double v;
+    if (!StrToReal(field, &v)) {
+      Fail(std::string(what) + " " + QuoteField(std::string(field)) +
+           " は数値ではないか、範囲外です");
+    }
+    return v;
+  }
+
+  int32_t Coord(double v, std::string_view field, const char* what) {
+    int32_t c;
+    if (!CoordToInt(v, &c)) {
+      Fail(std::string(what) + " " + QuoteField(std::string(TrimBlanks(field))) +
+           " は大きすぎます (±2147483.647 まで)");
+    }
+    return c;
+  }
+
+  int32_t Integer(std::string_view field, const char* what) {
+    int32_t v;
+    if (!StrToInt(field, &v)) Fail(std::string(what) + " " + QuoteField(std::string(field)) + " は整数ではありません");
+    return v;
+  }
+
+  void HandleLine(std::string_view line) {
+    std::string_view code;
+    NextField(&line, &code);
+    if (code.size() != 3) return;
+    if (code == "A01") {
+      A01(line);
+    } else if (code == "B01") {
+      B01(line);
+    } else if (code == "D00") {
+      D00(line);
+    } else if (code == "D99") {
+      D99();
+    }
+  }
+
+  void A01(std::string_view rest) {
+    std::string_view number, name, first, second, third;
+    NextField(&rest, &number);
+    NextField(&rest, &name);
+    NextField(&rest, &first);
+    NextField(&rest, &second);
+    NextField(&rest, &third);
+    int32_t n = PointNumber(number);
+    double sima_x = Real(first, "X座標");
+    double sima_y = Real(second, "Y座標");
+    Real(third, "標高");
+    // Map orientation: the store's X is the SIMA Y (second number).
+    int32_t x = Coord(sima_y, second, "Y座標");
+    int32_t y = Coord(sima_x, first, "X座標");
+    name = name.substr(0, Cp932CutLength(name, kMaxPointNameLen));
+    points_.Define(n, x, y, name);
+  }
+
+  void B01(std::string_view rest) {
+    ++b01_count_;
+    std::string_view number;
+    NextField(&rest, &number);
+    int32_t n = PointNumber(number);
+    if (points_.State(n) == kNoPoint) {
+      Fail("点番号 " + std::to_string(n) + " は、それより前の A01 行で定義されていません");
+    }
+    TFudeVtxRec v{points_.X(n), points_.Y(n)};
+    points_.SetState(n, kBoundaryPoint);
+    if (block_type_ != 1) return;
+    if (b01_count_ == 1) {
+      stores_.fude.AddFude(block_name_, &block_parcel_);
+      block_first_ = v;
+    }
+    stores_.fude_vtx.AddFudeVtx(block_parcel_, v);
+  }
+
+  void D00(std::string_view rest) {
+    std::string_view number, name, type;
+    NextField(&rest, &number);
+    NextField(&rest, &name);
+    NextField(&rest, &type);
+    Integer(number, "区画番号");
+    int32_t t = Integer(type, "区画の種類");
+    block_name_.assign(name.data(), name.size());
+    block_type_ = t;
+    b01_count_ = 0;
+    block_parcel_ = 0;
+  }
+
+  void D99() {
+    if (block_type_ == 1 && b01_count_ >= 1) {
+      stores_.fude_vtx.AddFudeVtx(block_parcel_, block_first_);
+    }
+  }
+
+  void PostPass() {
+    for (int32_t n = 1; n <= kMaxPointNumber; ++n) {
+      uint8_t state = points_.State(n);
+      if (state == kControlPoint) {
+        TZTenRec rec;
+        rec.X = points_.X(n);
+        rec.Y = points_.Y(n);
+        stores_.zten.AddZTen(rec, points_.Name(n));
+      } else if (state == kBoundaryPoint) {
+        TFTenRec rec;
+        stores_.ften.Pool().PoolAppend(points_.Name(n), &rec.NameOfs, &rec.NameLen);
+        rec.X = points_.X(n);
+        rec.Y = points_.Y(n);
+        stores_.ften.AddFTen(rec);
+      }
+    }
+  }
+
+  void LabelPass(int32_t fudes_before) {
+    stores_.fude.SetFudeCursor(fudes_before);
+    TFudeRec rec;
+    int32_t index;
+    while (stores_.fude.NextFude(&rec, &index)) {
+      bool found;
+      FudeLabelPos(stores_, index, &rec.LabelX, &rec.LabelY, &found);
+      stores_.fude.PutFude(index, rec);
+    }
+  }
+
+  Source& source_;
+  const std::string& path_;
+  SurveyStores& stores_;
+  UiPort& ui_;
+  SimaPntTable points_;
+  // The block state: type of the last D00 (0 before the first), B01 lines
+  // since it, the parcel its first B01 created and that B01's vertex.
+  int32_t block_type_ = 0;
+  int32_t b01_count_ = 0;
+  int32_t block_parcel_ = 0;
+  TFudeVtxRec block_first_;
+  std::string block_name_;
+};
+
+// Lines held in memory, for ReadSimaText.
+class TextSource {
+ public:
+  explicit TextSource(std::string_view text) : lines_(SplitLines(text)) {}
+  bool Next(std::string_view* line) {
+    if (next_ == lines_.size()) return false;
+    *line = lines_[next_++];
+    return true;
+  }
+  long LineNumber() const { return static_cast<long>(next_); }
+  bool TakeRefilled() { return false; }
+  uint64_t BytesConsumed() const { return 0; }
+  uint64_t FileSize() const { return 0; }
+  void Close() {}
+
+ private:
+  std::vector<std::string_view> lines_;
+  size_t next_ = 0;
+};
+
+template <typename Source>
+void ReadInto(Source& source, const std::string& path, SurveyStores& stores, UiPort& ui) {
+  const SurveyStores::Mark mark = stores.GetMark();
+  try {
+    Reader<Source>(source, path, stores, ui).Run();
+  } catch (...) {
+    // A failed read leaves nothing behind: no half-read parcel reaches a
+    // later write.
+    stores.Rollback(mark);
+    throw;
+  }
+  ui.ProcessEvents();
+}
+
+}  // namespace
+
+bool ReadSima(const std::string& path, SurveyStores& stores, UiPort& ui, int* open_errno) {
+  LineReader source;
+  int err = 0;
+  if (!source.Open(path, &err)) {
+    if (open_errno) *open_errno = err;
+    return false;
+  }
+  ui.ReadProgress(0, source.FileSize());
+  ReadInto(source, path, stores, ui);
+  ui.ReadProgress(source.BytesConsumed(), source.FileSize());
+  return true;
+}
+
+bool ReadSimaText(std::string_view text, const std::string& name, SurveyStores& stores,
+                  UiPort& ui) {
+  TextSource source(text);
+  ReadInto(source, name, stores, ui);
+  return true;
+}
+
+}  // namespace sima2mif

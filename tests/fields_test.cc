@@ -1,0 +1,178 @@
+#include "sima/fields.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <string>
+
+namespace sima2mif {
+namespace {
+
+TEST(FieldsTest, NextFieldSplitsAtCommasAndEmptiesTheLine) {
+  std::string_view line = "A01,  1,T.1,,";
+  std::string_view f;
+  NextField(&line, &f);
+  EXPECT_EQ(f, "A01");
+  NextField(&line, &f);
+  EXPECT_EQ(f, "  1");
+  NextField(&line, &f);
+  EXPECT_EQ(f, "T.1");
+  NextField(&line, &f);
+  EXPECT_EQ(f, "");
+  EXPECT_EQ(line, "");
+  NextField(&line, &f);
+  EXPECT_EQ(f, "");
+  NextField(&line, &f);
+  EXPECT_EQ(f, "");
+}
+
+TEST(FieldsTest, TrimBlanksRemovesBlanksAndNulsButNotTabs) {
+  EXPECT_EQ(TrimBlanks(std::string_view("  \0 1.5 \0", 9)), "1.5");
+  EXPECT_EQ(TrimBlanks("\t1.5 "), "\t1.5");
+  EXPECT_EQ(TrimBlanks("   "), "");
+}
+
+TEST(FieldsTest, StrToIntAcceptsExactlyTheStrictForms) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int32_t value;
+  } cases[] = {
+      {"12", true, 12},
+      {"     1", true, 1},
+      {"+7", true, 7},
+      {"-7", true, -7},
+      {"007", true, 7},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483647 - 1},
+      {"  0x11", true, 17},
+      {"$10", true, 16},
+      {"x1f", true, 31},
+      {"X1F", true, 31},
+      {"0XfF", true, 255},
+      {"$7FFFFFFF", true, 2147483647},
+      {"", false, 0},
+      {"   ", false, 0},
+      {"12 ", false, 0},
+      {"1 2", false, 0},
+      {"12a", false, 0},
+      {"1.0", false, 0},
+      {"\t1", false, 0},
+      {"-", false, 0},
+      {"-$10", false, 0},
+      {"+0x10", false, 0},
+      {"0x", false, 0},
+      {"$", false, 0},
+      {"$80000000", false, 0},
+      {"$FFFFFFFF", false, 0},
+      {"2147483648", false, 0},
+      {"-2147483649", false, 0},
+      {"99999999999", false, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t v = -99;
+    EXPECT_EQ(StrToInt(c.text, &v), c.ok) << '"' << c.text << '"';
+    if (c.ok) { EXPECT_EQ(v, c.value) << '"' << c.text << '"'; }
+  }
+}
+
+TEST(FieldsTest, StrToRealGrammarAndRange) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"", true, 0},
+      {"   ", true, 0},
+      {"  1078.144 ", true, 1078.144},
+      {"-100.25", true, -100.25},
+      {"+2", true, 2},
+      {".5", true, 0.5},
+      {"5.", true, 5},
+      {"1e3", true, 1000},
+      {"1.5E-2", true, 0.015},
+      {"-0", true, 0},
+      {"12345678901234567890123", true, 12345678901234567890123.0},
+      {"0.1000000000000000055511151231257827", true, 0.1},
+      {"1e-400", true, 0},
+      {"1.7976931348623157e308", true, 1.7976931348623157e308},
+      {"1e400", false, 0},
+      {"-1e400", false, 0},
+      {".", false, 0},
+      {"e5", false, 0},
+      {"1e", false, 0},
+      {"1e+", false, 0},
+      {"1,5", false, 0},
+      {"1.2.3", false, 0},
+      {"nan", false, 0},
+      {"inf", false, 0},
+      {"0x10", false, 0},
+      {"\t1", false, 0},
+      {"1 2", false, 0},
+  };
+  for (const Case& c : cases) {
+    double v = -99;
+    EXPECT_EQ(StrToReal(c.text, &v), c.ok) << '"' << c.text << '"';
+    if (c.ok) { EXPECT_EQ(v, c.value) << '"' << c.text << '"'; }
+  }
+}
+
+TEST(FieldsTest, StrToRealMatchesCorrectRoundingOnHardCases) {
+  // Decimal texts near rounding boundaries: the fast path and the fallback
+  // must both give the correctly rounded double (as strtod does).
+  const char* texts[] = {"9007199254740993",  "9007199254740992.5", "0.30000000000000004",
+                         "2.2250738585072011e-308", "123456.789", "-140000.001",
+                         "4.9406564584124654e-324", "8.98846567431158e307"};
+  for (const char* t : texts) {
+    double v;
+    ASSERT_TRUE(StrToReal(t, &v)) << t;
+    EXPECT_EQ(v, std::strtod(t, nullptr)) << t;
+  }
+}
+
+TEST(FieldsTest, FullStopWhateverTheLocale) {
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  std::string saved = old ? old : "C";
+  // scripts/setup.sh generates this locale; its decimal separator is a comma.
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+  double v;
+  EXPECT_TRUE(StrToReal("1234567890123456789012.5", &v));  // the fallback path
+  EXPECT_EQ(v, 1234567890123456789012.5);
+  EXPECT_FALSE(StrToReal("1,5", &v));
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(FieldsTest, CoordToIntTakesTheExactProductAndRoundsTiesToEven) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int32_t value;
+  } cases[] = {
+      {"0.0125", true, 13},   // held slightly above 0.0125
+      {"0.0625", true, 62},   // exact tie: to even
+      {"0.1875", true, 188},  // exact tie: to even
+      {"-0.0625", true, -62},
+      {"0.0005", true, 1},    // held slightly above
+      {"1078.144", true, 1078144},
+      {"-100.25", true, -100250},
+      {"2147483.647", true, 2147483647},
+      {"-2147483.648", true, -2147483647 - 1},
+      {"2147483.6474", true, 2147483647},
+      {"2147483.6475", true, 2147483647},  // held as ...647.49999996
+      {"2147483.6476", false, 0},
+      {"-2147483.6485", false, 0},
+      {"2147483.648", false, 0},
+      {"1e300", false, 0},
+  };
+  for (const Case& c : cases) {
+    double d;
+    ASSERT_TRUE(StrToReal(c.text, &d)) << c.text;
+    int32_t v = -99;
+    EXPECT_EQ(CoordToInt(d, &v), c.ok) << c.text;
+    if (c.ok) { EXPECT_EQ(v, c.value) << c.text; }
+  }
+}
+
+}  // namespace
+}  // namespace sima2mif
