@@ -13,12 +13,21 @@ namespace {
 constexpr int32_t kRecordStep = 1000;
 constexpr int32_t kPoolStep = 10240;
 
-// realloc keeps the contents; large blocks are moved by the kernel, so the
-// fixed growth steps do not copy the array each time.
+// realloc keeps the contents.
 void* Grow(void* block, size_t bytes) {
   void* grown = std::realloc(block, bytes);
   if (grown == nullptr) throw std::bad_alloc();
   return grown;
+}
+
+// The size to allocate when `needed` units no longer fit in `allocated`:
+// half as much again, in whole steps, at least `needed`, at most INT32_MAX.
+int32_t NextAllocation(int32_t allocated, int32_t needed, int32_t step) {
+  int64_t grown = static_cast<int64_t>(allocated) + allocated / 2;
+  grown = (grown + step - 1) / step * step;
+  if (grown < needed) grown = needed;
+  if (grown > INT32_MAX) grown = INT32_MAX;
+  return static_cast<int32_t>(grown);
 }
 
 }  // namespace
@@ -36,7 +45,11 @@ void NamePool::PoolAppend(std::string_view name, int32_t* name_ofs,
   int32_t new_used = used_ + static_cast<int32_t>(len);
   if (new_used > capacity_) {
     int32_t new_capacity = capacity_ + kPoolStep;
-    bytes_ = static_cast<char*>(Grow(bytes_, static_cast<size_t>(new_capacity)));
+    if (new_capacity > allocated_) {
+      int32_t size = NextAllocation(allocated_, new_capacity, kPoolStep);
+      bytes_ = static_cast<char*>(Grow(bytes_, static_cast<size_t>(size)));
+      allocated_ = size;
+    }
     capacity_ = new_capacity;
   }
   std::memcpy(bytes_ + used_, name.data(), len);
@@ -62,17 +75,15 @@ RecordArray<Rec>::~RecordArray() {
 }
 
 template <typename Rec>
-int32_t RecordArray<Rec>::Append(const Rec& rec) {
-  int32_t index = count_ + 1;
-  if (index > capacity_) {
-    int32_t new_capacity = capacity_ + kRecordStep;
+void RecordArray<Rec>::Grow() {
+  int32_t new_capacity = capacity_ + kRecordStep;
+  if (new_capacity > allocated_) {
+    int32_t size = NextAllocation(allocated_, new_capacity, kRecordStep);
     recs_ = static_cast<Rec*>(
-        Grow(recs_, static_cast<size_t>(new_capacity) * sizeof(Rec)));
-    capacity_ = new_capacity;
+        sima2mif::Grow(recs_, static_cast<size_t>(size) * sizeof(Rec)));
+    allocated_ = size;
   }
-  recs_[index - 1] = rec;
-  count_ = index;
-  return index;
+  capacity_ = new_capacity;
 }
 
 template class RecordArray<TZTenRec>;
