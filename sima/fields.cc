@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -184,6 +185,47 @@ bool CoordToInt(double value, int32_t* out) {
   if (t < -2147483648.0L || t > 2147483647.0L) return false;
   *out = static_cast<int32_t>(t);
   return true;
+}
+
+CoordField StrToCoord(std::string_view text, int32_t* coord) {
+  text = TrimBlanks(text);
+  const size_t n = text.size();
+  size_t i = 0;
+  bool negative = false;
+  if (n > 0 && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    i = 1;
+  }
+  // Up to 15 integer and 3 fraction digits: the thousandths stay below
+  // 10^18 and fit in an int64. A decimal m/1000 becomes the double nearest
+  // to it, whose exact product with 1000 lies within |m| * 2^-53 of m, so
+  // CoordToInt gives m whenever |m| < 2^52, and fails for every larger m.
+  int64_t v = 0;
+  int digits = 0;
+  for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (++digits > 15) goto general;
+    v = v * 10 + (text[i] - '0');
+  }
+  {
+    int fraction = 0;
+    if (i < n && text[i] == '.') {
+      for (++i; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (++fraction > 3) goto general;
+        v = v * 10 + (text[i] - '0');
+      }
+    }
+    if (i != n || (digits == 0 && fraction == 0 && n > 0)) goto general;
+    for (; fraction < 3; ++fraction) v *= 10;
+    if (negative) v = -v;
+    if (v < INT32_MIN || v > INT32_MAX) return CoordField::kOutOfRange;
+    *coord = static_cast<int32_t>(v);
+    return CoordField::kOk;
+  }
+general:
+  double d;
+  if (!StrToReal(text, &d)) return CoordField::kMalformed;
+  if (!CoordToInt(d, coord)) return CoordField::kOutOfRange;
+  return CoordField::kOk;
 }
 
 }  // namespace sima2mif

@@ -91,22 +91,22 @@ class Reader {
     return n;
   }
 
-  double Real(std::string_view field, const char* what) {
-    double v;
-    if (!StrToReal(field, &v)) {
+  // A real field as a coordinate; a malformed field ends the run at once,
+  // one out of range only when the caller calls CheckRange.
+  CoordField Coord(std::string_view field, const char* what, int32_t* c) {
+    CoordField r = StrToCoord(field, c);
+    if (r == CoordField::kMalformed) {
       Fail(std::string(what) + " " + QuoteField(std::string(field)) +
            " は数値ではないか、範囲外です");
     }
-    return v;
+    return r;
   }
 
-  int32_t Coord(double v, std::string_view field, const char* what) {
-    int32_t c;
-    if (!CoordToInt(v, &c)) {
+  void CheckRange(CoordField r, std::string_view field, const char* what) {
+    if (r == CoordField::kOutOfRange) {
       Fail(std::string(what) + " " + QuoteField(std::string(TrimBlanks(field))) +
            " は大きすぎます (±2147483.647 まで)");
     }
-    return c;
   }
 
   int32_t Integer(std::string_view field, const char* what) {
@@ -138,12 +138,14 @@ class Reader {
     NextField(&rest, &second);
     NextField(&rest, &third);
     int32_t n = PointNumber(number);
-    double sima_x = Real(first, "X座標");
-    double sima_y = Real(second, "Y座標");
-    Real(third, "標高");
-    // Map orientation: the store's X is the SIMA Y (second number).
-    int32_t x = Coord(sima_y, second, "Y座標");
-    int32_t y = Coord(sima_x, first, "X座標");
+    // Map orientation: the store's X is the SIMA Y (second number). Every
+    // number must be a real before any is checked for its range.
+    int32_t x = 0, y = 0, elevation = 0;
+    CoordField ry = Coord(first, "X座標", &y);
+    CoordField rx = Coord(second, "Y座標", &x);
+    Coord(third, "標高", &elevation);
+    CheckRange(rx, second, "Y座標");
+    CheckRange(ry, first, "X座標");
     name = name.substr(0, Cp932CutLength(name, kMaxPointNameLen));
     points_.Define(n, x, y, name);
   }

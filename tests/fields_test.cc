@@ -174,5 +174,65 @@ TEST(FieldsTest, CoordToIntTakesTheExactProductAndRoundsTiesToEven) {
   }
 }
 
+// StrToCoord must give what StrToReal followed by CoordToInt gives, on its
+// own fast path and off it.
+TEST(FieldsTest, StrToCoordAgreesWithStrToRealAndCoordToInt) {
+  struct Case {
+    const char* text;
+    CoordField result;
+    int32_t value;
+  } cases[] = {
+      {"  -41234.840", CoordField::kOk, -41234840},
+      {"   23456.789 ", CoordField::kOk, 23456789},
+      {"", CoordField::kOk, 0},
+      {"   ", CoordField::kOk, 0},
+      {"-0", CoordField::kOk, 0},
+      {"+.5", CoordField::kOk, 500},
+      {"5.", CoordField::kOk, 5000},
+      {"0.0125", CoordField::kOk, 13},  // four fraction digits: through the double
+      {"0.0625", CoordField::kOk, 62},
+      {"1.5e3", CoordField::kOk, 1500000},
+      {"00000000000000000001.5", CoordField::kOk, 1500},
+      {"2147483.647", CoordField::kOk, 2147483647},
+      {"-2147483.648", CoordField::kOk, -2147483647 - 1},
+      {"2147483.648", CoordField::kOutOfRange, 0},
+      {"-2147483.649", CoordField::kOutOfRange, 0},
+      {"999999999999999.999", CoordField::kOutOfRange, 0},
+      {"9999999999999999", CoordField::kOutOfRange, 0},
+      {"1e300", CoordField::kOutOfRange, 0},
+      {".", CoordField::kMalformed, 0},
+      {"-", CoordField::kMalformed, 0},
+      {"1.2.3", CoordField::kMalformed, 0},
+      {"\t1", CoordField::kMalformed, 0},
+      {"1 2", CoordField::kMalformed, 0},
+      {"1,5", CoordField::kMalformed, 0},
+      {"1e400", CoordField::kMalformed, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t v = -99;
+    EXPECT_EQ(StrToCoord(c.text, &v), c.result) << '"' << c.text << '"';
+    if (c.result == CoordField::kOk) { EXPECT_EQ(v, c.value) << c.text; }
+  }
+
+  // Decimals of every shape the fast path takes, and a digit more.
+  uint64_t seed = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    uint64_t r = seed >> 11;
+    std::string text = (r & 1) ? "-" : "";
+    text += std::to_string((r >> 1) % 100000000000u >> ((r >> 40) % 40));
+    int fraction = static_cast<int>((r >> 50) % 6);  // 0 to 5 digits
+    if (fraction > 0 || (r >> 53) % 2) text += '.';
+    for (int k = 0; k < fraction; ++k) text += static_cast<char>('0' + (r >> (3 * k)) % 10);
+    double d;
+    ASSERT_TRUE(StrToReal(text, &d)) << text;
+    int32_t expected = 0, got = 0;
+    bool in_range = CoordToInt(d, &expected);
+    CoordField result = StrToCoord(text, &got);
+    ASSERT_EQ(result, in_range ? CoordField::kOk : CoordField::kOutOfRange) << text;
+    if (in_range) { ASSERT_EQ(got, expected) << text; }
+  }
+}
+
 }  // namespace
 }  // namespace sima2mif
