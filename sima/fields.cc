@@ -228,4 +228,78 @@ general:
   return CoordField::kOk;
 }
 
+namespace {
+
+inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// Ends a field that the fast path has converted: the field is the first
+// `end` bytes of *line, and `end` is at a comma or at the end of the line.
+inline void CutField(std::string_view* line, std::string_view* field, size_t end) {
+  *field = line->substr(0, end);
+  if (end == line->size()) {
+    *line = std::string_view();
+  } else {
+    line->remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
+bool TakeInt(std::string_view* line, std::string_view* field, int32_t* value) {
+  const char* p = line->data();
+  const size_t n = line->size();
+  size_t i = 0;
+  while (i < n && p[i] == ' ') ++i;
+  // Up to nine decimal digits always fit in an int32.
+  const size_t start = i;
+  int32_t v = 0;
+  for (; i < n && i - start < 9 && IsDigit(p[i]); ++i) v = v * 10 + (p[i] - '0');
+  if (i > start && (i == n || p[i] == ',')) {
+    CutField(line, field, i);
+    *value = v;
+    return true;
+  }
+  NextField(line, field);
+  return StrToInt(*field, value);
+}
+
+CoordField TakeCoord(std::string_view* line, std::string_view* field, int32_t* coord) {
+  const char* p = line->data();
+  const size_t n = line->size();
+  size_t i = 0;
+  while (i < n && (p[i] == ' ' || p[i] == '\0')) ++i;
+  bool negative = false, sign = false, point = false;
+  if (i < n && (p[i] == '+' || p[i] == '-')) {
+    negative = p[i] == '-';
+    sign = true;
+    ++i;
+  }
+  // The same digit limits as StrToCoord's, for the same reason.
+  int64_t v = 0;
+  int digits = 0, fraction = 0;
+  for (; i < n && IsDigit(p[i]); ++i) {
+    if (++digits > 15) goto general;
+    v = v * 10 + (p[i] - '0');
+  }
+  if (i < n && p[i] == '.') {
+    point = true;
+    for (++i; i < n && IsDigit(p[i]); ++i) {
+      if (++fraction > 3) goto general;
+      v = v * 10 + (p[i] - '0');
+    }
+  }
+  if (digits + fraction == 0 && (sign || point)) goto general;
+  while (i < n && (p[i] == ' ' || p[i] == '\0')) ++i;
+  if (i < n && p[i] != ',') goto general;
+  CutField(line, field, i);
+  for (; fraction < 3; ++fraction) v *= 10;
+  if (negative) v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) return CoordField::kOutOfRange;
+  *coord = static_cast<int32_t>(v);
+  return CoordField::kOk;
+general:
+  NextField(line, field);
+  return StrToCoord(*field, coord);
+}
+
 }  // namespace sima2mif

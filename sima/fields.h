@@ -52,6 +52,11 @@ bool CoordToInt(double value, int32_t* out);
 enum class CoordField { kOk, kMalformed, kOutOfRange };
 CoordField StrToCoord(std::string_view text, int32_t* coord);
 
+// NextField followed by StrToInt or StrToCoord of the field, in one pass
+// over the bytes for the usual fields. *field receives the field.
+bool TakeInt(std::string_view* line, std::string_view* field, int32_t* value);
+CoordField TakeCoord(std::string_view* line, std::string_view* field, int32_t* coord);
+
 }  // namespace sima2mif
 
 #endif  // SIMA2MIF_SIMA_FIELDS_H_

@@ -82,21 +82,24 @@ class Reader {
     throw ConvError(path_, source_.LineNumber(), message);
   }
 
-  int32_t PointNumber(std::string_view field) {
+  // Takes the point number off the front of *rest.
+  int32_t PointNumber(std::string_view* rest) {
+    std::string_view field;
     int32_t n;
-    if (!StrToInt(field, &n)) Fail("点番号 " + QuoteField(std::string(field)) + " は整数ではありません");
+    if (!TakeInt(rest, &field, &n)) Fail("点番号 " + QuoteField(std::string(field)) + " は整数ではありません");
     if (n < 1 || n > kMaxPointNumber) {
       Fail("点番号 " + std::to_string(n) + " は範囲外です (1～999999)");
     }
     return n;
   }
 
-  // A real field as a coordinate; a malformed field ends the run at once,
-  // one out of range only when the caller calls CheckRange.
-  CoordField Coord(std::string_view field, const char* what, int32_t* c) {
-    CoordField r = StrToCoord(field, c);
+  // Takes a real field off the front of *rest as a coordinate; a malformed
+  // field ends the run at once, one out of range only at CheckRange.
+  CoordField Coord(std::string_view* rest, std::string_view* field, const char* what,
+                   int32_t* c) {
+    CoordField r = TakeCoord(rest, field, c);
     if (r == CoordField::kMalformed) {
-      Fail(std::string(what) + " " + QuoteField(std::string(field)) +
+      Fail(std::string(what) + " " + QuoteField(std::string(*field)) +
            " は数値ではないか、範囲外です");
     }
     return r;
@@ -131,19 +134,15 @@ class Reader {
   }
 
   void A01(std::string_view rest) {
-    std::string_view number, name, first, second, third;
-    NextField(&rest, &number);
+    std::string_view name, first, second, third;
+    int32_t n = PointNumber(&rest);
     NextField(&rest, &name);
-    NextField(&rest, &first);
-    NextField(&rest, &second);
-    NextField(&rest, &third);
-    int32_t n = PointNumber(number);
     // Map orientation: the store's X is the SIMA Y (second number). Every
     // number must be a real before any is checked for its range.
     int32_t x = 0, y = 0, elevation = 0;
-    CoordField ry = Coord(first, "X座標", &y);
-    CoordField rx = Coord(second, "Y座標", &x);
-    Coord(third, "標高", &elevation);
+    CoordField ry = Coord(&rest, &first, "X座標", &y);
+    CoordField rx = Coord(&rest, &second, "Y座標", &x);
+    Coord(&rest, &third, "標高", &elevation);
     CheckRange(rx, second, "Y座標");
     CheckRange(ry, first, "X座標");
     name = name.substr(0, Cp932CutLength(name, kMaxPointNameLen));
@@ -152,9 +151,7 @@ class Reader {
 
   void B01(std::string_view rest) {
     ++b01_count_;
-    std::string_view number;
-    NextField(&rest, &number);
-    int32_t n = PointNumber(number);
+    int32_t n = PointNumber(&rest);
     if (points_.State(n) == kNoPoint) {
       Fail("点番号 " + std::to_string(n) + " は、それより前の A01 行で定義されていません");
     }

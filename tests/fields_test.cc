@@ -234,5 +234,53 @@ TEST(FieldsTest, StrToCoordAgreesWithStrToRealAndCoordToInt) {
   }
 }
 
+// TakeInt and TakeCoord must leave the line, the field and the value just
+// as NextField followed by StrToInt or StrToCoord does.
+TEST(FieldsTest, TakeIntAndTakeCoordAgreeWithNextFieldAndTheConversions) {
+  // pieces[2] stands for a NUL byte.
+  const char* pieces[] = {" ", "  ", "", "1", "23", "456", "7890123", "0", "-",
+                          "+", ".", ",", "e", "x", "$", "\t", "9"};
+  const size_t piece_count = sizeof pieces / sizeof pieces[0];
+  uint64_t seed = 7;
+  for (int i = 0; i < 300000; ++i) {
+    std::string line;
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    int count = static_cast<int>((seed >> 33) % 9);
+    for (int k = 0; k < count; ++k) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      size_t pick = (seed >> 33) % piece_count;
+      // Digits and blanks most often, so that many fields are numbers.
+      if ((seed >> 50) % 3 != 0) pick = (seed >> 40) % 7 < 3 ? 0 : 3 + (seed >> 45) % 3;
+      if (pick == 2) {
+        line += '\0';
+      } else {
+        line += pieces[pick];
+      }
+    }
+    {
+      std::string_view a = line, b = line, fa, fb;
+      int32_t va = -5, vb = -5;
+      bool ra = TakeInt(&a, &fa, &va);
+      NextField(&b, &fb);
+      bool rb = StrToInt(fb, &vb);
+      ASSERT_EQ(ra, rb) << testing::PrintToString(line);
+      ASSERT_EQ(fa, fb) << testing::PrintToString(line);
+      ASSERT_EQ(a, b) << testing::PrintToString(line);
+      if (rb) { ASSERT_EQ(va, vb) << testing::PrintToString(line); }
+    }
+    {
+      std::string_view a = line, b = line, fa, fb;
+      int32_t va = -5, vb = -5;
+      CoordField ra = TakeCoord(&a, &fa, &va);
+      NextField(&b, &fb);
+      CoordField rb = StrToCoord(fb, &vb);
+      ASSERT_EQ(ra, rb) << testing::PrintToString(line);
+      ASSERT_EQ(fa, fb) << testing::PrintToString(line);
+      ASSERT_EQ(a, b) << testing::PrintToString(line);
+      if (rb == CoordField::kOk) { ASSERT_EQ(va, vb) << testing::PrintToString(line); }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sima2mif
