@@ -3,8 +3,10 @@
 #ifndef SIMA2MIF_CORE_CONVERSION_H_
 #define SIMA2MIF_CORE_CONVERSION_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/stores.h"
 #include "core/ui_port.h"
@@ -31,6 +33,27 @@ struct ConversionContext {
 void RunConversion(const ConversionContext& ctx, const std::string& in_path,
                    const std::string& out_path, const std::string& fude_table,
                    const std::string& ften_table, const std::string& zten_table);
+
+// What a write put into the three tables, and where.
+struct ConversionSummary {
+  int32_t ftens = 0;   // boundary points
+  int32_t ztens = 0;   // control points
+  int32_t fudes = 0;   // parcels
+  std::string out_dir;  // the output directory, native, ending in "/"
+};
+
+// Reads the inputs in order into ctx.stores, then writes everything the
+// stores hold once, into the directory of `out_path`. The output directory
+// is checked before any input is read. Throws ConvError on any failure: an
+// input that cannot be opened (naming its path and the system's reason), a
+// malformed input, an output failure; nothing is written then.
+ConversionSummary ConvertFiles(const ConversionContext& ctx,
+                               const std::vector<std::string>& in_paths,
+                               const std::string& out_path, const std::string& fude_table,
+                               const std::string& ften_table, const std::string& zten_table);
+
+// One line for the user: the counts and the output directory (UTF-8).
+std::string SummaryText(const ConversionSummary& summary);
 
 }  // namespace sima2mif
 

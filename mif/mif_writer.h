@@ -2,8 +2,10 @@
 #ifndef SIMA2MIF_MIF_MIF_WRITER_H_
 #define SIMA2MIF_MIF_MIF_WRITER_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/stores.h"
 
@@ -15,10 +17,40 @@ namespace sima2mif {
 // Style clauses and column blocks come from the template files beside
 // `exe_path` when they exist. `coordsys_params` (CP932) is asked once per
 // header. Throws ConvError on any input or output failure.
+//
+// The six files are written under temporary names in the output directory
+// and renamed over their final names only when all six are complete; after
+// a failure the files of those names are as they were and no temporary is
+// left.
 void WriteMif(SurveyStores& stores, const std::string& out_path,
               const std::string& fude_table, const std::string& ften_table,
               const std::string& zten_table, const std::string& exe_path,
               const std::function<std::string()>& coordsys_params);
+
+// The directory part of a native output path: everything up to and
+// including its last "/". Throws ConvError when the path has none (the
+// empty path included).
+std::string OutputDirectory(const std::string& out_path);
+
+// OutputDirectory, checked to name an existing directory; throws ConvError
+// naming the directory and the system's reason otherwise. Callers use it to
+// refuse an unusable output before reading any input.
+std::string CheckOutputDirectory(const std::string& out_path);
+
+// The directory part of a Windows path, Shift_JIS bytes: up to and including
+// the last backslash or colon, a backslash appended when the part ends in a
+// colon ("C:result.mif" -> "C:\"). A 0x5C that is the trail byte of a
+// double-byte character (表, ソ) is not a backslash. Empty when the path has
+// neither.
+std::string DosDirectoryPart(std::string_view path);
+
+// The display form of a coordinate: v / 1000 with exactly three decimals,
+// a minus sign when negative, no blanks ("-0.012", "0.000",
+// "-2147483.648"). Writes at most kCoordTextMax bytes at `out` and returns
+// the end.
+constexpr size_t kCoordTextMax = 12;
+char* FormatCoord(int32_t v, char* out);
+std::string CoordText(int32_t v);
 
 }  // namespace sima2mif
 

@@ -1,0 +1,313 @@
+#include "app/cli.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <set>
+
+#include "core/companion.h"
+#include "core/conversion.h"
+#include "core/coordsys_list.h"
+#include "core/cp932.h"
+#include "core/errors.h"
+#include "core/stores.h"
+#include "core/ui_port.h"
+#include "mif/out_file.h"
+
+namespace sima2mif {
+
+namespace {
+
+constexpr const char* kProgram = "sima2mif";
+
+struct Options {
+  std::string output_dir = ".";
+  std::optional<std::string> coordsys;        // UTF-8, as given
+  std::optional<std::string> coordsys_entry;  // the number, as given
+  bool list_coordsys = false;
+  std::string fude_table = "調査後";
+  std::string ften_table = "筆界点";
+  std::string zten_table = "図根点";
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> inputs;
+};
+
+// A mistake in the arguments: exit status 2.
+struct UsageError {
+  std::string message;
+};
+
+// The option that takes the next argument, or null when `name` is a flag.
+std::string* ValueOf(Options& o, const std::string& name) {
+  if (name == "output-dir" || name == "o") return &o.output_dir;
+  if (name == "parcel-table") return &o.fude_table;
+  if (name == "boundary-table") return &o.ften_table;
+  if (name == "control-table") return &o.zten_table;
+  if (name == "coordsys" || name == "c") return &o.coordsys.emplace();
+  if (name == "coordsys-entry") return &o.coordsys_entry.emplace();
+  return nullptr;
+}
+
+bool SetFlag(Options& o, const std::string& name) {
+  if (name == "list-coordsys") {
+    o.list_coordsys = true;
+  } else if (name == "quiet" || name == "q") {
+    o.quiet = true;
+  } else if (name == "help" || name == "h") {
+    o.help = true;
+  } else if (name == "version" || name == "V") {
+    o.version = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string Shown(const std::string& name) {
+  return (name.size() == 1 ? "-" : "--") + name;
+}
+
+Options Parse(const std::vector<std::string>& args) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      o.inputs.insert(o.inputs.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    }
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      size_t eq = a.find('=');
+      std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      if (std::string* value = ValueOf(o, name)) {
+        if (eq != std::string::npos) {
+          *value = a.substr(eq + 1);
+        } else if (i + 1 < args.size()) {
+          *value = args[++i];
+        } else {
+          throw UsageError{"オプション " + Shown(name) + " には値が必要です"};
+        }
+      } else if (eq != std::string::npos && SetFlag(o, name)) {
+        throw UsageError{"オプション " + Shown(name) + " は値を取りません"};
+      } else if (!SetFlag(o, name)) {
+        throw UsageError{"不明なオプションです: " + a};
+      }
+      continue;
+    }
+    if (a.size() > 1 && a[0] == '-') {
+      // Short options, possibly bundled: -qo DIR, -oDIR.
+      for (size_t k = 1; k < a.size(); ++k) {
+        std::string name(1, a[k]);
+        if (std::string* value = ValueOf(o, name)) {
+          if (k + 1 < a.size()) {
+            *value = a.substr(k + 1);
+          } else if (i + 1 < args.size()) {
+            *value = args[++i];
+          } else {
+            throw UsageError{"オプション -" + name + " には値が必要です"};
+          }
+          break;
+        }
+        if (!SetFlag(o, name)) throw UsageError{"不明なオプションです: -" + name};
+      }
+      continue;
+    }
+    o.inputs.push_back(a);
+  }
+  return o;
+}
+
+void CheckTableNames(const Options& o) {
+  const std::pair<const char*, const std::string*> tables[] = {
+      {"--parcel-table", &o.fude_table},
+      {"--boundary-table", &o.ften_table},
+      {"--control-table", &o.zten_table},
+  };
+  std::set<std::string> seen;
+  for (const auto& [option, name] : tables) {
+    if (name->empty()) throw UsageError{std::string(option) + " のテーブル名が空です"};
+    if (name->find('/') != std::string::npos) {
+      throw UsageError{std::string(option) + " のテーブル名 \"" + *name +
+                       "\" に「/」は使えません (出力先は -o で指定します)"};
+    }
+    if (!seen.insert(*name).second) {
+      throw UsageError{"テーブル名 \"" + *name + "\" が二つのテーブルに指定されています"};
+    }
+  }
+}
+
+// The list file's entries; an unreadable list is an input failure.
+std::vector<std::string> LoadList(const std::string& path) {
+  std::vector<std::string> entries;
+  int err = 0;
+  if (!ReadCoordSysList(path, &entries, &err)) {
+    throw ConvError(path, 0, "座標系リストファイルを開けません: " + SystemReason(err));
+  }
+  return entries;
+}
+
+// The projection parameters (CP932) that the options choose.
+std::string CoordSysParams(const Options& o, const std::string& list_path) {
+  if (o.coordsys && o.coordsys_entry) {
+    throw UsageError{"--coordsys と --coordsys-entry は同時に指定できません"};
+  }
+  if (o.coordsys) {
+    std::string cp932;
+    if (!Utf8ToCp932(*o.coordsys, &cp932)) {
+      throw UsageError{"座標系のパラメータ \"" + *o.coordsys +
+                       "\" に Shift_JIS (CP932) で表せない文字があります"};
+    }
+    return cp932;
+  }
+  if (o.coordsys_entry) {
+    const std::string& text = *o.coordsys_entry;
+    size_t n = 0;
+    bool digits = !text.empty() && text.size() <= 9;
+    for (char c : text) {
+      if (c < '0' || c > '9') digits = false;
+    }
+    if (digits) n = std::stoul(text);
+    if (n == 0) {
+      throw UsageError{"--coordsys-entry には 1 以上の番号を指定します: \"" + text + "\""};
+    }
+    std::vector<std::string> entries = LoadList(list_path);
+    if (n > entries.size()) {
+      throw UsageError{"座標系リスト " + list_path + " にエントリ " + std::to_string(n) +
+                       " はありません (" + std::to_string(entries.size()) + " 件)"};
+    }
+    return std::string(CoordSysParamsOf(entries[n - 1]));
+  }
+  return std::string();
+}
+
+// Prints reading progress on one terminal line.
+class CliUi : public UiPort {
+ public:
+  CliUi(std::ostream& err, bool show, size_t inputs) : err_(err), show_(show), inputs_(inputs) {}
+
+  void ShowMessage(const std::string&, const std::string&) override {}
+  void ShowError(const std::string&) override {}
+  void ProcessEvents() override {}
+  void ReadProgress(uint64_t done, uint64_t total) override {
+    if (!show_) return;
+    if (done == 0) ++file_;
+    err_ << "\r読み込み中";
+    if (inputs_ > 1) err_ << " (" << file_ << "/" << inputs_ << ")";
+    if (total > 0) {
+      err_ << " " << (done >= total ? 100 : done * 100 / total) << "%";
+    } else {
+      err_ << " " << done / (1024 * 1024) << " MB";
+    }
+    err_.flush();
+    shown_ = true;
+  }
+  // Clears the progress line before anything else is printed.
+  void Finish() {
+    if (shown_) err_ << "\r\x1b[K";
+    shown_ = false;
+  }
+
+ private:
+  std::ostream& err_;
+  bool show_;
+  size_t inputs_;
+  size_t file_ = 0;
+  bool shown_ = false;
+};
+
+}  // namespace
+
+void PrintUsage(std::ostream& out) {
+  out << "Usage: sima2mif [options] INPUT.sim [INPUT.sim ...]\n"
+         "Converts SIMA survey files into three MapInfo MIF/MID table pairs:\n"
+         "boundary points (筆界点), control points (図根点) and parcels (調査後).\n"
+         "Several inputs are read in order and written once, as merged tables.\n"
+         "Without arguments sima2mif opens its window.\n"
+         "\n"
+         "  -o, --output-dir DIR       directory that receives the six files\n"
+         "                             (default: current directory; must exist)\n"
+         "  -c, --coordsys PARAMS      projection parameters, written after\n"
+         "                             \"CoordSys Earth Projection \" (default: empty)\n"
+         "      --coordsys-entry N     parameters of entry N (1-based) of the\n"
+         "                             coordinate-system list file sima2mif.PRJ\n"
+         "      --list-coordsys        print the numbered entries of the list file and exit\n"
+         "      --parcel-table NAME    default 調査後\n"
+         "      --boundary-table NAME  default 筆界点\n"
+         "      --control-table NAME   default 図根点\n"
+         "  -q, --quiet                no progress, no summary\n"
+         "  -h, --help                 print this help and exit\n"
+         "  -V, --version              print the version and exit\n"
+         "\n"
+         "Template files (.Ft1 .Ft2 .Zt1 .Zt2 .Fu1 .Fu2) and the list file are read\n"
+         "from beside the executable. Exit status: 0 success, 1 an input or output\n"
+         "failed (nothing written), 2 usage error.\n";
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const CliEnv& env) {
+  Options o;
+  std::string params;
+  try {
+    o = Parse(args);
+    if (o.help) {
+      PrintUsage(out);
+      return 0;
+    }
+    if (o.version) {
+      out << kProgram << " " << SIMA2MIF_VERSION << "\n";
+      return 0;
+    }
+    const std::string list_path = CompanionPath(env.exe_path, ".PRJ");
+    if (o.list_coordsys) {
+      std::vector<std::string> entries = LoadList(list_path);
+      for (size_t i = 0; i < entries.size(); ++i) {
+        out << i + 1 << ": " << Cp932ToUtf8Lossy(entries[i]) << "\n";
+      }
+      return 0;
+    }
+    if (o.inputs.empty()) throw UsageError{"入力ファイルが指定されていません"};
+    if (o.output_dir.empty()) throw UsageError{"-o の出力先フォルダが空です"};
+    CheckTableNames(o);
+    params = CoordSysParams(o, list_path);
+  } catch (const UsageError& e) {
+    err << kProgram << ": " << e.message << "\n"
+        << "詳しくは " << kProgram << " --help を参照してください\n";
+    return 2;
+  } catch (const ConvError& e) {
+    err << kProgram << ": " << e.what() << "\n";
+    return 1;
+  }
+
+  std::string out_path = o.output_dir;
+  if (out_path.back() != '/') out_path += '/';
+  CliUi ui(err, env.progress && !o.quiet, o.inputs.size());
+  try {
+    SurveyStores stores(ui);
+    ConversionContext ctx{stores, ui, env.exe_path, [&params] { return params; }};
+    ConversionSummary summary =
+        ConvertFiles(ctx, o.inputs, out_path, o.fude_table, o.ften_table, o.zten_table);
+    ui.Finish();
+    if (!o.quiet) err << kProgram << ": 変換終了: " << SummaryText(summary) << "\n";
+    return 0;
+  } catch (const ConvError& e) {
+    ui.Finish();
+    err << kProgram << ": " << e.what() << "\n";
+  } catch (const std::bad_alloc&) {
+    ui.Finish();
+    err << kProgram << ": メモリが足りません\n";
+  }
+  return 1;
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  RemoveTemporariesOnSignals();
+  CliEnv env;
+  env.exe_path = ExecutablePath();
+  env.progress = ::isatty(STDERR_FILENO) == 1;
+  return RunCli(args, out, err, env);
+}
+
+}  // namespace sima2mif

@@ -1,0 +1,52 @@
+#include "core/conversion.h"
+
+#include "core/errors.h"
+#include "mif/mif_writer.h"
+#include "sima/sima_reader.h"
+
+namespace sima2mif {
+
+namespace {
+
+void ReadInput(const ConversionContext& ctx, const std::string& in_path) {
+  int err = 0;
+  if (ReadSima(in_path, ctx.stores, ctx.ui, &err)) return;
+  if (in_path.empty()) {
+    throw ConvError("", 0, "入力ファイルが指定されていません");
+  }
+  throw ConvError(in_path, 0, "入力ファイルを開けません: " + SystemReason(err));
+}
+
+}  // namespace
+
+ConversionSummary ConvertFiles(const ConversionContext& ctx,
+                               const std::vector<std::string>& in_paths,
+                               const std::string& out_path, const std::string& fude_table,
+                               const std::string& ften_table, const std::string& zten_table) {
+  // A run that could not write would still leave its records in the stores,
+  // to be written twice by the next run: refuse an unusable output first.
+  ConversionSummary summary;
+  summary.out_dir = CheckOutputDirectory(out_path);
+  for (const std::string& in_path : in_paths) ReadInput(ctx, in_path);
+  WriteMif(ctx.stores, out_path, fude_table, ften_table, zten_table, ctx.exe_path,
+           ctx.coordsys_params);
+  summary.ftens = ctx.stores.ften.FTenCount();
+  summary.ztens = ctx.stores.zten.ZTenCount();
+  summary.fudes = ctx.stores.fude.FudeCount();
+  return summary;
+}
+
+std::string SummaryText(const ConversionSummary& s) {
+  return "筆界点 " + std::to_string(s.ftens) + " 点、図根点 " + std::to_string(s.ztens) +
+         " 点、筆 " + std::to_string(s.fudes) + " 筆 → " + s.out_dir;
+}
+
+void RunConversion(const ConversionContext& ctx, const std::string& in_path,
+                   const std::string& out_path, const std::string& fude_table,
+                   const std::string& ften_table, const std::string& zten_table) {
+  ConversionSummary summary =
+      ConvertFiles(ctx, {in_path}, out_path, fude_table, ften_table, zten_table);
+  ctx.ui.ShowMessage("変換終了", SummaryText(summary));
+}
+
+}  // namespace sima2mif

@@ -1,0 +1,430 @@
+#include "mif/mif_writer.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/companion.h"
+#include "core/cp932.h"
+#include "core/errors.h"
+#include "core/text_lines.h"
+#include "mif/out_file.h"
+
+namespace sima2mif {
+
+namespace {
+
+// "00" "01" ... "99": two digits at a time halve the divisions.
+struct DigitPairs {
+  char text[200];
+  constexpr DigitPairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs kPairs;
+constexpr const char* kDigitPairs = kPairs.text;
+
+int DigitCount(uint32_t v) {
+  int n = 1;
+  for (uint32_t limit = 10; n < 10 && v >= limit; limit *= 10) ++n;
+  return n;
+}
+
+// Decimal digits of v, no sign or padding; at most 10 bytes. Written in
+// place from the end, two at a time.
+inline char* PutUInt(char* p, uint32_t v) {
+  char* end = p + DigitCount(v);
+  char* t = end;
+  while (v >= 100) {
+    uint32_t r = 2 * (v % 100);
+    v /= 100;
+    t -= 2;
+    t[0] = kDigitPairs[r];
+    t[1] = kDigitPairs[r + 1];
+  }
+  if (v >= 10) {
+    t[-2] = kDigitPairs[2 * v];
+    t[-1] = kDigitPairs[2 * v + 1];
+  } else {
+    t[-1] = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+char* PutBytes(char* p, std::string_view s) {
+  if (s.empty()) return p;  // an empty name's view may hold no pointer
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+char* PutCrLf(char* p) {
+  p[0] = '\r';
+  p[1] = '\n';
+  return p + 2;
+}
+
+// A MID text value: the bytes between double quotes, each inner double
+// quote doubled. 0x22 is never the trail byte of a CP932 character, so the
+// bytes can be scanned one by one. Writes at most 2 * size + 2 bytes.
+char* PutQuoted(char* p, std::string_view s) {
+  *p++ = '"';
+  while (!s.empty()) {
+    const void* q = std::memchr(s.data(), '"', s.size());
+    if (q == nullptr) break;
+    size_t n = static_cast<size_t>(static_cast<const char*>(q) - s.data()) + 1;
+    p = PutBytes(p, s.substr(0, n));
+    *p++ = '"';
+    s.remove_prefix(n);
+  }
+  p = PutBytes(p, s);
+  *p++ = '"';
+  return p;
+}
+
+// Room for one MID row or map object line: a running number, a name of at
+// most kMaxNameLen bytes quoted twice, coordinates and the fixed values.
+constexpr size_t kRowMax = 2 * (2 * kMaxNameLen + 2) + 128;
+
+struct Styles {
+  std::string ften_symbol = "Symbol (\"Hitsukai.bmp\",0,8,0)";
+  std::string zten_symbol = "Symbol (\"Zukon.bmp\",255,10,0)";
+  std::string pen = "Pen (1,2,0)";
+  std::string brush = "Brush (2,16777215,16777215)";
+};
+
+// Replaces *first (and *second, when given) by the first lines of the
+// template at `path`; a line the file lacks gives an empty text. A file that
+// cannot be opened changes nothing.
+void LoadStyleLines(LineReader& reader, const std::string& path,
+                    std::string* first, std::string* second) {
+  int err = 0;
+  if (!reader.Open(path, &err)) return;
+  std::string_view line;
+  *first = reader.Next(&line) ? std::string(line) : std::string();
+  if (second != nullptr) {
+    *second = reader.Next(&line) ? std::string(line) : std::string();
+  }
+  reader.Close();
+}
+
+std::string ToCp932(const char* utf8) {
+  std::string out;
+  if (!Utf8ToCp932(utf8, &out)) {
+    throw ConvError("", 0, "内部エラー: 見出しを Shift_JIS に変換できません");
+  }
+  return out;
+}
+
+// The built-in column blocks, UTF-8 here and written in CP932. The
+// boundary-point block declares exactly its twelve columns, and its rows
+// carry twelve values: a count above the column lines that follow makes
+// readers such as GDAL refuse the whole table.
+constexpr const char* kFTenColumns =
+    "Columns 12\r\n"
+    "  ID Integer\r\n"
+    "  筆界点名称 Char(20)\r\n"
+    "  X座標 Decimal(15, 3)\r\n"
+    "  Y座標 Decimal(15, 3)\r\n"
+    "  標高 Decimal(10, 3)\r\n"
+    "  筆界点区分 Integer\r\n"
+    "  標識区分 Integer\r\n"
+    "  材質区分 Integer\r\n"
+    "  測量年月 Char(6)\r\n"
+    " 測量方式 Integer\r\n"
+    "  数値取得方法 Integer\r\n"
+    "  図根点等の兼用 Date\r\n";
+
+constexpr const char* kZTenColumns =
+    "Columns 12\r\n"
+    "  ID Integer\r\n"
+    "  図根点名称 Char(20)\r\n"
+    "  正規化名称 Char(20)\r\n"
+    "  X座標 Decimal(15, 3)\r\n"
+    "  Y座標 Decimal(15, 3)\r\n"
+    "  標高 Decimal(10, 3)\r\n"
+    "  図根点種別 Integer\r\n"
+    "  図根点の等級又は次数 Integer\r\n"
+    "  標識区分 Integer\r\n"
+    "  材質区分 Integer\r\n"
+    "  測量年月 Char(6)\r\n"
+    "  測定方式 Integer\r\n";
+
+constexpr const char* kFudeColumns =
+    "Columns 18\r\n"
+    "  ID Integer\r\n"
+    "  調査前ID Integer\r\n"
+    "  調査後ID Integer\r\n"
+    "  大字コード Integer\r\n"
+    "  大字名 Char(20)\r\n"
+    "  小字コード Integer\r\n"
+    "  小字名 Char(20)\r\n"
+    "  地番 Char(20)\r\n"
+    "  地目コード Integer\r\n"
+    "  地目名 Char(20)\r\n"
+    "  縮尺 Char(20)\r\n"
+    "  属性フラグ Integer\r\n"
+    "  備考 Char(50)\r\n"
+    "  作業フラグ Integer\r\n"
+    "  地積 Float\r\n"
+    "  所有者コード Char(15)\r\n"
+    "  所有者氏名 Char(52)\r\n"
+    "  所有者住所 Char(100)\r\n";
+
+// Everything one call needs besides the stores.
+struct Writer {
+  std::string dir;
+  std::string exe_path;
+  const std::function<std::string()>* coordsys_params;
+  LineReader templates;
+  Styles styles;
+
+  void PutCoordSysLine(OutFile& mif) {
+    mif.Put("CoordSys Earth Projection ");
+    mif.Put((*coordsys_params)());
+    mif.Put(" Bounds (-140000.0, -140000.0) (140000.0, 140000.0)\r\n");
+  }
+
+  // The column template's lines, each ended by CR LF, or the built-in block.
+  void PutColumnBlock(OutFile& mif, const char* ext, const char* builtin) {
+    int err = 0;
+    if (!templates.Open(CompanionPath(exe_path, ext), &err)) {
+      mif.Put(ToCp932(builtin));
+      return;
+    }
+    std::string_view line;
+    while (templates.Next(&line)) {
+      mif.Put(line);
+      mif.Put("\r\n");
+    }
+    templates.Close();
+  }
+};
+
+void PutPointObject(OutFile& mif, int32_t x, int32_t y, std::string_view symbol_line) {
+  char* p = mif.Reserve(64);
+  p = PutBytes(p, "Point ");
+  p = FormatCoord(x, p);
+  *p++ = ' ';
+  p = FormatCoord(y, p);
+  mif.Advance(PutCrLf(p));
+  mif.Put(symbol_line);
+}
+
+void WriteFTenTable(Writer& w, FTenStore& store, OutFile& mif, OutFile& mid) {
+  mif.Put("Version 450\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n");
+  w.PutCoordSysLine(mif);
+  w.PutColumnBlock(mif, ".Ft1", kFTenColumns);
+  mif.Put("Data\r\n\r\n");
+  const std::string symbol_line = "    " + w.styles.ften_symbol + "\r\n";
+  const RecordArray<TFTenRec>& recs = store.Records();
+  const int32_t count = recs.Count();
+  for (int32_t i = 1; i <= count; ++i) {
+    const TFTenRec& r = recs.At(i);
+    PutPointObject(mif, r.X, r.Y, symbol_line);
+    char* p = mid.Reserve(kRowMax);
+    p = PutUInt(p, static_cast<uint32_t>(i));
+    *p++ = ',';
+    p = PutQuoted(p, store.FTenNameView(r));
+    *p++ = ',';
+    p = FormatCoord(r.X, p);
+    *p++ = ',';
+    p = FormatCoord(r.Y, p);
+    p = PutBytes(p, ",0.000,0,0,0,\"\",0,0,");
+    mid.Advance(PutCrLf(p));
+  }
+}
+
+void WriteZTenTable(Writer& w, ZTenStore& store, OutFile& mif, OutFile& mid) {
+  mif.Put("Version 300\r\n Charset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n");
+  w.PutCoordSysLine(mif);
+  w.PutColumnBlock(mif, ".Zt1", kZTenColumns);
+  mif.Put("Data\r\n\r\n");
+  const std::string symbol_line = "    " + w.styles.zten_symbol + "\r\n";
+  const RecordArray<TZTenRec>& recs = store.Records();
+  const int32_t count = recs.Count();
+  for (int32_t i = 1; i <= count; ++i) {
+    const TZTenRec& r = recs.At(i);
+    PutPointObject(mif, r.X, r.Y, symbol_line);
+    std::string_view name = store.ZTenNameView(r);
+    char* p = mid.Reserve(kRowMax);
+    p = PutUInt(p, static_cast<uint32_t>(i));
+    *p++ = ',';
+    p = PutQuoted(p, name);
+    *p++ = ',';
+    p = PutQuoted(p, name);
+    *p++ = ',';
+    p = FormatCoord(r.X, p);
+    *p++ = ',';
+    p = FormatCoord(r.Y, p);
+    p = PutBytes(p, ",0.000,0,0,0,0,\"\",0");
+    mid.Advance(PutCrLf(p));
+  }
+}
+
+void WriteFudeTable(Writer& w, FudeStore& store, const FudeVtxStore& vtxs,
+                    OutFile& mif, OutFile& mid) {
+  mif.Put("Version 300\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n"
+          "Index 2,3,4,6,8\r\n");
+  w.PutCoordSysLine(mif);
+  w.PutColumnBlock(mif, ".Fu1", kFudeColumns);
+  mif.Put("Data\r\n\r\n");
+  const std::string pen_line = "    " + w.styles.pen + "\r\n";
+  const std::string brush_line = "    " + w.styles.brush + "\r\n";
+  const RecordArray<TFudeRec>& recs = store.Records();
+  const int32_t count = recs.Count();
+  const int32_t vtx_total = vtxs.Count();
+  for (int32_t i = 1; i <= count; ++i) {
+    const TFudeRec& r = recs.At(i);
+    const int32_t n = r.VtxCount > 0 ? r.VtxCount : 0;
+    if (n > 0 && (r.FirstVtx < 1 || r.FirstVtx > vtx_total - n + 1)) {
+      throw ConvError("", 0, "内部エラー: 筆 " + std::to_string(i) +
+                                 " の頂点が頂点ストアの範囲外です");
+    }
+    char* p = mif.Reserve(64);
+    p = PutBytes(p, "Region  1\r\n");
+    char digits[12];
+    char* d_end = r.VtxCount < 0
+                      ? PutUInt(digits + 1, 0u - static_cast<uint32_t>(r.VtxCount))
+                      : PutUInt(digits, static_cast<uint32_t>(r.VtxCount));
+    if (r.VtxCount < 0) digits[0] = '-';
+    for (long pad = 4 - (d_end - digits); pad > 0; --pad) *p++ = ' ';
+    p = PutBytes(p, std::string_view(digits, static_cast<size_t>(d_end - digits)));
+    mif.Advance(PutCrLf(p));
+    const TFudeVtxRec* v = n > 0 ? &vtxs.Get(r.FirstVtx) : nullptr;
+    for (int32_t k = 0; k < n; ++k) {
+      p = mif.Reserve(2 * kCoordTextMax + 3);
+      p = FormatCoord(v[k].X, p);
+      *p++ = ' ';
+      p = FormatCoord(v[k].Y, p);
+      mif.Advance(PutCrLf(p));
+    }
+    mif.Put(pen_line);
+    mif.Put(brush_line);
+    p = mif.Reserve(64);
+    p = PutBytes(p, "    Center ");
+    p = FormatCoord(r.LabelX, p);
+    *p++ = ' ';
+    p = FormatCoord(r.LabelY, p);
+    mif.Advance(PutCrLf(p));
+
+    p = mid.Reserve(kRowMax);
+    p = PutUInt(p, static_cast<uint32_t>(i));
+    p = PutBytes(p, ",,,,\"\",,\"\",");
+    p = PutQuoted(p, store.FudeNameView(r));
+    p = PutBytes(p, ",,\"\",\"\",0,\"\",0,0,\"\",\"\",\"\"");
+    mid.Advance(PutCrLf(p));
+  }
+}
+
+}  // namespace
+
+char* FormatCoord(int32_t v, char* out) {
+  uint32_t m = static_cast<uint32_t>(v);
+  if (v < 0) {
+    *out++ = '-';
+    m = 0u - m;  // exact for INT32_MIN as well
+  }
+  out = PutUInt(out, m / 1000);
+  uint32_t f = m % 1000;
+  out[0] = '.';
+  out[1] = static_cast<char>('0' + f / 100);
+  out[2] = kDigitPairs[2 * (f % 100)];
+  out[3] = kDigitPairs[2 * (f % 100) + 1];
+  return out + 4;
+}
+
+std::string CoordText(int32_t v) {
+  char buf[kCoordTextMax];
+  return std::string(buf, FormatCoord(v, buf));
+}
+
+std::string DosDirectoryPart(std::string_view path) {
+  size_t end = 0;  // one past the last separator
+  for (size_t i = 0; i < path.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(path[i]);
+    if (IsCp932LeadByte(c) && i + 1 < path.size()) {
+      ++i;  // the trail byte may be 0x5C
+    } else if (c == '\\' || c == ':') {
+      end = i + 1;
+    }
+  }
+  std::string dir(path.substr(0, end));
+  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  return dir;
+}
+
+std::string OutputDirectory(const std::string& out_path) {
+#ifdef _WIN32
+  std::string dir = DosDirectoryPart(out_path);
+  const char* missing = "出力先のフォルダがありません (パスに「\\」も「:」もありません)";
+#else
+  size_t slash = out_path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : out_path.substr(0, slash + 1);
+  const char* missing = "出力先のフォルダがありません (パスに「/」がありません)";
+#endif
+  if (out_path.empty()) throw ConvError("", 0, "出力先が指定されていません");
+  if (dir.empty()) throw ConvError(out_path, 0, missing);
+  return dir;
+}
+
+std::string CheckOutputDirectory(const std::string& out_path) {
+  std::string dir = OutputDirectory(out_path);
+  struct stat st;
+  int err = 0;
+  if (::stat(dir.c_str(), &st) != 0) {
+    err = errno;
+  } else if (!S_ISDIR(st.st_mode)) {
+    err = ENOTDIR;
+  }
+  if (err != 0) throw ConvError(dir, 0, "出力先のフォルダを開けません: " + SystemReason(err));
+  return dir;
+}
+
+void WriteMif(SurveyStores& stores, const std::string& out_path,
+              const std::string& fude_table, const std::string& ften_table,
+              const std::string& zten_table, const std::string& exe_path,
+              const std::function<std::string()>& coordsys_params) {
+  Writer w;
+  w.dir = CheckOutputDirectory(out_path);
+  w.exe_path = exe_path;
+  w.coordsys_params = &coordsys_params;
+
+  const std::string stems[3] = {w.dir + ften_table, w.dir + zten_table, w.dir + fude_table};
+  // A directory in the way of a final name would only show at the renames,
+  // after other files were replaced; refuse it before anything is written.
+  for (const std::string& stem : stems) {
+    for (const char* ext : {".MIF", ".MID"}) {
+      std::string path = stem + ext;
+      struct stat st;
+      if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        throw ConvError(path, 0, "出力ファイルを置き換えられません: " + SystemReason(EISDIR));
+      }
+    }
+  }
+
+  LoadStyleLines(w.templates, CompanionPath(exe_path, ".Ft2"), &w.styles.ften_symbol, nullptr);
+  LoadStyleLines(w.templates, CompanionPath(exe_path, ".Zt2"), &w.styles.zten_symbol, nullptr);
+  LoadStyleLines(w.templates, CompanionPath(exe_path, ".Fu2"), &w.styles.pen, &w.styles.brush);
+
+  OutFile files[6];
+  for (int t = 0; t < 3; ++t) {
+    OutFile& mif = files[2 * t];
+    OutFile& mid = files[2 * t + 1];
+    mif.Create(w.dir, stems[t] + ".MIF");
+    mid.Create(w.dir, stems[t] + ".MID");
+    switch (t) {
+      case 0: WriteFTenTable(w, stores.ften, mif, mid); break;
+      case 1: WriteZTenTable(w, stores.zten, mif, mid); break;
+      default: WriteFudeTable(w, stores.fude, stores.fude_vtx, mif, mid); break;
+    }
+    mif.Close();
+    mid.Close();
+  }
+  for (OutFile& f : files) f.MoveIntoPlace();
+}
+
+}  // namespace sima2mif

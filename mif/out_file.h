@@ -1,0 +1,67 @@
+// Output files that appear under their final names only when complete.
+#ifndef SIMA2MIF_MIF_OUT_FILE_H_
+#define SIMA2MIF_MIF_OUT_FILE_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sima2mif {
+
+// One output file, written through a large buffer to a temporary file in
+// the directory of its final name. MoveIntoPlace() renames it over the final
+// name; until then the final name is untouched. The destructor closes and
+// removes a temporary that was not moved, so a failed write leaves nothing
+// behind. Every failure throws ConvError naming the final path and the
+// system's reason.
+class OutFile {
+ public:
+  OutFile() = default;
+  ~OutFile();
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+
+  // `dir` ends in "/" and `final_path` lies in it.
+  void Create(const std::string& dir, const std::string& final_path);
+
+  // A pointer to at least `n` free bytes of the buffer (n <= kBufferSize);
+  // Advance(p) then marks the bytes up to p as written.
+  char* Reserve(size_t n) {
+    if (static_cast<size_t>(end_ - pos_) < n) Flush();
+    return pos_;
+  }
+  void Advance(char* p) { pos_ = p; }
+  void Put(std::string_view bytes);
+
+  // Writes what is buffered and closes the file; the temporary stays.
+  void Close();
+  // Renames the closed temporary over the final name.
+  void MoveIntoPlace();
+
+  const std::string& final_path() const { return final_path_; }
+  const std::string& temp_path() const { return temp_path_; }
+
+  static constexpr size_t kBufferSize = size_t{1} << 20;
+
+ private:
+  void Flush();
+  void Fail(const char* what, int err) const;
+
+  std::string final_path_;
+  std::string temp_path_;  // empty once moved or removed
+  int slot_ = -1;          // where a signal handler finds temp_path_
+  int fd_ = -1;
+  std::unique_ptr<char[]> buf_;
+  char* pos_ = nullptr;
+  char* end_ = nullptr;
+};
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporaries of unfinished
+// OutFiles before the process dies of the signal as it would have. For the
+// command line; signals set to be ignored stay ignored.
+void RemoveTemporariesOnSignals();
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_MIF_OUT_FILE_H_

@@ -1,0 +1,193 @@
+#include "app/cli.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/test_util.h"
+
+namespace sima2mif {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kSmall[] =
+    "A01,1,T.1,1.000,2.000,,\r\n"
+    "A01,2,杭2,0.000,0.000,,\r\n"
+    "A01,3,杭3,0.000,10.000,,\r\n"
+    "A01,4,杭4,10.000,0.000,,\r\n"
+    "D00,1,1-1,1,\r\n"
+    "B01,2,\r\nB01,3,\r\nB01,4,\r\n"
+    "D99,\r\n";
+
+const char kList[] =
+    "平面直角座標系 第IX系 (JGD2000),8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0\r\n"
+    "\r\n"
+    "no comma\r\n";
+
+class CliTest : public ::testing::Test {
+ protected:
+  CliTest() {
+    fs::create_directories(dir.File("out"));
+    fs::create_directories(dir.File("bin"));
+    env.exe_path = dir.File("bin/sima2mif");
+    WriteFileBytes(dir.File("small.sim"), Sjis(kSmall));
+    WriteFileBytes(dir.File("bin/sima2mif.PRJ"), Sjis(kList));
+  }
+
+  int Run(const std::vector<std::string>& args) {
+    out.str("");
+    err.str("");
+    return RunCli(args, out, err, env);
+  }
+  std::string Header(const std::string& table) {
+    std::string mif = ReadFileBytes(dir.File("out/" + table + ".MIF"));
+    size_t a = mif.find("CoordSys");
+    return mif.substr(a, mif.find("\r\n", a) - a);
+  }
+
+  TempDir dir;
+  CliEnv env;
+  std::ostringstream out;
+  std::ostringstream err;
+};
+
+TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
+  const std::string in = dir.File("small.sim");
+  const std::string o = dir.File("out");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"-o", o},
+      {"--bogus", in},
+      {"-x", in},
+      {in, "-o"},
+      {in, "--coordsys"},
+      {"--quiet=yes", in},
+      {"-o", "", in},
+      {"-c", "8, 152 ☃", "-o", o, in},           // not representable in CP932
+      {"-c", "\xff\xfe", "-o", o, in},             // not UTF-8
+      {"-c", "x", "--coordsys-entry", "1", "-o", o, in},
+      {"--coordsys-entry", "0", "-o", o, in},
+      {"--coordsys-entry", "1x", "-o", o, in},
+      {"--coordsys-entry", "4", "-o", o, in},      // the list has three entries
+      {"--parcel-table", "", "-o", o, in},
+      {"--boundary-table", "a/b", "-o", o, in},
+      {"--control-table", "筆界点", "-o", o, in},  // same as the boundary table
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& a : args) shown += "[" + a + "]";
+    EXPECT_EQ(Run(args), 2) << shown;
+    EXPECT_EQ(err.str().rfind("sima2mif: ", 0), 0u) << shown << err.str();
+    EXPECT_NE(err.str().find("--help"), std::string::npos) << shown;
+    EXPECT_EQ(out.str(), "") << shown;
+  }
+  EXPECT_TRUE(fs::is_empty(dir.File("out")));
+}
+
+TEST_F(CliTest, HelpVersionAndTheCoordinateSystemList) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_EQ(out.str().rfind("Usage: sima2mif [options] INPUT.sim [INPUT.sim ...]\n", 0), 0u);
+  EXPECT_NE(out.str().find("--coordsys-entry N"), std::string::npos);
+  EXPECT_EQ(Run({"-V"}), 0);
+  EXPECT_EQ(out.str(), std::string("sima2mif ") + SIMA2MIF_VERSION_TEXT + "\n");
+  EXPECT_EQ(Run({"--list-coordsys"}), 0);
+  EXPECT_EQ(out.str(),
+            "1: 平面直角座標系 第IX系 (JGD2000),8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0\n"
+            "2: \n"
+            "3: no comma\n");
+  fs::remove(dir.File("bin/sima2mif.PRJ"));
+  EXPECT_EQ(Run({"--list-coordsys"}), 1);
+  EXPECT_EQ(err.str().rfind("sima2mif: " + dir.File("bin/sima2mif.PRJ") + ": ", 0), 0u) << err.str();
+  EXPECT_EQ(Run({"--coordsys-entry", "1", "-o", dir.File("out"), dir.File("small.sim")}), 1);
+  EXPECT_TRUE(fs::is_empty(dir.File("out")));
+}
+
+TEST_F(CliTest, ConvertsWithSummaryAndChosenCoordSys) {
+  EXPECT_EQ(Run({"-o", dir.File("out"), "--coordsys-entry", "1", dir.File("small.sim")}), 0)
+      << err.str();
+  EXPECT_EQ(err.str(), "sima2mif: 変換終了: 筆界点 3 点、図根点 1 点、筆 1 筆 → " +
+                           dir.File("out/") + "\n");
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(Header("筆界点"),
+            "CoordSys Earth Projection 8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0"
+            " Bounds (-140000.0, -140000.0) (140000.0, 140000.0)");
+  EXPECT_EQ(Run({"-q", "--output-dir=" + dir.File("out/"), "--coordsys-entry=3",
+                 dir.File("small.sim")}), 0);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_NE(Header("図根点").find("Projection no comma Bounds"), std::string::npos);
+  EXPECT_EQ(Run({"-qo", dir.File("out"), "--coordsys-entry", "2", dir.File("small.sim")}), 0);
+  EXPECT_NE(Header("調査後").find("Projection  Bounds"), std::string::npos);
+  // Text from the command line arrives in UTF-8 and is written in CP932.
+  EXPECT_EQ(Run({"-q", "-o" + dir.File("out"), "-c", "座標,1", dir.File("small.sim")}), 0);
+  EXPECT_EQ(Header("調査後"), Sjis("CoordSys Earth Projection 座標,1 Bounds (-140000.0, "
+                                   "-140000.0) (140000.0, 140000.0)"));
+}
+
+TEST_F(CliTest, SeveralInputsMergeAndTableNamesNameTheFiles) {
+  WriteFileBytes(dir.File("-dash.sim"), Sjis("A01,9,K9,5.000,6.000,,\r\n"));
+  EXPECT_EQ(Run({"-q", "-o", dir.File("out"), "--parcel-table", "筆", "--boundary-table",
+                 "点 A", "--control-table", "表ソ", dir.File("small.sim"), "--",
+                 dir.File("-dash.sim")}), 0)
+      << err.str();
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.File("out"))) names.insert(e.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"筆.MIF", "筆.MID", "点 A.MIF", "点 A.MID",
+                                          "表ソ.MIF", "表ソ.MID"}));
+  EXPECT_EQ(ReadFileBytes(dir.File("out/表ソ.MID")),
+            "1,\"T.1\",\"T.1\",2.000,1.000,0.000,0,0,0,0,\"\",0\r\n"
+            "2,\"K9\",\"K9\",6.000,5.000,0.000,0,0,0,0,\"\",0\r\n");
+}
+
+TEST_F(CliTest, FailedInputOrOutputExitsOneAndWritesNothing) {
+  WriteFileBytes(dir.File("bad.sim"), "A01,1,a,1.0,2.0,\r\nA01,2,b,1.0,oops,\r\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"-o", dir.File("out"), dir.File("small.sim"), dir.File("none.sim")},
+       "sima2mif: " + dir.File("none.sim") + ": 入力ファイルを開けません: "},
+      {{"-o", dir.File("out"), dir.File("small.sim"), dir.File("bad.sim")},
+       "sima2mif: " + dir.File("bad.sim") + ":2: "},
+      {{"-o", dir.File("nowhere"), dir.File("small.sim")},
+       "sima2mif: " + dir.File("nowhere/") + ": "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.args), 1) << c.error;
+    EXPECT_EQ(err.str().rfind(c.error, 0), 0u) << err.str();
+    const std::string text = err.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  }
+  EXPECT_TRUE(fs::is_empty(dir.File("out")));
+}
+
+TEST_F(CliTest, ProgressOnlyWhenAskedAndNotQuiet) {
+  env.progress = true;
+  EXPECT_EQ(Run({"-o", dir.File("out"), dir.File("small.sim"), dir.File("small.sim")}), 0);
+  EXPECT_NE(err.str().find("\r読み込み中 (2/2) 100%"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("\r\x1b[Ksima2mif: 変換終了: 筆界点 6 点"), std::string::npos);
+  EXPECT_EQ(Run({"-q", "-o", dir.File("out"), dir.File("small.sim")}), 0);
+  EXPECT_EQ(err.str(), "");
+  env.progress = false;
+  EXPECT_EQ(Run({"-o", dir.File("out"), dir.File("small.sim")}), 0);
+  EXPECT_EQ(err.str().find("読み込み中"), std::string::npos);
+}
+
+TEST_F(CliTest, DefaultOutputIsTheCurrentDirectory) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.File("out"));
+  int status = Run({dir.File("small.sim")});
+  fs::current_path(before);
+  EXPECT_EQ(status, 0) << err.str();
+  EXPECT_NE(err.str().find("→ ./\n"), std::string::npos) << err.str();
+  EXPECT_TRUE(fs::exists(dir.File("out/調査後.MIF")));
+}
+
+}  // namespace
+}  // namespace sima2mif

@@ -1,0 +1,174 @@
+#include "core/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/errors.h"
+#include "tests/test_util.h"
+
+namespace sima2mif {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kFileA[] =
+    "G00,01,テスト,\r\n"
+    "A00,\r\n"
+    "A01,1,T.1,1.000,2.000,,\r\n"
+    "A01,2,P2,0.000,0.000,,\r\n"
+    "A01,3,P3,0.000,10.000,,\r\n"
+    "A01,4,P4,10.000,0.000,,\r\n"
+    "A99,\r\n"
+    "D00,1,1-1,1,\r\n"
+    "B01,2,P2,\r\n"
+    "B01,3,P3,\r\n"
+    "B01,4,P4,\r\n"
+    "D99,\r\n";
+
+const char kFileB[] =
+    "A01,7,K7,5.000,5.000,,\r\n"
+    "A01,8,B8,6.000,6.000,,\r\n"
+    "D00,1,2-2,1,\r\n"
+    "B01,8,B8,\r\n"
+    "D99,\r\n";
+
+class ConversionTest : public ::testing::Test {
+ protected:
+  ConversionTest()
+      : stores(ui), ctx{stores, ui, dir.File("bin/sima2mif"), [this] { return params; }} {
+    fs::create_directories(dir.File("out"));
+    WriteFileBytes(dir.File("a.sim"), Sjis(kFileA));
+    WriteFileBytes(dir.File("b.sim"), Sjis(kFileB));
+  }
+
+  void Run(const std::string& input) {
+    RunConversion(ctx, input, dir.File("out/result.mif"), "調査後", "筆界点", "図根点");
+  }
+  std::string Mid(const std::string& table) { return ReadFileBytes(dir.File("out/" + table + ".MID")); }
+
+  RecordingUi ui;
+  SurveyStores stores;
+  TempDir dir;
+  std::string params = "8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0";
+  ConversionContext ctx;
+};
+
+TEST_F(ConversionTest, RunsAccumulateAndEachWriteNumbersFromOne) {
+  Run(dir.File("a.sim"));
+  ASSERT_EQ(ui.messages, std::vector<std::string>{"変換終了"});
+  EXPECT_EQ(ui.details[0], "筆界点 3 点、図根点 1 点、筆 1 筆 → " + dir.File("out/"));
+  EXPECT_EQ(Mid("図根点"), "1,\"T.1\",\"T.1\",2.000,1.000,0.000,0,0,0,0,\"\",0\r\n");
+  EXPECT_FALSE(fs::exists(dir.File("out/result.mif")));
+
+  // The same file again, then another one: earlier records first.
+  Run(dir.File("a.sim"));
+  params = "new";
+  Run(dir.File("b.sim"));
+  EXPECT_EQ(ui.messages.size(), 3u);
+  EXPECT_EQ(ui.details[2], "筆界点 7 点、図根点 3 点、筆 3 筆 → " + dir.File("out/"));
+  EXPECT_EQ(Mid("図根点"),
+            "1,\"T.1\",\"T.1\",2.000,1.000,0.000,0,0,0,0,\"\",0\r\n"
+            "2,\"T.1\",\"T.1\",2.000,1.000,0.000,0,0,0,0,\"\",0\r\n"
+            "3,\"K7\",\"K7\",5.000,5.000,0.000,0,0,0,0,\"\",0\r\n");
+  EXPECT_EQ(Mid("調査後"),
+            "1,,,,\"\",,\"\",\"1-1\",,\"\",\"\",0,\"\",0,0,\"\",\"\",\"\"\r\n"
+            "2,,,,\"\",,\"\",\"1-1\",,\"\",\"\",0,\"\",0,0,\"\",\"\",\"\"\r\n"
+            "3,,,,\"\",,\"\",\"2-2\",,\"\",\"\",0,\"\",0,0,\"\",\"\",\"\"\r\n");
+  std::string ften = Mid("筆界点");
+  EXPECT_EQ(ften.substr(0, 2), "1,");
+  EXPECT_NE(ften.find("\r\n7,\"B8\",6.000,6.000,"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(dir.File("out/調査後.MIF")).find("Projection new Bounds"),
+            std::string::npos);
+}
+
+TEST_F(ConversionTest, InputThatCannotBeOpenedIsAnErrorAndWritesNothing) {
+  Run(dir.File("a.sim"));
+  for (const char* name : {"筆界点.MID", "図根点.MID", "調査後.MID"}) {
+    WriteFileBytes(dir.File(std::string("out/") + name), "kept");
+  }
+  ui.messages.clear();
+  const SurveyStores::Mark before = stores.GetMark();
+  const struct {
+    std::string path;
+    int err;
+  } cases[] = {
+      {dir.File("missing.sim"), ENOENT},
+      {dir.File("out"), EISDIR},
+      {"", ENOENT},
+  };
+  for (const auto& c : cases) {
+    try {
+      Run(c.path);
+      ADD_FAILURE() << "no error for " << c.path;
+    } catch (const ConvError& e) {
+      EXPECT_EQ(e.path(), c.path);
+      if (!c.path.empty()) {
+        EXPECT_NE(e.message().find(SystemReason(c.err)), std::string::npos) << e.what();
+      } else {
+        EXPECT_NE(e.message().find("入力ファイル"), std::string::npos) << e.what();
+      }
+    }
+  }
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(Mid("図根点"), "kept");
+  const SurveyStores::Mark after = stores.GetMark();
+  EXPECT_EQ(after.ztens, before.ztens);
+  EXPECT_EQ(after.ftens, before.ftens);
+  EXPECT_EQ(after.fudes, before.fudes);
+}
+
+TEST_F(ConversionTest, MalformedInputOrUnusableOutputLeavesStoresAndFiles) {
+  std::string bad = kFileA;
+  bad += "A01,Q9,Q,1.000,1.000,,\r\n";
+  WriteFileBytes(dir.File("bad.sim"), Sjis(bad));
+  try {
+    Run(dir.File("bad.sim"));
+    ADD_FAILURE() << "no error";
+  } catch (const ConvError& e) {
+    EXPECT_EQ(e.path(), dir.File("bad.sim"));
+    EXPECT_EQ(e.line(), 13);
+  }
+  // An output directory that does not exist is refused before any input is
+  // read, so the stores do not take records that no table received.
+  try {
+    RunConversion(ctx, dir.File("a.sim"), dir.File("nowhere/r.mif"), "P", "B", "C");
+    ADD_FAILURE() << "no error";
+  } catch (const ConvError& e) {
+    EXPECT_EQ(e.path(), dir.File("nowhere/"));
+  }
+  try {
+    RunConversion(ctx, dir.File("a.sim"), "result.mif", "P", "B", "C");
+    ADD_FAILURE() << "no error";
+  } catch (const ConvError& e) {
+    EXPECT_EQ(e.path(), "result.mif");
+  }
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(stores.zten.ZTenCount(), 0);
+  EXPECT_EQ(stores.fude.FudeCount(), 0);
+  EXPECT_TRUE(fs::is_empty(dir.File("out")));
+}
+
+TEST_F(ConversionTest, SeveralInputsWrittenOnce) {
+  ConversionSummary s = ConvertFiles(ctx, {dir.File("a.sim"), dir.File("b.sim")},
+                                     dir.File("out/"), "P", "B", "C");
+  EXPECT_EQ(s.ftens, 4);
+  EXPECT_EQ(s.ztens, 2);
+  EXPECT_EQ(s.fudes, 2);
+  EXPECT_EQ(s.out_dir, dir.File("out/"));
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(ReadFileBytes(dir.File("out/C.MID")),
+            "1,\"T.1\",\"T.1\",2.000,1.000,0.000,0,0,0,0,\"\",0\r\n"
+            "2,\"K7\",\"K7\",5.000,5.000,0.000,0,0,0,0,\"\",0\r\n");
+  // The second input fails: nothing is written.
+  fs::remove_all(dir.File("out"));
+  fs::create_directories(dir.File("out"));
+  EXPECT_THROW(ConvertFiles(ctx, {dir.File("a.sim"), dir.File("zzz.sim")}, dir.File("out/"),
+                            "P", "B", "C"),
+               ConvError);
+  EXPECT_TRUE(fs::is_empty(dir.File("out")));
+}
+
+}  // namespace
+}  // namespace sima2mif

@@ -1,0 +1,205 @@
+// GDAL's ogrinfo, a reader independent of this program, must open every
+// table that sima2mif writes and read back its objects and values.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/stores.h"
+#include "mif/mif_writer.h"
+#include "tests/test_util.h"
+
+namespace sima2mif {
+namespace {
+
+std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+struct Command {
+  int status = -1;
+  std::string out;  // standard output only
+};
+
+Command RunCommand(const std::string& cmd) {
+  Command r;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (p == nullptr) return r;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = ::pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+// One feature as ogrinfo -al -q lists it: field values (UTF-8) by name, and
+// the geometry as WKT under the key "".
+using Feature = std::map<std::string, std::string>;
+
+std::vector<Feature> ReadWithOgr(const std::string& mif) {
+  Command c = RunCommand("ogrinfo -ro -al -q " + ShellQuote(mif) + " 2>/dev/null");
+  EXPECT_EQ(c.status, 0) << mif;
+  std::vector<Feature> features;
+  size_t pos = 0;
+  while (pos < c.out.size()) {
+    size_t end = c.out.find('\n', pos);
+    if (end == std::string::npos) end = c.out.size();
+    std::string line = c.out.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.rfind("OGRFeature(", 0) == 0) {
+      features.emplace_back();
+    } else if (!features.empty() && line.rfind("  ", 0) == 0) {
+      size_t eq = line.find(" = ");
+      size_t type = line.find(" (");
+      if (line.rfind("  POINT", 0) == 0 || line.rfind("  POLYGON", 0) == 0) {
+        features.back()[""] = line.substr(2);
+      } else if (eq != std::string::npos && type != std::string::npos && type < eq) {
+        features.back()[line.substr(2, type - 2)] = line.substr(eq + 3);
+      }
+    }
+  }
+  return features;
+}
+
+std::string Summary(const std::string& mif) {
+  Command c = RunCommand("ogrinfo -ro -so -al " + ShellQuote(mif) + " 2>&1");
+  EXPECT_EQ(c.status, 0) << mif << "\n" << c.out;
+  return c.out;
+}
+
+class GdalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // scripts/setup.sh installs gdal-bin; without it these tests cannot pass.
+    ASSERT_EQ(RunCommand("command -v ogrinfo >/dev/null").status, 0)
+        << "ogrinfo not found: install gdal-bin (scripts/setup.sh)";
+  }
+  int Convert(const std::string& args) {
+    return RunCommand(ShellQuote(SIMA2MIF_EXE) + " -q " + args + " 2>&1").status;
+  }
+  std::string Sample() const { return ShellQuote(std::string(SIMA2MIF_SOURCE_DIR) + "/examples/sample.sim"); }
+
+  TempDir dir;
+};
+
+TEST_F(GdalTest, ExampleConvertsIntoTablesGdalReads) {
+  ASSERT_EQ(Convert("-o " + ShellQuote(dir.path()) +
+                    " -c '8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0' " + Sample()),
+            0);
+  std::string ften = Summary(dir.File("筆界点.MIF"));
+  EXPECT_NE(ften.find("Feature Count: 15\n"), std::string::npos) << ften;
+  EXPECT_NE(ften.find("DATUM[\"JGD2000\""), std::string::npos) << ften;
+  EXPECT_NE(ften.find("PARAMETER[\"Longitude of natural origin\",139.833333333333"),
+            std::string::npos);
+  EXPECT_NE(ften.find("PARAMETER[\"Scale factor at natural origin\",0.9999"), std::string::npos);
+  EXPECT_NE(Summary(dir.File("図根点.MIF")).find("Feature Count: 3\n"), std::string::npos);
+  EXPECT_NE(Summary(dir.File("調査後.MIF")).find("Feature Count: 4\n"), std::string::npos);
+
+  std::vector<Feature> points = ReadWithOgr(dir.File("筆界点.MIF"));
+  ASSERT_EQ(points.size(), 15u);
+  EXPECT_EQ(points[0]["ID"], "1");
+  EXPECT_EQ(points[0]["筆界点名称"], "境界杭1");
+  EXPECT_EQ(points[0]["X座標"], "-8920.000");
+  EXPECT_EQ(points[0]["Y座標"], "-34050.000");
+  EXPECT_EQ(points[0][""], "POINT (-8920 -34050)");
+  EXPECT_EQ(points[14]["ID"], "15");
+  EXPECT_EQ(points[14]["数値取得方法"], "0");
+
+  std::vector<Feature> controls = ReadWithOgr(dir.File("図根点.MIF"));
+  ASSERT_EQ(controls.size(), 3u);
+  EXPECT_EQ(controls[0]["図根点名称"], "T.1");
+  EXPECT_EQ(controls[0][""], "POINT (-8928.5 -34062.345)");
+  EXPECT_EQ(controls[1]["正規化名称"], "ＩＰ１");
+  EXPECT_EQ(controls[2]["図根点名称"], "図根3");
+  EXPECT_EQ(controls[2]["測定方式"], "0");
+
+  std::vector<Feature> parcels = ReadWithOgr(dir.File("調査後.MIF"));
+  ASSERT_EQ(parcels.size(), 4u);
+  EXPECT_EQ(parcels[2]["地番"], "102");
+  EXPECT_EQ(parcels[2][""],
+            "POLYGON ((-8920 -34035,-8900 -34035,-8900 -34020,-8910 -34020,"
+            "-8910 -34030,-8920 -34030,-8920 -34035))");
+  EXPECT_EQ(parcels[3]["地番"], "103-ｲ");
+  EXPECT_EQ(parcels[3][""],
+            "POLYGON ((-8900 -34035,-8880 -34035,-8880 -34020,-8886 -34020,-8886 -34030,"
+            "-8894 -34030,-8894 -34020,-8900 -34020,-8900 -34035))");
+  EXPECT_EQ(parcels[3]["所有者住所"], "");
+}
+
+TEST_F(GdalTest, MergedInputsAndAnEmptyCoordSysStillOpen) {
+  ASSERT_EQ(Convert("-o " + ShellQuote(dir.path()) + " " + Sample() + " " + Sample()), 0);
+  std::vector<Feature> points = ReadWithOgr(dir.File("筆界点.MIF"));
+  ASSERT_EQ(points.size(), 30u);
+  EXPECT_EQ(points[15]["ID"], "16");
+  EXPECT_EQ(points[15]["筆界点名称"], "境界杭1");
+  EXPECT_EQ(ReadWithOgr(dir.File("図根点.MIF")).size(), 6u);
+  EXPECT_EQ(ReadWithOgr(dir.File("調査後.MIF")).size(), 8u);
+}
+
+TEST_F(GdalTest, NamesWithQuotesCommasAndJapaneseReadBackIntact) {
+  RecordingUi ui;
+  SurveyStores stores(ui);
+  const std::vector<std::string> names = {
+      "a\"b", "\"", "\"\"", ",", "x,y\"z", "", "表ソ能", "ﾎﾟｲﾝﾄ", "T.1 ",
+      std::string(61, '9'), "境界杭境界杭境界杭境界杭境界杭境界杭境界杭境界杭境界杭境界杭1",
+  };
+  int32_t x = 0;
+  for (const std::string& name : names) {
+    TFTenRec f;
+    stores.ften.Pool().PoolAppend(Sjis(name), &f.NameOfs, &f.NameLen);
+    f.X = x;
+    f.Y = -x;
+    stores.ften.AddFTen(f);
+    TZTenRec z;
+    z.X = x;
+    z.Y = x;
+    stores.zten.AddZTen(z, Sjis(name));
+    int32_t p = 0;
+    stores.fude.AddFude(Sjis(name), &p);
+    for (TFudeVtxRec v : {TFudeVtxRec{x, 0}, TFudeVtxRec{x + 1000, 0}, TFudeVtxRec{x, 1000},
+                          TFudeVtxRec{x, 0}}) {
+      stores.fude_vtx.AddFudeVtx(p, v);
+    }
+    x += 1500;
+  }
+  std::string long_parcel;
+  for (int i = 0; i < 127; ++i) long_parcel += "筆";
+  int32_t p = 0;
+  stores.fude.AddFude(Sjis(long_parcel) + "a", &p);
+  for (TFudeVtxRec v : {TFudeVtxRec{0, 0}, TFudeVtxRec{5, 0}, TFudeVtxRec{0, 5}, TFudeVtxRec{0, 0}}) {
+    stores.fude_vtx.AddFudeVtx(p, v);
+  }
+  WriteMif(stores, dir.File(""), "P", "B", "C", dir.File("bin/none"),
+           [] { return std::string("8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0"); });
+
+  std::vector<Feature> ften = ReadWithOgr(dir.File("B.MIF"));
+  std::vector<Feature> zten = ReadWithOgr(dir.File("C.MIF"));
+  std::vector<Feature> fude = ReadWithOgr(dir.File("P.MIF"));
+  ASSERT_EQ(ften.size(), names.size());
+  ASSERT_EQ(zten.size(), names.size());
+  ASSERT_EQ(fude.size(), names.size() + 1);
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(ften[i]["筆界点名称"], names[i]) << i;
+    EXPECT_EQ(zten[i]["図根点名称"], names[i]) << i;
+    EXPECT_EQ(zten[i]["正規化名称"], names[i]) << i;
+    EXPECT_EQ(fude[i]["地番"], names[i]) << i;
+    EXPECT_EQ(ften[i]["ID"], std::to_string(i + 1));
+  }
+  EXPECT_EQ(fude.back()["地番"], long_parcel + "a");
+  EXPECT_EQ(fude.back()[""], "POLYGON ((0 0,0.005 0.0,0.0 0.005,0 0))");
+}
+
+}  // namespace
+}  // namespace sima2mif
