@@ -1,5 +1,6 @@
 #include "sima/sima_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -38,6 +39,15 @@ class SimaPntTable {
     return std::string_view(names_.data() + name_ofs_[n], name_len_[n]);
   }
 
+  // Room for the names of a file of `file_bytes` bytes, so that the name
+  // buffer is not copied as it grows: the names cannot be longer than the
+  // file, nor, without redefinitions, than 999,999 names of 61 bytes. Room
+  // that is never written takes no memory.
+  void ReserveNames(uint64_t file_bytes) {
+    names_.reserve(static_cast<size_t>(
+        std::min<uint64_t>(file_bytes, uint64_t{kMaxPointNumber} * kMaxPointNameLen)));
+  }
+
   // A01: defines (or redefines) point n; `name` is cut already.
   void Define(int32_t n, int32_t x, int32_t y, std::string_view name) {
     state_[n] = kControlPoint;
@@ -66,6 +76,7 @@ class Reader {
 
   void Run() {
     const int32_t fudes_before = stores_.fude.FudeCount();
+    points_.ReserveNames(source_.FileSize());
     std::string_view line;
     while (source_.Next(&line)) {
       HandleLine(line);
