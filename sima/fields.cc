@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cmath>
@@ -172,56 +173,103 @@ bool StrToReal(std::string_view text, double* value) {
 
 bool CoordToInt(double value, int32_t* out) {
   if (!std::isfinite(value)) return false;
-  // A double has 53 significant bits and 1000 needs 10, so the product is
-  // exact in the 64-bit significand of long double.
-  long double p = static_cast<long double>(value) * 1000.0L;
-  long double t = std::trunc(p);
-  long double frac = p - t;  // exact
-  if (frac > 0.5L || (frac == 0.5L && std::fmod(t, 2.0L) != 0)) {
-    t += 1;
-  } else if (frac < -0.5L || (frac == -0.5L && std::fmod(t, 2.0L) != 0)) {
-    t -= 1;
+  // Every value whose thousandths fit in an int32 lies below 2^22.
+  if (std::fabs(value) >= 4194304.0) return false;
+  // value = m * 2^-shift exactly; m has at most 53 bits, so m * 1000 has at
+  // most 63 and the product is exact in a uint64.
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const bool negative = (bits >> 63) != 0;
+  int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  uint64_t m = bits & ((uint64_t{1} << 52) - 1);
+  if (biased == 0) {
+    biased = 1;  // subnormal: no implicit bit
+  } else {
+    m |= uint64_t{1} << 52;
   }
-  if (t < -2147483648.0L || t > 2147483647.0L) return false;
-  *out = static_cast<int32_t>(t);
+  const int shift = 1075 - biased;  // at least 31, since value < 2^22
+  const uint64_t p = m * 1000;
+  int64_t q = 0;  // p * 2^-shift < 1/2 when shift >= 64
+  if (shift < 64) {
+    q = static_cast<int64_t>(p >> shift);
+    const uint64_t rest = p & ((uint64_t{1} << shift) - 1);
+    const uint64_t half = uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;  // ties to even
+  }
+  if (negative) q = -q;
+  if (q < INT32_MIN || q > INT32_MAX) return false;
+  *out = static_cast<int32_t>(q);
   return true;
 }
 
-CoordField StrToCoord(std::string_view text, int32_t* coord) {
-  text = TrimBlanks(text);
-  const size_t n = text.size();
-  size_t i = 0;
-  bool negative = false;
-  if (n > 0 && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    i = 1;
+namespace {
+
+// The usual decimal forms, read from p[*i, n): an optional sign and up to
+// 18 digits with an optional full stop among them, at most 15 before it.
+// Gives exactly what StrToReal followed by CoordToInt gives; returns false
+// and leaves the field to them for anything else (an exponent, more
+// digits). *i ends after the last byte read, which the caller checks.
+//
+// Up to three fraction digits the decimal is m/1000 for an integer m below
+// 10^18. StrToReal gives the double nearest to it, whose exact product with
+// 1000 lies within |m| * 2^-53 of m, so CoordToInt gives m whenever
+// |m| < 2^52 and fails for every larger m. With more fraction digits the
+// double itself decides (0.0125 is held slightly above and gives 13): it is
+// formed as StrToReal forms it, one correctly rounded division.
+bool DecimalCoord(const char* p, size_t n, size_t* i, CoordField* result, int32_t* coord) {
+  size_t k = *i;
+  bool negative = false, sign = false, point = false;
+  if (k < n && (p[k] == '+' || p[k] == '-')) {
+    negative = p[k] == '-';
+    sign = true;
+    ++k;
   }
-  // Up to 15 integer and 3 fraction digits: the thousandths stay below
-  // 10^18 and fit in an int64. A decimal m/1000 becomes the double nearest
-  // to it, whose exact product with 1000 lies within |m| * 2^-53 of m, so
-  // CoordToInt gives m whenever |m| < 2^52, and fails for every larger m.
   int64_t v = 0;
-  int digits = 0;
-  for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (++digits > 15) goto general;
-    v = v * 10 + (text[i] - '0');
+  int digits = 0, fraction = 0;
+  for (; k < n && p[k] >= '0' && p[k] <= '9'; ++k) {
+    if (++digits > 15) return false;
+    v = v * 10 + (p[k] - '0');
   }
-  {
-    int fraction = 0;
-    if (i < n && text[i] == '.') {
-      for (++i; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (++fraction > 3) goto general;
-        v = v * 10 + (text[i] - '0');
-      }
+  if (k < n && p[k] == '.') {
+    point = true;
+    for (++k; k < n && p[k] >= '0' && p[k] <= '9'; ++k) {
+      if (++digits > 18) return false;
+      ++fraction;
+      v = v * 10 + (p[k] - '0');
     }
-    if (i != n || (digits == 0 && fraction == 0 && n > 0)) goto general;
+  }
+  *i = k;
+  if (digits == 0) {
+    if (sign || point) return false;  // "-" or ".": malformed
+    *coord = 0;  // an empty field is 0
+    *result = CoordField::kOk;
+    return true;
+  }
+  if (fraction <= 3) {
     for (; fraction < 3; ++fraction) v *= 10;
     if (negative) v = -v;
-    if (v < INT32_MIN || v > INT32_MAX) return CoordField::kOutOfRange;
-    *coord = static_cast<int32_t>(v);
-    return CoordField::kOk;
+    if (v < INT32_MIN || v > INT32_MAX) {
+      *result = CoordField::kOutOfRange;
+    } else {
+      *coord = static_cast<int32_t>(v);
+      *result = CoordField::kOk;
+    }
+    return true;
   }
-general:
+  if (v >= (int64_t{1} << 53)) return false;
+  double d = static_cast<double>(v) / kPow10[fraction];
+  *result = CoordToInt(negative ? -d : d, coord) ? CoordField::kOk : CoordField::kOutOfRange;
+  return true;
+}
+
+}  // namespace
+
+CoordField StrToCoord(std::string_view text, int32_t* coord) {
+  text = TrimBlanks(text);
+  size_t i = 0;
+  CoordField result;
+  if (DecimalCoord(text.data(), text.size(), &i, &result, coord) && i == text.size()) {
+    return result;
+  }
   double d;
   if (!StrToReal(text, &d)) return CoordField::kMalformed;
   if (!CoordToInt(d, coord)) return CoordField::kOutOfRange;
@@ -268,36 +316,14 @@ CoordField TakeCoord(std::string_view* line, std::string_view* field, int32_t* c
   const size_t n = line->size();
   size_t i = 0;
   while (i < n && (p[i] == ' ' || p[i] == '\0')) ++i;
-  bool negative = false, sign = false, point = false;
-  if (i < n && (p[i] == '+' || p[i] == '-')) {
-    negative = p[i] == '-';
-    sign = true;
-    ++i;
-  }
-  // The same digit limits as StrToCoord's, for the same reason.
-  int64_t v = 0;
-  int digits = 0, fraction = 0;
-  for (; i < n && IsDigit(p[i]); ++i) {
-    if (++digits > 15) goto general;
-    v = v * 10 + (p[i] - '0');
-  }
-  if (i < n && p[i] == '.') {
-    point = true;
-    for (++i; i < n && IsDigit(p[i]); ++i) {
-      if (++fraction > 3) goto general;
-      v = v * 10 + (p[i] - '0');
+  CoordField result;
+  if (DecimalCoord(p, n, &i, &result, coord)) {
+    while (i < n && (p[i] == ' ' || p[i] == '\0')) ++i;
+    if (i == n || p[i] == ',') {
+      CutField(line, field, i);
+      return result;
     }
   }
-  if (digits + fraction == 0 && (sign || point)) goto general;
-  while (i < n && (p[i] == ' ' || p[i] == '\0')) ++i;
-  if (i < n && p[i] != ',') goto general;
-  CutField(line, field, i);
-  for (; fraction < 3; ++fraction) v *= 10;
-  if (negative) v = -v;
-  if (v < INT32_MIN || v > INT32_MAX) return CoordField::kOutOfRange;
-  *coord = static_cast<int32_t>(v);
-  return CoordField::kOk;
-general:
   NextField(line, field);
   return StrToCoord(*field, coord);
 }

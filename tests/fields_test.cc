@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <string>
@@ -171,6 +172,40 @@ TEST(FieldsTest, CoordToIntTakesTheExactProductAndRoundsTiesToEven) {
     int32_t v = -99;
     EXPECT_EQ(CoordToInt(d, &v), c.ok) << c.text;
     if (c.ok) { EXPECT_EQ(v, c.value) << c.text; }
+  }
+}
+
+// The exact product with 1000, rounded half to even, in extended precision.
+bool ReferenceCoord(double value, int32_t* out) {
+  if (!std::isfinite(value)) return false;
+  long double p = static_cast<long double>(value) * 1000.0L;  // exact
+  long double t = std::nearbyint(p);  // the default rounding: ties to even
+  if (t < -2147483648.0L || t > 2147483647.0L) return false;
+  *out = static_cast<int32_t>(t);
+  return true;
+}
+
+TEST(FieldsTest, CoordToIntAgreesWithExtendedPrecisionOnAnyDouble) {
+  uint64_t seed = 2024;
+  for (int i = 0; i < 300000; ++i) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    double d;
+    switch (i % 3) {
+      case 0:  // any bit pattern with an exponent near the int32 range
+        d = std::bit_cast<double>((seed & 0x800FFFFFFFFFFFFFu) |
+                                  (uint64_t{1000 + (seed >> 52) % 50} << 52));
+        break;
+      case 1:  // halves of a thousandth: the ties
+        d = static_cast<double>(static_cast<int64_t>(seed >> 30) - (int64_t{1} << 33)) / 2000.0;
+        break;
+      default:  // tiny values and subnormals
+        d = std::bit_cast<double>(seed >> ((seed >> 58) % 12));
+        break;
+    }
+    int32_t expected = 0, got = 0;
+    bool ok = ReferenceCoord(d, &expected);
+    ASSERT_EQ(CoordToInt(d, &got), ok) << d;
+    if (ok) { ASSERT_EQ(got, expected) << d; }
   }
 }
 
