@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Times sima2mif against GDAL's ogr2ogr on the same synthetic data.
 #
-#   bench/run_bench.sh [-n RUNS] [S|M|L|all ...]      (default: all)
+#   bench/run_bench.sh [-n RUNS] [S|M|L|all|FILE.sim ...]      (default: all)
 #
 # For each size the generator (sima_gen) writes a SIMA file and the same
-# points and parcels as CSV files, once, into the data directory. Then, after
+# points and parcels as CSV files, once, into the data directory. A SIMA
+# file of your own is compared with the CSV files in FILE_csv/ beside it
+# (WKT geometry in a column named WKT; a .csvt file of column types each if
+# you like), for instance with what sima2mif wrote from it. Then, after
 # one warm-up run of each, the two conversions run in turn, RUNS times each
 # (default 5):
 #   ours: sima2mif -q -o OUT SIZE.sim              (SIMA -> six MIF/MID files)
@@ -24,7 +27,7 @@ data=${BENCH_DATA:-${TMPDIR:-/tmp}/sima2mif-bench}
 runs=5
 
 usage() {
-  echo "usage: $0 [-n RUNS] [S|M|L|all ...]" >&2
+  echo "usage: $0 [-n RUNS] [S|M|L|all|FILE.sim ...]" >&2
   exit 2
 }
 
@@ -34,6 +37,8 @@ while [ $# -gt 0 ]; do
     -n) [ $# -ge 2 ] || usage; runs=$2; shift 2 ;;
     S|M|L) sizes+=("$1"); shift ;;
     all) sizes+=(S M L); shift ;;
+    *.sim) [ -f "$1" ] && [ -d "${1%.sim}_csv" ] || { echo "$1 or ${1%.sim}_csv/ missing" >&2; exit 2; }
+           sizes+=("$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"); shift ;;
     *) usage ;;
   esac
 done
@@ -81,18 +86,25 @@ printf '%-4s %9s %9s %9s %8s | %9s %9s %9s %8s | %9s\n' \
   size "SIMA MB" "ours s" "MB/s" "RSS MB" "CSV MB" "GDAL s" "MB/s" "RSS MB" "GDAL/ours"
 
 for size in "${sizes[@]}"; do
-  sim=$data/$size.sim
-  csv=$data/${size}_csv
-  if [ ! -f "$sim" ] || [ "$gen" -nt "$sim" ]; then
-    "$gen" "$size" "$data" >&2
+  if [[ $size == *.sim ]]; then
+    sim=$size
+    csv=${size%.sim}_csv
+    size=$(basename "$size" .sim)
+  else
+    sim=$data/$size.sim
+    csv=$data/${size}_csv
+    if [ ! -f "$sim" ] || [ "$gen" -nt "$sim" ]; then
+      "$gen" "$size" "$data" >&2
+    fi
   fi
   sim_bytes=$(stat -c %s "$sim")
   csv_bytes=$(cat "$csv"/*.csv | wc -c)
 
   ours >/dev/null
   gdal >/dev/null
-  # The same tables: as many MID rows on each side.
+  # The same tables: as many MID rows on each side (for the generator's data).
   for t in boundary_points:筆界点 control_points:図根点 parcels:調査後; do
+    [ -f "$work/gdal/${t%%:*}.mid" ] || continue
     g=$(wc -l <"$work/gdal/${t%%:*}.mid")
     o=$(wc -l <"$work/ours/${t#*:}.MID")
     [ "$g" = "$o" ] || { echo "$size: ${t#*:}: $o rows, GDAL wrote $g" >&2; exit 1; }
