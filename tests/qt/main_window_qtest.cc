@@ -1,0 +1,622 @@
+// The main window, driven offscreen: layout, settings file, coordinate
+// system choice, the Convert sequence and its guards.
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/conversion.h"
+#include "core/cp932.h"
+#include "core/errors.h"
+#include "core/stores.h"
+#include "ui/main_window.h"
+#include "ui/message_sink.h"
+
+using namespace sima2mif;
+
+namespace {
+
+class RecordingSink : public MessageSink {
+ public:
+  void Message(QWidget*, const QString& text, const QString& detail) override {
+    messages << text;
+    details << detail;
+  }
+  void Error(QWidget*, const QString& text) override { errors << text; }
+  QStringList messages, details, errors;
+};
+
+std::string Sjis(const QString& text) {
+  std::string out;
+  if (!Utf8ToCp932(text.toStdString(), &out)) qFatal("not CP932");
+  return out;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+  return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Types `text` as an input method commits it (how Japanese and other
+// non-Latin-1 text reaches an edit box).
+void TypeText(QWidget* edit, const QString& text) {
+  QInputMethodEvent commit;
+  commit.setCommitString(text);
+  QApplication::sendEvent(edit, &commit);
+}
+
+QByteArray Bytes(const std::string& s) {
+  return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  // Builds a window on the files of a fresh temporary folder; `runner` is
+  // what Convert calls (by default: record the call and succeed).
+  struct Fixture {
+    QTemporaryDir dir;
+    RecordingSink sink;
+    NullUi no_ui;
+    SurveyStores stores{no_ui};
+    std::unique_ptr<TsmainF> w;
+    int runs = 0;
+    std::string in, out, fude, ften, zten;
+
+    QString Ini() const { return dir.filePath("sima2mif.ini"); }
+    QString Prj() const { return dir.filePath("sima2mif.PRJ"); }
+    WindowFiles Files() const {
+      return {dir.filePath("sima2mif").toStdString(), Ini().toStdString(),
+              Prj().toStdString()};
+    }
+    void Open(ConversionRunner runner = nullptr) {
+      if (!runner) {
+        runner = [this](const ConversionContext& ctx, const std::string& i,
+                        const std::string& o, const std::string& a, const std::string& b,
+                        const std::string& c) {
+          ++runs;
+          in = i, out = o, fude = a, ften = b, zten = c;
+          ctx.ui.ShowMessage("変換終了", "");
+        };
+      }
+      w = std::make_unique<TsmainF>(stores, Files(), runner, &sink);
+    }
+    template <typename T>
+    T* Get(const char* name) {
+      T* c = w->findChild<T*>(QLatin1String(name));
+      if (c == nullptr) qFatal("no control %s", name);
+      return c;
+    }
+    QLineEdit* Edit(const char* name) { return Get<QLineEdit>(name); }
+    QComboBox* Coord() { return Get<QComboBox>("cCoord"); }
+    void Click(const char* button) { QTest::mouseClick(Get<QPushButton>(button), Qt::LeftButton); }
+  };
+
+  static void WriteList(Fixture& f, const QString& utf8_lines_crlf) {
+    WriteAll(f.Prj(), Bytes(Sjis(utf8_lines_crlf)));
+  }
+
+ private slots:
+  void initTestCase() { qputenv("LC_ALL", "C.UTF-8"); }
+
+  void layoutMatchesTheDesign() {
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    f.Open();
+    QCOMPARE(f.w->objectName(), QString("smainF"));
+    QCOMPARE(f.w->windowTitle(), QString("SIMAからMIFへ変換"));
+    QCOMPARE(f.w->size(), QSize(424, 302));
+    QCOMPARE(f.w->font().pixelSize(), 12);
+    QCOMPARE(f.w->font().families().value(0), QString("ＭＳ Ｐゴシック"));
+    QVERIFY(f.w->font().families().contains("IPAPGothic"));
+
+    const struct {
+      const char* name;
+      QRect rect;
+      QString text;
+    } controls[] = {
+        {"Button3", {360, 8, 57, 33}, "変\u3000換"},
+        {"Button1", {296, 8, 49, 25}, "参\u3000照"},
+        {"eInName", {16, 32, 329, 20}, ""},
+        {"Button2", {296, 56, 49, 25}, "参\u3000照"},
+        {"Button4", {360, 64, 57, 33}, "終\u3000了"},
+        {"eOutName", {16, 80, 329, 20}, ""},
+        {"eFudeName", {16, 128, 113, 20}, "調査後"},
+        {"eFTenName", {16, 176, 113, 20}, "筆界点"},
+        {"eZTenName", {16, 224, 113, 20}, "図根点"},
+        {"cCoord", {16, 272, 409, 20}, ""},
+    };
+    for (const auto& c : controls) {
+      QWidget* widget = f.Get<QWidget>(c.name);
+      QCOMPARE(widget->geometry(), c.rect);
+      QString text;
+      if (auto* b = qobject_cast<QPushButton*>(widget)) {
+        text = b->text();
+        QVERIFY(!b->isDefault() && !b->autoDefault());
+      }
+      if (auto* e = qobject_cast<QLineEdit*>(widget)) text = e->text();
+      if (auto* cb = qobject_cast<QComboBox*>(widget)) text = cb->currentText();
+      QCOMPARE(text, c.text);
+    }
+    const struct {
+      const char* name;
+      QPoint pos;
+      QString text;
+    } labels[] = {{"Label1", {16, 16}, "入力ファイル"},     {"Label2", {16, 64}, "出力ファイル"},
+                  {"Label3", {16, 112}, "筆界テーブル名"},  {"Label4", {16, 160}, "筆界点テーブル名"},
+                  {"Label5", {16, 208}, "図根点テーブル名"}, {"Label6", {16, 256}, "座標系"}};
+    for (const auto& l : labels) {
+      QLabel* label = f.Get<QLabel>(l.name);
+      QCOMPARE(label->pos(), l.pos);
+      QCOMPARE(label->text(), l.text);
+      QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    }
+    QCOMPARE(f.Get<QFileDialog>("OpenDialog1")->windowTitle(), QString("SIMA File"));
+    QCOMPARE(f.Get<QFileDialog>("SaveDialog1")->acceptMode(), QFileDialog::AcceptSave);
+    QVERIFY(f.Coord()->isEditable());
+    QVERIFY(!f.Get<QProgressBar>("pRead")->isVisibleTo(f.w.get()));
+
+    // Tab order: follow the focus chain from eInName, keeping the
+    // window's own controls that take focus by Tab.
+    QStringList order;
+    QWidget* c = f.Edit("eInName");
+    do {
+      if (c->window() == f.w.get() && (c->focusPolicy() & Qt::TabFocus) && c->isEnabled() &&
+          c->focusProxy() == nullptr && !c->objectName().isEmpty()) {
+        order << c->objectName();
+      }
+      c = c->nextInFocusChain();
+    } while (c != f.Edit("eInName"));
+    QCOMPARE(order, (QStringList{"eInName", "eOutName", "Button1", "Button2", "Button3",
+                                 "Button4", "eFudeName", "eFTenName", "eZTenName", "cCoord"}));
+  }
+
+  void startsWithDefaultsAndTheList() {
+    Fixture f;
+    WriteList(f, "一,8, 152\r\n二,8, 97\r\n");
+    f.Open();
+    QCOMPARE(f.Edit("eInName")->text(), QString());
+    QCOMPARE(f.Edit("eOutName")->text(), QString());
+    QCOMPARE(f.Edit("eFudeName")->text(), QString("調査後"));
+    QCOMPARE(f.Edit("eFTenName")->text(), QString("筆界点"));
+    QCOMPARE(f.Edit("eZTenName")->text(), QString("図根点"));
+    QCOMPARE(f.Coord()->count(), 2);
+    QCOMPARE(f.Coord()->itemText(1), QString("二,8, 97"));
+    QCOMPARE(f.Coord()->currentText(), QString());
+    QCOMPARE(f.w->CoordSysParams(), std::string());
+    QVERIFY(f.sink.errors.isEmpty());
+    QVERIFY(!QFile::exists(f.Ini()));  // reading creates nothing
+  }
+
+  void missingListIsReportedAndTheWindowStillOpens() {
+    Fixture f;
+    WriteAll(f.Ini(), Bytes(Sjis("[変換後]\r\nファイル名=/o/x.mif\r\n")));
+    f.Open();
+    QCOMPARE(f.sink.errors.size(), 1);
+    QVERIFY2(f.sink.errors[0].contains(f.Prj()), qPrintable(f.sink.errors[0]));
+    QVERIFY2(f.sink.errors[0].contains("見つかりません"), qPrintable(f.sink.errors[0]));
+    QVERIFY(!f.w->isVisible());  // reported before the window shows
+    QCOMPARE(f.Coord()->count(), 0);
+    QCOMPARE(f.Edit("eOutName")->text(), QString("/o/x.mif"));
+    // Parameters can still be typed.
+    TypeText(f.Coord()->lineEdit(), "手入力,8, 152, 7");
+    QCOMPARE(f.w->CoordSysParams(), std::string("8, 152, 7"));
+  }
+
+  void listWithLfOnlyLineEndsGivesOneEntryPerLine() {
+    Fixture f;
+    WriteAll(f.Prj(), "a,1\nb,2\n\nc,3");
+    f.Open();
+    QCOMPARE(f.Coord()->count(), 4);
+    QCOMPARE(f.Coord()->itemText(0), QString("a,1"));
+    QCOMPARE(f.Coord()->itemText(2), QString());
+    QCOMPARE(f.Coord()->itemText(3), QString("c,3"));
+  }
+
+  void settingsRoundTrip() {
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    f.Open();
+    f.Edit("eInName")->setText("/data/入力 1.sim");
+    f.Edit("eOutName")->setText("/data/出力/x.mif");
+    f.Edit("eFudeName")->setText(" 筆 ");
+    f.Edit("eFTenName")->setText("");
+    f.Edit("eZTenName")->setText("Z");
+    f.Click("Button3");
+    QCOMPARE(f.runs, 1);
+    QCOMPARE(ReadAll(f.Ini()), Bytes(Sjis("[変換前]\r\n"
+                                          "ファイル名=/data/入力 1.sim\r\n"
+                                          "[変換後]\r\n"
+                                          "ファイル名=/data/出力/x.mif\r\n"
+                                          "筆界テーブル名=\" 筆 \"\r\n"
+                                          "筆界点テーブル名=\r\n"
+                                          "図根点テーブル名=Z\r\n")));
+
+    Fixture g;
+    WriteAll(g.Ini(), ReadAll(f.Ini()));
+    WriteList(g, "a,1\r\n");
+    g.Open();
+    QCOMPARE(g.Edit("eInName")->text(), QString("/data/入力 1.sim"));
+    QCOMPARE(g.Edit("eOutName")->text(), QString("/data/出力/x.mif"));
+    QCOMPARE(g.Edit("eFudeName")->text(), QString(" 筆 "));
+    QCOMPARE(g.Edit("eFTenName")->text(), QString());
+    QCOMPARE(g.Edit("eZTenName")->text(), QString("Z"));
+  }
+
+  void convertKeepsEveryOtherLineOfTheSettingsFile() {
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    const QByteArray before = Bytes(Sjis(
+        "; sima2mif の設定\r\n"
+        "[Window]\r\n"
+        "Left = 196\r\n"
+        "[変換前]\r\n"
+        "\tファイル名   =   /old/in.sim   \r\n"
+        "\r\n"
+        "[変換後]\n"
+        "筆界点テーブル名=点\n"
+        "ファイル名=/old/out/\n"));
+    WriteAll(f.Ini(), before);
+    f.Open();
+    QCOMPARE(f.Edit("eInName")->text(), QString("/old/in.sim"));
+    QCOMPARE(f.Edit("eFTenName")->text(), QString("点"));
+    f.Edit("eInName")->setText("/new/in.sim");
+    f.Click("Button3");
+    QCOMPARE(ReadAll(f.Ini()), Bytes(Sjis("; sima2mif の設定\r\n"
+                                          "[Window]\r\n"
+                                          "Left = 196\r\n"
+                                          "[変換前]\r\n"
+                                          "\tファイル名   =   /new/in.sim\r\n"
+                                          "\r\n"
+                                          "[変換後]\n"
+                                          "筆界点テーブル名=点\n"
+                                          "ファイル名=/old/out/\n"
+                                          "筆界テーブル名=調査後\r\n"
+                                          "図根点テーブル名=図根点\r\n")));
+  }
+
+  void cCoordChange_data() {
+    QTest::addColumn<int>("pick");  // entry picked, or -1 to type `typed`
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("params");
+    QTest::newRow("entry") << 0 << "" << QByteArray("8, 152, 7, 139.833333333333, 36");
+    QTest::newRow("no comma") << 1 << "" << Bytes(Sjis("カンマなし 8 152"));
+    QTest::newRow("comma last") << 2 << "" << QByteArray();
+    QTest::newRow("several commas, blanks kept") << 3 << "" << QByteArray(" b ,c,, ");
+    QTest::newRow("empty line") << 4 << "" << QByteArray();
+    QTest::newRow("entry with a byte CP932 lacks") << 5 << "" << QByteArray("8,\x85\x40");
+    QTest::newRow("typed") << -1 << "x, 8,97" << QByteArray(" 8,97");
+    QTest::newRow("typed parameters only") << -1 << "8, 97" << QByteArray(" 97");
+    QTest::newRow("typed text, no comma") << -1 << "abc" << QByteArray("abc");
+  }
+
+  void cCoordChange() {
+    QFETCH(int, pick);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, params);
+    Fixture f;
+    WriteAll(f.Prj(), Bytes(Sjis("第IX系,8, 152, 7, 139.833333333333, 36\r\n"
+                                 "カンマなし 8 152\r\n"
+                                 "カンマが最後,\r\n"
+                                 "a, b ,c,, \r\n"
+                                 "\r\n")) +
+                          QByteArray("bad,8,\x85\x40\r\n"));
+    f.Open();
+    QComboBox* c = f.Coord();
+    if (pick >= 0) {
+      // Pick with the keyboard as a user would: each Down moves one entry.
+      c->setFocus();
+      for (int i = 0; i <= pick; ++i) QTest::keyClick(c, Qt::Key_Down);
+      QCOMPARE(c->currentIndex(), pick);
+    } else {
+      QTest::keyClicks(c->lineEdit(), typed);
+    }
+    QCOMPARE(Bytes(f.w->CoordSysParams()), params);
+  }
+
+  void programChangesOfTheCoordTextDoNotCount() {
+    Fixture f;
+    WriteList(f, "a,1\r\nb,2\r\n");
+    f.Open();
+    QTest::keyClicks(f.Coord()->lineEdit(), "x,9");
+    QCOMPARE(f.w->CoordSysParams(), std::string("9"));
+    f.Coord()->setCurrentIndex(1);
+    f.Coord()->setEditText("y,7");
+    f.Coord()->lineEdit()->setText("z,5");
+    QCOMPARE(f.w->CoordSysParams(), std::string("9"));
+    // Every typed change recomputes from the whole text.
+    f.Coord()->lineEdit()->selectAll();
+    QTest::keyClicks(f.Coord()->lineEdit(), "p");
+    QCOMPARE(f.w->CoordSysParams(), std::string("p"));
+  }
+
+  void convertPassesTheFieldsAndLiteralTableNames() {
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    f.Open();
+    f.Edit("eInName")->setText("/in/入力.sim");
+    f.Edit("eOutName")->setText("/out/ignored.mif");
+    f.Edit("eFudeName")->setText("別名");
+    f.Click("Button3");
+    QCOMPARE(f.runs, 1);
+    QCOMPARE(f.in, std::string("/in/入力.sim"));
+    QCOMPARE(f.out, std::string("/out/ignored.mif"));
+    QCOMPARE(f.fude, std::string("調査後"));
+    QCOMPARE(f.ften, std::string("筆界点"));
+    QCOMPARE(f.zten, std::string("図根点"));
+    QCOMPARE(f.sink.messages, QStringList{"変換終了"});
+  }
+
+  void settingsAreWrittenBeforeReadingAndFailureShowsAnErrorBox() {
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    QByteArray seen;
+    f.Open([&](const ConversionContext&, const std::string&, const std::string&,
+               const std::string&, const std::string&, const std::string&) {
+      seen = ReadAll(f.Ini());
+      throw ConvError("/in/x.sim", 10, "点番号が数値ではありません");
+    });
+    f.Edit("eInName")->setText("/in/x.sim");
+    f.Edit("eOutName")->setText("/out/");
+    f.Click("Button3");
+    QVERIFY(seen.contains(Bytes(Sjis("ファイル名=/in/x.sim\r\n"))));
+    QCOMPARE(seen, ReadAll(f.Ini()));
+    QCOMPARE(f.sink.errors, QStringList{"/in/x.sim:10: 点番号が数値ではありません"});
+    QVERIFY(f.sink.messages.isEmpty());
+    QVERIFY(f.Get<QPushButton>("Button3")->isEnabled());
+    QVERIFY(!f.w->Running());
+  }
+
+  void outputWithoutFolderIsRefusedBeforeReading_data() {
+    QTest::addColumn<QString>("out");
+    QTest::newRow("empty") << "";
+    QTest::newRow("bare file name") << "x.mif";
+    QTest::newRow("windows path") << "C:\\out\\x.mif";
+  }
+
+  void outputWithoutFolderIsRefusedBeforeReading() {
+    QFETCH(QString, out);
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    f.Open();
+    f.Edit("eInName")->setText("/in/x.sim");
+    f.Edit("eOutName")->setText(out);
+    f.Click("Button3");
+    QCOMPARE(f.runs, 0);
+    QCOMPARE(f.sink.errors.size(), 1);
+    QVERIFY2(f.sink.errors[0].contains("出力ファイル"), qPrintable(f.sink.errors[0]));
+    QVERIFY(f.sink.messages.isEmpty());
+    // The settings were still saved first.
+    QVERIFY(ReadAll(f.Ini()).contains(Bytes(Sjis("ファイル名=/in/x.sim"))));
+  }
+
+  void textCp932CannotHoldIsRefusedNamingTheField_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("input") << "eInName" << "入力ファイル";
+    QTest::newRow("output") << "eOutName" << "出力ファイル";
+    QTest::newRow("table name") << "eZTenName" << "図根点テーブル名";
+  }
+
+  void textCp932CannotHoldIsRefusedNamingTheField() {
+    QFETCH(QString, field);
+    QFETCH(QString, label);
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    WriteAll(f.Ini(), "; kept\r\n");
+    f.Open();
+    f.Edit("eOutName")->setText("/out/");
+    f.Edit(field.toLatin1().constData())->setText("/x/Ærø😀.sim");
+    f.Click("Button3");
+    QCOMPARE(f.runs, 0);
+    QCOMPARE(f.sink.errors.size(), 1);
+    QVERIFY2(f.sink.errors[0].contains("「" + label + "」"), qPrintable(f.sink.errors[0]));
+    QVERIFY2(f.sink.errors[0].contains("「Æ」"), qPrintable(f.sink.errors[0]));
+    QCOMPARE(ReadAll(f.Ini()), QByteArray("; kept\r\n"));  // nothing altered
+  }
+
+  void coordTextCp932CannotHoldIsRefusedBeforeReading() {
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    f.Open();
+    f.Edit("eOutName")->setText("/out/");
+    TypeText(f.Coord()->lineEdit(), "x,8, €");
+    f.Click("Button3");
+    QCOMPARE(f.runs, 0);
+    QCOMPARE(f.sink.errors.size(), 1);
+    QVERIFY2(f.sink.errors[0].contains("座標系"), qPrintable(f.sink.errors[0]));
+    QVERIFY2(f.sink.errors[0].contains("€"), qPrintable(f.sink.errors[0]));
+  }
+
+  void unwritableSettingsFileStopsTheConversion() {
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    WriteAll(f.Ini(), "[x]\r\n");
+    QFile::setPermissions(f.Ini(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    f.Open();
+    f.Edit("eOutName")->setText("/out/");
+    f.Click("Button3");
+    QCOMPARE(f.runs, 0);
+    QCOMPARE(f.sink.errors.size(), 1);
+    QVERIFY2(f.sink.errors[0].startsWith(f.Ini() + ": "), qPrintable(f.sink.errors[0]));
+    QCOMPARE(ReadAll(f.Ini()), QByteArray("[x]\r\n"));
+  }
+
+  void oneRunAtATime() {
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    int runs = 0;
+    bool disabled_mid_run = false, bar_shown = false, running = false;
+    f.Open([&](const ConversionContext& ctx, const std::string&, const std::string&,
+               const std::string&, const std::string&, const std::string&) {
+      ++runs;
+      auto* b3 = f.Get<QPushButton>("Button3");
+      disabled_mid_run = !b3->isEnabled();
+      bar_shown = f.Get<QProgressBar>("pRead")->isVisible();
+      running = f.w->Running();
+      // A second press while this run yields starts nothing.
+      QTest::mouseClick(b3, Qt::LeftButton);
+      f.w->Button3Click();
+      ctx.ui.ReadProgress(50, 200);
+      QCOMPARE(f.Get<QProgressBar>("pRead")->value(), 250);
+      ctx.ui.ReadProgress(200, 200);  // the end always shows
+      QCOMPARE(f.Get<QProgressBar>("pRead")->value(), 1000);
+      ctx.ui.ShowMessage("変換終了", "3 件");
+    });
+    f.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    f.Edit("eOutName")->setText("/out/");
+    f.Click("Button3");
+    QCOMPARE(runs, 1);
+    QVERIFY(disabled_mid_run);
+    QVERIFY(bar_shown);
+    QVERIFY(running);
+    QVERIFY(f.Get<QPushButton>("Button3")->isEnabled());
+    QVERIFY(!f.Get<QProgressBar>("pRead")->isVisible());
+    QCOMPARE(f.sink.messages, QStringList{"変換終了"});
+    QCOMPARE(f.sink.details, QStringList{"3 件"});
+  }
+
+  void closeDuringARunWaitsForItsEnd() {
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    bool visible_after_close = false;
+    bool finished = false;
+    f.Open([&](const ConversionContext& ctx, const std::string&, const std::string&,
+               const std::string&, const std::string&, const std::string&) {
+      f.Click("Button4");  // or the close box: both ask the window to close
+      f.w->close();
+      visible_after_close = f.w->isVisible();
+      finished = true;
+      ctx.ui.ShowMessage("変換終了", "");
+    });
+    f.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    f.Edit("eOutName")->setText("/out/");
+    f.Click("Button3");
+    QVERIFY(visible_after_close);
+    QVERIFY(finished);
+    QVERIFY(!f.w->isVisible());
+    QVERIFY(f.sink.messages.isEmpty());  // nobody waits for 変換終了
+  }
+
+  // The real conversion: a SIMA file through the window to six files.
+  void convertsASimaFileWithTheChosenCoordinateSystem() {
+    Fixture f;
+    WriteAll(f.Prj(), ReadAll(SIMA2MIF_SOURCE_DIR "/data/sima2mif.PRJ"));
+    f.Open(&RunConversion);
+    f.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    QDir(f.dir.path()).mkdir("out");
+    f.Edit("eInName")->setText(SIMA2MIF_SOURCE_DIR "/examples/sample.sim");
+    f.Edit("eOutName")->setText(f.dir.filePath("out/ignored.mif"));
+    f.Coord()->setFocus();
+    for (int i = 0; i < 9; ++i) QTest::keyClick(f.Coord(), Qt::Key_Down);  // 第IX系 JGD
+    QVERIFY(f.Coord()->currentText().startsWith("平面直角座標系 第IX系 (JGD2011"));
+    f.Click("Button3");
+    QCOMPARE(f.sink.errors, QStringList());
+    QCOMPARE(f.sink.messages, QStringList{"変換終了"});
+    QVERIFY2(f.sink.details[0].contains(f.dir.filePath("out")), qPrintable(f.sink.details[0]));
+    for (const char* table : {"調査後", "筆界点", "図根点"}) {
+      const QString mif = f.dir.filePath(QString("out/%1.MIF").arg(table));
+      QVERIFY2(ReadAll(mif).contains(
+                   "CoordSys Earth Projection 8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0"),
+               qPrintable(mif));
+      QVERIFY(QFile::exists(f.dir.filePath(QString("out/%1.MID").arg(table))));
+    }
+    QVERIFY(!QFile::exists(f.dir.filePath("out/ignored.mif")));
+    QVERIFY(ReadAll(f.Ini()).contains(Bytes(Sjis("ファイル名=" + f.dir.filePath("out/ignored.mif")))));
+  }
+
+  void inputThatCannotBeOpenedIsAnErrorBox() {
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    f.Open(&RunConversion);
+    const QString missing = f.dir.filePath("none.sim");
+    f.Edit("eInName")->setText(missing);
+    f.Edit("eOutName")->setText(f.dir.filePath("x.mif"));
+    f.Click("Button3");
+    QCOMPARE(f.sink.messages, QStringList());
+    QCOMPARE(f.sink.errors.size(), 1);
+    QVERIFY2(f.sink.errors[0].startsWith(missing + ": "), qPrintable(f.sink.errors[0]));
+    QVERIFY(ReadAll(f.Ini()).contains(Bytes(Sjis("ファイル名=" + missing))));
+    QCOMPARE(f.stores.zten.ZTenCount(), 0);
+    QVERIFY(!QFile::exists(f.dir.filePath("図根点.MIF")));
+  }
+
+  // The window is the run's UiPort; a port in between watches it mid-run.
+  void buttonIsDisabledWhileTheReaderYields() {
+    struct Spy : UiPort {
+      TsmainF* w = nullptr;
+      QPushButton* button = nullptr;
+      long yields = 0, enabled_seen = 0;
+      void ShowMessage(const std::string& t, const std::string& d) override { w->ShowMessage(t, d); }
+      void ShowError(const std::string& t) override { w->ShowError(t); }
+      void ProcessEvents() override {
+        ++yields;
+        if (button->isEnabled()) ++enabled_seen;
+        w->ProcessEvents();
+      }
+      void ReadProgress(uint64_t done, uint64_t total) override { w->ReadProgress(done, total); }
+    } spy;
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    f.Open([&spy](const ConversionContext& ctx, const std::string& in, const std::string& out,
+                  const std::string& a, const std::string& b, const std::string& c) {
+      ConversionContext watched{ctx.stores, spy, ctx.exe_path, ctx.coordsys_params};
+      RunConversion(watched, in, out, a, b, c);
+    });
+    spy.w = f.w.get();
+    spy.button = f.Get<QPushButton>("Button3");
+    f.Edit("eInName")->setText(SIMA2MIF_SOURCE_DIR "/examples/sample.sim");
+    f.Edit("eOutName")->setText(f.dir.filePath("x.mif"));
+    f.Click("Button3");
+    QCOMPARE(f.sink.errors, QStringList());
+    QCOMPARE(f.sink.messages, QStringList{"変換終了"});
+    QVERIFY(spy.yields > 50);  // once a line
+    QCOMPARE(spy.enabled_seen, 0L);
+    QVERIFY(spy.button->isEnabled());
+  }
+
+  void processEventsLetsTheWindowRespond() {
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    bool fired = false;
+    long calls = 0;
+    f.Open([&](const ConversionContext& ctx, const std::string&, const std::string&,
+               const std::string&, const std::string&, const std::string&) {
+      QTimer::singleShot(0, [&] { fired = true; });
+      QDeadlineTimer deadline(10000);
+      while (!fired && !deadline.hasExpired()) {
+        ctx.ui.ProcessEvents();
+        ++calls;
+      }
+    });
+    f.Edit("eOutName")->setText("/out/");
+    f.Click("Button3");
+    QVERIFY(fired);
+    QVERIFY2(calls > 255, "events are taken only every few hundred calls");
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_qtest.moc"

@@ -1,0 +1,365 @@
+#include "ui/ini_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <optional>
+#include <vector>
+
+#include "core/cp932.h"
+#include "core/errors.h"
+
+namespace sima2mif {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Compares two CP932 names, folding the case of single-byte ASCII letters
+// only: the trail byte of a double-byte character can fall on an ASCII
+// letter and must match exactly.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size();) {
+    unsigned char c = static_cast<unsigned char>(a[i]);
+    if (IsCp932LeadByte(c) && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      i += 2;
+    } else {
+      if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+// Position of the last single-byte ']' in `s` (not a trail byte), or npos.
+size_t LastCloseBracket(std::string_view s) {
+  size_t found = std::string_view::npos;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (IsCp932LeadByte(c) && i + 1 < s.size()) {
+      i += 2;
+      continue;
+    }
+    if (s[i] == ']') found = i;
+    ++i;
+  }
+  return found;
+}
+
+enum class Kind { kBlank, kSection, kKey, kOther };
+
+// One line of the profile text. Offsets are into the whole text.
+struct Line {
+  size_t begin = 0;        // first byte of the line
+  size_t content_end = 0;  // first byte of its line end
+  size_t end = 0;          // first byte after its line end
+  Kind kind = Kind::kOther;
+  std::string_view name;   // section or key name, trimmed
+  size_t value_begin = 0;  // key lines: the value's first byte (after blanks)
+  size_t value_end = 0;    // key lines: after the value's last non-blank byte
+};
+
+// Splits at CR LF, CR or LF (as every text file of the program) and
+// classifies each line.
+std::vector<Line> Parse(std::string_view text) {
+  std::vector<Line> lines;
+  size_t p = 0;
+  while (p < text.size()) {
+    Line line;
+    line.begin = p;
+    size_t e = p;
+    while (e < text.size() && text[e] != '\r' && text[e] != '\n') ++e;
+    line.content_end = e;
+    if (e < text.size()) {
+      ++e;
+      if (text[e - 1] == '\r' && e < text.size() && text[e] == '\n') ++e;
+    }
+    line.end = e;
+    p = e;
+
+    std::string_view content = text.substr(line.begin, line.content_end - line.begin);
+    std::string_view trimmed = Trim(content);
+    size_t trimmed_begin = line.begin + static_cast<size_t>(trimmed.data() - content.data());
+    if (trimmed.empty()) {
+      line.kind = Kind::kBlank;
+    } else if (trimmed.front() == '[' && LastCloseBracket(trimmed) != std::string_view::npos) {
+      line.kind = Kind::kSection;
+      line.name = Trim(trimmed.substr(1, LastCloseBracket(trimmed) - 1));
+    } else if (size_t eq = trimmed.find('='); eq != std::string_view::npos) {
+      // '=' (0x3D) is never the trail byte of a double-byte character.
+      line.kind = Kind::kKey;
+      line.name = Trim(trimmed.substr(0, eq));
+      size_t v = trimmed_begin + eq + 1;
+      size_t v_end = trimmed_begin + trimmed.size();
+      while (v < v_end && IsBlank(text[v])) ++v;
+      line.value_begin = v;
+      line.value_end = v_end;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+struct Found {
+  std::optional<size_t> section;  // index of the section line
+  size_t section_end = 0;         // index after the section's last line
+  std::optional<size_t> key;      // index of the key line
+};
+
+Found Find(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+  Found f;
+  std::string_view want_section = Trim(section);
+  std::string_view want_key = Trim(key);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].kind == Kind::kSection && SameName(lines[i].name, want_section)) {
+      f.section = i;
+      break;
+    }
+  }
+  if (!f.section) return f;
+  size_t i = *f.section + 1;
+  for (; i < lines.size() && lines[i].kind != Kind::kSection; ++i) {
+    if (!f.key && lines[i].kind == Kind::kKey && SameName(lines[i].name, want_key)) f.key = i;
+  }
+  f.section_end = i;
+  return f;
+}
+
+bool NeedsQuotes(std::string_view value) {
+  if (value.empty()) return false;
+  if (IsBlank(value.front()) || IsBlank(value.back())) return true;
+  return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+         value.back() == value.front();
+}
+
+std::string Encoded(std::string_view value) {
+  std::string v(value);
+  if (NeedsQuotes(value)) v = "\"" + v + "\"";
+  return v;
+}
+
+[[noreturn]] void WriteFailed(const std::string& path, int err) {
+  throw ConvError(path, 0, "設定ファイルを書き込めません: " + SystemReason(err));
+}
+
+bool WriteAll(int fd, const std::string& bytes, int* err) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *err = errno;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Writes `text` to a new file beside `target` and renames it over
+// `target`. Returns false with *err set when that is not possible; the
+// target is then untouched.
+bool ReplaceByRename(const std::string& target, const std::string& text, mode_t mode,
+                     int* err) {
+  std::string tmpl = target + ".tmp-XXXXXX";
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) {
+    *err = errno;
+    return false;
+  }
+  bool ok = WriteAll(fd, text, err);
+  if (ok && ::fchmod(fd, mode) != 0) {
+    *err = errno;
+    ok = false;
+  }
+  if (ok && ::fsync(fd) != 0) {
+    *err = errno;
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    *err = errno;
+    ok = false;
+  }
+  if (ok && ::rename(tmpl.c_str(), target.c_str()) != 0) {
+    *err = errno;
+    ok = false;
+  }
+  if (!ok) ::unlink(tmpl.c_str());
+  return ok;
+}
+
+// Overwrites the existing, writable file `target` in place: new bytes
+// first, then the length cut, so that a failure leaves at worst a file as
+// long as before.
+bool RewriteInPlace(const std::string& target, const std::string& text, int* err) {
+  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *err = errno;
+    return false;
+  }
+  bool ok = WriteAll(fd, text, err);
+  if (ok && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
+    *err = errno;
+    ok = false;
+  }
+  if (ok && ::fsync(fd) != 0) {
+    *err = errno;
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    *err = errno;
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+std::string IniGet(std::string_view text, std::string_view section, std::string_view key,
+                   std::string_view def) {
+  std::vector<Line> lines = Parse(text);
+  Found f = Find(lines, section, key);
+  if (!f.key) return std::string(def);
+  const Line& line = lines[*f.key];
+  std::string_view value = text.substr(line.value_begin, line.value_end - line.value_begin);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value);
+}
+
+void IniSet(std::string* text, std::string_view section, std::string_view key,
+            std::string_view value) {
+  std::vector<Line> lines = Parse(*text);
+  Found f = Find(lines, section, key);
+  const std::string v = Encoded(value);
+  if (f.key) {
+    const Line& line = lines[*f.key];
+    // The old value goes with the blanks after it.
+    text->replace(line.value_begin, line.content_end - line.value_begin, v);
+    return;
+  }
+  const std::string entry = std::string(Trim(key)) + "=" + v + "\r\n";
+  if (f.section) {
+    // After the section's last entry: trailing blank lines and comments
+    // (lines beginning with ';') stay with whatever follows.
+    size_t after = *f.section;
+    for (size_t i = *f.section + 1; i < f.section_end; ++i) {
+      if (lines[i].kind == Kind::kBlank) continue;
+      std::string_view content = Trim(std::string_view(*text).substr(
+          lines[i].begin, lines[i].content_end - lines[i].begin));
+      if (content.front() == ';') continue;
+      after = i;
+    }
+    const Line& line = lines[after];
+    if (line.content_end == line.end) {  // the last line, without a line end
+      text->insert(line.end, "\r\n" + entry);
+    } else {
+      text->insert(line.end, entry);
+    }
+    return;
+  }
+  if (!text->empty() && text->back() != '\n' && text->back() != '\r') text->append("\r\n");
+  text->append("[" + std::string(Trim(section)) + "]\r\n" + entry);
+}
+
+bool IniReadFile(const std::string& path, std::string* text, int* err) {
+  text->clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    *err = errno;
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    *err = errno;
+    ::close(fd);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *err = EISDIR;
+    ::close(fd);
+    return false;
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *err = errno;
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text->append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+void IniWriteFile(const std::string& path, const std::string& text) {
+  if (path.empty()) WriteFailed(path, ENOENT);
+  // Write through a symbolic link to the file it names.
+  std::string target = path;
+  struct stat lst;
+  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
+  }
+
+  struct stat st;
+  bool exists = ::stat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) WriteFailed(path, errno);
+  if (exists) {
+    if (S_ISDIR(st.st_mode)) WriteFailed(path, EISDIR);
+    if ((st.st_mode & kAnyWrite) == 0 || ::access(target.c_str(), W_OK) != 0) {
+      WriteFailed(path, EACCES);
+    }
+  }
+
+  std::string folder = FolderOf(target);
+  struct stat dst;
+  if (::stat(folder.c_str(), &dst) != 0) WriteFailed(path, errno);
+  bool folder_writable = (dst.st_mode & kAnyWrite) != 0;
+  if (!exists && !folder_writable) WriteFailed(path, EACCES);
+
+  mode_t mode = exists ? (st.st_mode & 07777) : 0;
+  if (!exists) {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = static_cast<mode_t>(0666 & ~mask);
+  }
+
+  int err = 0;
+  if (folder_writable && ReplaceByRename(target, text, mode, &err)) return;
+  if (!exists) WriteFailed(path, err);
+  if (err != 0 && err != EACCES && err != EPERM && err != EROFS) WriteFailed(path, err);
+  if (!RewriteInPlace(target, text, &err)) WriteFailed(path, err);
+}
+
+}  // namespace sima2mif

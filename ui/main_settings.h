@@ -1,0 +1,42 @@
+// The main window's five fields as the settings file keeps them.
+//
+//   [変換前]  ファイル名        input file path       default empty
+//   [変換後]  ファイル名        output file path      default empty
+//             筆界テーブル名    parcel table name     default 調査後
+//             筆界点テーブル名  boundary-point table  default 筆界点
+//             図根点テーブル名  control-point table   default 図根点
+//
+// Read and written in this order. No Qt here.
+#ifndef SIMA2MIF_UI_MAIN_SETTINGS_H_
+#define SIMA2MIF_UI_MAIN_SETTINGS_H_
+
+#include <string>
+
+namespace sima2mif {
+
+// All texts are CP932 bytes, as in the file.
+struct MainSettings {
+  std::string in_name;
+  std::string out_name;
+  std::string fude_name;
+  std::string ften_name;
+  std::string zten_name;
+};
+
+// The defaults: empty paths, table names 調査後, 筆界点, 図根点.
+MainSettings DefaultMainSettings();
+
+// Reads the five keys from the settings file at `path`; an absent file or
+// key gives the default. Returns false with *err set (and the defaults in
+// *settings) when the file exists but cannot be read.
+bool ReadMainSettings(const std::string& path, MainSettings* settings, int* err);
+
+// Writes the five keys into the settings file at `path`, leaving every
+// other line of it as it was, creating it when absent. Throws ConvError
+// naming `path` and the system's reason when the file cannot be read back
+// or written; the file is then unchanged.
+void WriteMainSettings(const std::string& path, const MainSettings& settings);
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_UI_MAIN_SETTINGS_H_

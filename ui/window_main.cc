@@ -1,0 +1,42 @@
+#include "ui/window_main.h"
+
+#include <QApplication>
+#include <cstdio>
+
+#include "core/companion.h"
+#include "core/conversion.h"
+#include "core/stores.h"
+#include "core/ui_port.h"
+#include "ui/main_window.h"
+#include "ui/message_sink.h"
+#include "ui/window_font.h"
+
+namespace sima2mif {
+
+int RunWindow(int argc, char** argv) {
+  // Without a display Qt would abort; say what to do instead.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    std::fputs("sima2mif: ウィンドウを開く画面がありません (DISPLAY が設定されていません)。\n"
+               "コマンドラインで変換するには引数を付けて起動してください: sima2mif --help\n",
+               stderr);
+    return 2;
+  }
+  QApplication app(argc, argv);
+  app.setFont(WindowFont());  // message boxes and dialogs too
+
+  // The stores live as long as the program; until the window exists their
+  // messages go nowhere (nothing is stored before it anyway).
+  NullUi no_ui;
+  SurveyStores stores(no_ui);
+  const std::string exe = ExecutablePath();
+  BoxMessageSink boxes;
+  TsmainF smainF(stores,
+                 WindowFiles{exe, CompanionPath(exe, ".ini"), CompanionPath(exe, ".PRJ")},
+                 &RunConversion, &boxes);
+  stores.fude_vtx.SetUi(smainF);
+  smainF.show();
+  return app.exec();
+}
+
+}  // namespace sima2mif
