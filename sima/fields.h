@@ -46,9 +46,9 @@ bool StrToReal(std::string_view text, double* value);
 bool CoordToInt(double value, int32_t* out);
 
 // A real field as a store coordinate: StrToReal, then CoordToInt, with the
-// same results. The usual fields (plain decimals with at most three
-// fraction digits, which give exactly their value in thousandths) are
-// converted without a double.
+// same results. Plain decimals take a short way: with at most three
+// fraction digits (which give exactly their value in thousandths) without
+// a double, with more through one correctly rounded division.
 enum class CoordField { kOk, kMalformed, kOutOfRange };
 CoordField StrToCoord(std::string_view text, int32_t* coord);
 
