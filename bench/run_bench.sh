@@ -18,12 +18,12 @@
 # GDAL/ours. The figures are measurements, not pass/fail checks.
 #
 # Environment: BUILD_DIR (default build), BENCH_DATA (default
-# ${TMPDIR:-/tmp}/sima2mif-bench; it needs about 500 MB for L).
+# BUILD_DIR/bench-data; it needs about 500 MB for L).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-data=${BENCH_DATA:-${TMPDIR:-/tmp}/sima2mif-bench}
+data=${BENCH_DATA:-$build/bench-data}
 runs=5
 
 usage() {

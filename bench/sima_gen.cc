@@ -140,7 +140,7 @@ struct Lot {
   Text name;
 };
 
-// Lot sizes in millimetres.
+// The width of the roads between blocks, in millimetres.
 constexpr int64_t kRoad = 6000;
 
 struct Layout {
