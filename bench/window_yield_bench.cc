@@ -3,12 +3,14 @@
 // window only looks at the clock every few hundred calls and runs the event
 // loop every 15 ms or so.
 //
-//   window_yield_bench [POINTS] [ROUNDS]      (default 300000 points, 7 rounds)
+//   window_yield_bench [POINTS|FILE.sim] [ROUNDS]   (default 300000 points, 7 rounds)
 //
 // Writes a synthetic SIMA file (POINTS control points, and a parcel of four
-// boundary points for every fourth point) into a temporary folder, then
-// converts it ROUNDS times with fresh stores, alternating a UiPort that
-// does nothing and the shown main window, and prints the medians of wall
+// boundary points for every fourth point) into a temporary folder, or takes
+// FILE.sim (such as sima_gen's L.sim), then converts it ROUNDS times with
+// fresh stores from inside the running event loop, as a click on Convert
+// does, alternating a UiPort that does nothing and the shown main window
+// (no event pending but the window's own), and prints the medians of wall
 // and CPU time and the window's overhead (on a busy machine they scatter
 // by several per cent either way). Then the direct cost: one ProcessEvents call when no
 // event is pending, the time one read spends in the window's yields, and
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -139,16 +142,19 @@ double ReadSeconds(const std::string& path, UiPort& ui) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  long points = argc > 1 ? std::atol(argv[1]) : 300000;
+  // The first argument is a point count or a SIMA file to convert.
+  const std::string first = argc > 1 ? argv[1] : "300000";
+  const bool given = first.size() > 4 && first.substr(first.size() - 4) == ".sim";
+  long points = given ? 0 : std::atol(first.c_str());
   int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
-  if (points < 4 || rounds < 1) {
-    std::fprintf(stderr, "usage: window_yield_bench [POINTS] [ROUNDS]\n");
+  if ((!given && points < 4) || rounds < 1) {
+    std::fprintf(stderr, "usage: window_yield_bench [POINTS|FILE.sim] [ROUNDS]\n");
     return 2;
   }
 
   QTemporaryDir dir;
-  const std::string sima = dir.filePath("bench.sim").toStdString();
-  WriteSima(sima, points);
+  const std::string sima = given ? first : dir.filePath("bench.sim").toStdString();
+  if (!given) WriteSima(sima, points);
 
   QuietSink sink;
   NullUi no_ui;
@@ -164,22 +170,27 @@ int main(int argc, char** argv) {
 
   const std::string out = dir.filePath("out").toStdString();
   QDir().mkpath(QString::fromStdString(out));
-  Convert(sima, out, no_ui);  // warm the page cache
-  // Alternating order (plain first, then the window first) so that neither
-  // always runs on a heap the other left behind.
+  // The conversions run inside the event loop, as a click on Convert does.
   std::vector<double> plain_wall, plain_cpu, window_wall, window_cpu;
-  for (int r = 0; r < rounds; ++r) {
-    for (int k = 0; k < 2; ++k) {
-      bool with_window = (k == 1) == (r % 2 == 0);
-      Times t = with_window ? Convert(sima, out, window) : Convert(sima, out, no_ui);
-      (with_window ? window_wall : plain_wall).push_back(t.wall);
-      (with_window ? window_cpu : plain_cpu).push_back(t.cpu);
+  QTimer::singleShot(0, &app, [&] {
+    Convert(sima, out, no_ui);  // warm the page cache
+    // Alternating order (plain first, then the window first) so that neither
+    // always runs on a heap the other left behind.
+    for (int r = 0; r < rounds; ++r) {
+      for (int k = 0; k < 2; ++k) {
+        bool with_window = (k == 1) == (r % 2 == 0);
+        Times t = with_window ? Convert(sima, out, window) : Convert(sima, out, no_ui);
+        (with_window ? window_wall : plain_wall).push_back(t.wall);
+        (with_window ? window_cpu : plain_cpu).push_back(t.cpu);
+      }
     }
-  }
+    QApplication::quit();
+  });
+  QApplication::exec();
   const double pw = Median(plain_wall), ww = Median(window_wall);
   const double pc = Median(plain_cpu), wc = Median(window_cpu);
-  std::printf("conversion of %ld points, %d rounds, medians (wall / CPU of this thread):\n",
-              points, rounds);
+  std::printf("conversion of %s, %d rounds, medians (wall / CPU of this thread):\n",
+              given ? sima.c_str() : (std::to_string(points) + " points").c_str(), rounds);
   std::printf("  NullUi            %8.1f ms / %8.1f ms\n", pw * 1e3, pc * 1e3);
   std::printf("  window as UiPort  %8.1f ms / %8.1f ms   overhead %+.1f %% / %+.1f %%\n",
               ww * 1e3, wc * 1e3, (ww - pw) / pw * 100, (wc - pc) / pc * 100);

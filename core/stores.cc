@@ -1,5 +1,7 @@
 #include "core/stores.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,17 +15,54 @@ namespace {
 constexpr int32_t kRecordStep = 1000;
 constexpr int32_t kPoolStep = 10240;
 
-// realloc keeps the contents; large blocks are moved by the kernel, so the
-// fixed growth steps do not copy the array each time.
-void* Grow(void* block, size_t bytes) {
-  void* grown = std::realloc(block, bytes);
-  if (grown == nullptr) throw std::bad_alloc();
-  return grown;
+// Blocks of this size or more are mappings of their own.
+constexpr size_t kMapFrom = size_t{1} << 20;
+
+// Resizes a block of `old_bytes` to `new_bytes` (more), keeping its
+// contents. A mapping grows by moving page tables (mremap), never by
+// copying its bytes into fresh pages, as the heap would once the growing
+// array no longer fits where it is.
+void* Grow(void* block, size_t old_bytes, size_t new_bytes) {
+  if (new_bytes < kMapFrom) {
+    void* grown = std::realloc(block, new_bytes);
+    if (grown == nullptr) throw std::bad_alloc();
+    return grown;
+  }
+  if (old_bytes >= kMapFrom) {
+    void* grown = ::mremap(block, old_bytes, new_bytes, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED) throw std::bad_alloc();
+    return grown;
+  }
+  void* mapped = ::mmap(nullptr, new_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                        -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  if (old_bytes > 0) std::memcpy(mapped, block, old_bytes);
+  std::free(block);
+  return mapped;
+}
+
+// Frees a block that Grow gave, `bytes` the size it was last given.
+void Release(void* block, size_t bytes) {
+  if (bytes >= kMapFrom) {
+    ::munmap(block, bytes);
+  } else {
+    std::free(block);
+  }
+}
+
+// The size to allocate when `needed` units no longer fit in `allocated`:
+// half as much again, in whole steps, at least `needed`, at most INT32_MAX.
+int32_t NextAllocation(int32_t allocated, int32_t needed, int32_t step) {
+  int64_t grown = static_cast<int64_t>(allocated) + allocated / 2;
+  grown = (grown + step - 1) / step * step;
+  if (grown < needed) grown = needed;
+  if (grown > INT32_MAX) grown = INT32_MAX;
+  return static_cast<int32_t>(grown);
 }
 
 }  // namespace
 
-NamePool::~NamePool() { std::free(bytes_); }
+NamePool::~NamePool() { Release(bytes_, static_cast<size_t>(allocated_)); }
 
 void NamePool::PoolAppend(std::string_view name, int32_t* name_ofs,
                           int16_t* name_len) {
@@ -36,7 +75,12 @@ void NamePool::PoolAppend(std::string_view name, int32_t* name_ofs,
   int32_t new_used = used_ + static_cast<int32_t>(len);
   if (new_used > capacity_) {
     int32_t new_capacity = capacity_ + kPoolStep;
-    bytes_ = static_cast<char*>(Grow(bytes_, static_cast<size_t>(new_capacity)));
+    if (new_capacity > allocated_) {
+      int32_t size = NextAllocation(allocated_, new_capacity, kPoolStep);
+      bytes_ = static_cast<char*>(
+          Grow(bytes_, static_cast<size_t>(allocated_), static_cast<size_t>(size)));
+      allocated_ = size;
+    }
     capacity_ = new_capacity;
   }
   std::memcpy(bytes_ + used_, name.data(), len);
@@ -58,21 +102,19 @@ void NamePool::TruncateTo(int32_t used) {
 
 template <typename Rec>
 RecordArray<Rec>::~RecordArray() {
-  std::free(recs_);
+  Release(recs_, static_cast<size_t>(allocated_) * sizeof(Rec));
 }
 
 template <typename Rec>
-int32_t RecordArray<Rec>::Append(const Rec& rec) {
-  int32_t index = count_ + 1;
-  if (index > capacity_) {
-    int32_t new_capacity = capacity_ + kRecordStep;
-    recs_ = static_cast<Rec*>(
-        Grow(recs_, static_cast<size_t>(new_capacity) * sizeof(Rec)));
-    capacity_ = new_capacity;
+void RecordArray<Rec>::Grow() {
+  int32_t new_capacity = capacity_ + kRecordStep;
+  if (new_capacity > allocated_) {
+    int32_t size = NextAllocation(allocated_, new_capacity, kRecordStep);
+    recs_ = static_cast<Rec*>(sima2mif::Grow(recs_, static_cast<size_t>(allocated_) * sizeof(Rec),
+                                             static_cast<size_t>(size) * sizeof(Rec)));
+    allocated_ = size;
   }
-  recs_[index - 1] = rec;
-  count_ = index;
-  return index;
+  capacity_ = new_capacity;
 }
 
 template class RecordArray<TZTenRec>;

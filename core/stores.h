@@ -42,6 +42,7 @@ class NamePool {
   std::string_view PoolView(int32_t name_ofs, int16_t name_len) const;
 
   int32_t Used() const { return used_; }
+  // Grows in steps of 10240 bytes; the memory behind it may be larger.
   int32_t Capacity() const { return capacity_; }
   // Forgets everything after the first `used` bytes (used by a failed run).
   void TruncateTo(int32_t used);
@@ -50,6 +51,7 @@ class NamePool {
   char* bytes_ = nullptr;
   int32_t used_ = 0;
   int32_t capacity_ = 0;
+  int32_t allocated_ = 0;  // bytes behind bytes_, at least capacity_
 };
 
 struct TZTenRec {
@@ -84,7 +86,9 @@ struct TFudeVtxRec {
   int32_t Y = 0;
 };
 
-// A 1-based array of plain records growing in steps of 1000 records.
+// A 1-based array of plain records whose capacity grows in steps of 1000
+// records. The memory behind it grows by half its size at a time, so that
+// a long file costs a few dozen reallocations, not one per 1000 records.
 template <typename Rec>
 class RecordArray {
  public:
@@ -93,7 +97,14 @@ class RecordArray {
   RecordArray(const RecordArray&) = delete;
   RecordArray& operator=(const RecordArray&) = delete;
 
-  int32_t Append(const Rec& rec);  // returns the new index
+  // Returns the new index.
+  int32_t Append(const Rec& rec) {
+    int32_t index = count_ + 1;
+    if (index > capacity_) Grow();
+    recs_[index - 1] = rec;
+    count_ = index;
+    return index;
+  }
   Rec& At(int32_t index) { return recs_[index - 1]; }
   const Rec& At(int32_t index) const { return recs_[index - 1]; }
   int32_t Count() const { return count_; }
@@ -101,9 +112,12 @@ class RecordArray {
   void TruncateTo(int32_t count) { count_ = count; }
 
  private:
+  void Grow();  // one step of capacity; throws std::bad_alloc
+
   Rec* recs_ = nullptr;
   int32_t count_ = 0;
   int32_t capacity_ = 0;
+  int32_t allocated_ = 0;  // records behind recs_, at least capacity_
 };
 
 class ZTenStore {

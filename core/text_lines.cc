@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -16,8 +21,22 @@ namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
 
-// Position of the first CR, LF or Ctrl-Z in [p, end), or end.
+// Position of the first CR, LF or Ctrl-Z in [p, end), or end. Sixteen
+// bytes at a time where the processor allows: lines are a few dozen bytes.
 const char* FindLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eof = _mm_set1_epi8('\x1a');
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                _mm_cmpeq_epi8(v, eof));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+#endif
   for (; p < end; ++p) {
     char c = *p;
     if (c == '\r' || c == '\n' || c == '\x1a') return p;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -28,10 +29,14 @@ struct DigitPairs {
 constexpr DigitPairs kPairs;
 constexpr const char* kDigitPairs = kPairs.text;
 
-int DigitCount(uint32_t v) {
-  int n = 1;
-  for (uint32_t limit = 10; n < 10 && v >= limit; limit *= 10) ++n;
-  return n;
+// The number of decimal digits of v (1 for 0): the bit width gives the
+// power of ten to within one, a comparison settles it.
+inline int DigitCount(uint32_t v) {
+  static constexpr uint32_t kPow10[] = {1,      10,      100,      1000,      10000,
+                                        100000, 1000000, 10000000, 100000000, 1000000000};
+  const uint32_t u = v | 1u;  // as many digits as v, and never 0
+  int t = (std::bit_width(u) * 1233) >> 12;  // 1233 / 4096 ~ log10(2)
+  return t + 1 - (u < kPow10[t] ? 1 : 0);
 }
 
 // Decimal digits of v, no sign or padding; at most 10 bytes. Written in

@@ -3,7 +3,9 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -176,19 +178,159 @@ bool StrToReal(std::string_view text, double* value) {
 
 bool CoordToInt(double value, int32_t* out) {
   if (!std::isfinite(value)) return false;
-  // A double has 53 significant bits and 1000 needs 10, so the product is
-  // exact in the 64-bit significand of long double.
-  long double p = static_cast<long double>(value) * 1000.0L;
-  long double t = std::trunc(p);
-  long double frac = p - t;  // exact
-  if (frac > 0.5L || (frac == 0.5L && std::fmod(t, 2.0L) != 0)) {
-    t += 1;
-  } else if (frac < -0.5L || (frac == -0.5L && std::fmod(t, 2.0L) != 0)) {
-    t -= 1;
+  // Every value whose thousandths fit in an int32 lies below 2^22.
+  if (std::fabs(value) >= 4194304.0) return false;
+  // value = m * 2^-shift exactly; m has at most 53 bits, so m * 1000 has at
+  // most 63 and the product is exact in a uint64.
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const bool negative = (bits >> 63) != 0;
+  int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  uint64_t m = bits & ((uint64_t{1} << 52) - 1);
+  if (biased == 0) {
+    biased = 1;  // subnormal: no implicit bit
+  } else {
+    m |= uint64_t{1} << 52;
   }
-  if (t < -2147483648.0L || t > 2147483647.0L) return false;
-  *out = static_cast<int32_t>(t);
+  const int shift = 1075 - biased;  // at least 31, since value < 2^22
+  const uint64_t p = m * 1000;
+  int64_t q = 0;  // p * 2^-shift < 1/2 when shift >= 64
+  if (shift < 64) {
+    q = static_cast<int64_t>(p >> shift);
+    const uint64_t rest = p & ((uint64_t{1} << shift) - 1);
+    const uint64_t half = uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;  // ties to even
+  }
+  if (negative) q = -q;
+  if (q < INT32_MIN || q > INT32_MAX) return false;
+  *out = static_cast<int32_t>(q);
   return true;
+}
+
+namespace {
+
+// The usual decimal forms, read from p[*i, n): an optional sign and up to
+// 18 digits with an optional full stop among them, at most 15 before it.
+// Gives exactly what StrToReal followed by CoordToInt gives; returns false
+// and leaves the field to them for anything else (an exponent, more
+// digits). *i ends after the last byte read, which the caller checks.
+//
+// Up to three fraction digits the decimal is m/1000 for an integer m below
+// 10^18. StrToReal gives the double nearest to it, whose exact product with
+// 1000 lies within |m| * 2^-53 of m, so CoordToInt gives m whenever
+// |m| < 2^52 and fails for every larger m. With more fraction digits the
+// double itself decides (0.0125 is held slightly above and gives 13): it is
+// formed as StrToReal forms it, one correctly rounded division.
+bool DecimalCoord(const char* p, size_t n, size_t* i, CoordField* result, int32_t* coord) {
+  size_t k = *i;
+  bool negative = false, sign = false, point = false;
+  if (k < n && (p[k] == '+' || p[k] == '-')) {
+    negative = p[k] == '-';
+    sign = true;
+    ++k;
+  }
+  int64_t v = 0;
+  int digits = 0, fraction = 0;
+  for (; k < n && p[k] >= '0' && p[k] <= '9'; ++k) {
+    if (++digits > 15) return false;
+    v = v * 10 + (p[k] - '0');
+  }
+  if (k < n && p[k] == '.') {
+    point = true;
+    for (++k; k < n && p[k] >= '0' && p[k] <= '9'; ++k) {
+      if (++digits > 18) return false;
+      ++fraction;
+      v = v * 10 + (p[k] - '0');
+    }
+  }
+  *i = k;
+  if (digits == 0) {
+    if (sign || point) return false;  // "-" or ".": malformed
+    *coord = 0;  // an empty field is 0
+    *result = CoordField::kOk;
+    return true;
+  }
+  if (fraction <= 3) {
+    for (; fraction < 3; ++fraction) v *= 10;
+    if (negative) v = -v;
+    if (v < INT32_MIN || v > INT32_MAX) {
+      *result = CoordField::kOutOfRange;
+    } else {
+      *coord = static_cast<int32_t>(v);
+      *result = CoordField::kOk;
+    }
+    return true;
+  }
+  if (v >= (int64_t{1} << 53)) return false;
+  double d = static_cast<double>(v) / kPow10[fraction];
+  *result = CoordToInt(negative ? -d : d, coord) ? CoordField::kOk : CoordField::kOutOfRange;
+  return true;
+}
+
+}  // namespace
+
+CoordField StrToCoord(std::string_view text, int32_t* coord) {
+  text = TrimBlanks(text);
+  size_t i = 0;
+  CoordField result;
+  if (DecimalCoord(text.data(), text.size(), &i, &result, coord) && i == text.size()) {
+    return result;
+  }
+  double d;
+  if (!StrToReal(text, &d)) return CoordField::kMalformed;
+  if (!CoordToInt(d, coord)) return CoordField::kOutOfRange;
+  return CoordField::kOk;
+}
+
+namespace {
+
+inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// Ends a field that the fast path has converted: the field is the first
+// `end` bytes of *line, and `end` is at a comma or at the end of the line.
+inline void CutField(std::string_view* line, std::string_view* field, size_t end) {
+  *field = line->substr(0, end);
+  if (end == line->size()) {
+    *line = std::string_view();
+  } else {
+    line->remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
+bool TakeInt(std::string_view* line, std::string_view* field, int32_t* value) {
+  const char* p = line->data();
+  const size_t n = line->size();
+  size_t i = 0;
+  while (i < n && p[i] == ' ') ++i;
+  // Up to nine decimal digits always fit in an int32.
+  const size_t start = i;
+  int32_t v = 0;
+  for (; i < n && i - start < 9 && IsDigit(p[i]); ++i) v = v * 10 + (p[i] - '0');
+  if (i > start && (i == n || p[i] == ',')) {
+    CutField(line, field, i);
+    *value = v;
+    return true;
+  }
+  NextField(line, field);
+  return StrToInt(*field, value);
+}
+
+CoordField TakeCoord(std::string_view* line, std::string_view* field, int32_t* coord) {
+  const char* p = line->data();
+  const size_t n = line->size();
+  size_t i = 0;
+  while (i < n && (p[i] == ' ' || p[i] == '\0')) ++i;
+  CoordField result;
+  if (DecimalCoord(p, n, &i, &result, coord)) {
+    while (i < n && (p[i] == ' ' || p[i] == '\0')) ++i;
+    if (i == n || p[i] == ',') {
+      CutField(line, field, i);
+      return result;
+    }
+  }
+  NextField(line, field);
+  return StrToCoord(*field, coord);
 }
 
 }  // namespace sima2mif

@@ -14,13 +14,17 @@ namespace sima2mif {
 // them and the comma from *line; without a comma the whole line is the
 // field and *line becomes empty.
 inline void NextField(std::string_view* line, std::string_view* field) {
-  size_t comma = line->find(',');
-  if (comma == std::string_view::npos) {
+  // Fields are a few bytes long: a plain loop beats a call to memchr.
+  const char* p = line->data();
+  const size_t n = line->size();
+  size_t comma = 0;
+  while (comma < n && p[comma] != ',') ++comma;
+  if (comma == n) {
     *field = *line;
     *line = std::string_view();
   } else {
-    *field = line->substr(0, comma);
-    line->remove_prefix(comma + 1);
+    *field = std::string_view(p, comma);
+    *line = std::string_view(p + comma + 1, n - comma - 1);
   }
 }
 
@@ -49,6 +53,18 @@ bool StrToReal(std::string_view text, double* value);
 // The double times 1000, the product taken exactly, rounded to the nearest
 // integer with ties to even. False when that does not fit in an int32.
 bool CoordToInt(double value, int32_t* out);
+
+// A real field as a store coordinate: StrToReal, then CoordToInt, with the
+// same results. Plain decimals take a short way: with at most three
+// fraction digits (which give exactly their value in thousandths) without
+// a double, with more through one correctly rounded division.
+enum class CoordField { kOk, kMalformed, kOutOfRange };
+CoordField StrToCoord(std::string_view text, int32_t* coord);
+
+// NextField followed by StrToInt or StrToCoord of the field, in one pass
+// over the bytes for the usual fields. *field receives the field.
+bool TakeInt(std::string_view* line, std::string_view* field, int32_t* value);
+CoordField TakeCoord(std::string_view* line, std::string_view* field, int32_t* coord);
 
 }  // namespace sima2mif
 

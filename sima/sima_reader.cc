@@ -1,9 +1,10 @@
 #include "sima/sima_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "core/cp932.h"
@@ -49,6 +50,15 @@ class SimaPntTable {
     return std::string_view(names_.data() + name_ofs_[n], name_len_[n]);
   }
 
+  // Room for the names of a file of `file_bytes` bytes, so that the name
+  // buffer is not copied as it grows: the names cannot be longer than the
+  // file, nor, without redefinitions, than 999,999 names of 61 bytes. Room
+  // that is never written takes no memory.
+  void ReserveNames(uint64_t file_bytes) {
+    names_.reserve(static_cast<size_t>(
+        std::min<uint64_t>(file_bytes, uint64_t{kMaxPointNumber} * kMaxPointNameLen)));
+  }
+
   // A01: defines (or redefines) point n; `name` is cut already.
   void Define(int32_t n, int32_t x, int32_t y, std::string_view name) {
     state_[n] = kControlPoint;
@@ -90,6 +100,7 @@ class Reader {
 
   void Run() {
     const int32_t fudes_before = stores_.fude.FudeCount();
+    points_.ReserveNames(source_.FileSize());
     std::string_view line;
     while (source_.Next(&line)) {
       HandleLine(line);
@@ -106,14 +117,14 @@ class Reader {
     throw ConvError(path_, source_.LineNumber(), message);
   }
 
-  int32_t PointNumber(std::string_view field) {
+  // Takes the point number off the front of *rest.
+  int32_t PointNumber(std::string_view* rest) {
+    std::string_view field;
     int32_t n;
-    switch (ParseInt(field, &n)) {
-      case IntParse::kOk: break;
-      case IntParse::kOutOfRange:
-        Fail("点番号 " + QuoteField(std::string(field)) + " は範囲外です (1～999999)");
-      case IntParse::kMalformed:
-        Fail("点番号 " + QuoteField(std::string(field)) + " は整数ではありません");
+    if (!TakeInt(rest, &field, &n)) {
+      Fail("点番号 " + QuoteField(std::string(field)) +
+           (ParseInt(field, &n) == IntParse::kOutOfRange ? " は範囲外です (1～999999)"
+                                                         : " は整数ではありません"));
     }
     if (n < 1 || n > kMaxPointNumber) {
       Fail("点番号 " + std::to_string(n) + " は範囲外です (1～999999)");
@@ -121,22 +132,23 @@ class Reader {
     return n;
   }
 
-  double Real(std::string_view field, const char* what) {
-    double v;
-    if (!StrToReal(field, &v)) {
-      Fail(std::string(what) + " " + QuoteField(std::string(field)) +
+  // Takes a real field off the front of *rest as a coordinate; a malformed
+  // field ends the run at once, one out of range only at CheckRange.
+  CoordField Coord(std::string_view* rest, std::string_view* field, const char* what,
+                   int32_t* c) {
+    CoordField r = TakeCoord(rest, field, c);
+    if (r == CoordField::kMalformed) {
+      Fail(std::string(what) + " " + QuoteField(std::string(*field)) +
            " は数値ではないか、範囲外です");
     }
-    return v;
+    return r;
   }
 
-  int32_t Coord(double v, std::string_view field, const char* what) {
-    int32_t c;
-    if (!CoordToInt(v, &c)) {
+  void CheckRange(CoordField r, std::string_view field, const char* what) {
+    if (r == CoordField::kOutOfRange) {
       Fail(std::string(what) + " " + QuoteField(std::string(TrimBlanks(field))) +
            " は大きすぎます (±2147483.647 まで)");
     }
-    return c;
   }
 
   int32_t Integer(std::string_view field, const char* what) {
@@ -168,28 +180,24 @@ class Reader {
   }
 
   void A01(std::string_view rest) {
-    std::string_view number, name, first, second, third;
-    NextField(&rest, &number);
+    std::string_view name, first, second, third;
+    int32_t n = PointNumber(&rest);
     NextField(&rest, &name);
-    NextField(&rest, &first);
-    NextField(&rest, &second);
-    NextField(&rest, &third);
-    int32_t n = PointNumber(number);
-    double sima_x = Real(first, "X座標");
-    double sima_y = Real(second, "Y座標");
-    Real(third, "標高");
-    // Map orientation: the store's X is the SIMA Y (second number).
-    int32_t x = Coord(sima_y, second, "Y座標");
-    int32_t y = Coord(sima_x, first, "X座標");
+    // Map orientation: the store's X is the SIMA Y (second number). Every
+    // number must be a real before any is checked for its range.
+    int32_t x = 0, y = 0, elevation = 0;
+    CoordField ry = Coord(&rest, &first, "X座標", &y);
+    CoordField rx = Coord(&rest, &second, "Y座標", &x);
+    Coord(&rest, &third, "標高", &elevation);
+    CheckRange(rx, second, "Y座標");
+    CheckRange(ry, first, "X座標");
     name = name.substr(0, Cp932CutLength(name, kMaxPointNameLen));
     points_.Define(n, x, y, name);
   }
 
   void B01(std::string_view rest) {
     ++b01_count_;
-    std::string_view number;
-    NextField(&rest, &number);
-    int32_t n = PointNumber(number);
+    int32_t n = PointNumber(&rest);
     if (points_.State(n) == kNoPoint) {
       Fail("点番号 " + std::to_string(n) + " は、それより前の A01 行で定義されていません");
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <string>
@@ -191,6 +192,148 @@ TEST(FieldsTest, CoordToIntTakesTheExactProductAndRoundsTiesToEven) {
     int32_t v = -99;
     EXPECT_EQ(CoordToInt(d, &v), c.ok) << c.text;
     if (c.ok) { EXPECT_EQ(v, c.value) << c.text; }
+  }
+}
+
+// The exact product with 1000, rounded half to even, in extended precision.
+bool ReferenceCoord(double value, int32_t* out) {
+  if (!std::isfinite(value)) return false;
+  long double p = static_cast<long double>(value) * 1000.0L;  // exact
+  long double t = std::nearbyint(p);  // the default rounding: ties to even
+  if (t < -2147483648.0L || t > 2147483647.0L) return false;
+  *out = static_cast<int32_t>(t);
+  return true;
+}
+
+TEST(FieldsTest, CoordToIntAgreesWithExtendedPrecisionOnAnyDouble) {
+  uint64_t seed = 2024;
+  for (int i = 0; i < 300000; ++i) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    double d;
+    switch (i % 3) {
+      case 0:  // any bit pattern with an exponent near the int32 range
+        d = std::bit_cast<double>((seed & 0x800FFFFFFFFFFFFFu) |
+                                  (uint64_t{1000 + (seed >> 52) % 50} << 52));
+        break;
+      case 1:  // halves of a thousandth: the ties
+        d = static_cast<double>(static_cast<int64_t>(seed >> 30) - (int64_t{1} << 33)) / 2000.0;
+        break;
+      default:  // tiny values and subnormals
+        d = std::bit_cast<double>(seed >> ((seed >> 58) % 12));
+        break;
+    }
+    int32_t expected = 0, got = 0;
+    bool ok = ReferenceCoord(d, &expected);
+    ASSERT_EQ(CoordToInt(d, &got), ok) << d;
+    if (ok) { ASSERT_EQ(got, expected) << d; }
+  }
+}
+
+// StrToCoord must give what StrToReal followed by CoordToInt gives, on its
+// own fast path and off it.
+TEST(FieldsTest, StrToCoordAgreesWithStrToRealAndCoordToInt) {
+  struct Case {
+    const char* text;
+    CoordField result;
+    int32_t value;
+  } cases[] = {
+      {"  -41234.840", CoordField::kOk, -41234840},
+      {"   23456.789 ", CoordField::kOk, 23456789},
+      {"", CoordField::kOk, 0},
+      {"   ", CoordField::kOk, 0},
+      {"-0", CoordField::kOk, 0},
+      {"+.5", CoordField::kOk, 500},
+      {"5.", CoordField::kOk, 5000},
+      {"0.0125", CoordField::kOk, 13},  // four fraction digits: through the double
+      {"0.0625", CoordField::kOk, 62},
+      {"1.5e3", CoordField::kOk, 1500000},
+      {"00000000000000000001.5", CoordField::kOk, 1500},
+      {"2147483.647", CoordField::kOk, 2147483647},
+      {"-2147483.648", CoordField::kOk, -2147483647 - 1},
+      {"2147483.648", CoordField::kOutOfRange, 0},
+      {"-2147483.649", CoordField::kOutOfRange, 0},
+      {"999999999999999.999", CoordField::kOutOfRange, 0},
+      {"9999999999999999", CoordField::kOutOfRange, 0},
+      {"1e300", CoordField::kOutOfRange, 0},
+      {".", CoordField::kMalformed, 0},
+      {"-", CoordField::kMalformed, 0},
+      {"1.2.3", CoordField::kMalformed, 0},
+      {"\t1", CoordField::kMalformed, 0},
+      {"1 2", CoordField::kMalformed, 0},
+      {"1,5", CoordField::kMalformed, 0},
+      {"1e400", CoordField::kMalformed, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t v = -99;
+    EXPECT_EQ(StrToCoord(c.text, &v), c.result) << '"' << c.text << '"';
+    if (c.result == CoordField::kOk) { EXPECT_EQ(v, c.value) << c.text; }
+  }
+
+  // Decimals of every shape the fast path takes, and a digit more.
+  uint64_t seed = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    uint64_t r = seed >> 11;
+    std::string text = (r & 1) ? "-" : "";
+    text += std::to_string((r >> 1) % 100000000000u >> ((r >> 40) % 40));
+    int fraction = static_cast<int>((r >> 50) % 6);  // 0 to 5 digits
+    if (fraction > 0 || (r >> 53) % 2) text += '.';
+    for (int k = 0; k < fraction; ++k) text += static_cast<char>('0' + (r >> (3 * k)) % 10);
+    double d;
+    ASSERT_TRUE(StrToReal(text, &d)) << text;
+    int32_t expected = 0, got = 0;
+    bool in_range = CoordToInt(d, &expected);
+    CoordField result = StrToCoord(text, &got);
+    ASSERT_EQ(result, in_range ? CoordField::kOk : CoordField::kOutOfRange) << text;
+    if (in_range) { ASSERT_EQ(got, expected) << text; }
+  }
+}
+
+// TakeInt and TakeCoord must leave the line, the field and the value just
+// as NextField followed by StrToInt or StrToCoord does.
+TEST(FieldsTest, TakeIntAndTakeCoordAgreeWithNextFieldAndTheConversions) {
+  // pieces[2] stands for a NUL byte.
+  const char* pieces[] = {" ", "  ", "", "1", "23", "456", "7890123", "0", "-",
+                          "+", ".", ",", "e", "x", "$", "\t", "9"};
+  const size_t piece_count = sizeof pieces / sizeof pieces[0];
+  uint64_t seed = 7;
+  for (int i = 0; i < 300000; ++i) {
+    std::string line;
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    int count = static_cast<int>((seed >> 33) % 9);
+    for (int k = 0; k < count; ++k) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      size_t pick = (seed >> 33) % piece_count;
+      // Digits and blanks most often, so that many fields are numbers.
+      if ((seed >> 50) % 3 != 0) pick = (seed >> 40) % 7 < 3 ? 0 : 3 + (seed >> 45) % 3;
+      if (pick == 2) {
+        line += '\0';
+      } else {
+        line += pieces[pick];
+      }
+    }
+    {
+      std::string_view a = line, b = line, fa, fb;
+      int32_t va = -5, vb = -5;
+      bool ra = TakeInt(&a, &fa, &va);
+      NextField(&b, &fb);
+      bool rb = StrToInt(fb, &vb);
+      ASSERT_EQ(ra, rb) << testing::PrintToString(line);
+      ASSERT_EQ(fa, fb) << testing::PrintToString(line);
+      ASSERT_EQ(a, b) << testing::PrintToString(line);
+      if (rb) { ASSERT_EQ(va, vb) << testing::PrintToString(line); }
+    }
+    {
+      std::string_view a = line, b = line, fa, fb;
+      int32_t va = -5, vb = -5;
+      CoordField ra = TakeCoord(&a, &fa, &va);
+      NextField(&b, &fb);
+      CoordField rb = StrToCoord(fb, &vb);
+      ASSERT_EQ(ra, rb) << testing::PrintToString(line);
+      ASSERT_EQ(fa, fb) << testing::PrintToString(line);
+      ASSERT_EQ(a, b) << testing::PrintToString(line);
+      if (rb == CoordField::kOk) { ASSERT_EQ(va, vb) << testing::PrintToString(line); }
+    }
   }
 }
 

@@ -45,6 +45,13 @@ TEST(FormatCoordTest, ExactThreeDecimalsFromTheInteger) {
   for (const auto& c : cases) {
     EXPECT_EQ(CoordText(c.v), c.text) << c.v;
   }
+  // Every change in the number of digits, on both sides of zero.
+  for (int64_t p = 1; p <= 2147483647; p *= 10) {
+    for (int64_t v : {p - 1, p, p + 1, -p + 1, -p, -p - 1}) {
+      if (v < INT32_MIN || v > INT32_MAX) continue;
+      ASSERT_EQ(CoordText(static_cast<int32_t>(v)), PrintfCoord(static_cast<int32_t>(v))) << v;
+    }
+  }
   // Agrees with the C library across magnitudes and signs.
   uint32_t x = 12345;
   for (int i = 0; i < 20000; ++i) {

@@ -85,6 +85,33 @@ TEST(ZTenStoreTest, WalksAllRecordsAcrossGrowthAndStaysPastTheEnd) {
   EXPECT_FALSE(store.NextZTen(&rec));
 }
 
+// Large stores move their records into memory of their own as they grow;
+// nothing may be lost or changed on the way, and the capacity keeps its
+// steps.
+TEST(ZTenStoreTest, RecordsAndNamesSurviveGrowthToSeveralMegabytes) {
+  ZTenStore store;
+  const int32_t count = 250000;  // 4 MB of records, 2 MB of names
+  for (int32_t i = 1; i <= count; ++i) {
+    TZTenRec r;
+    r.X = i;
+    r.Y = -3 * i;
+    ASSERT_TRUE(store.AddZTen(r, "Name" + std::to_string(i)));
+    if (i % 1000 == 1) { ASSERT_EQ(store.Records().Capacity(), i + 999); }
+  }
+  EXPECT_EQ(store.Pool().Capacity() % 10240, 0);
+  EXPECT_GE(store.Pool().Capacity(), store.Pool().Used());
+  TZTenRec rec;
+  int32_t index;
+  int32_t n = 0;
+  for (bool ok = store.FirstZTen(&rec, &index); ok; ok = store.NextZTen(&rec, &index)) {
+    ++n;
+    ASSERT_EQ(rec.X, n);
+    ASSERT_EQ(rec.Y, -3 * n);
+    ASSERT_EQ(store.ZTenNameView(rec), "Name" + std::to_string(n));
+  }
+  EXPECT_EQ(n, count);
+}
+
 TEST(FTenStoreTest, RecordCarriesTheNameStoredThroughThePool) {
   FTenStore store;
   TFTenRec rec;

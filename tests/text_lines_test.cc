@@ -66,6 +66,56 @@ TEST(TextLinesTest, LinesAcrossBufferBoundariesAndLongerThanTheBuffer) {
   EXPECT_EQ(lines[2], "end");
 }
 
+// The line rule one byte at a time, to check the block-wise scan against.
+std::vector<std::string> ReferenceLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;  // bytes since the last line end
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\x1a') break;
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      open = false;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(line);
+  return lines;
+}
+
+TEST(TextLinesTest, LineEndsAtEveryPositionOfTheScanBlocks) {
+  // Line ends at every offset, among bytes that differ from CR, LF and
+  // Ctrl-Z only in their top bit, and double-byte characters.
+  const std::string alphabet[] = {"a", "\x8d", "\x8a", "\x9a", "\x82\xa0", " ",
+                                  "\r", "\n", "\r\n", "\x1a"};
+  uint64_t seed = 99;
+  TempDir dir;
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    size_t length = (seed >> 33) % (round < 300 ? 100 : 3000);
+    while (text.size() < length) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      uint64_t r = (seed >> 33) % 1000;
+      // Ctrl-Z rarely, so that most texts run to their end.
+      size_t k = r < 2 ? 9 : r < 700 ? r % 6 : 6 + r % 3;
+      text += alphabet[k];
+    }
+    std::vector<std::string> expected = ReferenceLines(text);
+    std::vector<std::string> got;
+    for (std::string_view v : SplitLines(text)) got.emplace_back(v);
+    ASSERT_EQ(got, expected) << testing::PrintToString(text);
+    if (round % 5 != 0) continue;  // files take longer; one in five is read
+    WriteFileBytes(dir.File("t.txt"), text);
+    ASSERT_EQ(ReadAll(dir.File("t.txt")), expected) << testing::PrintToString(text);
+  }
+}
+
 TEST(TextLinesTest, OpenFailuresReportTheSystemReason) {
   TempDir dir;
   LineReader r;
