@@ -61,6 +61,32 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
+int OpenForReading(const std::string& path, uint64_t* size, int* err) {
+  *size = 0;
+  if (path.empty()) {
+    *err = ENOENT;
+    return -1;
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *err = errno;
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    *err = errno;
+    ::close(fd);
+    return -1;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *err = EISDIR;
+    ::close(fd);
+    return -1;
+  }
+  if (S_ISREG(st.st_mode)) *size = static_cast<uint64_t>(st.st_size);
+  return fd;
+}
+
 LineReader::~LineReader() { Close(); }
 
 void LineReader::Close() {
@@ -75,27 +101,8 @@ bool LineReader::Open(const std::string& path, int* err) {
   eof_ = stopped_ = refilled_ = false;
   line_no_ = 0;
   consumed_ = file_size_ = 0;
-  if (path.empty()) {
-    *err = ENOENT;
-    return false;
-  }
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *err = errno;
-    return false;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    *err = errno;
-    ::close(fd);
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    *err = EISDIR;
-    ::close(fd);
-    return false;
-  }
-  if (S_ISREG(st.st_mode)) file_size_ = static_cast<uint64_t>(st.st_size);
+  int fd = OpenForReading(path, &file_size_, err);
+  if (fd < 0) return false;
   fd_ = fd;
   if (buf_size_ < kBufferSize) GrowBuffer(kBufferSize);
   return true;

@@ -22,6 +22,12 @@ namespace sima2mif {
 // file) and would otherwise take all memory; it is an error.
 constexpr size_t kMaxLineBytes = size_t{256} << 20;
 
+// Opens `path` read-only and refuses a directory. Returns the descriptor
+// (the caller closes it) and, for a regular file, its size in *size; on
+// failure -1 with *err set to the errno value (ENOENT for an empty path,
+// EISDIR for a directory).
+int OpenForReading(const std::string& path, uint64_t* size, int* err);
+
 // Splits text held in memory. The views point into `text`.
 std::vector<std::string_view> SplitLines(std::string_view text);
 

@@ -24,19 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-const char* const kTables[] = {"筆界点.MIF", "筆界点.MID", "図根点.MIF",
-                               "図根点.MID", "調査後.MIF", "調査後.MID"};
-
-// Every file of `dir` with its contents.
-std::map<std::string, std::string> Snapshot(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    files[e.path().filename().string()] =
-        e.is_regular_file() ? ReadFileBytes(e.path().string()) : "<not a file>";
-  }
-  return files;
-}
-
 class DamagedInputTest : public ::testing::Test {
  protected:
   DamagedInputTest()
@@ -46,7 +33,7 @@ class DamagedInputTest : public ::testing::Test {
 
   // Earlier tables of the same names, which a failed run must leave alone.
   void PlantOldTables() {
-    for (const char* t : kTables) WriteFileBytes(dir.File("out/") + t, std::string("old ") + t);
+    for (const char* t : kDefaultTableFiles) WriteFileBytes(dir.File("out/") + t, std::string("old ") + t);
   }
 
   void Convert(const std::string& in_path) {
@@ -58,7 +45,7 @@ class DamagedInputTest : public ::testing::Test {
   void ExpectFailure(const std::string& in_path, long line, const std::string& part,
                      const std::string& label) {
     PlantOldTables();
-    const auto before = Snapshot(dir.File("out"));
+    const auto before = SnapshotDir(dir.File("out"));
     try {
       Convert(in_path);
       ADD_FAILURE() << label << ": converted without an error";
@@ -68,7 +55,7 @@ class DamagedInputTest : public ::testing::Test {
       EXPECT_NE(e.message().find(part), std::string::npos) << label << ": " << e.what();
     }
     EXPECT_TRUE(ui.messages.empty()) << label << ": completion shown after an error";
-    EXPECT_EQ(Snapshot(dir.File("out")), before) << label << ": output directory changed";
+    EXPECT_EQ(SnapshotDir(dir.File("out")), before) << label << ": output directory changed";
   }
 
   std::string Table(const std::string& name) { return ReadFileBytes(dir.File("out/" + name)); }
@@ -206,7 +193,7 @@ TEST_F(DamagedInputTest, OddButReadableFilesGiveDefinedTables) {
     RunConversion(run, in, dir.File("out/x.mif"), "調査後", "筆界点", "図根点");
     EXPECT_EQ(ui.messages, std::vector<std::string>{"変換終了"});
     c.check();
-    EXPECT_EQ(Snapshot(dir.File("out")).size(), 6u);
+    EXPECT_EQ(SnapshotDir(dir.File("out")).size(), 6u);
   }
 }
 

@@ -25,25 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kTables[] = {"筆界点.MIF", "筆界点.MID", "図根点.MIF",
-                               "図根点.MID", "調査後.MIF", "調査後.MID"};
-
-std::map<std::string, std::string> Snapshot(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    files[e.path().filename().string()] =
-        e.is_regular_file() ? ReadFileBytes(e.path().string()) : "<not a file>";
-  }
-  return files;
-}
-
 class OutputFailureTest : public ::testing::Test {
  protected:
   OutputFailureTest()
       : stores(ui), ctx{stores, ui, dir.File("bin/sima2mif"), [] { return std::string("8, 152, 7"); }} {
     fs::create_directories(dir.File("bin"));
     fs::create_directories(dir.File("out"));
-    for (const char* t : kTables) WriteFileBytes(dir.File("out/") + t, std::string("old ") + t);
+    for (const char* t : kDefaultTableFiles) WriteFileBytes(dir.File("out/") + t, std::string("old ") + t);
     // A parcel of 20000 vertices: about 400 KB of parcel table, after
     // small point tables.
     std::string sima = "A01,1,a,0,0\r\nA01,2,b,0,10\r\nA01,3,c,10,10\r\nA01,4,d,99,99\r\n";
@@ -56,7 +44,7 @@ class OutputFailureTest : public ::testing::Test {
   // Converts into `out_path`; the error must name `named` and hold `part`.
   void ExpectFailure(const std::string& out_path, const std::string& named,
                      const std::string& part, const std::string& label) {
-    const auto before = Snapshot(dir.File("out"));
+    const auto before = SnapshotDir(dir.File("out"));
     try {
       SurveyStores fresh(ui);
       ConversionContext run{fresh, ui, ctx.exe_path, ctx.coordsys_params};
@@ -67,7 +55,7 @@ class OutputFailureTest : public ::testing::Test {
       EXPECT_NE(e.message().find(part), std::string::npos) << label << ": " << e.what();
     }
     EXPECT_TRUE(ui.messages.empty()) << label;
-    EXPECT_EQ(Snapshot(dir.File("out")), before) << label;
+    EXPECT_EQ(SnapshotDir(dir.File("out")), before) << label;
   }
 
   RecordingUi ui;
@@ -94,7 +82,7 @@ TEST_F(OutputFailureTest, OutputDirectoryNotWritable) {
 TEST_F(OutputFailureTest, TableNameThatIsAnExistingDirectory) {
   // Each of the six names in turn, the last one included: a check at the
   // final rename would come after other tables were replaced.
-  for (const char* t : kTables) {
+  for (const char* t : kDefaultTableFiles) {
     const std::string path = dir.File("out/") + t;
     fs::remove(path);
     fs::create_directory(path);
@@ -115,7 +103,7 @@ TEST_F(OutputFailureTest, DiskFullInTheFirstAndInTheLastTable) {
   } cases[] = {{256, "筆界点.MIF"}, {64 << 10, "調査後.MIF"}};
   for (const auto& c : cases) {
     const std::string label = "limit " + std::to_string(c.limit);
-    const auto before = Snapshot(dir.File("out"));
+    const auto before = SnapshotDir(dir.File("out"));
     bool failed = false;
     std::string path, message;
     {
@@ -135,7 +123,7 @@ TEST_F(OutputFailureTest, DiskFullInTheFirstAndInTheLastTable) {
     EXPECT_EQ(path, dir.File("out/") + c.failing) << label;
     EXPECT_NE(message.find("ファイルが大きすぎます"), std::string::npos) << label << ": " << message;
     EXPECT_TRUE(ui.messages.empty()) << label;
-    EXPECT_EQ(Snapshot(dir.File("out")), before) << label;
+    EXPECT_EQ(SnapshotDir(dir.File("out")), before) << label;
   }
 }
 

@@ -61,6 +61,18 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() {
   signal(SIGXFSZ, saved_handler_);
 }
 
+const char* const kDefaultTableFiles[6] = {"筆界点.MIF", "筆界点.MID", "図根点.MIF",
+                                           "図根点.MID", "調査後.MIF", "調査後.MID"};
+
+std::map<std::string, std::string> SnapshotDir(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    files[e.path().filename().string()] =
+        e.is_regular_file() ? ReadFileBytes(e.path().string()) : "<not a file>";
+  }
+  return files;
+}
+
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;

@@ -2,6 +2,7 @@
 #ifndef SIMA2MIF_TESTS_TEST_UTIL_H_
 #define SIMA2MIF_TESTS_TEST_UTIL_H_
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,12 @@ class ScopedFileSizeLimit {
   bool armed_ = false;
   bool ok_ = false;
 };
+
+// The six files written with the default table names.
+extern const char* const kDefaultTableFiles[6];
+
+// Every entry of `dir` with its contents ("<not a file>" for others).
+std::map<std::string, std::string> SnapshotDir(const std::string& dir);
 
 // Whole-file helpers (binary).
 std::string ReadFileBytes(const std::string& path);

@@ -12,6 +12,7 @@
 
 #include "core/cp932.h"
 #include "core/errors.h"
+#include "core/text_lines.h"
 
 namespace sima2mif {
 
@@ -332,23 +333,9 @@ void IniSet(std::string* text, std::string_view section, std::string_view key,
 
 bool IniReadFile(const std::string& path, std::string* text, int* err) {
   text->clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return true;
-    *err = errno;
-    return false;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    *err = errno;
-    ::close(fd);
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    *err = EISDIR;
-    ::close(fd);
-    return false;
-  }
+  uint64_t size;
+  int fd = OpenForReading(path, &size, err);
+  if (fd < 0) return *err == ENOENT;  // a missing file reads as empty
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
