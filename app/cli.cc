@@ -14,6 +14,8 @@
 #include "core/errors.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
+#include "map/svg_map.h"
+#include "mif/mif_writer.h"
 #include "mif/out_file.h"
 
 namespace sima2mif {
@@ -30,6 +32,8 @@ struct Options {
   std::string fude_table = "調査後";
   std::string ften_table = "筆界点";
   std::string zten_table = "図根点";
+  bool no_map = false;
+  std::optional<std::string> map_only;  // the map's path, as given
   bool quiet = false;
   bool help = false;
   bool version = false;
@@ -49,12 +53,15 @@ std::string* ValueOf(Options& o, const std::string& name) {
   if (name == "control-table") return &o.zten_table;
   if (name == "coordsys" || name == "c") return &o.coordsys.emplace();
   if (name == "coordsys-entry") return &o.coordsys_entry.emplace();
+  if (name == "map-only") return &o.map_only.emplace();
   return nullptr;
 }
 
 bool SetFlag(Options& o, const std::string& name) {
   if (name == "list-coordsys") {
     o.list_coordsys = true;
+  } else if (name == "no-map") {
+    o.no_map = true;
   } else if (name == "quiet" || name == "q") {
     o.quiet = true;
   } else if (name == "help" || name == "h") {
@@ -183,6 +190,32 @@ std::string CoordSysParams(const Options& o, const std::string& list_path) {
   return std::string();
 }
 
+// The coordinate system as the map's title shows it (UTF-8): the list
+// entry's display text, the parameters given, or empty for none.
+std::string ZoneText(const Options& o, const std::string& list_path) {
+  if (o.coordsys) {
+    return o.coordsys->empty() ? std::string() : "CoordSys Earth Projection " + *o.coordsys;
+  }
+  if (o.coordsys_entry) {
+    std::vector<std::string> entries = LoadList(list_path);
+    const std::string& entry = entries[std::stoul(*o.coordsys_entry) - 1];
+    return Cp932ToUtf8Lossy(entry.substr(0, entry.find(',')));
+  }
+  return std::string();
+}
+
+// The map of what the stores hold, without findings.
+std::string MapBytes(const SurveyStores& stores, const std::vector<std::string>& in_paths,
+                     const std::string& zone_text) {
+  MapSource source;
+  source.stores = &stores;
+  source.input_files = in_paths;
+  source.zone_text = zone_text;
+  std::string svg;
+  WriteSvgMap(source, MapOptions(), &svg);
+  return svg;
+}
+
 // Prints reading progress on one terminal line.
 class CliUi : public UiPort {
  public:
@@ -237,6 +270,8 @@ void PrintUsage(std::ostream& out) {
          "      --parcel-table NAME    default 調査後\n"
          "      --boundary-table NAME  default 筆界点\n"
          "      --control-table NAME   default 図根点\n"
+         "      --no-map               write no map (the parcel table's name + .svg)\n"
+         "      --map-only FILE.svg    write only the map, to FILE.svg, and no tables\n"
          "  -q, --quiet                no progress, no summary\n"
          "  -h, --help                 print this help and exit\n"
          "  -V, --version              print the version and exit\n"
@@ -250,6 +285,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
            const CliEnv& env) {
   Options o;
   std::string params;
+  std::string zone_text;
   try {
     o = Parse(args);
     if (o.help) {
@@ -272,6 +308,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (o.output_dir.empty()) throw UsageError{"-o の出力先フォルダが空です"};
     CheckTableNames(o);
     params = CoordSysParams(o, list_path);
+    zone_text = ZoneText(o, list_path);
+    if (o.map_only && o.no_map) throw UsageError{"--map-only と --no-map は同時に指定できません"};
+    if (o.map_only && (o.map_only->empty() || o.map_only->back() == '/')) {
+      throw UsageError{"--map-only には地図のファイル名を指定します: \"" + *o.map_only + "\""};
+    }
   } catch (const UsageError& e) {
     err << kProgram << ": " << e.message << "\n"
         << "詳しくは " << kProgram << " --help を参照してください\n";
@@ -286,7 +327,26 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   CliUi ui(err, env.progress && !o.quiet, o.inputs.size());
   try {
     SurveyStores stores(ui);
-    ConversionContext ctx{stores, ui, env.exe_path, [&params] { return params; }};
+    ConversionContext ctx{stores, ui, env.exe_path, [&params] { return params; }, nullptr};
+    if (o.map_only) {
+      std::string path = *o.map_only;
+      if (path.find('/') == std::string::npos) path = "./" + path;
+      std::string dir = CheckOutputDirectory(path);
+      ReadFiles(ctx, o.inputs);
+      OutFile map;
+      map.Create(dir, path);
+      map.Put(MapBytes(stores, o.inputs, zone_text));
+      map.Close();
+      map.MoveIntoPlace();
+      ui.Finish();
+      if (!o.quiet) err << kProgram << ": 地図を書きました: " << path << "\n";
+      return 0;
+    }
+    if (!o.no_map) {
+      ctx.extra_files = [&](const std::vector<std::string>& in_paths) {
+        return std::vector<ExtraFile>{{o.fude_table + ".svg", MapBytes(stores, in_paths, zone_text)}};
+      };
+    }
     ConversionSummary summary =
         ConvertFiles(ctx, o.inputs, out_path, o.fude_table, o.ften_table, o.zten_table);
     ui.Finish();

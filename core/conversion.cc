@@ -19,6 +19,10 @@ void ReadInput(const ConversionContext& ctx, const std::string& in_path) {
 
 }  // namespace
 
+void ReadFiles(const ConversionContext& ctx, const std::vector<std::string>& in_paths) {
+  for (const std::string& in_path : in_paths) ReadInput(ctx, in_path);
+}
+
 ConversionSummary ConvertFiles(const ConversionContext& ctx,
                                const std::vector<std::string>& in_paths,
                                const std::string& out_path, const std::string& fude_table,
@@ -27,9 +31,11 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   // to be written twice by the next run: refuse an unusable output first.
   ConversionSummary summary;
   summary.out_dir = CheckOutputDirectory(out_path);
-  for (const std::string& in_path : in_paths) ReadInput(ctx, in_path);
+  ReadFiles(ctx, in_paths);
+  std::vector<ExtraFile> extras;
+  if (ctx.extra_files) extras = ctx.extra_files(in_paths);
   WriteMif(ctx.stores, out_path, fude_table, ften_table, zten_table, ctx.exe_path,
-           ctx.coordsys_params);
+           ctx.coordsys_params, extras);
   summary.ftens = ctx.stores.ften.FTenCount();
   summary.ztens = ctx.stores.zten.ZTenCount();
   summary.fudes = ctx.stores.fude.FudeCount();

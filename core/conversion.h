@@ -10,6 +10,7 @@
 
 #include "core/stores.h"
 #include "core/ui_port.h"
+#include "mif/mif_writer.h"
 
 namespace sima2mif {
 
@@ -23,6 +24,10 @@ struct ConversionContext {
   // The projection parameters (CP932 bytes) at the moment each header is
   // written; may change while the reader yields to the window.
   std::function<std::string()> coordsys_params;
+  // Files made from the stores after the inputs are read (the map), written
+  // into the output directory in the same all-or-nothing set as the tables.
+  // Null: none. It may throw ConvError; nothing is written then.
+  std::function<std::vector<ExtraFile>(const std::vector<std::string>& in_paths)> extra_files = {};
 };
 
 // Reads `in_path` with ReadSima, writes the three pairs into the directory
@@ -51,6 +56,10 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
                                const std::vector<std::string>& in_paths,
                                const std::string& out_path, const std::string& fude_table,
                                const std::string& ften_table, const std::string& zten_table);
+
+// Reads the inputs in order into ctx.stores and writes nothing. Throws
+// ConvError as ConvertFiles does.
+void ReadFiles(const ConversionContext& ctx, const std::vector<std::string>& in_paths);
 
 // One line for the user: the counts and the output directory (UTF-8).
 std::string SummaryText(const ConversionSummary& summary);

@@ -392,7 +392,8 @@ std::string CheckOutputDirectory(const std::string& out_path) {
 void WriteMif(SurveyStores& stores, const std::string& out_path,
               const std::string& fude_table, const std::string& ften_table,
               const std::string& zten_table, const std::string& exe_path,
-              const std::function<std::string()>& coordsys_params) {
+              const std::function<std::string()>& coordsys_params,
+              const std::vector<ExtraFile>& extra_files) {
   Writer w;
   w.dir = CheckOutputDirectory(out_path);
   w.exe_path = exe_path;
@@ -401,13 +402,15 @@ void WriteMif(SurveyStores& stores, const std::string& out_path,
   const std::string stems[3] = {w.dir + ften_table, w.dir + zten_table, w.dir + fude_table};
   // A directory in the way of a final name would only show at the renames,
   // after other files were replaced; refuse it before anything is written.
+  std::vector<std::string> finals;
   for (const std::string& stem : stems) {
-    for (const char* ext : {".MIF", ".MID"}) {
-      std::string path = stem + ext;
-      struct stat st;
-      if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        throw ConvError(path, 0, "出力ファイルを置き換えられません: " + SystemReason(EISDIR));
-      }
+    for (const char* ext : {".MIF", ".MID"}) finals.push_back(stem + ext);
+  }
+  for (const ExtraFile& extra : extra_files) finals.push_back(w.dir + extra.name);
+  for (const std::string& path : finals) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      throw ConvError(path, 0, "出力ファイルを置き換えられません: " + SystemReason(EISDIR));
     }
   }
 
@@ -429,7 +432,14 @@ void WriteMif(SurveyStores& stores, const std::string& out_path,
     mif.Close();
     mid.Close();
   }
+  std::vector<OutFile> extras(extra_files.size());
+  for (size_t i = 0; i < extra_files.size(); ++i) {
+    extras[i].Create(w.dir, w.dir + extra_files[i].name);
+    extras[i].Put(extra_files[i].bytes);
+    extras[i].Close();
+  }
   for (OutFile& f : files) f.MoveIntoPlace();
+  for (OutFile& f : extras) f.MoveIntoPlace();
 }
 
 }  // namespace sima2mif

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/stores.h"
 
@@ -22,10 +23,19 @@ namespace sima2mif {
 // and renamed over their final names only when all six are complete; after
 // a failure the files of those names are as they were and no temporary is
 // left.
+//
+// `extra_files` (a file name in the output directory and its bytes, such
+// as the map) join the same set: written after the tables, renamed with
+// them, and never left behind when any file of the set fails.
+struct ExtraFile {
+  std::string name;
+  std::string bytes;
+};
 void WriteMif(SurveyStores& stores, const std::string& out_path,
               const std::string& fude_table, const std::string& ften_table,
               const std::string& zten_table, const std::string& exe_path,
-              const std::function<std::string()>& coordsys_params);
+              const std::function<std::string()>& coordsys_params,
+              const std::vector<ExtraFile>& extra_files = {});
 
 // The directory part of a native output path: everything up to and
 // including its last "/". Throws ConvError when the path has none (the

@@ -139,7 +139,7 @@ TEST_F(CliTest, SeveralInputsMergeAndTableNamesNameTheFiles) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.File("out"))) names.insert(e.path().filename());
   EXPECT_EQ(names, (std::set<std::string>{"筆.MIF", "筆.MID", "点 A.MIF", "点 A.MID",
-                                          "表ソ.MIF", "表ソ.MID"}));
+                                          "表ソ.MIF", "表ソ.MID", "筆.svg"}));
   EXPECT_EQ(ReadFileBytes(dir.File("out/表ソ.MID")),
             "1,\"T.1\",\"T.1\",2.000,1.000,0.000,0,0,0,0,\"\",0\r\n"
             "2,\"K9\",\"K9\",6.000,5.000,0.000,0,0,0,0,\"\",0\r\n");

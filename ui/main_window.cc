@@ -18,6 +18,7 @@
 #include "core/coordsys_list.h"
 #include "core/cp932.h"
 #include "core/errors.h"
+#include "map/svg_map.h"
 #include "ui/main_settings.h"
 #include "ui/message_sink.h"
 #include "ui/window_font.h"
@@ -311,7 +312,25 @@ void TsmainF::Convert() {
   last_yield_ = std::chrono::steady_clock::now();
   last_progress_ = {};  // the first move shows at once
 
-  ConversionContext ctx{stores_, *this, files_.exe_path, [this] { return CoordSysParams(); }};
+  // The map's title names the coordinate system: the list entry's text
+  // before its first comma, or the parameters typed.
+  const QString coord = cCoord->currentText().trimmed();
+  const qsizetype comma = coord.indexOf(QLatin1Char(','));
+  const std::string zone_text =
+      coord.isEmpty() ? std::string()
+      : comma >= 0    ? coord.left(comma).toStdString()
+                      : "CoordSys Earth Projection " + coord.toStdString();
+  ConversionContext ctx{stores_, *this, files_.exe_path, [this] { return CoordSysParams(); },
+                        [this, zone_text](const std::vector<std::string>& in_paths) {
+                          MapSource source;
+                          source.stores = &stores_;
+                          source.input_files = in_paths;
+                          source.zone_text = zone_text;
+                          std::vector<ExtraFile> files(1);
+                          files[0].name = "調査後.svg";
+                          WriteSvgMap(source, MapOptions(), &files[0].bytes);
+                          return files;
+                        }};
   runner_(ctx, in_path, out_path, "調査後", "筆界点", "図根点");
 }
 
