@@ -379,7 +379,12 @@ void MapWriter::ParcelPath(int32_t index) {
   int64_t u = fr_.U(vtxs.Get(f.FirstVtx).X), v = fr_.V(vtxs.Get(f.FirstVtx).Y);
   svg_ << 'M' << u << ' ' << v;
   bool first = true;
-  for (int32_t i = 1; i < f.VtxCount; ++i) {
+  // z closes the ring: its repeated first vertex is left out.
+  int32_t n = f.VtxCount;
+  const TFudeVtxRec& a = vtxs.Get(f.FirstVtx);
+  const TFudeVtxRec& b = vtxs.Get(f.FirstVtx + n - 1);
+  if (n > 1 && a.X == b.X && a.Y == b.Y) --n;
+  for (int32_t i = 1; i < n; ++i) {
     const TFudeVtxRec& p = vtxs.Get(f.FirstVtx + i);
     int64_t nu = fr_.U(p.X), nv = fr_.V(p.Y);
     int64_t du = nu - u, dv = nv - v;

@@ -12,6 +12,8 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   locales
+  libxml2-dev
+  chromium
 )
 
 # A locale whose decimal separator is a comma, for the tests that prove

@@ -145,6 +145,45 @@ TEST_F(CliTest, SeveralInputsMergeAndTableNamesNameTheFiles) {
             "2,\"K9\",\"K9\",6.000,5.000,0.000,0,0,0,0,\"\",0\r\n");
 }
 
+TEST_F(CliTest, MapBesideTheTablesUnlessNoMapAndAloneWithMapOnly) {
+  auto names = [this](const std::string& sub) {
+    std::set<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir.File(sub))) found.insert(e.path().filename());
+    return found;
+  };
+  EXPECT_EQ(Run({"-q", "-o", dir.File("out"), "--coordsys-entry", "1", dir.File("small.sim")}), 0);
+  std::set<std::string> tables(std::begin(kDefaultTableFiles), std::end(kDefaultTableFiles));
+  std::set<std::string> with_map = tables;
+  with_map.insert("調査後.svg");
+  EXPECT_EQ(names("out"), with_map);
+  std::string svg = ReadFileBytes(dir.File("out/調査後.svg"));
+  EXPECT_NE(svg.find("small.sim</text>"), std::string::npos);
+  EXPECT_NE(svg.find("平面直角座標系 第IX系 (JGD2000)　筆 1 筆"), std::string::npos);
+
+  fs::create_directories(dir.File("plain"));
+  EXPECT_EQ(Run({"-q", "--no-map", "-o", dir.File("plain"), dir.File("small.sim")}), 0);
+  EXPECT_EQ(names("plain"), tables);
+
+  fs::create_directories(dir.File("quick"));
+  EXPECT_EQ(Run({"--map-only", dir.File("quick/見る.svg"), dir.File("small.sim")}), 0);
+  EXPECT_EQ(err.str(), "sima2mif: 地図を書きました: " + dir.File("quick/見る.svg") + "\n");
+  EXPECT_EQ(names("quick"), std::set<std::string>{"見る.svg"});
+  EXPECT_NE(ReadFileBytes(dir.File("quick/見る.svg")).find("座標系なし"), std::string::npos);
+
+  // A failed read or a missing folder writes no map either.
+  WriteFileBytes(dir.File("bad.sim"), "A01,1,a,1.0,oops,\r\n");
+  EXPECT_EQ(Run({"--map-only", dir.File("quick/bad.svg"), dir.File("bad.sim")}), 1);
+  EXPECT_EQ(Run({"--map-only", dir.File("nowhere/x.svg"), dir.File("small.sim")}), 1);
+  EXPECT_EQ(names("quick"), std::set<std::string>{"見る.svg"});
+  // The map is one file of the set: when it cannot be written, no table is.
+  fs::create_directories(dir.File("blocked/調査後.svg"));
+  EXPECT_EQ(Run({"-o", dir.File("blocked"), dir.File("small.sim")}), 1);
+  EXPECT_EQ(err.str().rfind("sima2mif: " + dir.File("blocked/調査後.svg") + ": ", 0), 0u) << err.str();
+  EXPECT_EQ(names("blocked"), std::set<std::string>{"調査後.svg"});
+  EXPECT_EQ(Run({"--map-only", dir.File("x.svg"), "--no-map", dir.File("small.sim")}), 2);
+  EXPECT_EQ(Run({"--map-only", dir.File("quick/"), dir.File("small.sim")}), 2);
+}
+
 TEST_F(CliTest, FailedInputOrOutputExitsOneAndWritesNothing) {
   WriteFileBytes(dir.File("bad.sim"), "A01,1,a,1.0,2.0,\r\nA01,2,b,1.0,oops,\r\n");
   const struct {
