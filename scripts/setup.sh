@@ -12,7 +12,7 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   locales
-  libxml2-dev
+  libxml2-dev libpng-dev
   chromium
 )
 
