@@ -45,8 +45,9 @@ struct MapReport {
   bool point_names = false;    // point names considered (crowded ones still left out)
   bool parcel_names = false;   // parcel names considered (too small ones still left out)
   bool parcel_tooltips = false;
-  // One SVG user unit is this many thousandths of the SIMA unit (a power of
-  // ten, chosen so that the data spans 20,000 to 200,000 units).
+  // One SVG user unit is this many thousandths of the SIMA unit: the
+  // largest power of ten that leaves at least 20,000 units across the data
+  // (1 for data under 20 m across).
   int64_t unit = 1;
 };
 
