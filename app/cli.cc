@@ -260,7 +260,7 @@ void PrintUsage(std::ostream& out) {
          "Several inputs are read in order and written once, as merged tables.\n"
          "Without arguments sima2mif opens its window.\n"
          "\n"
-         "  -o, --output-dir DIR       directory that receives the six files\n"
+         "  -o, --output-dir DIR       directory that receives the six files and the map\n"
          "                             (default: current directory; must exist)\n"
          "  -c, --coordsys PARAMS      projection parameters, written after\n"
          "                             \"CoordSys Earth Projection \" (default: empty)\n"

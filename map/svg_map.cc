@@ -511,9 +511,15 @@ void MapWriter::PointNames() {
     std::string name = NameUtf8(cp932);
     double em = TextEm(name);
     if (em == 0) return;
+    // Right of the point, or else left of it.
     double px = fr_.ToPx(fr_.U(x)) + 4, py = fr_.ToPx(fr_.V(y)) - 3;
-    if (!occupancy_->Take(px, py - kPointNamePx, px + em * kPointNamePx, py)) return;
-    svg_ << "<text x=\"" << Px(px) << "\" y=\"" << Px(py) << "\">" << name << "</text>\n";
+    double w = em * kPointNamePx;
+    if (occupancy_->Take(px, py - kPointNamePx, px + w, py)) {
+      svg_ << "<text x=\"" << Px(px) << "\" y=\"" << Px(py) << "\">" << name << "</text>\n";
+    } else if (occupancy_->Take(px - 8 - w, py - kPointNamePx, px - 8, py)) {
+      svg_ << "<text x=\"" << Px(px - 8) << "\" y=\"" << Px(py) << "\" text-anchor=\"end\">"
+           << name << "</text>\n";
+    }
   };
   const auto& ztens = stores_.zten.Records();
   for (int32_t i = 1; i <= ztens.Count(); ++i) {
