@@ -1,14 +1,11 @@
 #include "app/cli.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <new>
 #include <optional>
 #include <set>
 
 #include "core/companion.h"
-#include "core/conversion.h"
 #include "core/coordsys_list.h"
 #include "core/cp932.h"
 #include "core/errors.h"
@@ -17,6 +14,8 @@
 #include "map/svg_map.h"
 #include "mif/mif_writer.h"
 #include "mif/out_file.h"
+#include "platform/env.h"
+#include "run/conversion.h"
 
 namespace sima2mif {
 
@@ -326,7 +325,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (out_path.back() != '/') out_path += '/';
   CliUi ui(err, env.progress && !o.quiet, o.inputs.size());
   try {
-    SurveyStores stores(ui);
+    SurveyStores stores;
     ConversionContext ctx{stores, ui, env.exe_path, [&params] { return params; }, nullptr};
     if (o.map_only) {
       std::string path = *o.map_only;
@@ -363,10 +362,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  RemoveTemporariesOnSignals();
+  InstallInterruptCleanup();
   CliEnv env;
-  env.exe_path = ExecutablePath();
-  env.progress = ::isatty(STDERR_FILENO) == 1;
+  env.exe_path = Env::Default()->ExecutablePath();
+  env.progress = StderrIsTerminal();
   return RunCli(args, out, err, env);
 }
 

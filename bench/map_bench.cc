@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/conversion.h"
+#include "mif/mif_templates.h"
 #include "map/svg_map.h"
 #include "mif/mif_writer.h"
 #include "sima/sima_reader.h"
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   if (runs < 1) runs = 1;
   using namespace sima2mif;
   QuietUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   double t0 = CpuSeconds();
   int err = 0;
   if (!ReadSima(argv[1], stores, ui, &err)) {
@@ -63,12 +63,13 @@ int main(int argc, char** argv) {
   std::string dir = (std::filesystem::temp_directory_path() / "map_bench_XXXXXX").string();
   if (!mkdtemp(dir.data())) return 1;
   dir += "/";
+  const MifTemplates templates = LoadMifTemplates(dir + "none");
   std::vector<double> tables, map;
   size_t bytes = 0;
   MapReport report;
   for (int i = 0; i < runs; ++i) {
     double a = CpuSeconds();
-    WriteMif(stores, dir + "x.mif", "fude", "ften", "zten", dir + "none", [] { return std::string(); });
+    WriteMif(stores, dir + "x.mif", "fude", "ften", "zten", templates, [] { return std::string(); });
     double b = CpuSeconds();
     MapSource source;
     source.stores = &stores;

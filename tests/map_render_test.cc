@@ -82,7 +82,7 @@ TEST(MapRenderTest, ChromiumDrawsTheParcelsAndARedMarkAtThePlantedFault) {
       << "chromium がありません: scripts/setup.sh で Debian のパッケージ chromium を入れてください";
   TempDir dir;
   RecordingUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   WriteFileBytes(dir.File("row.sim"), Sjis(kRow));
   int err = 0;
   ASSERT_TRUE(ReadSima(dir.File("row.sim"), stores, ui, &err));

@@ -136,7 +136,7 @@ double MinX(const std::vector<std::pair<double, double>>& pts) {
 
 class SvgMapTest : public ::testing::Test {
  protected:
-  SvgMapTest() : stores(ui) {}
+  SvgMapTest() = default;
 
   void Read(const std::string& utf8_sima) { ReadBytes(Sjis(utf8_sima)); }
   void ReadBytes(const std::string& cp932_sima) {

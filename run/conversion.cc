@@ -1,6 +1,7 @@
-#include "core/conversion.h"
+#include "run/conversion.h"
 
 #include "core/errors.h"
+#include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
 #include "sima/sima_reader.h"
 
@@ -34,7 +35,8 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   ReadFiles(ctx, in_paths);
   std::vector<ExtraFile> extras;
   if (ctx.extra_files) extras = ctx.extra_files(in_paths);
-  WriteMif(ctx.stores, out_path, fude_table, ften_table, zten_table, ctx.exe_path,
+  const MifTemplates templates = LoadMifTemplates(ctx.exe_path);
+  WriteMif(ctx.stores, out_path, fude_table, ften_table, zten_table, templates,
            ctx.coordsys_params, extras);
   summary.ftens = ctx.stores.ften.FTenCount();
   summary.ztens = ctx.stores.zten.ZTenCount();
