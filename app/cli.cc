@@ -14,6 +14,7 @@
 #include "map/svg_map.h"
 #include "mif/mif_writer.h"
 #include "mif/out_file.h"
+#include "mif/output_set.h"
 #include "platform/env.h"
 #include "run/conversion.h"
 
@@ -223,6 +224,11 @@ class CliUi : public UiPort {
   void ShowMessage(const std::string&, const std::string&) override {}
   void ShowError(const std::string&) override {}
   void ProcessEvents() override {}
+  void Notice(const std::string& text) override {
+    Finish();
+    err_ << kProgram << ": " << text << "\n";
+    err_.flush();
+  }
   void ReadProgress(uint64_t done, uint64_t total) override {
     if (!show_) return;
     if (done == 0) ++file_;
@@ -326,17 +332,16 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   CliUi ui(err, env.progress && !o.quiet, o.inputs.size());
   try {
     SurveyStores stores;
-    ConversionContext ctx{stores, ui, env.exe_path, [&params] { return params; }, nullptr};
+    ConversionContext ctx{stores, ui, env.exe_path, [&params] { return params; }};
     if (o.map_only) {
       std::string path = *o.map_only;
       if (path.find('/') == std::string::npos) path = "./" + path;
       std::string dir = CheckOutputDirectory(path);
+      OutputSet set(ctx.env, dir, [&ui](const std::string& text) { ui.Notice(text); });
       ReadFiles(ctx, o.inputs);
-      OutFile map;
-      map.Create(dir, path);
+      OutFile& map = set.Add(path.substr(dir.size()));
       map.Put(MapBytes(stores, o.inputs, zone_text));
-      map.Close();
-      map.MoveIntoPlace();
+      set.Commit();
       ui.Finish();
       if (!o.quiet) err << kProgram << ": 地図を書きました: " << path << "\n";
       return 0;

@@ -320,17 +320,17 @@ void TsmainF::Convert() {
       coord.isEmpty() ? std::string()
       : comma >= 0    ? coord.left(comma).toStdString()
                       : "CoordSys Earth Projection " + coord.toStdString();
-  ConversionContext ctx{stores_, *this, files_.exe_path, [this] { return CoordSysParams(); },
-                        [this, zone_text](const std::vector<std::string>& in_paths) {
-                          MapSource source;
-                          source.stores = &stores_;
-                          source.input_files = in_paths;
-                          source.zone_text = zone_text;
-                          std::vector<ExtraFile> files(1);
-                          files[0].name = "調査後.svg";
-                          WriteSvgMap(source, MapOptions(), &files[0].bytes);
-                          return files;
-                        }};
+  ConversionContext ctx{stores_, *this, files_.exe_path, [this] { return CoordSysParams(); }};
+  ctx.extra_files = [this, zone_text](const std::vector<std::string>& in_paths) {
+    MapSource source;
+    source.stores = &stores_;
+    source.input_files = in_paths;
+    source.zone_text = zone_text;
+    std::vector<ExtraFile> files(1);
+    files[0].name = "調査後.svg";
+    WriteSvgMap(source, MapOptions(), &files[0].bytes);
+    return files;
+  };
   runner_(ctx, in_path, out_path, "調査後", "筆界点", "図根点");
 }
 

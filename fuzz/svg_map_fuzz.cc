@@ -1,0 +1,96 @@
+// Arbitrary bytes as a SIMA file, read from memory and drawn as a map, with
+// a finding at every control point and around every parcel carrying the
+// names' bytes as messages. The map must be well-formed XML, hold one
+// element per parcel and per point, and be valid UTF-8 throughout.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cp932.h"
+#include "core/errors.h"
+#include "core/ui_port.h"
+#include "fuzz/fuzz_util.h"
+#include "map/svg_map.h"
+#include "sima/sima_reader.h"
+
+using namespace sima2mif;
+
+namespace {
+
+size_t Children(xmlNode* n, const char* id) {
+  for (; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>("id"));
+    bool hit = v && std::string(reinterpret_cast<const char*>(v)) == id;
+    xmlFree(v);
+    if (hit) {
+      size_t count = 0;
+      for (xmlNode* c = n->children; c; c = c->next) count += c->type == XML_ELEMENT_NODE;
+      return count;
+    }
+    if (size_t found = Children(n->children, id)) return found;
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  NullUi ui;
+  SurveyStores stores;
+  try {
+    ReadSimaText(text, "fuzz.sim", stores, ui);
+  } catch (const ConvError&) {
+    return 0;
+  }
+  std::vector<Finding> findings;
+  const auto& ztens = stores.zten.Records();
+  for (int32_t i = 1; i <= ztens.Count(); ++i) {
+    Finding f;
+    f.place = FindingPlace::kPoint;
+    f.x = ztens.At(i).X;
+    f.y = ztens.At(i).Y;
+    f.message = Cp932ToUtf8Lossy(stores.zten.ZTenNameView(ztens.At(i)));
+    f.subject = std::string(stores.zten.ZTenNameView(ztens.At(i)));
+    findings.push_back(f);
+  }
+  for (int32_t i = 1; i <= stores.fude.FudeCount() + 1; ++i) {  // one index too many
+    Finding f;
+    f.place = FindingPlace::kParcel;
+    f.fude_index = i;
+    f.message = "筆";
+    findings.push_back(f);
+  }
+  MapSource source;
+  source.stores = &stores;
+  source.findings = &findings;
+  source.input_files = {std::string(text.substr(0, 40))};
+  MapOptions options;
+  options.max_point_names = 200;
+  std::string svg;
+  MapReport report = WriteSvgMap(source, options, &svg);
+
+  xmlDoc* doc = xmlReadMemory(svg.data(), static_cast<int>(svg.size()), "map.svg", nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  Require(doc != nullptr, "the map is not well-formed XML");
+  xmlNode* root = xmlDocGetRootElement(doc);
+  Require(Children(root, "parcels") == static_cast<size_t>(stores.fude.FudeCount()),
+          "not one path per parcel");
+  if (report.point_symbols) {
+    Require(Children(root, "boundary-points") == static_cast<size_t>(stores.ften.FTenCount()),
+            "not one circle per boundary point");
+    Require(Children(root, "control-points") == static_cast<size_t>(stores.zten.ZTenCount()),
+            "not one triangle per control point");
+  }
+  Require(Children(root, "findings") ==
+              static_cast<size_t>(stores.zten.ZTenCount() + stores.fude.FudeCount()),
+          "not one mark per finding with a place");
+  xmlFreeDoc(doc);
+  return 0;
+}
