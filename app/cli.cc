@@ -204,11 +204,12 @@ std::string ZoneText(const Options& o, const std::string& list_path) {
   return std::string();
 }
 
-// The map of what the stores hold, without findings.
+// The map of what the stores hold.
 std::string MapBytes(const SurveyStores& stores, const std::vector<std::string>& in_paths,
-                     const std::string& zone_text) {
+                     const std::vector<Finding>& findings, const std::string& zone_text) {
   MapSource source;
   source.stores = &stores;
+  source.findings = &findings;
   source.input_files = in_paths;
   source.zone_text = zone_text;
   std::string svg;
@@ -340,15 +341,17 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       OutputSet set(ctx.env, dir, [&ui](const std::string& text) { ui.Notice(text); });
       ReadFiles(ctx, o.inputs);
       OutFile& map = set.Add(path.substr(dir.size()));
-      map.Put(MapBytes(stores, o.inputs, zone_text));
+      map.Put(MapBytes(stores, o.inputs, {}, zone_text));
       set.Commit();
       ui.Finish();
       if (!o.quiet) err << kProgram << ": 地図を書きました: " << path << "\n";
       return 0;
     }
     if (!o.no_map) {
-      ctx.extra_files = [&](const std::vector<std::string>& in_paths) {
-        return std::vector<ExtraFile>{{o.fude_table + ".svg", MapBytes(stores, in_paths, zone_text)}};
+      ctx.extra_files = [&](const std::vector<std::string>& in_paths,
+                            const std::vector<Finding>& findings) {
+        return std::vector<ExtraFile>{
+            {o.fude_table + ".svg", MapBytes(stores, in_paths, findings, zone_text)}};
       };
     }
     ConversionSummary summary =

@@ -65,7 +65,8 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   WriteMifTables(ctx.stores, set, fude_table, ften_table, zten_table, templates,
                  ctx.coordsys_params);
   if (ctx.extra_files) {
-    for (const ExtraFile& extra : ctx.extra_files(in_paths)) {
+    const std::vector<Finding> findings;  // until the check pass runs here
+    for (const ExtraFile& extra : ctx.extra_files(in_paths, findings)) {
       OutFile& file = set.Add(extra.name);
       file.Put(extra.bytes);
       file.Close();

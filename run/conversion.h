@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "check/finding.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
 #include "platform/env.h"
@@ -32,11 +33,14 @@ struct ConversionContext {
   std::function<std::string()> coordsys_params;
   // The system, or a test's wrapper of it, for the output.
   Env* env = Env::Default();
-  // Files made from the stores after the inputs are read (the map): a
-  // name inside the output directory and the bytes. They join the tables'
-  // output set, replaced together with them or not at all. Null: none. It
-  // may throw ConvError; nothing is written then.
-  std::function<std::vector<ExtraFile>(const std::vector<std::string>& in_paths)> extra_files = {};
+  // Files made from the stores after the inputs are read (the map), given
+  // the inputs and the check pass's findings: a name inside the output
+  // directory and the bytes. They join the tables' output set, replaced
+  // together with them or not at all. Null: none. It may throw ConvError;
+  // nothing is written then.
+  std::function<std::vector<ExtraFile>(const std::vector<std::string>& in_paths,
+                                       const std::vector<Finding>& findings)>
+      extra_files = {};
 };
 
 // Reads `in_path` with ReadSima, writes the three pairs into the directory

@@ -321,9 +321,11 @@ void TsmainF::Convert() {
       : comma >= 0    ? coord.left(comma).toStdString()
                       : "CoordSys Earth Projection " + coord.toStdString();
   ConversionContext ctx{stores_, *this, files_.exe_path, [this] { return CoordSysParams(); }};
-  ctx.extra_files = [this, zone_text](const std::vector<std::string>& in_paths) {
+  ctx.extra_files = [this, zone_text](const std::vector<std::string>& in_paths,
+                                      const std::vector<Finding>& findings) {
     MapSource source;
     source.stores = &stores_;
+    source.findings = &findings;
     source.input_files = in_paths;
     source.zone_text = zone_text;
     std::vector<ExtraFile> files(1);
