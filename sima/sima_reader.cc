@@ -91,6 +91,13 @@ class SimaPntTable {
   int32_t highest_ = 0;
 };
 
+// A SIMA record code: an upper-case letter and two digits (G00, A01, D99,
+// F00, Z00 ...), the whole first field.
+bool IsRecordCode(std::string_view code) {
+  return code.size() == 3 && code[0] >= 'A' && code[0] <= 'Z' && code[1] >= '0' &&
+         code[1] <= '9' && code[2] >= '0' && code[2] <= '9';
+}
+
 // Reads the lines of one source into the stores.
 template <typename Source>
 class Reader {
@@ -108,6 +115,12 @@ class Reader {
       if (source_.TakeRefilled()) ui_.ReadProgress(source_.BytesConsumed(), source_.FileSize());
     }
     source_.Close();
+    if (records_ == 0) {
+      // An empty file, a program, a CSV file, a MID file: converting it
+      // would replace good tables by empty ones.
+      throw ConvError(path_, 0,
+                      "SIMA ファイルではありません (A01、D00 などのレコードで始まる行がありません)");
+    }
     PostPass();
     LabelPass(fudes_before);
   }
@@ -167,7 +180,8 @@ class Reader {
   void HandleLine(std::string_view line) {
     std::string_view code;
     NextField(&line, &code);
-    if (code.size() != 3) return;
+    if (!IsRecordCode(code)) return;
+    ++records_;
     if (code == "A01") {
       A01(line);
     } else if (code == "B01") {
@@ -264,6 +278,7 @@ class Reader {
   SurveyStores& stores_;
   UiPort& ui_;
   SimaPntTable points_;
+  int64_t records_ = 0;  // lines that begin with a record code
   // The block state: type of the last D00 (0 before the first), B01 lines
   // since it, the parcel its first B01 created and that B01's vertex.
   int32_t block_type_ = 0;

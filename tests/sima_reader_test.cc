@@ -61,10 +61,11 @@ const std::string kSquare =
 
 TEST(SimaReaderTest, RecordsIntoStores) {
   const std::vector<ReadCase> cases = {
-      {"empty file", "", "Z F P"},
+      {"records without points or parcels", "G00,01,x,\r\nZ00,座標ﾃﾞｰﾀ,\r\nA99,END\r\n", "Z F P"},
       {"axes swapped into map orientation",
        "A01,7,T.1,-100.25,200.5,12.0,\r\n", "Z T.1 200500 -100250 | F P"},
-      {"codes match only exactly", "a01,1,x,1,1\r\nA01 ,2,x,1,1\r\n A01,3,x,1,1\r\nA011,4,x,1,1\r\n", "Z F P"},
+      {"codes match only exactly",
+       "G00,01\r\na01,1,x,1,1\r\nA01 ,2,x,1,1\r\n A01,3,x,1,1\r\nA011,4,x,1,1\r\n", "Z F P"},
       {"number and name only: at (0, 0)", "A01,5,x\r\n", "Z x 0 0 | F P"},
       {"blank-padded fields, trailing comma, empty elevation",
        "A01,     1,T.1     ,  1078.144,  1000.739,,\r\n",
