@@ -161,6 +161,42 @@ TEST(SimaReaderTest, ErrorsNameTheLineAndTextAndLeaveTheStoresAsTheyWere) {
   }
 }
 
+TEST(SimaReaderTest, NamesBeyondThePoolLimitAreAnErrorNamingTheirLine) {
+  // Point 3 is a boundary point, 4 and 1 control points; the parcel's name
+  // comes with its first B01 (line 7).
+  const std::string text =
+      "G00,01\r\nA01,4,dddd,0,0\r\nA01,1,aaaa,0,0\r\nA01,3,cccc,0,10\r\n"
+      "A01,2,bbbb,10,0\r\nD00,1,pppp,1\r\nB01,3\r\nB01,2\r\nB01,3\r\nD99\r\n";
+  const struct {
+    const char* pool;
+    int32_t limit;
+    long line;
+  } cases[] = {
+      {"control points: point 4 after point 1", 4, 2},
+      {"boundary points: point 3 after point 2", 4, 4},
+      {"parcels", 3, 7},
+  };
+  for (const auto& c : cases) {
+    NullUi ui;
+    SurveyStores stores;
+    NamePool& pool = c.pool[0] == 'c' ? stores.zten.Pool()
+                     : c.pool[0] == 'b' ? stores.ften.Pool()
+                                        : stores.fude.Pool();
+    pool.SetLimit(c.limit);
+    try {
+      ReadSimaText(text, "t.sim", stores, ui);
+      ADD_FAILURE() << c.pool << ": no error";
+    } catch (const ConvError& e) {
+      EXPECT_EQ(e.path(), "t.sim") << c.pool;
+      EXPECT_EQ(e.line(), c.line) << c.pool << ": " << e.what();
+      EXPECT_NE(e.message().find("名前が多すぎます"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(stores.zten.ZTenCount() + stores.ften.FTenCount() + stores.fude.FudeCount(), 0)
+        << c.pool;
+    EXPECT_EQ(pool.Used(), 0) << c.pool;
+  }
+}
+
 TEST(SimaReaderTest, SecondRunLabelsOnlyItsOwnParcelsAndResolvesItsOwnPoints) {
   NullUi ui;
   SurveyStores stores;
