@@ -33,8 +33,8 @@ int RunWindow(int argc, char** argv) {
   BoxMessageSink boxes;
   TsmainF smainF(stores,
                  WindowFiles{exe, CompanionPath(exe, ".ini"), CompanionPath(exe, ".PRJ")},
-                 &RunConversion, &boxes);
-  stores.fude_vtx.SetUi(smainF);
+                 &ConvertOne, &boxes);
+  stores.fude_vtx.SetUi(smainF.Logic());
   smainF.show();
   return app.exec();
 }
