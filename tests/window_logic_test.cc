@@ -276,6 +276,59 @@ TEST(WindowLogicTest, ProgressIsInThousandthsAndTheEndAlwaysShows) {
   EXPECT_EQ(f.view.progress, (std::vector<int>{250, 1000, -1}));
 }
 
+// Adds one parcel and two points to the stores, as a read of a small file.
+ConversionSummary AddAnArea(const ConversionContext& ctx) {
+  ctx.stores.fude.AddFude("F");
+  ctx.stores.zten.AddZTen({}, "Z");
+  TFTenRec b;
+  ctx.stores.ften.Pool().PoolAppend("B", &b.NameOfs, &b.NameLen);
+  ctx.stores.ften.AddFTen(b);
+  return ConversionSummary{};
+}
+
+TEST(WindowLogicTest, EarlierRecordsAreIncludedOrDroppedOnlyAsAnswered) {
+  const struct {
+    const char* name;
+    int answer;
+    size_t runs;          // conversions run in all
+    int32_t parcels_seen;  // parcels in the stores as the second run starts
+    int32_t parcels_after;
+  } cases[] = {
+      {"含める", 0, 2, 1, 2},
+      {"含めない", 1, 2, 0, 1},
+      {"キャンセル", 2, 1, -1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.Open();
+    int32_t seen = -1;
+    f.during = [&](const ConversionContext& ctx) {
+      if (!f.requests.empty() && f.requests.size() == 2) seen = ctx.stores.fude.FudeCount();
+      return AddAnArea(ctx);
+    };
+    f.Convert("/in/a.sim");
+    // The first conversion of the program run asks nothing.
+    EXPECT_EQ(f.view.log, (Log{"running", "idle", "message: 変換終了 | 筆界点 0 点、図根点 0 点、筆 0 筆 → "}));
+    f.view.log.clear();
+    const std::string settings = ReadFileBytes(f.Ini());
+    f.view.ask_answers = {c.answer};
+    f.Convert("/in/b.sim");
+    ASSERT_FALSE(f.view.log.empty());
+    EXPECT_EQ(f.view.log[0],
+              "ask: 前回までに変換した 1 筆・2 点が残っています。今回の結果に含めますか？"
+              " [含める, 含めない, キャンセル]");
+    EXPECT_EQ(f.requests.size(), c.runs);
+    EXPECT_EQ(seen, c.parcels_seen);
+    EXPECT_EQ(f.stores.fude.FudeCount(), c.parcels_after);
+    if (c.runs == 1) {
+      // キャンセル: nothing else happens, the settings stay as they were.
+      EXPECT_EQ(f.view.log.size(), 1u);
+      EXPECT_EQ(ReadFileBytes(f.Ini()), settings);
+    }
+  }
+}
+
 TEST(WindowLogicTest, SettingsKeepWhatTheFieldsHold) {
   Fixture f;
   f.Open();

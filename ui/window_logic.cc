@@ -166,7 +166,23 @@ void WindowLogic::SaveMainSettings() {
   WriteMainSettings(files_.settings_path, s);
 }
 
+WindowLogic::Earlier WindowLogic::AskAboutEarlierRecords() {
+  if (!stores_.HasRecords()) return Earlier::kInclude;
+  const int32_t parcels = stores_.fude.FudeCount();
+  const int64_t points = int64_t{stores_.ften.FTenCount()} + stores_.zten.ZTenCount();
+  const int answer = view_.Ask("前回までに変換した " + std::to_string(parcels) + " 筆・" +
+                                   std::to_string(points) +
+                                   " 点が残っています。今回の結果に含めますか？",
+                               {"含める", "含めない", "キャンセル"});
+  if (answer == 0) return Earlier::kInclude;
+  if (answer == 1) return Earlier::kDrop;
+  return Earlier::kCancel;
+}
+
 void WindowLogic::Convert() {
+  // Asked before anything else, so that キャンセル leaves everything as it was.
+  const Earlier earlier = AskAboutEarlierRecords();
+  if (earlier == Earlier::kCancel) return;
   SaveMainSettings();
 
   ConversionRequest req{view_.FieldText(Field::kInName), view_.FieldText(Field::kOutName),
@@ -183,6 +199,7 @@ void WindowLogic::Convert() {
   }
   CoordSysParams();  // refuses parameters CP932 cannot hold, before reading
 
+  if (earlier == Earlier::kDrop) stores_.Clear();
   const ConversionSummary summary = RunWhileBusy(req);
   // The window is ready again when the message shows.
   ShowMessage("変換終了", SummaryText(summary));

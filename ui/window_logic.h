@@ -67,10 +67,13 @@ class WindowLogic : public UiPort {
   void Button1Click();
   // 参照 beside 出力ファイル: likewise with the save dialog and eOutName.
   void Button2Click();
-  // 変換: saves the settings, then converts eInName into the folder of
-  // eOutName with the table names 調査後, 筆界点, 図根点 and the chosen
-  // coordinate system, then shows 変換終了 and the counts. Every failure is
-  // an error box; nothing happens while a conversion runs.
+  // 変換: when the stores hold records of an earlier conversion, first asks
+  // whether to include them (含める: this file's records are added to them,
+  // 含めない: the stores are emptied before this file is read, キャンセル:
+  // nothing happens). Then saves the settings, converts eInName into the
+  // folder of eOutName with the table names 調査後, 筆界点, 図根点 and the
+  // chosen coordinate system, and shows 変換終了 with the counts. Every
+  // failure is an error box; nothing happens while a conversion runs.
   void Button3Click();
   // 終了: asks the view to close the window.
   void Button4Click();
@@ -104,6 +107,9 @@ class WindowLogic : public UiPort {
   void ReadProgress(uint64_t done, uint64_t total) override;
 
  private:
+  enum class Earlier { kInclude, kDrop, kCancel };
+  // The merge question, when the stores hold records.
+  Earlier AskAboutEarlierRecords();
   void Convert();  // the Convert sequence, throwing what fails
   // Runs the conversion with 変換 disabled and the progress bar shown.
   ConversionSummary RunWhileBusy(const ConversionRequest& req);

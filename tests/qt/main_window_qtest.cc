@@ -581,6 +581,59 @@ class MainWindowTest : public QObject {
     QVERIFY(ReadAll(f.Ini()).contains(Bytes(Sjis("ファイル名=" + f.dir.filePath("out/ignored.mif")))));
   }
 
+  // Two files converted in a row from one window: the answer to the merge
+  // question decides what the second set of tables holds.
+  void secondConversionAsksAboutTheFirstOnesRecords_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("second_runs");  // 1 when the second file is read
+    QTest::addColumn<bool>("with_first");  // the tables hold the first file's records
+    QTest::addColumn<bool>("with_second");
+    QTest::newRow("含める") << 0 << 1 << true << true;
+    QTest::newRow("含めない") << 1 << 1 << false << true;
+    QTest::newRow("キャンセル") << 2 << 0 << true << false;
+  }
+
+  void secondConversionAsksAboutTheFirstOnesRecords() {
+    QFETCH(int, answer);
+    QFETCH(int, second_runs);
+    QFETCH(bool, with_first);
+    QFETCH(bool, with_second);
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    f.Open(&ConvertOne);
+    QDir(f.dir.path()).mkdir("out");
+    const QString second = f.dir.filePath("北町.sim");
+    WriteAll(second, Bytes(Sjis("A00,\r\nA01,1,北町図根1,100.000,200.000,\r\nA99,\r\n")));
+    f.Edit("eOutName")->setText(f.dir.filePath("out/x.mif"));
+    f.Edit("eInName")->setText(SIMA2MIF_SOURCE_DIR "/examples/sample.sim");
+    f.Click("Button3");
+    QCOMPARE(f.sink.questions, QStringList());  // nothing to ask the first time
+    QCOMPARE(f.sink.messages.size(), 1);
+    const QByteArray first_zten = ReadAll(f.dir.filePath("out/図根点.MID"));
+    const QByteArray first_fude = ReadAll(f.dir.filePath("out/調査後.MID"));
+    QVERIFY(first_fude.count("\r\n") > 0);
+
+    f.sink.answers = {answer};
+    f.Edit("eInName")->setText(second);
+    f.Click("Button3");
+    QCOMPARE(f.sink.questions.size(), 1);
+    QVERIFY2(QRegularExpression("^前回までに変換した [1-9][0-9]* 筆・[1-9][0-9]* 点が残っています。"
+                                "今回の結果に含めますか？$")
+                 .match(f.sink.questions[0])
+                 .hasMatch(),
+             qPrintable(f.sink.questions[0]));
+    QCOMPARE(f.sink.messages.size(), 1 + second_runs);
+    QVERIFY(f.sink.errors.isEmpty());
+    const QByteArray zten = ReadAll(f.dir.filePath("out/図根点.MID"));
+    const QByteArray fude = ReadAll(f.dir.filePath("out/調査後.MID"));
+    QCOMPARE(zten.contains(first_zten), with_first);
+    QCOMPARE(fude == first_fude, with_first);
+    QCOMPARE(fude.isEmpty(), !with_first);
+    QCOMPARE(zten.contains(Bytes(Sjis("北町図根1"))), with_second);
+    // キャンセル saved nothing either.
+    QCOMPARE(ReadAll(f.Ini()).contains(Bytes(Sjis("北町.sim"))), second_runs == 1);
+  }
+
   void inputThatCannotBeOpenedIsAnErrorBox() {
     Fixture f;
     WriteList(f, "a,1\r\n");
