@@ -22,8 +22,7 @@ using Log = std::vector<std::string>;
 struct Fixture {
   TempDir dir;
   RecordingView view;
-  NullUi no_ui;
-  SurveyStores stores{no_ui};
+  SurveyStores stores;
   std::vector<ConversionRequest> requests;
   // What each conversion does besides being recorded (default: nothing).
   std::function<ConversionSummary(const ConversionContext&)> during;

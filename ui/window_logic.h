@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/conversion.h"
+#include "run/conversion.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
 #include "ui/window_view.h"
