@@ -123,7 +123,9 @@ TEST_F(CliTest, ConvertsWithSummaryAndChosenCoordSys) {
   EXPECT_EQ(err.str(), "");
   EXPECT_NE(Header("図根点").find("Projection no comma Bounds"), std::string::npos);
   EXPECT_EQ(Run({"-qo", dir.File("out"), "--coordsys-entry", "2", dir.File("small.sim")}), 0);
-  EXPECT_NE(Header("調査後").find("Projection  Bounds"), std::string::npos);
+  // An entry with nothing after its comma: a local plane.
+  EXPECT_EQ(Header("調査後"),
+            "CoordSys NonEarth Units \"m\" Bounds (-140000.0, -140000.0) (140000.0, 140000.0)");
   // Text from the command line arrives in UTF-8 and is written in CP932.
   EXPECT_EQ(Run({"-q", "-o" + dir.File("out"), "-c", "座標,1", dir.File("small.sim")}), 0);
   EXPECT_EQ(Header("調査後"), Sjis("CoordSys Earth Projection 座標,1 Bounds (-140000.0, "

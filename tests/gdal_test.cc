@@ -139,8 +139,15 @@ TEST_F(GdalTest, ExampleConvertsIntoTablesGdalReads) {
   EXPECT_EQ(parcels[3]["所有者住所"], "");
 }
 
-TEST_F(GdalTest, MergedInputsAndAnEmptyCoordSysStillOpen) {
+TEST_F(GdalTest, MergedInputsWithoutAZoneOpenAsALocalPlaneWithoutAWarning) {
   ASSERT_EQ(Convert("-o " + ShellQuote(dir.path()) + " " + Sample() + " " + Sample()), 0);
+  for (const char* table : {"筆界点.MIF", "図根点.MIF", "調査後.MIF"}) {
+    const std::string summary = Summary(dir.File(table));  // with GDAL's messages
+    EXPECT_EQ(summary.find("Warning"), std::string::npos) << table << "\n" << summary;
+    EXPECT_EQ(summary.find("ERROR"), std::string::npos) << table << "\n" << summary;
+    EXPECT_NE(summary.find("ENGCRS[\"Nonearth\""), std::string::npos) << table << "\n" << summary;
+    EXPECT_NE(summary.find("LENGTHUNIT[\"Meter\",1]"), std::string::npos) << table;
+  }
   std::vector<Feature> points = ReadWithOgr(dir.File("筆界点.MIF"));
   ASSERT_EQ(points.size(), 30u);
   EXPECT_EQ(points[15]["ID"], "16");
