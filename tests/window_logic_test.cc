@@ -328,6 +328,62 @@ TEST(WindowLogicTest, EarlierRecordsAreIncludedOrDroppedOnlyAsAnswered) {
   }
 }
 
+TEST(WindowLogicTest, TheChosenZoneIsKeptAndRestoredWhileTheListHoldsIt) {
+  const std::string list = "第IX系,8, 152, 7, 139.833333333333, 36\r\n"
+                           "第X系,8, 152, 7, 140.833333333333, 40\r\n";
+  Fixture f;
+  f.Open(list);
+  f.view.PickCoord(1);
+  f.logic->cCoordPicked(1);
+  // Kept at once, beside nothing else.
+  EXPECT_EQ(ReadFileBytes(f.Ini()),
+            Sjis("[変換後]\r\n座標系=第X系,8, 152, 7, 140.833333333333, 40\r\n"));
+
+  const struct {
+    const char* name;
+    std::string list;
+    int index;
+    std::string params;
+  } cases[] = {
+      {"still in the list", list, 1, "8, 152, 7, 140.833333333333, 40"},
+      {"moved in the list", "新,1\r\n" + list, 2, "8, 152, 7, 140.833333333333, 40"},
+      {"no longer in the list", "第IX系,8, 152, 7, 139.833333333333, 36\r\n", -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture g;
+    WriteFileBytes(g.Ini(), ReadFileBytes(f.Ini()));
+    g.Open(c.list);
+    EXPECT_EQ(g.view.coord_index, c.index);
+    EXPECT_EQ(g.logic->CoordSysParams(), c.params);
+    EXPECT_TRUE(g.view.log.empty());
+    // What 変換 saves: the restored entry, or nothing any more.
+    g.Convert();
+    EXPECT_NE(ReadFileBytes(g.Ini()).find(Sjis("\r\n座標系=" +
+                                               (c.index < 0 ? std::string() : "第X系,8, 152, 7, "
+                                                                              "140.833333333333, 40") +
+                                               "\r\n")),
+              std::string::npos)
+        << ReadFileBytes(g.Ini());
+  }
+}
+
+TEST(WindowLogicTest, TypingAfterAPickForgetsTheKeptZone) {
+  Fixture f;
+  f.Open("第IX系,8, 152, 7, 139.833333333333, 36\r\n");
+  f.view.PickCoord(0);
+  f.logic->cCoordPicked(0);
+  f.view.TypeCoord("第IX系,8, 152, 7, 139.833333333333, 35");
+  f.logic->cCoordChange();
+  f.Convert();
+  EXPECT_NE(ReadFileBytes(f.Ini()).find(Sjis("\r\n座標系=\r\n")), std::string::npos);
+  Fixture g;
+  WriteFileBytes(g.Ini(), ReadFileBytes(f.Ini()));
+  g.Open("第IX系,8, 152, 7, 139.833333333333, 36\r\n");
+  EXPECT_EQ(g.view.coord_index, -1);
+  EXPECT_EQ(g.logic->CoordSysParams(), "");
+}
+
 TEST(WindowLogicTest, SettingsKeepWhatTheFieldsHold) {
   Fixture f;
   f.Open();

@@ -117,8 +117,27 @@ void WindowLogic::FormCreate() {
   shown.reserve(entries_.size());
   for (const std::string& entry : entries_) shown.push_back(Cp932ToUtf8Lossy(entry));
   view_.SetCoordEntries(shown);
-  view_.SelectCoordEntry(-1);
+  RestoreCoordChoice(s.coord_entry);
   if (!list_error.empty()) view_.ShowError(list_error);
+}
+
+void WindowLogic::RestoreCoordChoice(const std::string& entry) {
+  for (size_t i = 0; !entry.empty() && i < entries_.size(); ++i) {
+    if (entries_[i] != entry) continue;
+    const int index = static_cast<int>(i);
+    view_.SelectCoordEntry(index);
+    picked_entry_ = index;
+    cCoordChange();
+    return;
+  }
+  view_.SelectCoordEntry(-1);  // none chosen, or no longer in the list
+}
+
+std::string WindowLogic::ChosenEntry() const {
+  if (!chosen_entry_) return std::string();
+  const std::string& entry = entries_[static_cast<size_t>(*chosen_entry_)];
+  // The settings file cannot hold a line end in a value.
+  return entry.find_first_of("\r\n") == std::string::npos ? entry : std::string();
 }
 
 void WindowLogic::Button1Click() {
@@ -163,6 +182,7 @@ void WindowLogic::SaveMainSettings() {
   s.fude_name = FieldBytes(view_.FieldText(Field::kFudeName), "筆界テーブル名");
   s.ften_name = FieldBytes(view_.FieldText(Field::kFTenName), "筆界点テーブル名");
   s.zten_name = FieldBytes(view_.FieldText(Field::kZTenName), "図根点テーブル名");
+  s.coord_entry = ChosenEntry();
   WriteMainSettings(files_.settings_path, s);
 }
 
@@ -224,8 +244,20 @@ ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {
 }
 
 void WindowLogic::cCoordPicked(int index) {
-  if (index >= 0 && static_cast<size_t>(index) < entries_.size()) picked_entry_ = index;
+  if (index < 0 || static_cast<size_t>(index) >= entries_.size()) {
+    cCoordChange();
+    return;
+  }
+  picked_entry_ = index;
+  view_.SelectCoordEntry(index);  // shows the zone's name, the text's beginning
   cCoordChange();
+  // Kept at once, so that the next start shows it even without a
+  // conversion. A settings file that cannot be written is reported when
+  // 変換 saves the settings.
+  try {
+    WriteCoordChoice(files_.settings_path, ChosenEntry());
+  } catch (const ConvError&) {
+  }
 }
 
 void WindowLogic::cCoordChange() {
@@ -239,7 +271,12 @@ void WindowLogic::cCoordChange() {
     // replace a byte.
     coord_params_ = std::string(CoordSysParamsOf(entries_[static_cast<size_t>(*picked_entry_)]));
     coord_bad_.clear();
-  } else if (Utf8ToCp932(coord_text_, &coord_params_)) {
+    chosen_entry_ = picked_entry_;
+    picked_entry_.reset();
+    return;
+  }
+  chosen_entry_.reset();
+  if (Utf8ToCp932(coord_text_, &coord_params_)) {
     coord_bad_.clear();
   } else {
     coord_params_.clear();

@@ -60,7 +60,8 @@ class WindowLogic : public UiPort {
 
   // Fills the fields from the settings file and cCoord from the list file,
   // reporting a file that cannot be read through an error box (the window
-  // still opens).
+  // still opens). The coordinate system chosen last is chosen again when
+  // the list still holds it.
   void FormCreate();
   // 参照 beside 入力ファイル: the open dialog, starting at the file last
   // confirmed in it; the confirmed path goes into eInName.
@@ -77,7 +78,10 @@ class WindowLogic : public UiPort {
   void Button3Click();
   // 終了: asks the view to close the window.
   void Button4Click();
-  // The user picked entry `index` of cCoord's list.
+  // The user picked entry `index` of cCoord's list: its parameters become
+  // CoordSysParams, the text shows from its beginning, and the choice is
+  // kept in the settings file (key 座標系; a failure to write it shows
+  // only at the next 変換).
   void cCoordPicked(int index);
   // The user edited cCoord's text: the parameters become everything after
   // its first comma (the whole text without one).
@@ -111,6 +115,11 @@ class WindowLogic : public UiPort {
   // The merge question, when the stores hold records.
   Earlier AskAboutEarlierRecords();
   void Convert();  // the Convert sequence, throwing what fails
+  // Selects the list entry `entry` (CP932 bytes) as if picked, when the
+  // list holds it; otherwise none.
+  void RestoreCoordChoice(const std::string& entry);
+  // The entry to keep in the settings file: the chosen one, or empty.
+  std::string ChosenEntry() const;
   // Runs the conversion with 変換 disabled and the progress bar shown.
   ConversionSummary RunWhileBusy(const ConversionRequest& req);
 
@@ -128,6 +137,7 @@ class WindowLogic : public UiPort {
   std::string coord_bad_;     // a character CP932 cannot hold, if any
   std::string coord_text_;    // the parameters as shown, for messages
   std::optional<int> picked_entry_;  // the entry just picked, if any
+  std::optional<int> chosen_entry_;  // the entry CoordSysParams comes from
 
   bool running_ = false;
   bool close_requested_ = false;

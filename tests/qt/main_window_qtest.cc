@@ -344,6 +344,31 @@ class MainWindowTest : public QObject {
     QCOMPARE(Bytes(f.w->CoordSysParams()), params);
   }
 
+  void theZoneShowsFromItsBeginningAndIsRestoredAtTheNextStart() {
+    Fixture f;
+    WriteAll(f.Prj(), ReadAll(SIMA2MIF_SOURCE_DIR "/data/sima2mif.PRJ"));
+    f.Open();
+    f.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    f.Coord()->setFocus();
+    for (int i = 0; i < 9; ++i) QTest::keyClick(f.Coord(), Qt::Key_Down);  // 第IX系 JGD2011
+    const QString zone = f.Coord()->currentText();
+    QVERIFY(zone.startsWith("平面直角座標系 第IX系"));
+    QCOMPARE(f.Coord()->lineEdit()->cursorPosition(), 0);
+    const std::string params = f.w->CoordSysParams();
+    QVERIFY(!params.empty());
+
+    Fixture g;
+    WriteAll(g.Prj(), ReadAll(f.Prj()));
+    WriteAll(g.Ini(), ReadAll(f.Ini()));
+    g.Open();
+    QCOMPARE(g.Coord()->currentIndex(), 8);
+    QCOMPARE(g.Coord()->currentText(), zone);
+    QCOMPARE(g.Coord()->lineEdit()->cursorPosition(), 0);
+    QCOMPARE(g.w->CoordSysParams(), params);
+    QVERIFY(g.sink.errors.isEmpty());
+  }
+
   void programChangesOfTheCoordTextDoNotCount() {
     Fixture f;
     WriteList(f, "a,1\r\nb,2\r\n");
