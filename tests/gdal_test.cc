@@ -156,6 +156,33 @@ TEST_F(GdalTest, MergedInputsWithoutAZoneOpenAsALocalPlaneWithoutAWarning) {
   EXPECT_EQ(ReadWithOgr(dir.File("調査後.MIF")).size(), 8u);
 }
 
+// GDAL identifies the zone the command line's zone options chose. GDAL has
+// no MapInfo datum number of JGD2011 and reads datum 152 as JGD2000, whose
+// zones have the same parameters: a JGD2011 code comes back as the JGD2000
+// code of the same zone.
+TEST_F(GdalTest, ZoneOptionsGiveTablesWhoseEpsgCodeGdalIdentifies) {
+  const struct {
+    std::string options;
+    const char* epsg;
+  } cases[] = {
+      {"--epsg 2451", "EPSG:2451"},
+      {"--epsg 6677", "EPSG:2451"},
+      {"--zone 9", "EPSG:2451"},
+      {"--zone 1 --datum jgd2000", "EPSG:2443"},
+      {"--zone 19 --datum tokyo", "EPSG:30179"},
+      {"--epsg 30169", "EPSG:30169"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_EQ(Convert("-o " + ShellQuote(dir.path()) + " " + c.options + " " + Sample()), 0);
+    for (const char* table : {"筆界点.MIF", "調査後.MIF"}) {
+      Command id = RunCommand("gdalsrsinfo -e -o epsg " + ShellQuote(dir.File(table)) + " 2>&1");
+      EXPECT_NE(id.out.find(std::string("\n") + c.epsg + "\n"), std::string::npos)
+          << table << "\n" << id.out;
+    }
+  }
+}
+
 TEST_F(GdalTest, NamesWithQuotesCommasAndJapaneseReadBackIntact) {
   RecordingUi ui;
   SurveyStores stores;
