@@ -181,9 +181,18 @@ struct Writer {
   const std::function<std::string()>* coordsys_params;
   Styles styles;
 
+  // The projection parameters follow "Earth Projection" as they are;
+  // without any, the table is a local plane in metres ("NonEarth"), which
+  // MapInfo and GDAL accept where an empty projection is refused. The
+  // bounds cover a plane rectangular zone (about 140 km around its origin).
   void PutCoordSysLine(OutFile& mif) {
-    mif.Put("CoordSys Earth Projection ");
-    mif.Put((*coordsys_params)());
+    const std::string params = (*coordsys_params)();
+    if (params.empty()) {
+      mif.Put("CoordSys NonEarth Units \"m\"");
+    } else {
+      mif.Put("CoordSys Earth Projection ");
+      mif.Put(params);
+    }
     mif.Put(" Bounds (-140000.0, -140000.0) (140000.0, 140000.0)\r\n");
   }
 
