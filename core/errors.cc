@@ -44,7 +44,9 @@ std::string SystemReason(int err) {
     case EIO: ja = "入出力エラーが発生しました"; break;
     case EMFILE:
     case ENFILE: ja = "開いているファイルが多すぎます"; break;
+#ifdef EDQUOT
     case EDQUOT: ja = "ディスク割り当てを超えました"; break;
+#endif
     default: break;
   }
   std::string sys = std::strerror(err);
