@@ -297,7 +297,7 @@ void WriteFudeTable(Writer& w, FudeStore& store, const FudeVtxStore& vtxs,
                       ? PutUInt(digits + 1, 0u - static_cast<uint32_t>(r.VtxCount))
                       : PutUInt(digits, static_cast<uint32_t>(r.VtxCount));
     if (r.VtxCount < 0) digits[0] = '-';
-    for (long pad = 4 - (d_end - digits); pad > 0; --pad) *p++ = ' ';
+    for (std::ptrdiff_t pad = 4 - (d_end - digits); pad > 0; --pad) *p++ = ' ';
     p = PutBytes(p, std::string_view(digits, static_cast<size_t>(d_end - digits)));
     mif.Advance(PutCrLf(p));
     const TFudeVtxRec* v = n > 0 ? &vtxs.Get(r.FirstVtx) : nullptr;
