@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
+#include "mif/mif_writer.h"
 #include "platform/env.h"
 #include "run/conversion.h"
 
@@ -25,9 +26,9 @@ struct Options {
   std::optional<std::string> coordsys;        // UTF-8, as given
   std::optional<std::string> coordsys_entry;  // the number, as given
   bool list_coordsys = false;
-  std::string fude_table = "調査後";
-  std::string ften_table = "筆界点";
-  std::string zten_table = "図根点";
+  std::string fude_table = kDefaultParcelTable;
+  std::string ften_table = kDefaultBoundaryTable;
+  std::string zten_table = kDefaultControlTable;
   bool quiet = false;
   bool help = false;
   bool version = false;

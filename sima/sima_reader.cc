@@ -96,6 +96,16 @@ class SimaPntTable {
   int32_t highest_ = 0;
 };
 
+// The block type of a D00 line that makes a parcel of its B01 lines; other
+// blocks only mark their points as boundary points.
+constexpr int32_t kParcelBlockType = 1;
+
+// "(1～999999)": the point numbers a SIMA file can use, for messages.
+const std::string& PointNumberRange() {
+  static const std::string range = "(1～" + std::to_string(kMaxPointNumber) + ")";
+  return range;
+}
+
 // A SIMA record code: an upper-case letter and two digits (G00, A01, D99,
 // F00, Z00 ...), the whole first field.
 bool IsRecordCode(std::string_view code) {
@@ -150,11 +160,11 @@ class Reader {
     int32_t n;
     if (!TakeInt(rest, &field, &n)) {
       Fail("点番号 " + QuoteField(std::string(field)) +
-           (ParseInt(field, &n) == IntParse::kOutOfRange ? " は範囲外です (1～999999)"
-                                                         : " は整数ではありません"));
+           (ParseInt(field, &n) == IntParse::kOutOfRange ? " は範囲外です " + PointNumberRange()
+                                                         : std::string(" は整数ではありません")));
     }
     if (n < 1 || n > kMaxPointNumber) {
-      Fail("点番号 " + std::to_string(n) + " は範囲外です (1～999999)");
+      Fail("点番号 " + std::to_string(n) + " は範囲外です " + PointNumberRange());
     }
     return n;
   }
@@ -231,7 +241,7 @@ class Reader {
     }
     TFudeVtxRec v{points_.X(n), points_.Y(n)};
     points_.SetState(n, kBoundaryPoint);
-    if (block_type_ != 1) return;
+    if (block_type_ != kParcelBlockType) return;
     if (b01_count_ == 1) {
       if (!stores_.fude.AddFude(block_name_, &block_parcel_)) FailNamesFull(source_.LineNumber());
       block_first_ = v;
@@ -253,7 +263,7 @@ class Reader {
   }
 
   void D99() {
-    if (block_type_ == 1 && b01_count_ >= 1) {
+    if (block_type_ == kParcelBlockType && b01_count_ >= 1) {
       stores_.fude_vtx.AddFudeVtx(block_parcel_, block_first_);
     }
   }
@@ -283,8 +293,7 @@ class Reader {
     TFudeRec rec;
     int32_t index;
     while (stores_.fude.NextFude(&rec, &index)) {
-      bool found;
-      FudeLabelPos(stores_, index, &rec.LabelX, &rec.LabelY, &found);
+      FudeLabelPos(stores_, index, &rec.LabelX, &rec.LabelY);
       stores_.fude.PutFude(index, rec);
     }
   }
