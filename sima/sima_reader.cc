@@ -32,7 +32,7 @@ class SimaPntTable {
         y_(std::make_unique_for_overwrite<int32_t[]>(kMaxPointNumber + 1)),
         name_ofs_(std::make_unique_for_overwrite<uint32_t[]>(kMaxPointNumber + 1)),
         name_len_(std::make_unique_for_overwrite<uint8_t[]>(kMaxPointNumber + 1)),
-        line_(std::make_unique_for_overwrite<long[]>(kMaxPointNumber + 1)) {
+        line_(std::make_unique_for_overwrite<uint32_t[]>(kMaxPointNumber + 1)) {
     if (!state_) throw std::bad_alloc();
   }
 
@@ -48,7 +48,7 @@ class SimaPntTable {
   int32_t X(int32_t n) const { return x_[n]; }
   int32_t Y(int32_t n) const { return y_[n]; }
   // The line of the A01 that defined point n.
-  long Line(int32_t n) const { return line_[n]; }
+  long Line(int32_t n) const { return static_cast<long>(line_[n]); }
   std::string_view Name(int32_t n) const {
     return std::string_view(names_.data() + name_ofs_[n], name_len_[n]);
   }
@@ -65,7 +65,9 @@ class SimaPntTable {
   // A01 at `line`: defines (or redefines) point n; `name` is cut already.
   void Define(int32_t n, int32_t x, int32_t y, std::string_view name, long line) {
     state_[n] = kControlPoint;
-    line_[n] = line;
+    // 32 bits as the other per-point arrays; a line beyond is shown as
+    // the last that fits (a file of four billion lines is no survey).
+    line_[n] = static_cast<uint32_t>(std::min<long>(line, UINT32_MAX));
     Touch(n);
     x_[n] = x;
     y_[n] = y;
@@ -90,7 +92,7 @@ class SimaPntTable {
   std::unique_ptr<int32_t[]> y_;
   std::unique_ptr<uint32_t[]> name_ofs_;
   std::unique_ptr<uint8_t[]> name_len_;
-  std::unique_ptr<long[]> line_;
+  std::unique_ptr<uint32_t[]> line_;
   std::string names_;  // every name of the file, one after another
   int32_t lowest_ = kMaxPointNumber + 1;
   int32_t highest_ = 0;
