@@ -266,4 +266,17 @@ void SurveyStores::Rollback(const Mark& m) {
   fude_vtx.recs_.TruncateTo(m.vtxs);
 }
 
+void SurveyStores::Clear() {
+  Rollback(Mark{});
+  zten.cursor_ = 0;
+  ften.cursor_ = 0;
+  fude.cursor_ = 0;
+  fude_vtx.cursor_ = 0;
+}
+
+bool SurveyStores::HasRecords() const {
+  return zten.ZTenCount() > 0 || ften.FTenCount() > 0 || fude.FudeCount() > 0 ||
+         fude_vtx.Count() > 0;
+}
+
 }  // namespace sima2mif

@@ -248,6 +248,11 @@ class SurveyStores {
   Mark GetMark() const;
   // Drops every record and name added after `mark` was taken.
   void Rollback(const Mark& mark);
+  // Empties all four stores and resets their cursors, as at program start
+  // (the memory stays, for the next conversion).
+  void Clear();
+  // True when any store holds a record.
+  bool HasRecords() const;
 
   ZTenStore zten;
   FTenStore ften;

@@ -186,12 +186,19 @@ struct Writer {
   const std::function<std::string()>* coordsys_params;
   Styles styles;
 
+  // The projection parameters follow "Earth Projection" as they are;
+  // without any, the table is a local plane in metres ("NonEarth"), which
+  // MapInfo and GDAL accept where an empty projection is refused. The
+  // bounds cover a plane rectangular zone (about 140 km around its origin):
+  // always written, whatever the projection, never derived from the data.
   void PutCoordSysLine(OutFile& mif) {
-    mif.Put("CoordSys Earth Projection ");
-    mif.Put((*coordsys_params)());
-    // The Bounds clause is always written, whatever the projection: the
-    // ±140 km square around a plane rectangular zone's origin that MapInfo
-    // tables of these surveys have always declared. Not derived from the data.
+    const std::string params = (*coordsys_params)();
+    if (params.empty()) {
+      mif.Put("CoordSys NonEarth Units \"m\"");
+    } else {
+      mif.Put("CoordSys Earth Projection ");
+      mif.Put(params);
+    }
     mif.Put(" Bounds (-140000.0, -140000.0) (140000.0, 140000.0)\r\n");
   }
 
@@ -298,7 +305,7 @@ void WriteFudeTable(Writer& w, FudeStore& store, const FudeVtxStore& vtxs,
     p = PutBytes(p, "Region  1\r\n");
     char digits[12];
     char* d_end = PutUInt(digits, static_cast<uint32_t>(n));
-    for (long pad = 4 - (d_end - digits); pad > 0; --pad) *p++ = ' ';
+    for (std::ptrdiff_t pad = 4 - (d_end - digits); pad > 0; --pad) *p++ = ' ';
     p = PutBytes(p, std::string_view(digits, static_cast<size_t>(d_end - digits)));
     mif.Advance(PutCrLf(p));
     const TFudeVtxRec* v = n > 0 ? &vtxs.Get(r.FirstVtx) : nullptr;

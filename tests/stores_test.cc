@@ -256,5 +256,38 @@ TEST_F(FudeStoresTest, RollbackForgetsEverythingAddedAfterTheMark) {
   EXPECT_EQ(z.NameOfs, 3);
 }
 
+TEST_F(FudeStoresTest, ClearEmptiesEveryStoreAndTheNextRecordsStartAfresh) {
+  EXPECT_FALSE(stores.HasRecords());
+  stores.zten.AddZTen({}, "Z1");
+  stores.fude.AddFude("F1");
+  stores.fude_vtx.AddFudeVtx(1, {5, 5});
+  TFTenRec f;
+  stores.ften.Pool().PoolAppend("B1", &f.NameOfs, &f.NameLen);
+  stores.ften.AddFTen(f);
+  TZTenRec z;
+  ASSERT_TRUE(stores.zten.FirstZTen(&z));  // a cursor left standing
+  EXPECT_TRUE(stores.HasRecords());
+  stores.Clear();
+  EXPECT_FALSE(stores.HasRecords());
+  EXPECT_EQ(stores.zten.ZTenCount(), 0);
+  EXPECT_EQ(stores.ften.FTenCount(), 0);
+  EXPECT_EQ(stores.fude.FudeCount(), 0);
+  EXPECT_EQ(stores.fude_vtx.Count(), 0);
+  EXPECT_FALSE(stores.zten.NextZTen(&z));
+  // Records added afterwards are the first again, their names too.
+  int32_t idx = 0;
+  ASSERT_TRUE(stores.zten.AddZTen({}, "Z9", &idx));
+  EXPECT_EQ(idx, 1);
+  ASSERT_TRUE(stores.zten.FirstZTen(&z));
+  EXPECT_EQ(z.NameOfs, 1);
+  EXPECT_EQ(stores.zten.ZTenName(z), "Z9");
+  EXPECT_FALSE(stores.zten.NextZTen(&z));
+  ASSERT_TRUE(stores.fude.AddFude("F9", &idx));
+  EXPECT_EQ(idx, 1);
+  ASSERT_TRUE(stores.fude_vtx.AddFudeVtx(1, {7, 7}, &idx));
+  EXPECT_EQ(idx, 1);
+  EXPECT_EQ(stores.fude.Get(1).VtxCount, 1);
+}
+
 }  // namespace
 }  // namespace sima2mif
