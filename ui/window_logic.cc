@@ -222,7 +222,19 @@ void WindowLogic::Convert() {
   if (earlier == Earlier::kDrop) stores_.Clear();
   const ConversionSummary summary = RunWhileBusy(req);
   // The window is ready again when the message shows.
-  ShowMessage("変換終了", SummaryText(summary));
+  ShowCompletion(summary, req);
+}
+
+void WindowLogic::ShowCompletion(const ConversionSummary& summary, const ConversionRequest& req) {
+  if (close_requested_) return;  // the program ends; nobody waits for it
+  std::string detail = SummaryText(summary) + "\n書き込んだファイル:";
+  for (const std::string* table : {&req.ften_table, &req.zten_table, &req.fude_table}) {
+    detail += "\n  " + *table + ".MIF, " + *table + ".MID";
+  }
+  const int pressed = view_.ShowMessage("変換終了", detail, {kOpenFolderButton});
+  if (pressed == 0 && !view_.OpenWithSystem(summary.out_dir)) {
+    view_.ShowError(ConvError(summary.out_dir, 0, "フォルダを開けません").what());
+  }
 }
 
 ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {

@@ -595,6 +595,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.sink.errors, QStringList());
     QCOMPARE(f.sink.messages, QStringList{"変換終了"});
     QVERIFY2(f.sink.details[0].contains(f.dir.filePath("out")), qPrintable(f.sink.details[0]));
+    QVERIFY2(f.sink.details[0].contains("\n  調査後.MIF, 調査後.MID"), qPrintable(f.sink.details[0]));
+    QCOMPARE(f.sink.message_buttons, QList<QStringList>{QStringList{"フォルダを開く"}});
     for (const char* table : {"調査後", "筆界点", "図根点"}) {
       const QString mif = f.dir.filePath(QString("out/%1.MIF").arg(table));
       QVERIFY2(ReadAll(mif).contains(
