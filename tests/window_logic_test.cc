@@ -417,6 +417,43 @@ TEST(WindowLogicTest, TypingAfterAPickForgetsTheKeptZone) {
   EXPECT_EQ(g.logic->CoordSysParams(), "");
 }
 
+TEST(WindowLogicTest, DropsReplaceTheFieldWithTheLocalPath) {
+  const DroppedItem file{"/d/中島地区.SIM", false};
+  const DroppedItem csv{"/d/a.csv", false};
+  const DroppedItem folder{"/d/出力", true};
+  const struct {
+    const char* name;
+    DropTarget target;
+    std::vector<DroppedItem> items;
+    std::string in, out;  // the fields afterwards (before: "/old.sim", "/old/x.mif")
+  } cases[] = {
+      {"file on input", DropTarget::kInName, {file}, "/d/中島地区.SIM", "/old/x.mif"},
+      {"any file on input", DropTarget::kInName, {csv}, "/d/a.csv", "/old/x.mif"},
+      {"folder on input", DropTarget::kInName, {folder}, "/old.sim", "/old/x.mif"},
+      {"folder, then file on input", DropTarget::kInName, {folder, file}, "/d/中島地区.SIM",
+       "/old/x.mif"},
+      {"file on output", DropTarget::kOutName, {file}, "/old.sim", "/d/中島地区.SIM"},
+      {"folder on output", DropTarget::kOutName, {folder}, "/old.sim", "/d/出力/"},
+      {"folder with slash on output", DropTarget::kOutName, {{"/d/出力/", true}}, "/old.sim",
+       "/d/出力/"},
+      {"sim on background", DropTarget::kBackground, {csv, file}, "/d/中島地区.SIM", "/old/x.mif"},
+      {"other file on background", DropTarget::kBackground, {csv}, "/old.sim", "/old/x.mif"},
+      {"folder on background", DropTarget::kBackground, {folder}, "/old.sim", "/old/x.mif"},
+      {"nothing", DropTarget::kInName, {}, "/old.sim", "/old/x.mif"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.Open();
+    f.view.fields[Field::kInName] = "/old.sim";
+    f.view.fields[Field::kOutName] = "/old/x.mif";
+    f.logic->FilesDropped(c.target, c.items);
+    EXPECT_EQ(f.view.FieldText(Field::kInName), c.in);
+    EXPECT_EQ(f.view.FieldText(Field::kOutName), c.out);
+    EXPECT_TRUE(f.view.log.empty());
+  }
+}
+
 TEST(WindowLogicTest, SettingsKeepWhatTheFieldsHold) {
   Fixture f;
   f.Open();

@@ -75,6 +75,14 @@ bool HasFolderPart(const std::string& path) {
 #endif
 }
 
+// True for a name ending in .sim, in any case.
+bool IsSimaFileName(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return ext == ".sim";
+}
+
 }  // namespace
 
 ConversionSummary ConvertOne(const ConversionContext& ctx, const ConversionRequest& req) {
@@ -168,6 +176,31 @@ void WindowLogic::Button3Click() {
 }
 
 void WindowLogic::Button4Click() { view_.CloseWindow(); }
+
+void WindowLogic::FilesDropped(DropTarget target, const std::vector<DroppedItem>& items) {
+  for (const DroppedItem& item : items) {
+    if (item.path.empty()) continue;
+    switch (target) {
+      case DropTarget::kInName:
+        if (item.is_folder) continue;
+        view_.SetFieldText(Field::kInName, item.path);
+        return;
+      case DropTarget::kOutName:
+        if (item.is_folder) {
+          const char last = item.path.back();
+          view_.SetFieldText(Field::kOutName,
+                             last == '/' || last == '\\' ? item.path : item.path + "/");
+        } else {
+          view_.SetFieldText(Field::kOutName, item.path);
+        }
+        return;
+      case DropTarget::kBackground:
+        if (item.is_folder || !IsSimaFileName(item.path)) continue;
+        view_.SetFieldText(Field::kInName, item.path);
+        return;
+    }
+  }
+}
 
 bool WindowLogic::CloseQuery() {
   if (!running_) return true;
