@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "core/stores.h"
 #include "ui/main_window.h"
 #include "ui/message_sink.h"
+#include "ui/qt_japanese.h"
 
 using namespace sima2mif;
 
@@ -140,6 +142,17 @@ class MainWindowTest : public QObject {
 
  private slots:
   void initTestCase() { qputenv("LC_ALL", "C.UTF-8"); }
+
+  // Qt's own texts in Japanese even under an English locale: the standard
+  // buttons, the file dialog and the edit boxes' context menu.
+  void qtsOwnTextsAreJapanese() {
+    QVERIFY2(InstallQtJapanese(*QCoreApplication::instance()),
+             "qtbase_ja.qm not found: install qt6-translations-l10n (scripts/setup.sh)");
+    QMessageBox box(QMessageBox::Question, "t", "q", QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("キャンセル"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "File &name:"), QString("ファイル名(&N):"));
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "&Paste"), QString("貼り付け(&P)"));
+  }
 
   void layoutMatchesTheDesign() {
     Fixture f;
