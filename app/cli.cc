@@ -33,9 +33,9 @@ struct Options {
   std::optional<std::string> datum;           // as given
   std::optional<std::string> epsg;            // as given
   bool list_coordsys = false;
-  std::string fude_table = "調査後";
-  std::string ften_table = "筆界点";
-  std::string zten_table = "図根点";
+  std::string fude_table = kDefaultParcelTable;
+  std::string ften_table = kDefaultBoundaryTable;
+  std::string zten_table = kDefaultControlTable;
   bool no_map = false;
   std::optional<std::string> map_only;  // the map's path, as given
   bool quiet = false;

@@ -128,22 +128,31 @@ TEST(WindowLogicTest, ConvertSavesTheSettingsThenRunsAndReportsTheCounts) {
   EXPECT_NE(settings_seen.find(Sjis("筆界テーブル名=別名\r\n")), std::string::npos);
   EXPECT_TRUE(running_seen);
   EXPECT_FALSE(f.logic->Running());
-  EXPECT_EQ(f.view.log,
-            (Log{"running", "idle",
-                 "message: 変換終了 | 筆界点 4 点、図根点 1 点、筆 2 筆 → /out/ [地図を開く]"}));
+  EXPECT_EQ(f.view.log, (Log{"running", "idle",
+                             "message: 変換終了 | 筆界点 4 点、図根点 1 点、筆 2 筆 → /out/\n"
+                             "書き込んだファイル:\n"
+                             "  筆界点.MIF, 筆界点.MID\n"
+                             "  図根点.MIF, 図根点.MID\n"
+                             "  調査後.MIF, 調査後.MID\n"
+                             "  調査後.svg (地図) [フォルダを開く, 地図を開く]"}));
 }
 
-TEST(WindowLogicTest, CompletionOffersTheMapWhichTheSystemOpens) {
+TEST(WindowLogicTest, TheCompletionMessageOpensTheOutputFolderWhenAsked) {
   const struct {
-    int answer;       // the completion box's button: 0 地図を開く, -1 OK
-    bool opens;       // what the system says
-    Log after;        // what follows the message
+    const char* name;
+    int pressed;       // -1: OK
+    bool opens;        // what the system answers
+    Log after;         // what follows the message
   } cases[] = {
-      {-1, true, {}},
-      {0, true, {"open: /out/調査後.svg"}},
-      {0, false, {"open: /out/調査後.svg", "error: 地図を開けません: /out/調査後.svg"}},
+      {"OK", -1, true, {}},
+      {"フォルダを開く", 0, true, {"open: /out/"}},
+      {"no file manager", 0, false, {"open: /out/", "error: /out/: フォルダを開けません"}},
+      {"地図を開く", 1, true, {"open: /out/調査後.svg"}},
+      {"no viewer", 1, false,
+       {"open: /out/調査後.svg", "error: /out/調査後.svg: 地図を開けません"}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Fixture f;
     f.Open();
     f.during = [](const ConversionContext&) {
@@ -151,12 +160,11 @@ TEST(WindowLogicTest, CompletionOffersTheMapWhichTheSystemOpens) {
       s.out_dir = "/out/";
       return s;
     };
-    f.view.message_answers = {c.answer};
+    f.view.message_answers = {c.pressed};
     f.view.open_result = c.opens;
-    f.Convert("/in/a.sim");
+    f.Convert();
     ASSERT_GE(f.view.log.size(), 3u);
-    EXPECT_EQ(f.view.log[2].rfind("message: 変換終了 | ", 0), 0u);
-    EXPECT_EQ(Log(f.view.log.begin() + 3, f.view.log.end()), c.after) << c.answer;
+    EXPECT_EQ(Log(f.view.log.begin() + 3, f.view.log.end()), c.after);
   }
 }
 
@@ -336,8 +344,8 @@ TEST(WindowLogicTest, EarlierRecordsAreIncludedOrDroppedOnlyAsAnswered) {
     };
     f.Convert("/in/a.sim");
     // The first conversion of the program run asks nothing.
-    EXPECT_EQ(f.view.log, (Log{"running", "idle",
-                               "message: 変換終了 | 筆界点 0 点、図根点 0 点、筆 0 筆 →  [地図を開く]"}));
+    ASSERT_EQ(f.view.log.size(), 3u);
+    EXPECT_EQ(f.view.log[2].rfind("message: 変換終了 | ", 0), 0u);
     f.view.log.clear();
     const std::string settings = ReadFileBytes(f.Ini());
     f.view.ask_answers = {c.answer};
@@ -411,6 +419,43 @@ TEST(WindowLogicTest, TypingAfterAPickForgetsTheKeptZone) {
   g.Open("第IX系,8, 152, 7, 139.833333333333, 36\r\n");
   EXPECT_EQ(g.view.coord_index, -1);
   EXPECT_EQ(g.logic->CoordSysParams(), "");
+}
+
+TEST(WindowLogicTest, DropsReplaceTheFieldWithTheLocalPath) {
+  const DroppedItem file{"/d/中島地区.SIM", false};
+  const DroppedItem csv{"/d/a.csv", false};
+  const DroppedItem folder{"/d/出力", true};
+  const struct {
+    const char* name;
+    DropTarget target;
+    std::vector<DroppedItem> items;
+    std::string in, out;  // the fields afterwards (before: "/old.sim", "/old/x.mif")
+  } cases[] = {
+      {"file on input", DropTarget::kInName, {file}, "/d/中島地区.SIM", "/old/x.mif"},
+      {"any file on input", DropTarget::kInName, {csv}, "/d/a.csv", "/old/x.mif"},
+      {"folder on input", DropTarget::kInName, {folder}, "/old.sim", "/old/x.mif"},
+      {"folder, then file on input", DropTarget::kInName, {folder, file}, "/d/中島地区.SIM",
+       "/old/x.mif"},
+      {"file on output", DropTarget::kOutName, {file}, "/old.sim", "/d/中島地区.SIM"},
+      {"folder on output", DropTarget::kOutName, {folder}, "/old.sim", "/d/出力/"},
+      {"folder with slash on output", DropTarget::kOutName, {{"/d/出力/", true}}, "/old.sim",
+       "/d/出力/"},
+      {"sim on background", DropTarget::kBackground, {csv, file}, "/d/中島地区.SIM", "/old/x.mif"},
+      {"other file on background", DropTarget::kBackground, {csv}, "/old.sim", "/old/x.mif"},
+      {"folder on background", DropTarget::kBackground, {folder}, "/old.sim", "/old/x.mif"},
+      {"nothing", DropTarget::kInName, {}, "/old.sim", "/old/x.mif"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.Open();
+    f.view.fields[Field::kInName] = "/old.sim";
+    f.view.fields[Field::kOutName] = "/old/x.mif";
+    f.logic->FilesDropped(c.target, c.items);
+    EXPECT_EQ(f.view.FieldText(Field::kInName), c.in);
+    EXPECT_EQ(f.view.FieldText(Field::kOutName), c.out);
+    EXPECT_TRUE(f.view.log.empty());
+  }
 }
 
 TEST(WindowLogicTest, SettingsKeepWhatTheFieldsHold) {

@@ -76,6 +76,14 @@ bool HasFolderPart(const std::string& path) {
 #endif
 }
 
+// True for a name ending in .sim, in any case.
+bool IsSimaFileName(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return ext == ".sim";
+}
+
 }  // namespace
 
 ConversionSummary ConvertOne(const ConversionContext& ctx, const ConversionRequest& req) {
@@ -170,6 +178,31 @@ void WindowLogic::Button3Click() {
 
 void WindowLogic::Button4Click() { view_.CloseWindow(); }
 
+void WindowLogic::FilesDropped(DropTarget target, const std::vector<DroppedItem>& items) {
+  for (const DroppedItem& item : items) {
+    if (item.path.empty()) continue;
+    switch (target) {
+      case DropTarget::kInName:
+        if (item.is_folder) continue;
+        view_.SetFieldText(Field::kInName, item.path);
+        return;
+      case DropTarget::kOutName:
+        if (item.is_folder) {
+          const char last = item.path.back();
+          view_.SetFieldText(Field::kOutName,
+                             last == '/' || last == '\\' ? item.path : item.path + "/");
+        } else {
+          view_.SetFieldText(Field::kOutName, item.path);
+        }
+        return;
+      case DropTarget::kBackground:
+        if (item.is_folder || !IsSimaFileName(item.path)) continue;
+        view_.SetFieldText(Field::kInName, item.path);
+        return;
+    }
+  }
+}
+
 bool WindowLogic::CloseQuery() {
   if (!running_) return true;
   close_requested_ = true;  // Button3Click closes the window when the run returns
@@ -222,11 +255,24 @@ void WindowLogic::Convert() {
 
   if (earlier == Earlier::kDrop) stores_.Clear();
   const ConversionSummary summary = RunWhileBusy(req);
-  // The window is ready again when the message shows; it offers the map.
+  // The window is ready again when the message shows.
+  ShowCompletion(summary, req);
+}
+
+void WindowLogic::ShowCompletion(const ConversionSummary& summary, const ConversionRequest& req) {
   if (close_requested_) return;  // the program ends; nobody waits for it
-  if (view_.ShowMessage("変換終了", SummaryText(summary), {"地図を開く"}) == 0) {
-    const std::string map = summary.out_dir + req.fude_table + ".svg";
-    if (!view_.OpenWithSystem(map)) ShowError("地図を開けません: " + map);
+  std::string detail = SummaryText(summary) + "\n書き込んだファイル:";
+  for (const std::string* table : {&req.ften_table, &req.zten_table, &req.fude_table}) {
+    detail += "\n  " + *table + ".MIF, " + *table + ".MID";
+  }
+  const std::string map = summary.out_dir + req.fude_table + ".svg";
+  detail += "\n  " + req.fude_table + ".svg (地図)";
+  const int pressed = view_.ShowMessage("変換終了", detail, {kOpenFolderButton, kOpenMapButton});
+  if (pressed == 0 && !view_.OpenWithSystem(summary.out_dir)) {
+    view_.ShowError(ConvError(summary.out_dir, 0, "フォルダを開けません").what());
+  }
+  if (pressed == 1 && !view_.OpenWithSystem(map)) {
+    view_.ShowError(ConvError(map, 0, "地図を開けません").what());
   }
 }
 
