@@ -7,15 +7,12 @@
 
 namespace sima2mif {
 
-// The full path of the running executable (from /proc/self/exe); empty
-// when the system cannot tell.
-std::string ExecutablePath();
-
 // `exe_path` with its extension replaced by `ext` (".ini", ".PRJ", ".Ft1"
 // ...); a name without an extension gets `ext` appended:
 // "/opt/sima2mif/sima2mif" -> "/opt/sima2mif/sima2mif.ini". Only a dot in
 // the file name, not at its start, begins an extension. An empty `exe_path`
-// gives an empty path, which no file opens.
+// gives an empty path, which no file opens. (The executable's own path is
+// Env::ExecutablePath().)
 std::string CompanionPath(const std::string& exe_path, const std::string& ext);
 
 }  // namespace sima2mif

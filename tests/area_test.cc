@@ -22,7 +22,7 @@ struct AreaCase {
 // Stores the ring as one parcel, closed as the reader closes it at D99.
 int64_t StoredArea(const std::vector<TFudeVtxRec>& ring) {
   NullUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   stores.fude.AddFude("p");
   for (const TFudeVtxRec& v : ring) stores.fude_vtx.AddFudeVtx(1, v);
   stores.fude_vtx.AddFudeVtx(1, ring.front());

@@ -53,7 +53,7 @@ struct Case {
 
 std::vector<Finding> Check(const std::string& sima, const std::string& coordsys = "") {
   NullUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   Checker checker(stores, coordsys);
   checker.BeginFile("t.sim");
   ReadSimaText(sima, "t.sim", stores, ui, &checker);
@@ -160,7 +160,7 @@ TEST(CheckerTest, CentreOfTheDataInLatitudeAndLongitude) {
 
 TEST(CheckerTest, ReportAndAreaList) {
   NullUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   Checker checker(stores, "");
   checker.BeginFile("a.sim");
   ReadSimaText(kGrid + Block("1-1", {1, 2, 5, 4}) + Block("1\"2", {2, 3, 9, 5}), "a.sim", stores, ui,

@@ -10,6 +10,7 @@
 #include "core/cp932.h"
 #include "core/errors.h"
 #include "core/stores.h"
+#include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
 #include "sima/sima_reader.h"
 #include "tests/test_util.h"
@@ -37,11 +38,11 @@ std::map<std::string, std::string> Tables(const std::string& sima, Recorder* rec
   TempDir dir;
   WriteFileBytes(dir.File("in.sim"), sima);
   NullUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   EXPECT_TRUE(ReadSima(dir.File("in.sim"), stores, ui, nullptr, rec));
   const std::string out = dir.File("out");
   EXPECT_EQ(::mkdir(out.c_str(), 0755), 0);
-  WriteMif(stores, out + "/x.mif", "調査後", "筆界点", "図根点", dir.File("no-exe"),
+  WriteMif(stores, out + "/x.mif", "調査後", "筆界点", "図根点", MifTemplates{},
            [] { return std::string("8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0"); });
   return SnapshotDir(out);
 }
@@ -80,7 +81,7 @@ TEST(SimaEncodingTest, TheFirstLineAboveAsciiDecides) {
   };
   for (const Case& c : cases) {
     NullUi ui;
-    SurveyStores stores(ui);
+    SurveyStores stores;
     Recorder rec;
     ReadSimaText(c.text, "t.sim", stores, ui, &rec);
     EXPECT_EQ(rec.encodings, std::vector<SimaEncoding>{c.encoding}) << c.name;
@@ -90,7 +91,7 @@ TEST(SimaEncodingTest, TheFirstLineAboveAsciiDecides) {
 
 TEST(SimaEncodingTest, CharactersCp932CannotHoldBecomeGetaWithTheLine) {
   NullUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   Recorder rec;
   // U+1F600 and U+4E02 have no CP932 form; a stray continuation byte is not
   // UTF-8. The first name (line 1) decides UTF-8.
@@ -116,7 +117,7 @@ TEST(SimaEncodingTest, Utf8NamesAreCutAfterConversion) {
   for (int i = 0; i < 21; ++i) k21 += "境";
   for (int i = 0; i < 31; ++i) k31 += "境";
   NullUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   ReadSimaText("A01,1," + k21 + ",0,0\r\nA01,2," + k31 + ",0,0\r\n", "t.sim", stores, ui);
   TZTenRec z;
   ASSERT_TRUE(stores.zten.FirstZTen(&z));
@@ -127,7 +128,7 @@ TEST(SimaEncodingTest, Utf8NamesAreCutAfterConversion) {
 
 TEST(SimaEncodingTest, ElevationsFollowThePoints) {
   NullUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   // Points 1..3 become boundary points, 4..6 stay control points; 2 is
   // defined twice and keeps its later elevation; 6's does not fit.
   ReadSimaText("A01,1,a,0,0,12.345\r\nA01,2,b,0,1,1.000\r\nA01,3,c,1,1,\r\n"

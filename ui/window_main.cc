@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "core/companion.h"
-#include "core/conversion.h"
 #include "core/stores.h"
-#include "core/ui_port.h"
+#include "platform/env.h"
+#include "run/conversion.h"
 #include "ui/main_window.h"
 #include "ui/message_sink.h"
 #include "ui/window_font.h"
@@ -22,19 +22,18 @@ int RunWindow(int argc, char** argv) {
                stderr);
     return 2;
   }
+  // An interrupt (SIGTERM to the window too) removes unfinished output.
+  InstallInterruptCleanup();
   QApplication app(argc, argv);
   app.setFont(WindowFont());  // message boxes and dialogs too
 
-  // The stores live as long as the program; until the window exists their
-  // messages go nowhere (nothing is stored before it anyway).
-  NullUi no_ui;
-  SurveyStores stores(no_ui);
-  const std::string exe = ExecutablePath();
+  // The stores live as long as the program.
+  SurveyStores stores;
+  const std::string exe = Env::Default()->ExecutablePath();
   BoxMessageSink boxes;
   TsmainF smainF(stores,
                  WindowFiles{exe, CompanionPath(exe, ".ini"), CompanionPath(exe, ".PRJ")},
                  &RunConversion, &boxes);
-  stores.fude_vtx.SetUi(smainF);
   smainF.show();
   return app.exec();
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/conversion.h"
+#include "run/conversion.h"
 #include "core/cp932.h"
 #include "core/errors.h"
 #include "core/stores.h"
@@ -77,7 +77,7 @@ class MainWindowTest : public QObject {
     QTemporaryDir dir;
     RecordingSink sink;
     NullUi no_ui;
-    SurveyStores stores{no_ui};
+    SurveyStores stores;
     std::unique_ptr<TsmainF> w;
     int runs = 0;
     std::string in, out, fude, ften, zten;
