@@ -2,12 +2,14 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/cp932.h"
 #include "core/errors.h"
 #include "core/text_lines.h"
+#include "geometry/area.h"
 #include "platform/env.h"
 #include "mif/out_file.h"
 
@@ -179,6 +181,7 @@ struct Writer {
   std::string dir;
   const MifTemplates* templates;
   const std::function<std::string()>* coordsys_params;
+  const MifOptions* options;
   Styles styles;
 
   void PutCoordSysLine(OutFile& mif) {
@@ -211,6 +214,11 @@ void PutPointObject(OutFile& mif, int32_t x, int32_t y, std::string_view symbol_
   mif.Put(symbol_line);
 }
 
+// The elevation of point i when asked for and kept, else 0.
+int32_t Elevation(const Writer& w, const RecordArray<int32_t>& elevations, int32_t i) {
+  return w.options->elevations && i <= elevations.Count() ? elevations.At(i) : 0;
+}
+
 void WriteFTenTable(Writer& w, FTenStore& store, OutFile& mif, OutFile& mid) {
   mif.Put("Version 450\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n");
   w.PutCoordSysLine(mif);
@@ -230,7 +238,9 @@ void WriteFTenTable(Writer& w, FTenStore& store, OutFile& mif, OutFile& mid) {
     p = FormatCoord(r.X, p);
     *p++ = ',';
     p = FormatCoord(r.Y, p);
-    p = PutBytes(p, ",0.000,0,0,0,\"\",0,0,");
+    *p++ = ',';
+    p = FormatCoord(Elevation(w, store.Elevations(), i), p);
+    p = PutBytes(p, ",0,0,0,\"\",0,0,");
     mid.Advance(PutCrLf(p));
   }
 }
@@ -257,7 +267,9 @@ void WriteZTenTable(Writer& w, ZTenStore& store, OutFile& mif, OutFile& mid) {
     p = FormatCoord(r.X, p);
     *p++ = ',';
     p = FormatCoord(r.Y, p);
-    p = PutBytes(p, ",0.000,0,0,0,0,\"\",0");
+    *p++ = ',';
+    p = FormatCoord(Elevation(w, store.Elevations(), i), p);
+    p = PutBytes(p, ",0,0,0,0,\"\",0");
     mid.Advance(PutCrLf(p));
   }
 }
@@ -312,7 +324,13 @@ void WriteFudeTable(Writer& w, FudeStore& store, const FudeVtxStore& vtxs,
     p = PutUInt(p, static_cast<uint32_t>(i));
     p = PutBytes(p, ",,,,\"\",,\"\",");
     p = PutQuoted(p, store.FudeNameView(r));
-    p = PutBytes(p, ",,\"\",\"\",0,\"\",0,0,\"\",\"\",\"\"");
+    p = PutBytes(p, ",,\"\",\"\",0,\"\",0,");
+    if (w.options->areas) {
+      p = PutBytes(p, AreaText(AreaHundredths(n >= 3 ? RingTwiceArea(v, n) : 0)));
+    } else {
+      *p++ = '0';
+    }
+    p = PutBytes(p, ",\"\",\"\",\"\"");
     mid.Advance(PutCrLf(p));
   }
 }
@@ -375,8 +393,10 @@ std::string CheckOutputDirectory(const std::string& out_path) {
 void WriteMif(SurveyStores& stores, const std::string& out_path,
               const std::string& fude_table, const std::string& ften_table,
               const std::string& zten_table, const MifTemplates& templates,
-              const std::function<std::string()>& coordsys_params) {
+              const std::function<std::string()>& coordsys_params,
+              const MifOptions& options) {
   Writer w;
+  w.options = &options;
   w.dir = CheckOutputDirectory(out_path);
   w.templates = &templates;
   w.coordsys_params = &coordsys_params;
@@ -413,7 +433,15 @@ void WriteMif(SurveyStores& stores, const std::string& out_path,
     mif.Close();
     mid.Close();
   }
+  const size_t extras = options.extra_files.size();
+  std::unique_ptr<OutFile[]> extra(new OutFile[extras]);
+  for (size_t k = 0; k < extras; ++k) {
+    extra[k].Create(w.dir, w.dir + options.extra_files[k].first);
+    extra[k].Put(options.extra_files[k].second);
+    extra[k].Close();
+  }
   for (OutFile& f : files) f.MoveIntoPlace();
+  for (size_t k = 0; k < extras; ++k) extra[k].MoveIntoPlace();
 }
 
 }  // namespace sima2mif

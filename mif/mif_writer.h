@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/stores.h"
 #include "mif/mif_templates.h"
@@ -22,10 +24,22 @@ namespace sima2mif {
 // and renamed over their final names only when all six are complete; after
 // a failure the files of those names are as they were and no temporary is
 // left.
+//
+// With `options`: areas (座標求積, truncated to 0.01 m²) in the parcel
+// table's 地積 column, elevations in the point tables' 標高 columns (both
+// otherwise 0 as always), and more files of the same set written and moved
+// into place with the six.
+struct MifOptions {
+  bool areas = false;
+  bool elevations = false;
+  // (file name in the output directory, bytes)
+  std::vector<std::pair<std::string, std::string>> extra_files;
+};
 void WriteMif(SurveyStores& stores, const std::string& out_path,
               const std::string& fude_table, const std::string& ften_table,
               const std::string& zten_table, const MifTemplates& templates,
-              const std::function<std::string()>& coordsys_params);
+              const std::function<std::string()>& coordsys_params,
+              const MifOptions& options = MifOptions());
 
 // The directory part of a native output path: everything up to and
 // including its last "/". Throws ConvError when the path has none (the

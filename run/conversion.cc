@@ -1,5 +1,6 @@
 #include "run/conversion.h"
 
+#include "check/checker.h"
 #include "core/errors.h"
 #include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
@@ -9,9 +10,10 @@ namespace sima2mif {
 
 namespace {
 
-void ReadInput(const ConversionContext& ctx, const std::string& in_path) {
+void ReadInput(const ConversionContext& ctx, const std::string& in_path, Checker* checker) {
   int err = 0;
-  if (ReadSima(in_path, ctx.stores, ctx.ui, &err)) return;
+  checker->BeginFile(in_path);
+  if (ReadSima(in_path, ctx.stores, ctx.ui, &err, checker)) return;
   if (in_path.empty()) {
     throw ConvError("", 0, "入力ファイルが指定されていません");
   }
@@ -23,15 +25,27 @@ void ReadInput(const ConversionContext& ctx, const std::string& in_path) {
 ConversionSummary ConvertFiles(const ConversionContext& ctx,
                                const std::vector<std::string>& in_paths,
                                const std::string& out_path, const std::string& fude_table,
-                               const std::string& ften_table, const std::string& zten_table) {
+                               const std::string& ften_table, const std::string& zten_table,
+                               const ConversionOptions& options) {
   // A run that could not write would still leave its records in the stores,
   // to be written twice by the next run: refuse an unusable output first.
   ConversionSummary summary;
-  summary.out_dir = CheckOutputDirectory(out_path);
-  for (const std::string& in_path : in_paths) ReadInput(ctx, in_path);
+  if (!options.check_only) summary.out_dir = CheckOutputDirectory(out_path);
+  Checker checker(ctx.stores, ctx.coordsys_params ? ctx.coordsys_params() : std::string());
+  for (const std::string& in_path : in_paths) ReadInput(ctx, in_path, &checker);
+  summary.findings = checker.SortedFindings();
+  summary.warnings = checker.Warnings();
+  summary.infos = checker.Infos();
+  if (options.check_only) return summary;
+  MifOptions mif;
+  mif.areas = options.areas;
+  mif.elevations = options.elevations;
+  mif.extra_files.emplace_back(kCheckReportName, FindingsCsv(summary.findings));
+  if (options.areas) mif.extra_files.emplace_back(kAreaListName, AreasCsv(ctx.stores, checker));
+  summary.areas = options.areas;
   const MifTemplates templates = LoadMifTemplates(ctx.exe_path);
   WriteMif(ctx.stores, out_path, fude_table, ften_table, zten_table, templates,
-           ctx.coordsys_params);
+           ctx.coordsys_params, mif);
   summary.ftens = ctx.stores.ften.FTenCount();
   summary.ztens = ctx.stores.zten.ZTenCount();
   summary.fudes = ctx.stores.fude.FudeCount();
@@ -43,12 +57,31 @@ std::string SummaryText(const ConversionSummary& s) {
          " 点、筆 " + std::to_string(s.fudes) + " 筆 → " + s.out_dir;
 }
 
+std::string CheckSummaryText(const ConversionSummary& s) {
+  std::string t = "点検: 警告 " + std::to_string(s.warnings) + " 件、情報 " +
+                  std::to_string(s.infos) + " 件";
+  if (!s.out_dir.empty()) {
+    t += std::string(" (") + kCheckReportName;
+    if (s.areas) t += std::string("、") + kAreaListName;
+    t += ")";
+  }
+  return t;
+}
+
+void RunConversionWith(const ConversionContext& ctx, const std::string& in_path,
+                       const std::string& out_path, const std::string& fude_table,
+                       const std::string& ften_table, const std::string& zten_table,
+                       const ConversionOptions& options) {
+  ConversionSummary summary =
+      ConvertFiles(ctx, {in_path}, out_path, fude_table, ften_table, zten_table, options);
+  ctx.ui.ShowMessage("変換終了", SummaryText(summary) + "\n" + CheckSummaryText(summary));
+}
+
 void RunConversion(const ConversionContext& ctx, const std::string& in_path,
                    const std::string& out_path, const std::string& fude_table,
                    const std::string& ften_table, const std::string& zten_table) {
-  ConversionSummary summary =
-      ConvertFiles(ctx, {in_path}, out_path, fude_table, ften_table, zten_table);
-  ctx.ui.ShowMessage("変換終了", SummaryText(summary));
+  RunConversionWith(ctx, in_path, out_path, fude_table, ften_table, zten_table,
+                    ConversionOptions());
 }
 
 }  // namespace sima2mif

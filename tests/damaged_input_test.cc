@@ -193,7 +193,8 @@ TEST_F(DamagedInputTest, OddButReadableFilesGiveDefinedTables) {
     RunConversion(run, in, dir.File("out/x.mif"), "調査後", "筆界点", "図根点");
     EXPECT_EQ(ui.messages, std::vector<std::string>{"変換終了"});
     c.check();
-    EXPECT_EQ(SnapshotDir(dir.File("out")).size(), 6u);
+    // The six tables and the check report.
+    EXPECT_EQ(SnapshotDir(dir.File("out")).size(), 7u);
   }
 }
 
