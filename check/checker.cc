@@ -53,18 +53,35 @@ bool OnSegment(const P& a, const P& b, const P& p) {
          std::min(a.y, b.y) <= p.y && p.y <= std::max(a.y, b.y);
 }
 
-// p strictly inside the closed ring r (r.back() == r.front()), by the
-// non-zero winding rule; a point on the outline is not inside.
-bool StrictlyInside(const std::vector<P>& r, const P& p) {
+// A parcel's outline as the stores hold it, without the closing repeat:
+// edge k runs from vertex k to vertex (k + 1) % n. Points are doubled, so
+// that edge midpoints are exact.
+struct Ring {
+  const TFudeVtxRec* v = nullptr;
+  size_t n = 0;
+  P At(size_t k) const { return P{2 * int64_t{v[k].X}, 2 * int64_t{v[k].Y}}; }
+  size_t Next(size_t k) const { return k + 1 == n ? 0 : k + 1; }
+};
+
+// p strictly inside the ring, by the non-zero winding rule; a point on the
+// outline is not inside.
+bool StrictlyInside(const Ring& r, const P& p) {
   int wn = 0;
-  for (size_t i = 0; i + 1 < r.size(); ++i) {
-    const P& a = r[i];
-    const P& b = r[i + 1];
-    if (OnSegment(a, b, p)) return false;
+  for (size_t i = 0; i < r.n; ++i) {
+    const P a = r.At(i);
+    const P b = r.At(r.Next(i));
     if (a.y <= p.y) {
-      if (b.y > p.y && Orient(a, b, p) > 0) ++wn;
-    } else if (b.y <= p.y && Orient(a, b, p) < 0) {
-      --wn;
+      if (b.y > p.y) {
+        const int o = Orient(a, b, p);
+        if (o > 0) ++wn;
+        if (o == 0) return false;  // on the edge
+      } else if (b.y == p.y && OnSegment(a, b, p)) {
+        return false;
+      }
+    } else if (b.y <= p.y) {
+      const int o = Orient(a, b, p);
+      if (o < 0) --wn;
+      if (o == 0 && OnSegment(a, b, p)) return false;
     }
   }
   return wn != 0;
@@ -74,9 +91,10 @@ struct Box {
   int64_t x0, y0, x1, y1;
 };
 
-Box BoxOf(const std::vector<P>& r) {
+Box BoxOf(const Ring& r) {
   Box b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-  for (const P& p : r) {
+  for (size_t k = 0; k < r.n; ++k) {
+    const P p = r.At(k);
     b.x0 = std::min(b.x0, p.x);
     b.y0 = std::min(b.y0, p.y);
     b.x1 = std::max(b.x1, p.x);
@@ -94,15 +112,16 @@ bool InBox(const P& p, const Box& box) {
   return p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1;
 }
 
-// Finds a proper crossing of two edges of the closed ring r; returns the
-// two edges' first vertices (i < j) or false.
-bool FindSelfCrossing(const std::vector<P>& r, size_t* ei, size_t* ej) {
-  const size_t m = r.size() - 1;  // edges
+// Finds a proper crossing of two edges of the ring; returns the two edges
+// (i < j) or false. Edges that share a vertex never cross properly.
+bool FindSelfCrossing(const Ring& r, size_t* ei, size_t* ej) {
+  const size_t m = r.n;
   if (m < 4) return false;
   if (m <= 64) {
     for (size_t i = 0; i < m; ++i) {
+      const P a = r.At(i), b = r.At(r.Next(i));
       for (size_t j = i + 2; j < m; ++j) {
-        if (ProperCross(r[i], r[i + 1], r[j], r[j + 1])) {
+        if (ProperCross(a, b, r.At(j), r.At(r.Next(j)))) {
           *ei = i;
           *ej = j;
           return true;
@@ -115,8 +134,8 @@ bool FindSelfCrossing(const std::vector<P>& r, size_t* ei, size_t* ej) {
   // the active edges whose right end is not left of its left end.
   std::vector<size_t> order(m);
   for (size_t i = 0; i < m; ++i) order[i] = i;
-  const auto left = [&](size_t i) { return std::min(r[i].x, r[i + 1].x); };
-  const auto right = [&](size_t i) { return std::max(r[i].x, r[i + 1].x); };
+  const auto left = [&](size_t i) { return std::min(r.At(i).x, r.At(r.Next(i)).x); };
+  const auto right = [&](size_t i) { return std::max(r.At(i).x, r.At(r.Next(i)).x); };
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return left(a) < left(b); });
   std::vector<size_t> active;
   for (size_t e : order) {
@@ -125,7 +144,7 @@ bool FindSelfCrossing(const std::vector<P>& r, size_t* ei, size_t* ej) {
     for (size_t a : active) {
       if (right(a) < x) continue;
       active[keep++] = a;
-      if (ProperCross(r[a], r[a + 1], r[e], r[e + 1])) {
+      if (ProperCross(r.At(a), r.At(r.Next(a)), r.At(e), r.At(r.Next(e)))) {
         *ei = std::min(a, e);
         *ej = std::max(a, e);
         return true;
@@ -160,11 +179,10 @@ std::string Line(int64_t l) { return "行 " + std::to_string(l); }
 
 // What the checker gathers while one file is read.
 struct Checker::FileState {
-  struct PointDef {
-    int32_t x, y, number;
-    uint32_t line;
-    uint32_t name_ofs;
-    uint8_t name_len;
+  // A point as the file finally defines it; `ref` is its store index,
+  // negated for a control point.
+  struct Final {
+    int32_t x, y, number, ref;
   };
   struct Vertex {
     uint32_t line;
@@ -175,7 +193,6 @@ struct Checker::FileState {
     int64_t d99_line = 0;
     int32_t type = 0;
     int32_t parcel = 0;  // FudeStore index, 0 when it made none
-    std::string name;
   };
 
   FileState()
@@ -200,11 +217,11 @@ struct Checker::FileState {
   uint32_t* last_line;    // the line of each number's latest A01, 0 when none
   int32_t* last_parcel;   // the last parcel each number was a vertex of
   bool shared = false;    // some point is a vertex of two parcels
-  std::vector<PointDef> points;  // every A01, in order
-  std::string names;
+  std::vector<Final> finals;  // in ascending number
   int32_t first_vtx = 0;  // FudeVtxStore index of the file's first vertex
   std::vector<Vertex> vertices;  // by FudeVtxStore index - first_vtx
   std::vector<Block> blocks;
+  std::string block_name;  // of the last D00
   bool in_block = false;
   int32_t first_fude = 0;  // FudeStore index of the file's first parcel
   int32_t counts[kKindCount] = {};
@@ -285,9 +302,22 @@ void Checker::OnPoint(const PointLine& p) {
     Add(kElevation, std::move(f));
   }
   fs.last_line[p.number] = static_cast<uint32_t>(p.line);
-  fs.points.push_back({p.x, p.y, p.number, static_cast<uint32_t>(p.line),
-                       static_cast<uint32_t>(fs.names.size()), static_cast<uint8_t>(p.name.size())});
-  fs.names.append(p.name);
+}
+
+void Checker::OnFinalPoint(int32_t number, int32_t x, int32_t y, bool boundary,
+                           int32_t store_index) {
+  file_->finals.push_back({x, y, number, boundary ? store_index : -store_index});
+}
+
+void Checker::OnBegin(uint64_t file_bytes) {
+  // Room for what a file of this size may hold (a SIMA line takes 16 bytes
+  // or more), so that the arrays are not copied as they grow; room never
+  // written takes no memory.
+  FileState& fs = *file_;
+  const size_t lines = static_cast<size_t>(std::min<uint64_t>(file_bytes / 16, 1u << 26));
+  fs.vertices.reserve(lines);
+  fs.finals.reserve(std::min<size_t>(lines, kMaxPoint));
+  fs.blocks.reserve(lines / 4);
 }
 
 void Checker::OnBlockStart(int64_t line, std::string_view name, int32_t type) {
@@ -297,7 +327,7 @@ void Checker::OnBlockStart(int64_t line, std::string_view name, int32_t type) {
     Finding f;
     f.line = line;
     f.line2 = open.d00_line;
-    f.subject = open.name;
+    f.subject = fs.block_name;
     f.message = "区画 (" + Line(open.d00_line) +
                 " の D00) が D99 で閉じられないまま、次の D00 が始まっています";
     if (open.parcel) {
@@ -309,8 +339,8 @@ void Checker::OnBlockStart(int64_t line, std::string_view name, int32_t type) {
   FileState::Block b;
   b.d00_line = line;
   b.type = type;
-  b.name = std::string(name);
-  fs.blocks.push_back(std::move(b));
+  fs.blocks.push_back(b);
+  fs.block_name.assign(name.data(), name.size());
   fs.in_block = true;
 }
 
@@ -331,8 +361,12 @@ void Checker::OnVertex(int64_t line, int32_t number, int32_t parcel, int32_t ver
   if (last != 0 && last != parcel) fs.shared = true;
   last = parcel;
   const size_t k = static_cast<size_t>(vertex - fs.first_vtx);
-  if (fs.vertices.size() <= k) fs.vertices.resize(k + 1);
-  fs.vertices[k] = {static_cast<uint32_t>(line), number};
+  if (k == fs.vertices.size()) {
+    fs.vertices.push_back({static_cast<uint32_t>(line), number});
+  } else {
+    if (fs.vertices.size() <= k) fs.vertices.resize(k + 1);
+    fs.vertices[k] = {static_cast<uint32_t>(line), number};
+  }
 }
 
 void Checker::OnBlockEnd(int64_t line, int32_t parcel, bool in_block) {
@@ -363,7 +397,7 @@ void Checker::OnEnd(int64_t lines) {
     const FileState::Block& open = fs.blocks.back();
     Finding f;
     f.line = open.d00_line;
-    f.subject = open.name;
+    f.subject = fs.block_name;
     f.message = "区画が D99 で閉じられないままファイルが終わっています";
     if (open.parcel) {
       f.place = FindingPlace::kParcel;
@@ -388,28 +422,25 @@ void Checker::OnEnd(int64_t lines) {
 
 void Checker::CheckPoints() {
   FileState& fs = *file_;
-  // The definitions in force: the last A01 of each number.
-  std::vector<FileState::PointDef> defs;
-  defs.reserve(fs.points.size());
-  for (const FileState::PointDef& d : fs.points) {
-    if (fs.last_line[d.number] == d.line) defs.push_back(d);
-  }
-  fs.points.clear();
-  fs.points.shrink_to_fit();
-  const auto name = [&](const FileState::PointDef& d) {
-    return std::string_view(fs.names.data() + d.name_ofs, d.name_len);
+  std::vector<FileState::Final>& defs = fs.finals;
+  const auto subject = [&](const FileState::Final& d) {
+    std::string_view name =
+        d.ref > 0 ? stores_.ften.FTenNameView(stores_.ften.Records().At(d.ref))
+                  : stores_.zten.ZTenNameView(stores_.zten.Records().At(-d.ref));
+    return PointSubject(d.number, name);
   };
+  const auto line = [&](const FileState::Final& d) -> int64_t { return fs.last_line[d.number]; };
 
   int64_t min_x = INT64_MAX, min_y = INT64_MAX, max_x = INT64_MIN, max_y = INT64_MIN;
-  for (const FileState::PointDef& d : defs) {
+  for (const FileState::Final& d : defs) {
     min_x = std::min<int64_t>(min_x, d.x);
     min_y = std::min<int64_t>(min_y, d.y);
     max_x = std::max<int64_t>(max_x, d.x);
     max_y = std::max<int64_t>(max_y, d.y);
     if (std::llabs(d.x) > kZoneReach || std::llabs(d.y) > kZoneReach) {
       Finding f;
-      f.line = d.line;
-      f.subject = PointSubject(d.number, name(d));
+      f.line = line(d);
+      f.subject = subject(d);
       f.message = "座標が平面直角座標系の原点から 300 km 以上離れています (X=" + Coord3(d.y) +
                   ", Y=" + Coord3(d.x) + ")";
       f.place = FindingPlace::kPoint;
@@ -419,23 +450,39 @@ void Checker::CheckPoints() {
     }
   }
 
-  // Identical coordinates: sorted by (x, y, line), each point after the
-  // first of its group is named with the first.
-  std::sort(defs.begin(), defs.end(), [](const auto& a, const auto& b) {
-    if (a.x != b.x) return a.x < b.x;
-    if (a.y != b.y) return a.y < b.y;
-    return a.line < b.line;
-  });
+  // Identical coordinates: a radix sort by (x, y), stable, so that within
+  // a group the numbers ascend; each point after the first of its group is
+  // named with the first.
+  {
+    const auto key = [](const FileState::Final& d) {
+      return (static_cast<uint64_t>(static_cast<uint32_t>(d.x) ^ 0x80000000u) << 32) |
+             (static_cast<uint32_t>(d.y) ^ 0x80000000u);
+    };
+    std::vector<FileState::Final> tmp(defs.size());
+    std::vector<uint32_t> count(65536);
+    for (int shift = 0; shift < 64; shift += 16) {
+      std::fill(count.begin(), count.end(), 0);
+      for (const auto& d : defs) ++count[(key(d) >> shift) & 0xFFFF];
+      uint32_t sum = 0;
+      for (uint32_t& c : count) {
+        const uint32_t n = c;
+        c = sum;
+        sum += n;
+      }
+      for (const auto& d : defs) tmp[count[(key(d) >> shift) & 0xFFFF]++] = d;
+      defs.swap(tmp);
+    }
+  }
   for (size_t i = 1, first = 0; i < defs.size(); ++i) {
     if (defs[i].x != defs[first].x || defs[i].y != defs[first].y) {
       first = i;
       continue;
     }
     Finding f;
-    f.line = defs[i].line;
-    f.line2 = defs[first].line;
-    f.subject = PointSubject(defs[i].number, name(defs[i]));
-    f.message = "点番号 " + std::to_string(defs[first].number) + " (" + Line(defs[first].line) +
+    f.line = line(defs[i]);
+    f.line2 = line(defs[first]);
+    f.subject = subject(defs[i]);
+    f.message = "点番号 " + std::to_string(defs[first].number) + " (" + Line(f.line2) +
                 ") と同じ座標です";
     f.place = FindingPlace::kPoint;
     f.x = defs[i].x;
@@ -481,6 +528,7 @@ void Checker::CheckPoints() {
     f.message = "どの筆界点も二つ以上の筆に共有されていません";
     Add(kNoSharedPoint, std::move(f));
   }
+  std::vector<FileState::Final>().swap(defs);
 }
 
 void Checker::CheckParcels() {
@@ -499,12 +547,27 @@ void Checker::CheckParcels() {
     const size_t k = static_cast<size_t>(vtx - fs.first_vtx);
     return k < fs.vertices.size() ? fs.vertices[k].line : 0;
   };
+  const auto name_of = [&](size_t i) {
+    return stores_.fude.FudeNameView(stores_.fude.Get(first + static_cast<int32_t>(i)));
+  };
+  const auto parcel_finding = [&](size_t i) {
+    Finding f;
+    f.subject = std::string(name_of(i));
+    f.place = FindingPlace::kParcel;
+    f.fude_index = first + static_cast<int32_t>(i);
+    return f;
+  };
 
-  // Per parcel: the ring in doubled coordinates without repeated points,
-  // closed; empty when the parcel is too small to be an area.
-  std::vector<std::vector<P>> rings(count);
-  std::vector<Box> boxes(count);
-  std::vector<P> labels(count);
+  // The parcels that are areas, for the overlap test.
+  struct Live {
+    size_t index;
+    Ring ring;
+    Box box;
+    P label;  // an inside point, or x = INT64_MIN
+  };
+  std::vector<Live> live;
+  live.reserve(count);
+  sources_.reserve(sources_.size() + count);
   for (size_t i = 0; i < count; ++i) {
     const int32_t p = first + static_cast<int32_t>(i);
     const TFudeRec& r = stores_.fude.Get(p);
@@ -516,115 +579,80 @@ void Checker::CheckParcels() {
     if (closed) --n;  // the reader's copy of the first vertex
     // A writer's own repeat of the first point before D99 is harmless.
     if (n > 1 && v[n - 1].X == v[0].X && v[n - 1].Y == v[0].Y) --n;
-    Finding base;
-    base.subject = stores_.fude.FudeName(r);
-    base.place = FindingPlace::kParcel;
-    base.fude_index = p;
-    std::vector<P>& ring = rings[i];
-    ring.reserve(static_cast<size_t>(n) + 1);
-    for (int32_t k = 0; k < n; ++k) {
-      const P q{2 * int64_t{v[k].X}, 2 * int64_t{v[k].Y}};
-      if (!ring.empty() && ring.back() == q) {
-        Finding f = base;
-        f.line = vline(r.FirstVtx + k);
-        f.line2 = vline(r.FirstVtx + k - 1);
-        f.message = "同じ位置の点が続いています (" + Line(f.line2) + " と " + Line(f.line) + ")";
-        Add(kRepeatedPoint, std::move(f));
-        continue;
-      }
-      ring.push_back(q);
-    }
-    std::vector<P> distinct = ring;
-    std::sort(distinct.begin(), distinct.end(),
-              [](const P& a, const P& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
-    const size_t corners = static_cast<size_t>(std::unique(distinct.begin(), distinct.end()) -
-                                               distinct.begin());
-    if (corners < 3) {
-      Finding f = base;
-      f.line = d00(i);
-      f.message = "区画の異なる頂点が 3 点未満です (" + std::to_string(corners) + " 点)";
-      Add(kFewVertices, std::move(f));
-      ring.clear();
-      continue;
+    for (int32_t k = 1; k < n; ++k) {
+      if (v[k].X != v[k - 1].X || v[k].Y != v[k - 1].Y) continue;
+      Finding f = parcel_finding(i);
+      f.line = vline(r.FirstVtx + k);
+      f.line2 = vline(r.FirstVtx + k - 1);
+      f.message = "同じ位置の点が続いています (" + Line(f.line2) + " と " + Line(f.line) + ")";
+      Add(kRepeatedPoint, std::move(f));
     }
     if (RingTwiceArea(v, n) == 0) {
-      Finding f = base;
+      // Fewer than three distinct corners, or all on one line.
+      std::vector<std::pair<int32_t, int32_t>> corners;
+      for (int32_t k = 0; k < n; ++k) corners.emplace_back(v[k].X, v[k].Y);
+      std::sort(corners.begin(), corners.end());
+      const size_t distinct =
+          static_cast<size_t>(std::unique(corners.begin(), corners.end()) - corners.begin());
+      Finding f = parcel_finding(i);
       f.line = d00(i);
-      f.message = "区画の面積が 0 です";
-      Add(kZeroArea, std::move(f));
-      ring.clear();
+      f.message = distinct < 3 ? "区画の異なる頂点が 3 点未満です (" + std::to_string(distinct) + " 点)"
+                               : std::string("区画の面積が 0 です");
+      Add(distinct < 3 ? kFewVertices : kZeroArea, std::move(f));
       continue;
     }
-    ring.push_back(ring.front());
+    const Ring ring{v, static_cast<size_t>(n)};
     size_t ei, ej;
     if (FindSelfCrossing(ring, &ei, &ej)) {
-      // Back from ring positions to the parcel's vertices, for their lines.
-      std::vector<int64_t> lines;
-      lines.reserve(ring.size());
-      for (int32_t k = 0; k < n; ++k) {
-        if (k > 0 && v[k].X == v[k - 1].X && v[k].Y == v[k - 1].Y) continue;
-        lines.push_back(vline(r.FirstVtx + k));
-      }
-      const auto edge_end = [&](size_t e) { return e + 1 < lines.size() ? lines[e + 1] : lines[0]; };
-      Finding f = base;
-      f.line = lines[ei];
-      f.line2 = lines[ej];
-      f.message = "区画の辺 (" + Line(lines[ei]) + "～" + std::to_string(edge_end(ei)) + ") と辺 (" +
-                  Line(lines[ej]) + "～" + std::to_string(edge_end(ej)) + ") が交差しています";
+      const auto vl = [&](size_t k) { return vline(r.FirstVtx + static_cast<int32_t>(k)); };
+      Finding f = parcel_finding(i);
+      f.line = vl(ei);
+      f.line2 = vl(ej);
+      f.message = "区画の辺 (" + Line(vl(ei)) + "～" + std::to_string(vl(ring.Next(ei))) +
+                  ") と辺 (" + Line(vl(ej)) + "～" + std::to_string(vl(ring.Next(ej))) +
+                  ") が交差しています";
       f.place = FindingPlace::kSegment;
-      f.x = static_cast<int32_t>(ring[ei].x / 2);
-      f.y = static_cast<int32_t>(ring[ei].y / 2);
-      f.x2 = static_cast<int32_t>(ring[ei + 1].x / 2);
-      f.y2 = static_cast<int32_t>(ring[ei + 1].y / 2);
+      f.x = v[ei].X;
+      f.y = v[ei].Y;
+      f.x2 = v[ring.Next(ei)].X;
+      f.y2 = v[ring.Next(ei)].Y;
       Add(kSelfCrossing, std::move(f));
     }
-    boxes[i] = BoxOf(ring);
-    labels[i] = P{2 * int64_t{r.LabelX}, 2 * int64_t{r.LabelY}};
-    if (!StrictlyInside(ring, labels[i])) labels[i] = P{INT64_MIN, INT64_MIN};
+    P label{2 * int64_t{r.LabelX}, 2 * int64_t{r.LabelY}};
+    if (!StrictlyInside(ring, label)) label.x = INT64_MIN;
+    live.push_back({i, ring, BoxOf(ring), label});
   }
 
   // Two parcels with the same name.
-  std::vector<size_t> by_name;
-  by_name.reserve(count);
-  for (size_t i = 0; i < count; ++i) by_name.push_back(i);
-  const auto name_of = [&](size_t i) {
-    return stores_.fude.FudeNameView(stores_.fude.Get(first + static_cast<int32_t>(i)));
-  };
+  std::vector<uint32_t> by_name(count);
+  for (size_t i = 0; i < count; ++i) by_name[i] = static_cast<uint32_t>(i);
   std::stable_sort(by_name.begin(), by_name.end(),
-                   [&](size_t a, size_t b) { return name_of(a) < name_of(b); });
+                   [&](uint32_t a, uint32_t b) { return name_of(a) < name_of(b); });
   for (size_t k = 1, head = 0; k < by_name.size(); ++k) {
     if (name_of(by_name[k]) != name_of(by_name[head])) {
       head = k;
       continue;
     }
     const size_t i = by_name[k];
-    Finding f;
+    Finding f = parcel_finding(i);
     f.line = d00(i);
     f.line2 = d00(by_name[head]);
-    f.subject = std::string(name_of(i));
     f.message = "同じ地番の区画が " + Line(f.line2) + " にもあります";
-    f.place = FindingPlace::kParcel;
-    f.fude_index = first + static_cast<int32_t>(i);
     Add(kSameName, std::move(f));
   }
 
   // Overlaps: parcels whose boxes meet share a cell of a uniform grid;
   // each pair is looked at only in the cell of its boxes' common corner.
-  std::vector<size_t> live;
-  for (size_t i = 0; i < count; ++i) {
-    if (!rings[i].empty()) live.push_back(i);
-  }
   if (live.size() < 2) return;
   Box all{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
   long double sum_w = 0, sum_h = 0;
-  for (size_t i : live) {
-    const Box& b = boxes[i];
-    all.x0 = std::min(all.x0, b.x0);
-    all.y0 = std::min(all.y0, b.y0);
-    all.x1 = std::max(all.x1, b.x1);
-    all.y1 = std::max(all.y1, b.y1);
-    sum_w += static_cast<long double>(b.x1 - b.x0);
-    sum_h += static_cast<long double>(b.y1 - b.y0);
+  for (const Live& l : live) {
+    all.x0 = std::min(all.x0, l.box.x0);
+    all.y0 = std::min(all.y0, l.box.y0);
+    all.x1 = std::max(all.x1, l.box.x1);
+    all.y1 = std::max(all.y1, l.box.y1);
+    sum_w += static_cast<long double>(l.box.x1 - l.box.x0);
+    sum_h += static_cast<long double>(l.box.y1 - l.box.y0);
   }
   const long double nl = static_cast<long double>(live.size());
   long double cell = std::max({sum_w / nl, sum_h / nl, 1.0L});
@@ -638,71 +666,68 @@ void Checker::CheckParcels() {
   const auto cx = [&](int64_t x) { return (x - all.x0) / cs; };
   const auto cy = [&](int64_t y) { return (y - all.y0) / cs; };
   std::vector<uint32_t> start(static_cast<size_t>(nx * ny) + 1, 0);
-  for (size_t i : live) {
-    for (int64_t y = cy(boxes[i].y0); y <= cy(boxes[i].y1); ++y) {
-      for (int64_t x = cx(boxes[i].x0); x <= cx(boxes[i].x1); ++x) ++start[static_cast<size_t>(y * nx + x) + 1];
+  const auto cells = [&](const Box& b, auto&& fn) {
+    for (int64_t y = cy(b.y0); y <= cy(b.y1); ++y) {
+      for (int64_t x = cx(b.x0); x <= cx(b.x1); ++x) fn(static_cast<size_t>(y * nx + x));
     }
-  }
+  };
+  for (const Live& l : live) cells(l.box, [&](size_t c) { ++start[c + 1]; });
   for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
   std::vector<uint32_t> members(start.back());
   {
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (size_t i : live) {
-      for (int64_t y = cy(boxes[i].y0); y <= cy(boxes[i].y1); ++y) {
-        for (int64_t x = cx(boxes[i].x0); x <= cx(boxes[i].x1); ++x) {
-          members[fill[static_cast<size_t>(y * nx + x)]++] = static_cast<uint32_t>(i);
-        }
-      }
+    for (size_t k = 0; k < live.size(); ++k) {
+      cells(live[k].box, [&](size_t c) { members[fill[c]++] = static_cast<uint32_t>(k); });
     }
   }
-  const auto overlap = [&](size_t a, size_t b, const Box& in) {
-    const std::vector<P>& ra = rings[a];
-    const std::vector<P>& rb = rings[b];
-    std::vector<size_t> ea, eb;
-    for (size_t k = 0; k + 1 < ra.size(); ++k) {
-      if (SegmentMeetsBox(ra[k], ra[k + 1], in)) ea.push_back(k);
+  std::vector<size_t> ea, eb;
+  const auto overlap = [&](const Live& a, const Live& b, const Box& in) {
+    ea.clear();
+    eb.clear();
+    for (size_t k = 0; k < a.ring.n; ++k) {
+      if (SegmentMeetsBox(a.ring.At(k), a.ring.At(a.ring.Next(k)), in)) ea.push_back(k);
     }
-    for (size_t k = 0; k + 1 < rb.size(); ++k) {
-      if (SegmentMeetsBox(rb[k], rb[k + 1], in)) eb.push_back(k);
+    for (size_t k = 0; k < b.ring.n; ++k) {
+      if (SegmentMeetsBox(b.ring.At(k), b.ring.At(b.ring.Next(k)), in)) eb.push_back(k);
     }
     for (size_t i : ea) {
+      const P p = a.ring.At(i), q = a.ring.At(a.ring.Next(i));
       for (size_t j : eb) {
-        if (ProperCross(ra[i], ra[i + 1], rb[j], rb[j + 1])) return true;
+        if (ProperCross(p, q, b.ring.At(j), b.ring.At(b.ring.Next(j)))) return true;
       }
     }
     // No crossing: the outlines only touch, or one lies inside the other.
     // A vertex or edge midpoint of one strictly inside the other tells.
-    const auto some_inside = [&](const std::vector<P>& r, const std::vector<size_t>& edges,
-                                 const std::vector<P>& other) {
+    const auto some_inside = [&](const Ring& r, const std::vector<size_t>& edges, const Ring& other) {
       for (size_t k : edges) {
-        const P mid{(r[k].x + r[k + 1].x) / 2, (r[k].y + r[k + 1].y) / 2};
-        if (InBox(r[k], in) && StrictlyInside(other, r[k])) return true;
+        const P p = r.At(k), q = r.At(r.Next(k));
+        const P mid{(p.x + q.x) / 2, (p.y + q.y) / 2};
+        if (InBox(p, in) && StrictlyInside(other, p)) return true;
         if (InBox(mid, in) && StrictlyInside(other, mid)) return true;
       }
       return false;
     };
-    if (some_inside(ra, ea, rb) || some_inside(rb, eb, ra)) return true;
+    if (some_inside(a.ring, ea, b.ring) || some_inside(b.ring, eb, a.ring)) return true;
     // Equal outlines: an inside point of one is inside the other.
-    return (labels[a].x != INT64_MIN && InBox(labels[a], in) && StrictlyInside(rb, labels[a])) ||
-           (labels[b].x != INT64_MIN && InBox(labels[b], in) && StrictlyInside(ra, labels[b]));
+    return (a.label.x != INT64_MIN && InBox(a.label, in) && StrictlyInside(b.ring, a.label)) ||
+           (b.label.x != INT64_MIN && InBox(b.label, in) && StrictlyInside(a.ring, b.label));
   };
   for (int64_t c = 0; c < nx * ny; ++c) {
     const uint32_t s = start[static_cast<size_t>(c)], e = start[static_cast<size_t>(c) + 1];
     for (uint32_t u = s; u < e; ++u) {
       for (uint32_t w = u + 1; w < e; ++w) {
-        const size_t a = std::min(members[u], members[w]), b = std::max(members[u], members[w]);
-        const Box in{std::max(boxes[a].x0, boxes[b].x0), std::max(boxes[a].y0, boxes[b].y0),
-                     std::min(boxes[a].x1, boxes[b].x1), std::min(boxes[a].y1, boxes[b].y1)};
+        const Live& a = live[std::min(members[u], members[w])];
+        const Live& b = live[std::max(members[u], members[w])];
+        const Box in{std::max(a.box.x0, b.box.x0), std::max(a.box.y0, b.box.y0),
+                     std::min(a.box.x1, b.box.x1), std::min(a.box.y1, b.box.y1)};
         if (in.x0 >= in.x1 || in.y0 >= in.y1) continue;  // no common area
         if (cy(in.y0) * nx + cx(in.x0) != c) continue;  // looked at in another cell
         if (!overlap(a, b, in)) continue;
-        Finding f;
-        f.line = d00(b);
-        f.line2 = d00(a);
-        f.subject = std::string(name_of(b));
-        f.message = "区画「" + Cp932ToUtf8Lossy(name_of(a)) + "」(" + Line(f.line2) + ") と重なっています";
-        f.place = FindingPlace::kParcel;
-        f.fude_index = first + static_cast<int32_t>(b);
+        Finding f = parcel_finding(b.index);
+        f.line = d00(b.index);
+        f.line2 = d00(a.index);
+        f.message = "区画「" + Cp932ToUtf8Lossy(name_of(a.index)) + "」(" + Line(f.line2) +
+                    ") と重なっています";
         Add(kOverlap, std::move(f));
       }
     }

@@ -38,6 +38,10 @@ class SimaObserver {
   // the end for an ASCII file.
   virtual void OnEncoding(int64_t /*line*/, SimaEncoding /*encoding*/) {}
 
+  // Before the first line; `file_bytes` is the file's size (0 when not
+  // known), a hint for what to reserve.
+  virtual void OnBegin(uint64_t /*file_bytes*/) {}
+
   // A01 defining point `number`. `redefined` when an earlier A01 of the
   // same file defined the number already, with its coordinates and name in
   // before_x, before_y, before_name (valid during the call only).
@@ -68,6 +72,12 @@ class SimaObserver {
   // D99. `parcel` is the parcel it closed by repeating its first vertex,
   // or 0. `in_block` as for OnVertex (false: a D99 without a block).
   virtual void OnBlockEnd(int64_t /*line*/, int32_t /*parcel*/, bool /*in_block*/) {}
+
+  // After the last line, once for each point the file defines, in
+  // ascending number: its final definition, at x, y, went into stores.ften
+  // (when `boundary`) or stores.zten at index `store_index`.
+  virtual void OnFinalPoint(int32_t /*number*/, int32_t /*x*/, int32_t /*y*/, bool /*boundary*/,
+                            int32_t /*store_index*/) {}
 
   // A character of a UTF-8 file that CP932 cannot hold (or a byte sequence
   // that is not UTF-8) in the name field of the line was replaced by 〓.

@@ -107,6 +107,7 @@ class Reader {
   void Run() {
     const int32_t fudes_before = stores_.fude.FudeCount();
     points_.ReserveNames(source_.FileSize());
+    observer_->OnBegin(source_.FileSize());
     std::string_view line;
     while (source_.Next(&line)) {
       if (!encoding_decided_) DecideEncoding(&line);
@@ -300,15 +301,19 @@ class Reader {
         TZTenRec rec;
         rec.X = points_.X(n);
         rec.Y = points_.Y(n);
-        stores_.zten.AddZTen(rec, points_.Name(n));
+        int32_t index = 0;
+        stores_.zten.AddZTen(rec, points_.Name(n), &index);
         stores_.zten.Elevations().Append(points_.Z(n));
+        observer_->OnFinalPoint(n, rec.X, rec.Y, false, index);
       } else if (state == kBoundaryPoint) {
         TFTenRec rec;
         stores_.ften.Pool().PoolAppend(points_.Name(n), &rec.NameOfs, &rec.NameLen);
         rec.X = points_.X(n);
         rec.Y = points_.Y(n);
-        stores_.ften.AddFTen(rec);
+        int32_t index = 0;
+        stores_.ften.AddFTen(rec, &index);
         stores_.ften.Elevations().Append(points_.Z(n));
+        observer_->OnFinalPoint(n, rec.X, rec.Y, true, index);
       }
     }
   }
