@@ -35,8 +35,14 @@ struct P {
 
 // Sign of the cross product (b - a) x (c - a), exact.
 int Orient(const P& a, const P& b, const P& c) {
-  const __int128 d = static_cast<__int128>(b.x - a.x) * (c.y - a.y) -
-                     static_cast<__int128>(b.y - a.y) * (c.x - a.x);
+  const int64_t dx1 = b.x - a.x, dy1 = b.y - a.y, dx2 = c.x - a.x, dy2 = c.y - a.y;
+  constexpr int64_t kSmall = int64_t{1} << 30;
+  if (std::max({dx1, dy1, dx2, dy2}) < kSmall && std::min({dx1, dy1, dx2, dy2}) > -kSmall) {
+    // Each product below 2^60: 64 bits hold the difference.
+    const int64_t d = dx1 * dy2 - dy1 * dx2;
+    return d > 0 ? 1 : (d < 0 ? -1 : 0);
+  }
+  const __int128 d = static_cast<__int128>(dx1) * dy2 - static_cast<__int128>(dy1) * dx2;
   return d > 0 ? 1 : (d < 0 ? -1 : 0);
 }
 
