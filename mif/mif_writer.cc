@@ -12,6 +12,7 @@
 #include "geometry/area.h"
 #include "platform/env.h"
 #include "mif/out_file.h"
+#include "mif/output_set.h"
 
 namespace sima2mif {
 
@@ -178,15 +179,23 @@ constexpr const char* kFudeColumns =
 
 // Everything one call needs besides the stores.
 struct Writer {
-  std::string dir;
   const MifTemplates* templates;
   const std::function<std::string()>* coordsys_params;
   const MifOptions* options;
   Styles styles;
 
+  // The projection parameters follow "Earth Projection" as they are;
+  // without any, the table is a local plane in metres ("NonEarth"), which
+  // MapInfo and GDAL accept where an empty projection is refused. The
+  // bounds cover a plane rectangular zone (about 140 km around its origin).
   void PutCoordSysLine(OutFile& mif) {
-    mif.Put("CoordSys Earth Projection ");
-    mif.Put((*coordsys_params)());
+    const std::string params = (*coordsys_params)();
+    if (params.empty()) {
+      mif.Put("CoordSys NonEarth Units \"m\"");
+    } else {
+      mif.Put("CoordSys Earth Projection ");
+      mif.Put(params);
+    }
     mif.Put(" Bounds (-140000.0, -140000.0) (140000.0, 140000.0)\r\n");
   }
 
@@ -300,7 +309,7 @@ void WriteFudeTable(Writer& w, FudeStore& store, const FudeVtxStore& vtxs,
                       ? PutUInt(digits + 1, 0u - static_cast<uint32_t>(r.VtxCount))
                       : PutUInt(digits, static_cast<uint32_t>(r.VtxCount));
     if (r.VtxCount < 0) digits[0] = '-';
-    for (long pad = 4 - (d_end - digits); pad > 0; --pad) *p++ = ' ';
+    for (std::ptrdiff_t pad = 4 - (d_end - digits); pad > 0; --pad) *p++ = ' ';
     p = PutBytes(p, std::string_view(digits, static_cast<size_t>(d_end - digits)));
     mif.Advance(PutCrLf(p));
     const TFudeVtxRec* v = n > 0 ? &vtxs.Get(r.FirstVtx) : nullptr;
@@ -390,28 +399,32 @@ std::string CheckOutputDirectory(const std::string& out_path) {
   return dir;
 }
 
-void WriteMif(SurveyStores& stores, const std::string& out_path,
-              const std::string& fude_table, const std::string& ften_table,
-              const std::string& zten_table, const MifTemplates& templates,
-              const std::function<std::string()>& coordsys_params,
-              const MifOptions& options) {
+std::vector<std::string> MifFileNames(const std::string& fude_table,
+                                      const std::string& ften_table,
+                                      const std::string& zten_table) {
+  return {ften_table + ".MIF", ften_table + ".MID", zten_table + ".MIF",
+          zten_table + ".MID", fude_table + ".MIF", fude_table + ".MID"};
+}
+
+void WriteMifTables(SurveyStores& stores, OutputSet& set, const std::string& fude_table,
+                    const std::string& ften_table, const std::string& zten_table,
+                    const MifTemplates& templates,
+                    const std::function<std::string()>& coordsys_params,
+                    const MifOptions& options) {
   Writer w;
   w.options = &options;
-  w.dir = CheckOutputDirectory(out_path);
   w.templates = &templates;
   w.coordsys_params = &coordsys_params;
+  const std::vector<std::string> names = MifFileNames(fude_table, ften_table, zten_table);
 
-  const std::string stems[3] = {w.dir + ften_table, w.dir + zten_table, w.dir + fude_table};
-  // A directory in the way of a final name would only show at the renames,
-  // after other files were replaced; refuse it before anything is written.
-  for (const std::string& stem : stems) {
-    for (const char* ext : {".MIF", ".MID"}) {
-      std::string path = stem + ext;
-      FileInfo info;
-      if (Env::Default()->Stat(path, false, &info) == 0 && info.kind == FileKind::kDirectory) {
-        throw ConvError(path, 0, "出力ファイルを置き換えられません: " +
-                                     SystemReason(CodeOf(ErrorKind::kIsDirectory)));
-      }
+  // A directory in the way of a final name would stop the replacement
+  // anyway; refuse it before anything is written.
+  for (const std::string& name : names) {
+    const std::string path = set.dir() + name;
+    FileInfo info;
+    if (Env::Default()->Stat(path, false, &info) == 0 && info.kind == FileKind::kDirectory) {
+      throw ConvError(path, 0, "出力ファイルを置き換えられません: " +
+                                   SystemReason(CodeOf(ErrorKind::kIsDirectory)));
     }
   }
 
@@ -419,12 +432,9 @@ void WriteMif(SurveyStores& stores, const std::string& out_path,
   TakeStyleLines(templates.zten_symbol, &w.styles.zten_symbol, nullptr);
   TakeStyleLines(templates.fude_styles, &w.styles.pen, &w.styles.brush);
 
-  OutFile files[6];
   for (int t = 0; t < 3; ++t) {
-    OutFile& mif = files[2 * t];
-    OutFile& mid = files[2 * t + 1];
-    mif.Create(w.dir, stems[t] + ".MIF");
-    mid.Create(w.dir, stems[t] + ".MID");
+    OutFile& mif = set.Add(names[static_cast<size_t>(2 * t)]);
+    OutFile& mid = set.Add(names[static_cast<size_t>(2 * t + 1)]);
     switch (t) {
       case 0: WriteFTenTable(w, stores.ften, mif, mid); break;
       case 1: WriteZTenTable(w, stores.zten, mif, mid); break;
@@ -433,15 +443,17 @@ void WriteMif(SurveyStores& stores, const std::string& out_path,
     mif.Close();
     mid.Close();
   }
-  const size_t extras = options.extra_files.size();
-  std::unique_ptr<OutFile[]> extra(new OutFile[extras]);
-  for (size_t k = 0; k < extras; ++k) {
-    extra[k].Create(w.dir, w.dir + options.extra_files[k].first);
-    extra[k].Put(options.extra_files[k].second);
-    extra[k].Close();
-  }
-  for (OutFile& f : files) f.MoveIntoPlace();
-  for (size_t k = 0; k < extras; ++k) extra[k].MoveIntoPlace();
+}
+
+void WriteMif(SurveyStores& stores, const std::string& out_path,
+              const std::string& fude_table, const std::string& ften_table,
+              const std::string& zten_table, const MifTemplates& templates,
+              const std::function<std::string()>& coordsys_params) {
+  OutputSet set(Env::Default(), CheckOutputDirectory(out_path), nullptr);
+  const MifOptions defaults;
+  WriteMifTables(stores, set, fude_table, ften_table, zten_table, templates, coordsys_params,
+                 defaults);
+  set.Commit();
 }
 
 }  // namespace sima2mif

@@ -11,6 +11,7 @@
 #include "check/finding.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
+#include "platform/env.h"
 
 namespace sima2mif {
 
@@ -24,6 +25,8 @@ struct ConversionContext {
   // The projection parameters (CP932 bytes) at the moment each header is
   // written; may change while the reader yields to the window.
   std::function<std::string()> coordsys_params;
+  // The system, or a test's wrapper of it, for the output.
+  Env* env = Env::Default();
 };
 
 // The report files written beside the tables.
@@ -64,14 +67,19 @@ struct ConversionSummary {
   bool areas = false;             // the area list was written
 };
 
-// Reads the inputs in order into ctx.stores under the check pass, then
-// writes everything the stores hold once, into the directory of
-// `out_path`, with the check report 点検結果.csv (and, with options.areas,
-// the area list 筆面積.csv) as part of the same set. The output directory
-// is checked before any input is read. Throws ConvError on any failure: an
-// input that cannot be opened (naming its path and the system's reason), a
-// malformed input, an output failure; nothing is written then. With
-// options.check_only nothing is written and the output is not looked at.
+// Reads the inputs in order into ctx.stores, then writes everything the
+// stores hold once, into the directory of `out_path`, as one output set
+// (mif/output_set.h: all six files replaced or none, durable once this
+// returns). Before any input is read the output directory is checked, its
+// lock taken (ctx.ui.Notice tells when another run holds it, and what an
+// interrupted earlier run left that was repaired), and an input that is
+// one of the six output files is refused. Every input is read under the
+// check pass; its report 点検結果.csv (and, with options.areas, the area
+// list 筆面積.csv) is part of the same set. Throws ConvError on any failure:
+// an input that cannot be opened (naming its path and the system's
+// reason), a malformed input, an output failure; nothing is written then.
+// With options.check_only nothing is written and the output is not looked
+// at.
 ConversionSummary ConvertFiles(const ConversionContext& ctx,
                                const std::vector<std::string>& in_paths,
                                const std::string& out_path, const std::string& fude_table,

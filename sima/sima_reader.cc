@@ -32,6 +32,7 @@ class SimaPntTable {
         y_(std::make_unique_for_overwrite<int32_t[]>(kMaxPointNumber + 1)),
         name_ofs_(std::make_unique_for_overwrite<uint32_t[]>(kMaxPointNumber + 1)),
         name_len_(std::make_unique_for_overwrite<uint8_t[]>(kMaxPointNumber + 1)),
+        line_(std::make_unique_for_overwrite<long[]>(kMaxPointNumber + 1)),
         z_(std::make_unique_for_overwrite<int32_t[]>(kMaxPointNumber + 1)) {
     if (!state_) throw std::bad_alloc();
   }
@@ -48,6 +49,8 @@ class SimaPntTable {
   int32_t X(int32_t n) const { return x_[n]; }
   int32_t Y(int32_t n) const { return y_[n]; }
   int32_t Z(int32_t n) const { return z_[n]; }
+  // The line of the A01 that defined point n.
+  long Line(int32_t n) const { return line_[n]; }
   std::string_view Name(int32_t n) const {
     return std::string_view(names_.data() + name_ofs_[n], name_len_[n]);
   }
@@ -61,9 +64,11 @@ class SimaPntTable {
         std::min<uint64_t>(file_bytes, uint64_t{kMaxPointNumber} * kMaxPointNameLen)));
   }
 
-  // A01: defines (or redefines) point n; `name` is cut already.
-  void Define(int32_t n, int32_t x, int32_t y, int32_t z, std::string_view name) {
+  // A01 at `line`: defines (or redefines) point n at elevation z; `name`
+  // is cut already.
+  void Define(int32_t n, int32_t x, int32_t y, int32_t z, std::string_view name, long line) {
     state_[n] = kControlPoint;
+    line_[n] = line;
     Touch(n);
     x_[n] = x;
     y_[n] = y;
@@ -89,11 +94,19 @@ class SimaPntTable {
   std::unique_ptr<int32_t[]> y_;
   std::unique_ptr<uint32_t[]> name_ofs_;
   std::unique_ptr<uint8_t[]> name_len_;
+  std::unique_ptr<long[]> line_;
   std::unique_ptr<int32_t[]> z_;  // elevations, thousandths
   std::string names_;  // every name of the file, one after another
   int32_t lowest_ = kMaxPointNumber + 1;
   int32_t highest_ = 0;
 };
+
+// A SIMA record code: an upper-case letter and two digits (G00, A01, D99,
+// F00, Z00 ...), the whole first field.
+bool IsRecordCode(std::string_view code) {
+  return code.size() == 3 && code[0] >= 'A' && code[0] <= 'Z' && code[1] >= '0' &&
+         code[1] <= '9' && code[2] >= '0' && code[2] <= '9';
+}
 
 // Reads the lines of one source into the stores.
 template <typename Source>
@@ -117,6 +130,12 @@ class Reader {
     }
     source_.Close();
     if (!encoding_decided_) observer_->OnEncoding(0, SimaEncoding::kAscii);
+    if (records_ == 0) {
+      // An empty file, a program, a CSV file, a MID file: converting it
+      // would replace good tables by empty ones.
+      throw ConvError(path_, 0,
+                      "SIMA ファイルではありません (A01、D00 などのレコードで始まる行がありません)");
+    }
     PostPass();
     LabelPass(fudes_before);
     observer_->OnEnd(source_.LineNumber());
@@ -125,6 +144,15 @@ class Reader {
  private:
   [[noreturn]] void Fail(const std::string& message) {
     throw ConvError(path_, source_.LineNumber(), message);
+  }
+
+  // A name that the stores can no longer take (their name offsets are
+  // 32-bit): the line that holds it.
+  [[noreturn]] void FailNamesFull(long line) {
+    throw ConvError(path_, line,
+                    "名前が多すぎます: 一回の変換で扱える点名・筆名の合計 (" +
+                        std::to_string(kMaxPoolBytes / (1024 * 1024)) +
+                        " MB) を超えます。入力ファイルを分けて変換してください");
   }
 
   // Takes the point number off the front of *rest.
@@ -208,7 +236,8 @@ class Reader {
   void HandleLine(std::string_view line) {
     std::string_view code;
     NextField(&line, &code);
-    if (code.size() != 3) return;
+    if (!IsRecordCode(code)) return;
+    ++records_;
     if (code == "A01") {
       A01(line);
     } else if (code == "B01") {
@@ -244,7 +273,7 @@ class Reader {
       p.before_name = points_.Name(n);
     }
     observer_->OnPoint(p);
-    points_.Define(n, x, y, elevation, name);
+    points_.Define(n, x, y, elevation, name, source_.LineNumber());
   }
 
   void B01(std::string_view rest) {
@@ -260,7 +289,7 @@ class Reader {
       return;
     }
     if (b01_count_ == 1) {
-      stores_.fude.AddFude(block_name_, &block_parcel_);
+      if (!stores_.fude.AddFude(block_name_, &block_parcel_)) FailNamesFull(source_.LineNumber());
       block_first_ = v;
     }
     int32_t vertex = 0;
@@ -302,12 +331,14 @@ class Reader {
         rec.X = points_.X(n);
         rec.Y = points_.Y(n);
         int32_t index = 0;
-        stores_.zten.AddZTen(rec, points_.Name(n), &index);
+        if (!stores_.zten.AddZTen(rec, points_.Name(n), &index)) FailNamesFull(points_.Line(n));
         stores_.zten.Elevations().Append(points_.Z(n));
         observer_->OnFinalPoint(n, rec.X, rec.Y, false, index);
       } else if (state == kBoundaryPoint) {
         TFTenRec rec;
-        stores_.ften.Pool().PoolAppend(points_.Name(n), &rec.NameOfs, &rec.NameLen);
+        if (!stores_.ften.Pool().PoolAppend(points_.Name(n), &rec.NameOfs, &rec.NameLen)) {
+          FailNamesFull(points_.Line(n));
+        }
         rec.X = points_.X(n);
         rec.Y = points_.Y(n);
         int32_t index = 0;
@@ -340,6 +371,7 @@ class Reader {
   bool utf8_ = false;
   bool in_block_ = false;  // a D00 without its D99 yet
   std::string converted_;  // the last name converted from UTF-8
+  int64_t records_ = 0;  // lines that begin with a record code
   // The block state: type of the last D00 (0 before the first), B01 lines
   // since it, the parcel its first B01 created and that B01's vertex.
   int32_t block_type_ = 0;

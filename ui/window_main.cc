@@ -33,7 +33,7 @@ int RunWindow(int argc, char** argv) {
   BoxMessageSink boxes;
   TsmainF smainF(stores,
                  WindowFiles{exe, CompanionPath(exe, ".ini"), CompanionPath(exe, ".PRJ")},
-                 &RunConversion, &boxes);
+                 &ConvertOne, &boxes);
   smainF.show();
   return app.exec();
 }
