@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "check/checker.h"
 #include "core/companion.h"
 #include "core/coordsys_list.h"
 #include "core/cp932.h"
@@ -39,6 +40,9 @@ struct Options {
   bool no_map = false;
   std::optional<std::string> map_only;  // the map's path, as given
   bool quiet = false;
+  bool check = false;
+  bool area = false;
+  bool elevation = false;
   bool help = false;
   bool version = false;
   std::vector<std::string> inputs;
@@ -71,6 +75,12 @@ bool SetFlag(Options& o, const std::string& name) {
     o.no_map = true;
   } else if (name == "quiet" || name == "q") {
     o.quiet = true;
+  } else if (name == "check") {
+    o.check = true;
+  } else if (name == "area") {
+    o.area = true;
+  } else if (name == "elevation") {
+    o.elevation = true;
   } else if (name == "help" || name == "h") {
     o.help = true;
   } else if (name == "version" || name == "V") {
@@ -359,13 +369,20 @@ void PrintUsage(std::ostream& out) {
          "      --control-table NAME   default 図根点\n"
          "      --no-map               write no map (the parcel table's name + .svg)\n"
          "      --map-only FILE.svg    write only the map, to FILE.svg, and no tables\n"
-         "  -q, --quiet                no progress, no summary\n"
+         "      --check                read and check only, write nothing; exit 0 when\n"
+         "                             there is no warning, 3 when there are warnings\n"
+         "      --area                 write each parcel's area (from its coordinates,\n"
+         "                             cut to 0.01 m2) into 地積, and 筆面積.csv\n"
+         "      --elevation            write the A01 elevations into 標高\n"
+         "  -q, --quiet                no progress, no summary, no findings\n"
          "  -h, --help                 print this help and exit\n"
          "  -V, --version              print the version and exit\n"
          "\n"
+         "Every input is checked: the findings go to 点検結果.csv beside the tables,\n"
+         "the warnings to stderr as FILE:LINE: 警告: message (with --check, all).\n"
          "Template files (.Ft1 .Ft2 .Zt1 .Zt2 .Fu1 .Fu2) and the list file are read\n"
          "from beside the executable. Exit status: 0 success, 1 an input or output\n"
-         "failed (nothing written), 2 usage error.\n";
+         "failed (nothing written), 2 usage error, 3 warnings found (--check).\n";
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -420,9 +437,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       if (path.find('/') == std::string::npos) path = "./" + path;
       std::string dir = CheckOutputDirectory(path);
       OutputSet set(ctx.env, dir, [&ui](const std::string& text) { ui.Notice(text); });
-      ReadFiles(ctx, o.inputs);
+      std::vector<Finding> findings = ReadFiles(ctx, o.inputs);
       OutFile& map = set.Add(path.substr(dir.size()));
-      map.Put(MapBytes(stores, o.inputs, {}, zone_text));
+      map.Put(MapBytes(stores, o.inputs, findings, zone_text));
       set.Commit();
       ui.Finish();
       if (!o.quiet) err << kProgram << ": 地図を書きました: " << path << "\n";
@@ -435,11 +452,25 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             {o.fude_table + ".svg", MapBytes(stores, in_paths, findings, zone_text)}};
       };
     }
-    ConversionSummary summary =
-        ConvertFiles(ctx, o.inputs, out_path, o.fude_table, o.ften_table, o.zten_table);
+    ConversionOptions options;
+    options.areas = o.area;
+    options.elevations = o.elevation;
+    options.check_only = o.check;
+    ConversionSummary summary = ConvertFiles(ctx, o.inputs, out_path, o.fude_table,
+                                             o.ften_table, o.zten_table, options);
     ui.Finish();
-    if (!o.quiet) err << kProgram << ": 変換終了: " << SummaryText(summary) << "\n";
-    return 0;
+    if (!o.quiet) {
+      // Warnings as a compiler prints them; --check shows the information
+      // too, a conversion leaves that to the report.
+      for (const Finding& f : summary.findings) {
+        if (o.check || f.kind == FindingKind::kWarning) {
+          err << kProgram << ": " << FindingText(f) << "\n";
+        }
+      }
+      if (!o.check) err << kProgram << ": 変換終了: " << SummaryText(summary) << "\n";
+      err << kProgram << ": " << CheckSummaryText(summary) << "\n";
+    }
+    return o.check && summary.warnings > 0 ? 3 : 0;
   } catch (const ConvError& e) {
     ui.Finish();
     err << kProgram << ": " << e.what() << "\n";

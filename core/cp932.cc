@@ -18,6 +18,79 @@ bool Utf8ToCp932(std::string_view utf8, std::string* out) {
   return SystemUtf8ToCp932(utf8, out, &consumed);
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 character at the front of `s`, or 0.
+size_t Utf8CharLength(std::string_view s) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char c = b(0);
+  if (c < 0x80) return 1;
+  size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;  // no overlong forms
+    if (c == 0xED) hi = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (s.size() < n || b(1) < lo || b(1) > hi) return 0;
+  for (size_t i = 2; i < n; ++i) {
+    if (b(i) < 0x80 || b(i) > 0xBF) return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+  while (!text.empty()) {
+    size_t n = Utf8CharLength(text);
+    if (n == 0) return false;
+    text.remove_prefix(n);
+  }
+  return true;
+}
+
+std::string Utf8ToCp932Substituting(std::string_view utf8, bool* substituted) {
+  *substituted = false;
+  bool ascii = true;
+  for (char c : utf8) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) return std::string(utf8);
+  std::string out;
+  size_t consumed;
+  if (IsValidUtf8(utf8) && SystemUtf8ToCp932(utf8, &out, &consumed)) return out;
+  out.clear();
+  while (!utf8.empty()) {
+    size_t n = Utf8CharLength(utf8);
+    if (n == 0) {
+      n = 1;  // one byte that starts no character
+    } else if (n == 1) {
+      out += utf8[0];
+      utf8.remove_prefix(1);
+      continue;
+    } else if (SystemUtf8ToCp932(utf8.substr(0, n), &out, &consumed)) {
+      utf8.remove_prefix(n);
+      continue;
+    }
+    out += "\x81\xAC";  // 〓
+    *substituted = true;
+    utf8.remove_prefix(n);
+  }
+  return out;
+}
+
 std::string Cp932ToUtf8Lossy(std::string_view cp932) {
   std::string out;
   while (!cp932.empty()) {

@@ -16,6 +16,15 @@ bool Cp932ToUtf8(std::string_view cp932, std::string* out);
 // or holds a character that CP932 cannot represent.
 bool Utf8ToCp932(std::string_view utf8, std::string* out);
 
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or
+// code points above U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+
+// UTF-8 to CP932 for names read from a UTF-8 file: every character that
+// CP932 cannot hold, and every byte sequence that is not UTF-8, becomes
+// 〓 (0x81 0xAC); *substituted tells whether that happened.
+std::string Utf8ToCp932Substituting(std::string_view utf8, bool* substituted);
+
 // CP932 bytes to UTF-8 for display: every byte that does not start a valid
 // character is shown as \xNN. Never fails.
 std::string Cp932ToUtf8Lossy(std::string_view cp932);

@@ -123,6 +123,7 @@ template class RecordArray<TZTenRec>;
 template class RecordArray<TFTenRec>;
 template class RecordArray<TFudeRec>;
 template class RecordArray<TFudeVtxRec>;
+template class RecordArray<int32_t>;
 
 namespace {
 
@@ -258,8 +259,10 @@ SurveyStores::Mark SurveyStores::GetMark() const {
 
 void SurveyStores::Rollback(const Mark& m) {
   zten.recs_.TruncateTo(m.ztens);
+  if (zten.elevations_.Count() > m.ztens) zten.elevations_.TruncateTo(m.ztens);
   zten.pool_.TruncateTo(m.zten_pool);
   ften.recs_.TruncateTo(m.ftens);
+  if (ften.elevations_.Count() > m.ftens) ften.elevations_.TruncateTo(m.ftens);
   ften.pool_.TruncateTo(m.ften_pool);
   fude.recs_.TruncateTo(m.fudes);
   fude.pool_.TruncateTo(m.fude_pool);

@@ -145,10 +145,17 @@ class ZTenStore {
   NamePool& Pool() { return pool_; }
   const RecordArray<TZTenRec>& Records() const { return recs_; }
 
+  // The elevation (thousandths; 0 when the A01 line left it empty) of
+  // record i is Elevations().At(i) when Elevations().Count() reaches i.
+  // Kept apart from the records, which the writer walks without it.
+  RecordArray<int32_t>& Elevations() { return elevations_; }
+  const RecordArray<int32_t>& Elevations() const { return elevations_; }
+
  private:
   friend class SurveyStores;
   NamePool pool_;
   RecordArray<TZTenRec> recs_;
+  RecordArray<int32_t> elevations_;
   int32_t cursor_ = 0;
 };
 
@@ -165,10 +172,15 @@ class FTenStore {
   NamePool& Pool() { return pool_; }
   const RecordArray<TFTenRec>& Records() const { return recs_; }
 
+  // As ZTenStore::Elevations.
+  RecordArray<int32_t>& Elevations() { return elevations_; }
+  const RecordArray<int32_t>& Elevations() const { return elevations_; }
+
  private:
   friend class SurveyStores;
   NamePool pool_;
   RecordArray<TFTenRec> recs_;
+  RecordArray<int32_t> elevations_;
   int32_t cursor_ = 0;
 };
 

@@ -2,12 +2,14 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/cp932.h"
 #include "core/errors.h"
 #include "core/text_lines.h"
+#include "geometry/area.h"
 #include "platform/env.h"
 #include "mif/out_file.h"
 #include "mif/output_set.h"
@@ -184,6 +186,7 @@ constexpr const char* kFudeColumns =
 struct Writer {
   const MifTemplates* templates;
   const std::function<std::string()>* coordsys_params;
+  const MifOptions* options;
   Styles styles;
 
   // The projection parameters follow "Earth Projection" as they are;
@@ -226,6 +229,11 @@ void PutPointObject(OutFile& mif, int32_t x, int32_t y, std::string_view symbol_
   mif.Put(symbol_line);
 }
 
+// The elevation of point i when asked for and kept, else 0.
+int32_t Elevation(const Writer& w, const RecordArray<int32_t>& elevations, int32_t i) {
+  return w.options->elevations && i <= elevations.Count() ? elevations.At(i) : 0;
+}
+
 void WriteFTenTable(Writer& w, FTenStore& store, OutFile& mif, OutFile& mid) {
   // Deliberately "Version 450" here and "Version 300" for the other two
   // tables: the tables MapInfo users already hold look like this, and the
@@ -248,7 +256,9 @@ void WriteFTenTable(Writer& w, FTenStore& store, OutFile& mif, OutFile& mid) {
     p = FormatCoord(r.X, p);
     *p++ = ',';
     p = FormatCoord(r.Y, p);
-    p = PutBytes(p, ",0.000,0,0,0,\"\",0,0,");
+    *p++ = ',';
+    p = FormatCoord(Elevation(w, store.Elevations(), i), p);
+    p = PutBytes(p, ",0,0,0,\"\",0,0,");
     mid.Advance(PutCrLf(p));
   }
 }
@@ -277,7 +287,9 @@ void WriteZTenTable(Writer& w, ZTenStore& store, OutFile& mif, OutFile& mid) {
     p = FormatCoord(r.X, p);
     *p++ = ',';
     p = FormatCoord(r.Y, p);
-    p = PutBytes(p, ",0.000,0,0,0,0,\"\",0");
+    *p++ = ',';
+    p = FormatCoord(Elevation(w, store.Elevations(), i), p);
+    p = PutBytes(p, ",0,0,0,0,\"\",0");
     mid.Advance(PutCrLf(p));
   }
 }
@@ -329,7 +341,13 @@ void WriteFudeTable(Writer& w, FudeStore& store, const FudeVtxStore& vtxs,
     p = PutUInt(p, static_cast<uint32_t>(i));
     p = PutBytes(p, ",,,,\"\",,\"\",");
     p = PutQuoted(p, store.FudeNameView(r));
-    p = PutBytes(p, ",,\"\",\"\",0,\"\",0,0,\"\",\"\",\"\"");
+    p = PutBytes(p, ",,\"\",\"\",0,\"\",0,");
+    if (w.options->areas) {
+      p = PutBytes(p, AreaText(AreaHundredths(n >= 3 ? RingTwiceArea(v, n) : 0)));
+    } else {
+      *p++ = '0';
+    }
+    p = PutBytes(p, ",\"\",\"\",\"\"");
     mid.Advance(PutCrLf(p));
   }
 }
@@ -399,8 +417,10 @@ std::vector<std::string> MifFileNames(const std::string& fude_table,
 void WriteMifTables(SurveyStores& stores, OutputSet& set, const std::string& fude_table,
                     const std::string& ften_table, const std::string& zten_table,
                     const MifTemplates& templates,
-                    const std::function<std::string()>& coordsys_params) {
+                    const std::function<std::string()>& coordsys_params,
+                    const MifOptions& options) {
   Writer w;
+  w.options = &options;
   w.templates = &templates;
   w.coordsys_params = &coordsys_params;
   const std::vector<std::string> names = MifFileNames(fude_table, ften_table, zten_table);
@@ -438,7 +458,9 @@ void WriteMif(SurveyStores& stores, const std::string& out_path,
               const std::string& zten_table, const MifTemplates& templates,
               const std::function<std::string()>& coordsys_params) {
   OutputSet set(Env::Default(), CheckOutputDirectory(out_path), nullptr);
-  WriteMifTables(stores, set, fude_table, ften_table, zten_table, templates, coordsys_params);
+  const MifOptions defaults;
+  WriteMifTables(stores, set, fude_table, ften_table, zten_table, templates, coordsys_params,
+                 defaults);
   set.Commit();
 }
 

@@ -20,6 +20,14 @@ constexpr const char* kDefaultParcelTable = "調査後";
 constexpr const char* kDefaultBoundaryTable = "筆界点";
 constexpr const char* kDefaultControlTable = "図根点";
 
+// What the tables hold besides what they always hold: areas (座標求積,
+// truncated to 0.01 m²) in the parcel table's 地積 column, elevations in the
+// point tables' 標高 columns; without them both are 0 as always.
+struct MifOptions {
+  bool areas = false;
+  bool elevations = false;
+};
+
 // The six file names of the three tables, in the order they are written:
 // boundary points, control points, parcels, each .MIF then .MID.
 std::vector<std::string> MifFileNames(const std::string& fude_table,
@@ -35,7 +43,8 @@ std::vector<std::string> MifFileNames(const std::string& fude_table,
 void WriteMifTables(SurveyStores& stores, OutputSet& set, const std::string& fude_table,
                     const std::string& ften_table, const std::string& zten_table,
                     const MifTemplates& templates,
-                    const std::function<std::string()>& coordsys_params);
+                    const std::function<std::string()>& coordsys_params,
+                    const MifOptions& options = MifOptions());
 
 // The same into the directory part of `out_path` through an output set of
 // its own, committed: the files of those names are replaced all together

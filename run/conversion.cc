@@ -1,5 +1,6 @@
 #include "run/conversion.h"
 
+#include "check/checker.h"
 #include "core/errors.h"
 #include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
@@ -10,9 +11,10 @@ namespace sima2mif {
 
 namespace {
 
-void ReadInput(const ConversionContext& ctx, const std::string& in_path) {
+void ReadInput(const ConversionContext& ctx, const std::string& in_path, Checker* checker) {
   int err = 0;
-  if (ReadSima(in_path, ctx.stores, ctx.ui, &err)) return;
+  checker->BeginFile(in_path);
+  if (ReadSima(in_path, ctx.stores, ctx.ui, &err, checker)) return;
   if (in_path.empty()) {
     throw ConvError("", 0, "入力ファイルが指定されていません");
   }
@@ -45,28 +47,50 @@ void RefuseOutputAsInput(Env& env, const std::vector<std::string>& in_paths,
 
 }  // namespace
 
-void ReadFiles(const ConversionContext& ctx, const std::vector<std::string>& in_paths) {
-  for (const std::string& in_path : in_paths) ReadInput(ctx, in_path);
+std::vector<Finding> ReadFiles(const ConversionContext& ctx,
+                               const std::vector<std::string>& in_paths) {
+  Checker checker(ctx.stores, ctx.coordsys_params ? ctx.coordsys_params() : std::string());
+  for (const std::string& in_path : in_paths) ReadInput(ctx, in_path, &checker);
+  return checker.SortedFindings();
 }
 
 ConversionSummary ConvertFiles(const ConversionContext& ctx,
                                const std::vector<std::string>& in_paths,
                                const std::string& out_path, const std::string& fude_table,
-                               const std::string& ften_table, const std::string& zten_table) {
+                               const std::string& ften_table, const std::string& zten_table,
+                               const ConversionOptions& options) {
   // A run that could not write would still leave its records in the stores,
   // to be written twice by the next run: refuse an unusable output first.
   ConversionSummary summary;
+  Checker checker(ctx.stores, ctx.coordsys_params ? ctx.coordsys_params() : std::string());
+  if (options.check_only) {
+    for (const std::string& in_path : in_paths) ReadInput(ctx, in_path, &checker);
+    summary.findings = checker.SortedFindings();
+    summary.warnings = checker.Warnings();
+    summary.infos = checker.Infos();
+    return summary;
+  }
   summary.out_dir = CheckOutputDirectory(out_path);
   OutputSet set(ctx.env, summary.out_dir, [&ctx](const std::string& text) { ctx.ui.Notice(text); });
-  std::vector<std::string> out_names = MifFileNames(fude_table, ften_table, zten_table);
-  RefuseOutputAsInput(*ctx.env, in_paths, summary.out_dir, out_names);
-  ReadFiles(ctx, in_paths);
+  std::vector<std::string> names = MifFileNames(fude_table, ften_table, zten_table);
+  names.push_back(kCheckReportName);
+  if (options.areas) names.push_back(kAreaListName);
+  RefuseOutputAsInput(*ctx.env, in_paths, summary.out_dir, names);
+  for (const std::string& in_path : in_paths) ReadInput(ctx, in_path, &checker);
+  summary.findings = checker.SortedFindings();
+  summary.warnings = checker.Warnings();
+  summary.infos = checker.Infos();
   const MifTemplates templates = LoadMifTemplates(ctx.exe_path);
+  MifOptions mif;
+  mif.areas = options.areas;
+  mif.elevations = options.elevations;
   WriteMifTables(ctx.stores, set, fude_table, ften_table, zten_table, templates,
-                 ctx.coordsys_params);
+                 ctx.coordsys_params, mif);
+  set.Add(kCheckReportName).Put(FindingsCsv(summary.findings));
+  if (options.areas) set.Add(kAreaListName).Put(AreasCsv(ctx.stores, checker));
+  summary.areas = options.areas;
   if (ctx.extra_files) {
-    const std::vector<Finding> findings;  // until the check pass runs here
-    for (const ExtraFile& extra : ctx.extra_files(in_paths, findings)) {
+    for (const ExtraFile& extra : ctx.extra_files(in_paths, summary.findings)) {
       OutFile& file = set.Add(extra.name);
       file.Put(extra.bytes);
       file.Close();
@@ -84,12 +108,31 @@ std::string SummaryText(const ConversionSummary& s) {
          " 点、筆 " + std::to_string(s.fudes) + " 筆 → " + s.out_dir;
 }
 
+std::string CheckSummaryText(const ConversionSummary& s) {
+  std::string t = "点検: 警告 " + std::to_string(s.warnings) + " 件、情報 " +
+                  std::to_string(s.infos) + " 件";
+  if (!s.out_dir.empty()) {
+    t += std::string(" (") + kCheckReportName;
+    if (s.areas) t += std::string("、") + kAreaListName;
+    t += ")";
+  }
+  return t;
+}
+
+void RunConversionWith(const ConversionContext& ctx, const std::string& in_path,
+                       const std::string& out_path, const std::string& fude_table,
+                       const std::string& ften_table, const std::string& zten_table,
+                       const ConversionOptions& options) {
+  ConversionSummary summary =
+      ConvertFiles(ctx, {in_path}, out_path, fude_table, ften_table, zten_table, options);
+  ctx.ui.ShowMessage("変換終了", SummaryText(summary) + "\n" + CheckSummaryText(summary));
+}
+
 void RunConversion(const ConversionContext& ctx, const std::string& in_path,
                    const std::string& out_path, const std::string& fude_table,
                    const std::string& ften_table, const std::string& zten_table) {
-  ConversionSummary summary =
-      ConvertFiles(ctx, {in_path}, out_path, fude_table, ften_table, zten_table);
-  ctx.ui.ShowMessage("変換終了", SummaryText(summary));
+  RunConversionWith(ctx, in_path, out_path, fude_table, ften_table, zten_table,
+                    ConversionOptions());
 }
 
 }  // namespace sima2mif

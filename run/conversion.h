@@ -43,21 +43,42 @@ struct ConversionContext {
       extra_files = {};
 };
 
+// The report files written beside the tables.
+constexpr const char* kCheckReportName = "点検結果.csv";
+constexpr const char* kAreaListName = "筆面積.csv";
+
+// What a conversion does besides the tables of today.
+struct ConversionOptions {
+  bool areas = false;       // 地積 from the coordinates, and the area list
+  bool elevations = false;  // 標高 from the A01 lines
+  bool check_only = false;  // read and check, write nothing
+};
+
 // Reads `in_path` with ReadSima, writes the three pairs into the directory
 // of `out_path` with WriteMif, then shows "変換終了" through ctx.ui. Table
 // names are native file-name stems. Throws ConvError on any failure (an
 // input that cannot be opened included); nothing is written then and the
 // completion message is not shown.
+void RunConversionWith(const ConversionContext& ctx, const std::string& in_path,
+                       const std::string& out_path, const std::string& fude_table,
+                       const std::string& ften_table, const std::string& zten_table,
+                       const ConversionOptions& options);
+// The same with the default options.
 void RunConversion(const ConversionContext& ctx, const std::string& in_path,
                    const std::string& out_path, const std::string& fude_table,
                    const std::string& ften_table, const std::string& zten_table);
 
-// What a write put into the three tables, and where.
+// What a write put into the three tables, and where; what the check pass
+// found.
 struct ConversionSummary {
   int32_t ftens = 0;   // boundary points
   int32_t ztens = 0;   // control points
   int32_t fudes = 0;   // parcels
   std::string out_dir;  // the output directory, native, ending in "/"
+  int32_t warnings = 0;
+  int32_t infos = 0;
+  std::vector<Finding> findings;  // sorted by file and line
+  bool areas = false;             // the area list was written
 };
 
 // Reads the inputs in order into ctx.stores, then writes everything the
@@ -66,20 +87,31 @@ struct ConversionSummary {
 // returns). Before any input is read the output directory is checked, its
 // lock taken (ctx.ui.Notice tells when another run holds it, and what an
 // interrupted earlier run left that was repaired), and an input that is
-// one of the six output files is refused. Throws ConvError on any failure:
+// one of the six output files is refused. Every input is read under the
+// check pass; its report 点検結果.csv (and, with options.areas, the area
+// list 筆面積.csv) is part of the same set. Throws ConvError on any failure:
 // an input that cannot be opened (naming its path and the system's
 // reason), a malformed input, an output failure; nothing is written then.
+// With options.check_only nothing is written and the output is not looked
+// at.
 ConversionSummary ConvertFiles(const ConversionContext& ctx,
                                const std::vector<std::string>& in_paths,
                                const std::string& out_path, const std::string& fude_table,
-                               const std::string& ften_table, const std::string& zten_table);
+                               const std::string& ften_table, const std::string& zten_table,
+                               const ConversionOptions& options = ConversionOptions());
 
-// Reads the inputs in order into ctx.stores and writes nothing. Throws
+// Reads the inputs in order into ctx.stores, runs the check pass over them
+// and writes nothing; returns the findings sorted by file and line. Throws
 // ConvError as ConvertFiles does.
-void ReadFiles(const ConversionContext& ctx, const std::vector<std::string>& in_paths);
+std::vector<Finding> ReadFiles(const ConversionContext& ctx,
+                               const std::vector<std::string>& in_paths);
 
 // One line for the user: the counts and the output directory (UTF-8).
 std::string SummaryText(const ConversionSummary& summary);
+
+// The check's counts and the report's name, for the user (UTF-8):
+// "点検: 警告 2 件、情報 3 件 (点検結果.csv)".
+std::string CheckSummaryText(const ConversionSummary& summary);
 
 }  // namespace sima2mif
 

@@ -32,7 +32,8 @@ class SimaPntTable {
         y_(std::make_unique_for_overwrite<int32_t[]>(kMaxPointNumber + 1)),
         name_ofs_(std::make_unique_for_overwrite<uint32_t[]>(kMaxPointNumber + 1)),
         name_len_(std::make_unique_for_overwrite<uint8_t[]>(kMaxPointNumber + 1)),
-        line_(std::make_unique_for_overwrite<uint32_t[]>(kMaxPointNumber + 1)) {
+        line_(std::make_unique_for_overwrite<uint32_t[]>(kMaxPointNumber + 1)),
+        z_(std::make_unique_for_overwrite<int32_t[]>(kMaxPointNumber + 1)) {
     if (!state_) throw std::bad_alloc();
   }
 
@@ -47,6 +48,7 @@ class SimaPntTable {
   int32_t Highest() const { return highest_; }
   int32_t X(int32_t n) const { return x_[n]; }
   int32_t Y(int32_t n) const { return y_[n]; }
+  int32_t Z(int32_t n) const { return z_[n]; }
   // The line of the A01 that defined point n.
   long Line(int32_t n) const { return static_cast<long>(line_[n]); }
   std::string_view Name(int32_t n) const {
@@ -62,8 +64,9 @@ class SimaPntTable {
         std::min<uint64_t>(file_bytes, uint64_t{kMaxPointNumber} * kMaxPointNameLen)));
   }
 
-  // A01 at `line`: defines (or redefines) point n; `name` is cut already.
-  void Define(int32_t n, int32_t x, int32_t y, std::string_view name, long line) {
+  // A01 at `line`: defines (or redefines) point n at elevation z; `name`
+  // is cut already.
+  void Define(int32_t n, int32_t x, int32_t y, int32_t z, std::string_view name, long line) {
     state_[n] = kControlPoint;
     // 32 bits as the other per-point arrays; a line beyond is shown as
     // the last that fits (a file of four billion lines is no survey).
@@ -71,6 +74,7 @@ class SimaPntTable {
     Touch(n);
     x_[n] = x;
     y_[n] = y;
+    z_[n] = z;
     name_ofs_[n] = static_cast<uint32_t>(names_.size());
     name_len_[n] = static_cast<uint8_t>(name.size());
     names_.append(name);
@@ -93,6 +97,7 @@ class SimaPntTable {
   std::unique_ptr<uint32_t[]> name_ofs_;
   std::unique_ptr<uint8_t[]> name_len_;
   std::unique_ptr<uint32_t[]> line_;
+  std::unique_ptr<int32_t[]> z_;  // elevations, thousandths
   std::string names_;  // every name of the file, one after another
   int32_t lowest_ = kMaxPointNumber + 1;
   int32_t highest_ = 0;
@@ -119,19 +124,24 @@ bool IsRecordCode(std::string_view code) {
 template <typename Source>
 class Reader {
  public:
-  Reader(Source& source, const std::string& path, SurveyStores& stores, UiPort& ui)
-      : source_(source), path_(path), stores_(stores), ui_(ui) {}
+  Reader(Source& source, const std::string& path, SurveyStores& stores, UiPort& ui,
+         SimaObserver* observer)
+      : source_(source), path_(path), stores_(stores), ui_(ui),
+        observer_(observer ? observer : &null_observer_) {}
 
   void Run() {
     const int32_t fudes_before = stores_.fude.FudeCount();
     points_.ReserveNames(source_.FileSize());
+    observer_->OnBegin(source_.FileSize());
     std::string_view line;
     while (source_.Next(&line)) {
+      if (!encoding_decided_) DecideEncoding(&line);
       HandleLine(line);
       ui_.ProcessEvents();
       if (source_.TakeRefilled()) ui_.ReadProgress(source_.BytesConsumed(), source_.FileSize());
     }
     source_.Close();
+    if (!encoding_decided_) observer_->OnEncoding(0, SimaEncoding::kAscii);
     if (records_ == 0) {
       // An empty file, a program, a CSV file, a MID file: converting it
       // would replace good tables by empty ones.
@@ -140,6 +150,7 @@ class Reader {
     }
     PostPass();
     LabelPass(fudes_before);
+    observer_->OnEnd(source_.LineNumber());
   }
 
  private:
@@ -203,6 +214,37 @@ class Reader {
     return v;
   }
 
+  // Until a line decides the encoding (see SimaEncoding): strips the
+  // byte-order mark of the first line, looks for a byte above 0x7F.
+  void DecideEncoding(std::string_view* line) {
+    if (source_.LineNumber() == 1 && line->substr(0, 3) == "\xEF\xBB\xBF") {
+      line->remove_prefix(3);
+      SetEncoding(SimaEncoding::kUtf8Bom);
+      return;
+    }
+    for (char c : *line) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        SetEncoding(IsValidUtf8(*line) ? SimaEncoding::kUtf8 : SimaEncoding::kCp932);
+        return;
+      }
+    }
+  }
+
+  void SetEncoding(SimaEncoding e) {
+    encoding_decided_ = true;
+    utf8_ = e == SimaEncoding::kUtf8 || e == SimaEncoding::kUtf8Bom;
+    observer_->OnEncoding(source_.LineNumber(), e);
+  }
+
+  // A name field as CP932 bytes: a UTF-8 file's names are converted.
+  std::string_view NameBytes(std::string_view field) {
+    if (!utf8_) return field;
+    bool substituted = false;
+    converted_ = Utf8ToCp932Substituting(field, &substituted);
+    if (substituted) observer_->OnSubstituted(source_.LineNumber(), converted_);
+    return converted_;
+  }
+
   void HandleLine(std::string_view line) {
     std::string_view code;
     NextField(&line, &code);
@@ -228,11 +270,22 @@ class Reader {
     int32_t x = 0, y = 0, elevation = 0;
     CoordField ry = Coord(&rest, &first, "X座標", &y);
     CoordField rx = Coord(&rest, &second, "Y座標", &x);
-    Coord(&rest, &third, "標高", &elevation);
+    CoordField rz = Coord(&rest, &third, "標高", &elevation);
     CheckRange(rx, second, "Y座標");
     CheckRange(ry, first, "X座標");
+    if (rz != CoordField::kOk) elevation = 0;
+    name = NameBytes(name);
     name = name.substr(0, Cp932CutLength(name, kMaxPointNameLen));
-    points_.Define(n, x, y, name, source_.LineNumber());
+    SimaObserver::PointLine p{source_.LineNumber(), n, name, x, y, false, 0, 0, {},
+                              rz != CoordField::kOk};
+    if (points_.State(n) != kNoPoint) {
+      p.redefined = true;
+      p.before_x = points_.X(n);
+      p.before_y = points_.Y(n);
+      p.before_name = points_.Name(n);
+    }
+    observer_->OnPoint(p);
+    points_.Define(n, x, y, elevation, name, source_.LineNumber());
   }
 
   void B01(std::string_view rest) {
@@ -243,12 +296,17 @@ class Reader {
     }
     TFudeVtxRec v{points_.X(n), points_.Y(n)};
     points_.SetState(n, kBoundaryPoint);
-    if (block_type_ != kParcelBlockType) return;
+    if (block_type_ != kParcelBlockType) {
+      observer_->OnVertex(source_.LineNumber(), n, 0, 0, in_block_);
+      return;
+    }
     if (b01_count_ == 1) {
       if (!stores_.fude.AddFude(block_name_, &block_parcel_)) FailNamesFull(source_.LineNumber());
       block_first_ = v;
     }
-    stores_.fude_vtx.AddFudeVtx(block_parcel_, v);
+    int32_t vertex = 0;
+    stores_.fude_vtx.AddFudeVtx(block_parcel_, v, &vertex);
+    observer_->OnVertex(source_.LineNumber(), n, block_parcel_, vertex, in_block_);
   }
 
   void D00(std::string_view rest) {
@@ -258,16 +316,23 @@ class Reader {
     NextField(&rest, &type);
     Integer(number, "区画番号");
     int32_t t = Integer(type, "区画の種類");
+    name = NameBytes(name);
     block_name_.assign(name.data(), name.size());
+    observer_->OnBlockStart(source_.LineNumber(), block_name_, t);
+    in_block_ = true;
     block_type_ = t;
     b01_count_ = 0;
     block_parcel_ = 0;
   }
 
   void D99() {
+    int32_t closed = 0;
     if (block_type_ == kParcelBlockType && b01_count_ >= 1) {
       stores_.fude_vtx.AddFudeVtx(block_parcel_, block_first_);
+      closed = block_parcel_;
     }
+    observer_->OnBlockEnd(source_.LineNumber(), closed, in_block_);
+    in_block_ = false;
   }
 
   void PostPass() {
@@ -277,7 +342,10 @@ class Reader {
         TZTenRec rec;
         rec.X = points_.X(n);
         rec.Y = points_.Y(n);
-        if (!stores_.zten.AddZTen(rec, points_.Name(n))) FailNamesFull(points_.Line(n));
+        int32_t index = 0;
+        if (!stores_.zten.AddZTen(rec, points_.Name(n), &index)) FailNamesFull(points_.Line(n));
+        stores_.zten.Elevations().Append(points_.Z(n));
+        observer_->OnFinalPoint(n, rec.X, rec.Y, false, index);
       } else if (state == kBoundaryPoint) {
         TFTenRec rec;
         if (!stores_.ften.Pool().PoolAppend(points_.Name(n), &rec.NameOfs, &rec.NameLen)) {
@@ -285,7 +353,10 @@ class Reader {
         }
         rec.X = points_.X(n);
         rec.Y = points_.Y(n);
-        stores_.ften.AddFTen(rec);
+        int32_t index = 0;
+        stores_.ften.AddFTen(rec, &index);
+        stores_.ften.Elevations().Append(points_.Z(n));
+        observer_->OnFinalPoint(n, rec.X, rec.Y, true, index);
       }
     }
   }
@@ -304,7 +375,13 @@ class Reader {
   const std::string& path_;
   SurveyStores& stores_;
   UiPort& ui_;
+  SimaObserver null_observer_;
+  SimaObserver* observer_;
   SimaPntTable points_;
+  bool encoding_decided_ = false;
+  bool utf8_ = false;
+  bool in_block_ = false;  // a D00 without its D99 yet
+  std::string converted_;  // the last name converted from UTF-8
   int64_t records_ = 0;  // lines that begin with a record code
   // The block state: type of the last D00 (0 before the first), B01 lines
   // since it, the parcel its first B01 created and that B01's vertex.
@@ -336,10 +413,11 @@ class TextSource {
 };
 
 template <typename Source>
-void ReadInto(Source& source, const std::string& path, SurveyStores& stores, UiPort& ui) {
+void ReadInto(Source& source, const std::string& path, SurveyStores& stores, UiPort& ui,
+              SimaObserver* observer) {
   const SurveyStores::Mark mark = stores.GetMark();
   try {
-    Reader<Source>(source, path, stores, ui).Run();
+    Reader<Source>(source, path, stores, ui, observer).Run();
   } catch (...) {
     // A failed read leaves nothing behind: no half-read parcel reaches a
     // later write.
@@ -351,7 +429,8 @@ void ReadInto(Source& source, const std::string& path, SurveyStores& stores, UiP
 
 }  // namespace
 
-bool ReadSima(const std::string& path, SurveyStores& stores, UiPort& ui, int* open_errno) {
+bool ReadSima(const std::string& path, SurveyStores& stores, UiPort& ui, int* open_errno,
+              SimaObserver* observer) {
   LineReader source;
   int err = 0;
   if (!source.Open(path, &err)) {
@@ -359,16 +438,26 @@ bool ReadSima(const std::string& path, SurveyStores& stores, UiPort& ui, int* op
     return false;
   }
   ui.ReadProgress(0, source.FileSize());
-  ReadInto(source, path, stores, ui);
+  ReadInto(source, path, stores, ui, observer);
   ui.ReadProgress(source.BytesConsumed(), source.FileSize());
   return true;
 }
 
 bool ReadSimaText(std::string_view text, const std::string& name, SurveyStores& stores,
-                  UiPort& ui) {
+                  UiPort& ui, SimaObserver* observer) {
   TextSource source(text);
-  ReadInto(source, name, stores, ui);
+  ReadInto(source, name, stores, ui, observer);
   return true;
+}
+
+const char* EncodingName(SimaEncoding e) {
+  switch (e) {
+    case SimaEncoding::kAscii: return "ASCII (CP932 と同じ)";
+    case SimaEncoding::kCp932: return "CP932 (シフトJIS)";
+    case SimaEncoding::kUtf8: return "UTF-8";
+    case SimaEncoding::kUtf8Bom: return "UTF-8 (BOM付き)";
+  }
+  return "";
 }
 
 }  // namespace sima2mif

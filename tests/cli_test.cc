@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/coordsys_list.h"
+#include "core/cp932.h"
 #include "tests/test_util.h"
 
 namespace sima2mif {
@@ -183,7 +184,7 @@ TEST_F(CliTest, ConvertsWithSummaryAndChosenCoordSys) {
   EXPECT_EQ(Run({"-o", dir.File("out"), "--coordsys-entry", "1", dir.File("small.sim")}), 0)
       << err.str();
   EXPECT_EQ(err.str(), "sima2mif: 変換終了: 筆界点 3 点、図根点 1 点、筆 1 筆 → " +
-                           dir.File("out/") + "\n");
+                           dir.File("out/") + "\nsima2mif: 点検: 警告 0 件、情報 2 件 (点検結果.csv)\n");
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(Header("筆界点"),
             "CoordSys Earth Projection 8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0"
@@ -211,7 +212,8 @@ TEST_F(CliTest, SeveralInputsMergeAndTableNamesNameTheFiles) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.File("out"))) names.insert(e.path().filename());
   EXPECT_EQ(names, (std::set<std::string>{"筆.MIF", "筆.MID", "点 A.MIF", "点 A.MID",
-                                          "表ソ.MIF", "表ソ.MID", "筆.svg"}));
+                                          "表ソ.MIF", "表ソ.MID", "筆.svg",
+                                          "点検結果.csv"}));
   EXPECT_EQ(ReadFileBytes(dir.File("out/表ソ.MID")),
             "1,\"T.1\",\"T.1\",2.000,1.000,0.000,0,0,0,0,\"\",0\r\n"
             "2,\"K9\",\"K9\",6.000,5.000,0.000,0,0,0,0,\"\",0\r\n");
@@ -225,6 +227,7 @@ TEST_F(CliTest, MapBesideTheTablesUnlessNoMapAndAloneWithMapOnly) {
   };
   EXPECT_EQ(Run({"-q", "-o", dir.File("out"), "--coordsys-entry", "1", dir.File("small.sim")}), 0);
   std::set<std::string> tables(std::begin(kDefaultTableFiles), std::end(kDefaultTableFiles));
+  tables.insert("点検結果.csv");
   std::set<std::string> with_map = tables;
   with_map.insert("調査後.svg");
   EXPECT_EQ(names("out"), with_map);
@@ -298,6 +301,85 @@ TEST_F(CliTest, DefaultOutputIsTheCurrentDirectory) {
   EXPECT_EQ(status, 0) << err.str();
   EXPECT_NE(err.str().find("→ ./\n"), std::string::npos) << err.str();
   EXPECT_TRUE(fs::exists(dir.File("out/調査後.MIF")));
+}
+
+TEST_F(CliTest, CheckOnlyExitsThreeOnWarningsAndWritesNothing) {
+  // Point 3 is defined again elsewhere (line 6); the block is never closed.
+  WriteFileBytes(dir.File("faulty.sim"), Sjis(std::string(kSmall).substr(0, std::string(kSmall).size() - 6) +
+                                             "A01,3,杭3,0.000,11.000,,\r\n"));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> lines;  // that stderr must hold
+  } cases[] = {
+      {{"--check", dir.File("small.sim")}, 0, {"sima2mif: 点検: 警告 0 件、情報 1 件\n"}},
+      {{"--check", dir.File("faulty.sim")}, 3,
+       {"sima2mif: " + dir.File("faulty.sim") + ": 情報: 文字コード CP932",
+        "sima2mif: " + dir.File("faulty.sim") + ":5: 警告: 「1-1」区画が D99 で閉じられないまま",
+        "sima2mif: " + dir.File("faulty.sim") + ":9: 警告: 「3 杭3」点番号 3 が 行 3 と異なる座標",
+        "sima2mif: 点検: 警告 2 件、情報 1 件\n"}},
+      {{"-q", "--check", dir.File("faulty.sim")}, 3, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.args), c.status) << c.args[1];
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(err.str().find(line), std::string::npos) << line << "\n" << err.str();
+    }
+    if (c.lines.empty()) {
+      EXPECT_EQ(err.str(), "");
+    }
+    EXPECT_TRUE(fs::is_empty(dir.File("out")));
+  }
+  // A conversion prints the warnings only, and writes the report.
+  EXPECT_EQ(Run({"-o", dir.File("out"), dir.File("faulty.sim")}), 0);
+  EXPECT_EQ(err.str().find("情報: 文字コード"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find(":9: 警告: "), std::string::npos) << err.str();
+  std::string report;
+  ASSERT_TRUE(Cp932ToUtf8(ReadFileBytes(dir.File("out/点検結果.csv")), &report));
+  EXPECT_EQ(report.rfind("種別,ファイル,行,関連行,対象,内容\r\n", 0), 0u) << report;
+  EXPECT_NE(report.find("\"警告\",\"" + dir.File("faulty.sim") + "\",9,3,\"3 杭3\","), std::string::npos)
+      << report;
+}
+
+TEST_F(CliTest, AreasAndElevationsOnlyWhenAskedFor) {
+  WriteFileBytes(dir.File("z.sim"), Sjis("A01,1,a,0.000,0.000,12.345,\r\nA01,2,b,0.000,10.001,,\r\n"
+                                         "A01,3,c,9.999,0.000,-1.5,\r\nA01,4,d,5,5,7,\r\n"
+                                         "D00,1,1-1,1,\r\nB01,1,\r\nB01,2,\r\nB01,3,\r\nD99,\r\n"));
+  // 10.001 * 9.999 / 2 = 49.999999... m²: cut to 49.99.
+  const struct {
+    std::vector<std::string> flags;
+    std::string fude_area, ften_row1, zten_row1;
+    bool area_list;
+  } cases[] = {
+      {{}, ",0,", "1,\"a\",0.000,0.000,0.000,", "1,\"d\",\"d\",5.000,5.000,0.000,", false},
+      {{"--area"}, ",49.99,", "1,\"a\",0.000,0.000,0.000,", "1,\"d\",\"d\",5.000,5.000,0.000,", true},
+      {{"--elevation"}, ",0,", "1,\"a\",0.000,0.000,12.345,", "1,\"d\",\"d\",5.000,5.000,7.000,",
+       false},
+      {{"--area", "--elevation"}, ",49.99,", "1,\"a\",0.000,0.000,12.345,",
+       "1,\"d\",\"d\",5.000,5.000,7.000,", true},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir.File("out"));
+    fs::create_directories(dir.File("out"));
+    std::vector<std::string> args = c.flags;
+    args.insert(args.end(), {"-q", "-o", dir.File("out"), dir.File("z.sim")});
+    ASSERT_EQ(Run(args), 0) << err.str();
+    const std::string fude = ReadFileBytes(dir.File("out/調査後.MID"));
+    EXPECT_EQ(fude, "1,,,,\"\",,\"\",\"1-1\",,\"\",\"\",0,\"\",0" + c.fude_area.substr(0, c.fude_area.size() - 1) +
+                        ",\"\",\"\",\"\"\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("out/筆界点.MID")).rfind(c.ften_row1, 0), 0u);
+    EXPECT_EQ(ReadFileBytes(dir.File("out/図根点.MID")).rfind(c.zten_row1, 0), 0u);
+    const bool z = c.ften_row1.find("12.345") != std::string::npos;
+    EXPECT_NE(ReadFileBytes(dir.File("out/筆界点.MID"))
+                  .find(std::string("3,\"c\",0.000,9.999,") + (z ? "-1.500," : "0.000,")),
+              std::string::npos);
+    EXPECT_EQ(fs::exists(dir.File("out/筆面積.csv")), c.area_list);
+    if (c.area_list) {
+      EXPECT_EQ(ReadFileBytes(dir.File("out/筆面積.csv")),
+                Sjis("地番,地積(m2),頂点数,ファイル,行\r\n\"1-1\",49.99,3,\"" + dir.File("z.sim") +
+                     "\",5\r\n"));
+    }
+  }
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ class ConversionTest : public ::testing::Test {
 TEST_F(ConversionTest, RunsAccumulateAndEachWriteNumbersFromOne) {
   Run(dir.File("a.sim"));
   ASSERT_EQ(ui.messages, std::vector<std::string>{"変換終了"});
-  EXPECT_EQ(ui.details[0], "筆界点 3 点、図根点 1 点、筆 1 筆 → " + dir.File("out/"));
+  // The counts, then the check's counts and the report's name.
+  EXPECT_EQ(ui.details[0], "筆界点 3 点、図根点 1 点、筆 1 筆 → " + dir.File("out/") +
+                               "\n点検: 警告 0 件、情報 2 件 (点検結果.csv)");
   EXPECT_EQ(Mid("図根点"), "1,\"T.1\",\"T.1\",2.000,1.000,0.000,0,0,0,0,\"\",0\r\n");
   EXPECT_FALSE(fs::exists(dir.File("out/result.mif")));
 
@@ -67,7 +69,8 @@ TEST_F(ConversionTest, RunsAccumulateAndEachWriteNumbersFromOne) {
   params = "new";
   Run(dir.File("b.sim"));
   EXPECT_EQ(ui.messages.size(), 3u);
-  EXPECT_EQ(ui.details[2], "筆界点 7 点、図根点 3 点、筆 3 筆 → " + dir.File("out/"));
+  EXPECT_EQ(ui.details[2].substr(0, ui.details[2].find('\n')),
+            "筆界点 7 点、図根点 3 点、筆 3 筆 → " + dir.File("out/"));
   EXPECT_EQ(Mid("図根点"),
             "1,\"T.1\",\"T.1\",2.000,1.000,0.000,0,0,0,0,\"\",0\r\n"
             "2,\"T.1\",\"T.1\",2.000,1.000,0.000,0,0,0,0,\"\",0\r\n"

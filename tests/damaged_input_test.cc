@@ -171,8 +171,8 @@ TEST_F(DamagedInputTest, OddButReadableFilesGiveDefinedTables) {
       {"file cut in the middle of a double-byte name: the bytes as they are",
        "A01,1," + hyo + hyo.substr(0, 1),
        [&] { EXPECT_EQ(Table("図根点.MID"), ZRow(1, hyo + hyo.substr(0, 1), "0.000", "0.000")); }},
-      {"UTF-8 names pass byte for byte", "A01,1," + utf8_name + ",0,0\r\n",
-       [&] { EXPECT_EQ(Table("図根点.MID"), ZRow(1, utf8_name, "0.000", "0.000")); }},
+      {"a UTF-8 file's names are converted to CP932", "A01,1," + utf8_name + ",0,0\r\n",
+       [&] { EXPECT_EQ(Table("図根点.MID"), ZRow(1, Sjis(utf8_name), "0.000", "0.000")); }},
       {"coordinates at the ends of the range",
        "A01,1,a,-2147483.648,2147483.647\r\nA01,2,b,2147483.647,-2147483.648\r\n"
        "A01,3,c,2147483.647,2147483.647\r\n"
@@ -194,7 +194,8 @@ TEST_F(DamagedInputTest, OddButReadableFilesGiveDefinedTables) {
     RunConversion(run, in, dir.File("out/x.mif"), "調査後", "筆界点", "図根点");
     EXPECT_EQ(ui.messages, std::vector<std::string>{"変換終了"});
     c.check();
-    EXPECT_EQ(SnapshotDir(dir.File("out")).size(), 6u);
+    // The six tables and the check report.
+    EXPECT_EQ(SnapshotDir(dir.File("out")).size(), 7u);
   }
 }
 

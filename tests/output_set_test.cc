@@ -179,8 +179,8 @@ class OutputSetTest : public ::testing::Test {
 };
 
 TEST_F(OutputSetTest, TheInputsGiveDifferentSets) {
-  ASSERT_EQ(new_set.size(), 6u);
-  ASSERT_EQ(old_set.size(), 4u);
+  ASSERT_EQ(new_set.size(), 7u);  // the six tables and the check report
+  ASSERT_EQ(old_set.size(), 5u);  // four table files and the check report
   for (const auto& [name, bytes] : old_set) EXPECT_NE(bytes, new_set.at(name)) << name;
 }
 
@@ -327,7 +327,7 @@ TEST_F(OutputSetTest, EveryFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
     if (first_table_rename < 0) first_table_rename = static_cast<long>(i);
     last_table_rename = static_cast<long>(i);
   }
-  EXPECT_EQ(finals.size(), 6u);
+  EXPECT_EQ(finals.size(), 7u);  // the six tables and the check report
   // The journal and the folder are durable before the first table is
   // replaced, and the folder once more after the last.
   ASSERT_GE(journal_rename, 0);

@@ -1,0 +1,104 @@
+// The check pass: watches the SIMA reader (as its observer) and, after each
+// file, looks at what the file put into the stores. Findings never change
+// the tables.
+//
+// Every check is O(n log n) or better in points, vertices and parcels:
+// duplicate coordinates and duplicate names by sorting, overlaps through a
+// uniform grid of parcel boxes, self-crossings by brute force for small
+// rings and a sweep over edges sorted by x for large ones.
+#ifndef SIMA2MIF_CHECK_CHECKER_H_
+#define SIMA2MIF_CHECK_CHECKER_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check/finding.h"
+#include "core/stores.h"
+#include "sima/sima_observer.h"
+
+namespace sima2mif {
+
+// Where a parcel came from, for the area list.
+struct ParcelSource {
+  int32_t file = 0;       // index into Checker::Files()
+  int64_t d00_line = 0;   // the line of its D00
+  int32_t corners = 0;    // its vertices without the closing repeat
+};
+
+class Checker : public SimaObserver {
+ public:
+  // `stores` must outlive the checker; `coordsys_params` (CP932, as in the
+  // MIF headers; may be empty) decides whether the data's centre is given
+  // in latitude and longitude.
+  Checker(const SurveyStores& stores, std::string coordsys_params);
+  ~Checker() override;
+  Checker(const Checker&) = delete;
+  Checker& operator=(const Checker&) = delete;
+
+  // Before each file is read; `path` as given (native).
+  void BeginFile(const std::string& path);
+
+  // SimaObserver. OnEnd runs the checks of the whole file.
+  void OnEncoding(int64_t line, SimaEncoding encoding) override;
+  void OnPoint(const PointLine& p) override;
+  void OnBlockStart(int64_t line, std::string_view name, int32_t type) override;
+  void OnVertex(int64_t line, int32_t number, int32_t parcel, int32_t vertex,
+                bool in_block) override;
+  void OnBlockEnd(int64_t line, int32_t parcel, bool in_block) override;
+  void OnFinalPoint(int32_t number, int32_t x, int32_t y, bool boundary,
+                    int32_t store_index) override;
+  void OnBegin(uint64_t file_bytes) override;
+  void OnSubstituted(int64_t line, std::string_view name) override;
+  void OnEnd(int64_t lines) override;
+
+  // The findings so far, sorted by file (in reading order), line, second
+  // line, then as they were found.
+  std::vector<Finding> SortedFindings() const;
+  int32_t Warnings() const { return warnings_; }
+  int32_t Infos() const { return infos_; }
+
+  // The files in reading order, and the source of every parcel read while
+  // the checker watched, by FudeStore index (parcels of earlier runs are
+  // absent: Source returns null for them).
+  const std::vector<std::string>& Files() const { return files_; }
+  const ParcelSource* Source(int32_t fude_index) const;
+
+  // At most this many findings of one kind in one file; one more finding
+  // then says how many were left out.
+  static constexpr int32_t kMaxPerKind = 1000;
+
+ private:
+  struct FileState;
+  void Add(int kind, Finding f);
+  void CheckParcels();
+  void CheckPoints();
+
+  const SurveyStores& stores_;
+  std::string coordsys_params_;
+  std::vector<std::string> files_;
+  std::vector<Finding> findings_;
+  std::vector<int32_t> finding_file_;  // file index of each finding
+  int32_t warnings_ = 0;
+  int32_t infos_ = 0;
+  int32_t first_fude_ = 0;  // the first FudeStore index the checker saw
+  std::vector<ParcelSource> sources_;
+  std::unique_ptr<FileState> file_;
+};
+
+// The report 点検結果.csv: CP932 with CR LF, a header row, one finding a
+// row, every field quoted.
+std::string FindingsCsv(const std::vector<Finding>& findings);
+
+// The area list 筆面積.csv for the parcels of `checker` (those read while it
+// watched): name, area in m² truncated to 0.01, corners, file, D00 line.
+std::string AreasCsv(const SurveyStores& stores, const Checker& checker);
+
+// One finding for stderr, UTF-8, without a line end:
+// "FILE:LINE: 警告: 「subject」message" (no ":LINE" for line 0).
+std::string FindingText(const Finding& f);
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_CHECK_CHECKER_H_

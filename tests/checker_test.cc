@@ -1,0 +1,205 @@
+// The check pass: small SIMA files with the findings each must produce.
+#include "check/checker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/cp932.h"
+#include "sima/sima_reader.h"
+#include "tests/test_util.h"
+
+namespace sima2mif {
+namespace {
+
+// A 3 x 3 grid of points 10 m apart, on lines 1 to 9: point n lies at
+// easting 10 * ((n - 1) % 3), northing 10 * ((n - 1) / 3).
+//   7 8 9
+//   4 5 6
+//   1 2 3
+const std::string kGrid =
+    "A01,1,a,0,0\r\nA01,2,b,0,10\r\nA01,3,c,0,20\r\n"
+    "A01,4,d,10,0\r\nA01,5,e,10,10\r\nA01,6,f,10,20\r\n"
+    "A01,7,g,20,0\r\nA01,8,h,20,10\r\nA01,9,i,20,20\r\n";
+
+// A block of type 1 named `name` over the points, with or without D99.
+std::string Block(const std::string& name, std::vector<int> points, bool d99 = true) {
+  std::string s = "D00,1," + name + ",1,\r\n";
+  for (int n : points) s += "B01," + std::to_string(n) + ",\r\n";
+  if (d99) s += "D99,\r\n";
+  return s;
+}
+
+struct Expected {
+  FindingKind kind;
+  int64_t line;
+  int64_t line2;
+  std::string subject;  // UTF-8
+  bool operator==(const Expected&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Expected& e) {
+  return os << (e.kind == FindingKind::kWarning ? "警告" : "情報") << " line " << e.line << "/"
+            << e.line2 << " 「" << e.subject << "」";
+}
+
+struct Case {
+  const char* name;
+  std::string sima;
+  std::vector<Expected> findings;  // all but the encoding, in report order
+};
+
+std::vector<Finding> Check(const std::string& sima, const std::string& coordsys = "") {
+  NullUi ui;
+  SurveyStores stores;
+  Checker checker(stores, coordsys);
+  checker.BeginFile("t.sim");
+  ReadSimaText(sima, "t.sim", stores, ui, &checker);
+  return checker.SortedFindings();
+}
+
+std::vector<Expected> Summarize(const std::vector<Finding>& findings) {
+  std::vector<Expected> out;
+  for (const Finding& f : findings) {
+    if (f.message.find("文字コード") != std::string::npos) continue;
+    out.push_back({f.kind, f.line, f.line2, Cp932ToUtf8Lossy(f.subject)});
+  }
+  return out;
+}
+
+constexpr FindingKind W = FindingKind::kWarning;
+constexpr FindingKind I = FindingKind::kInfo;
+
+TEST(CheckerTest, FindingsOfSmallFiles) {
+  const std::vector<Case> cases = {
+      {"four squares sharing their sides", kGrid + Block("1-1", {1, 2, 5, 4}) +
+           Block("1-2", {2, 3, 6, 5}) + Block("1-3", {4, 5, 8, 7}) + Block("1-4", {5, 6, 9, 8}),
+       {}},
+      // Legal: two lobes meeting in one vertex (5), the outline touching
+      // itself without crossing. Also legal: the writer repeating the first
+      // point before D99, and a point defined twice alike.
+      {"a ring touching itself at a vertex", kGrid + Block("1", {1, 2, 5, 6, 9, 8, 5, 4}) +
+           Block("2", {2, 3, 6, 5, 2}) + "A01,5,e,10,10\r\n",
+       {}},
+      {"a point redefined with other coordinates", kGrid + "A01,5,e,10,11\r\n",
+       {{I, 0, 0, ""}, {W, 10, 5, "5 e"}}},
+      {"a point redefined with another name", kGrid + "A01,5,E,10,10\r\n",
+       {{I, 0, 0, ""}, {W, 10, 5, "5 E"}}},
+      {"two numbers at the same coordinates", kGrid + "A01,10,j,10.000,10\r\n",
+       {{I, 0, 0, ""}, {W, 10, 5, "10 j"}}},
+      {"the file ends in an open block", kGrid + Block("1-1", {1, 2, 5, 4}, false),
+       {{W, 10, 0, "1-1"}}},
+      {"a D00 inside an open block", kGrid + Block("1-1", {1, 2, 5, 4}, false) +
+           Block("1-2", {2, 3, 6, 5}),
+       {{W, 15, 10, "1-1"}}},
+      {"a D99 without a block", kGrid + "D99,\r\n", {{I, 0, 0, ""}, {W, 10, 0, ""}}},
+      {"a B01 after D99", kGrid + Block("1-1", {1, 2, 5, 4}) + "B01,9,\r\n",
+       {{W, 16, 0, "9"}}},
+      {"fewer than three distinct vertices", kGrid + Block("x", {1, 2, 1}), {{W, 10, 0, "x"}}},
+      {"zero area", kGrid + Block("x", {1, 2, 3}), {{W, 10, 0, "x"}}},
+      {"the same point twice in a row", kGrid + Block("1-1", {1, 2, 2, 5, 4}),
+       {{W, 13, 12, "1-1"}}},
+      {"a bow tie", kGrid + Block("bow", {1, 3, 8, 6}), {{W, 12, 14, "bow"}}},
+      {"a parcel inside another, sharing sides", kGrid + Block("big", {1, 3, 9, 7}) +
+           Block("small", {5, 6, 9, 8}),
+       {{W, 16, 10, "small"}}},
+      {"two equal outlines", kGrid + Block("A", {1, 2, 5, 4}) + Block("B", {2, 5, 4, 1}),
+       {{W, 16, 10, "B"}}},
+      {"edges crossing", kGrid + Block("A", {1, 3, 6, 4}) + Block("B", {2, 8, 7}),
+       {{I, 0, 0, ""}, {W, 16, 10, "B"}}},
+      {"two parcels with one name", kGrid + Block("7-1", {1, 2, 5, 4}) + Block("7-1", {2, 3, 6, 5}),
+       {{W, 16, 10, "7-1"}}},
+      {"a point 300 km from the origin", "A01,1,far,300000.001,0\r\nA01,2,near,-299999.999,0\r\n",
+       {{I, 0, 0, ""}, {W, 1, 0, "1 far"}}},
+      {"parcels sharing no point", kGrid + "A01,11,k,100,100\r\nA01,12,l,100,110\r\n"
+           "A01,13,m,110,110\r\n" + Block("1", {1, 2, 5}) + Block("2", {11, 12, 13}),
+       {{I, 0, 0, ""}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Finding> found = Check(c.sima);
+    std::string messages;
+    for (const Finding& f : found) messages += FindingText(f) + "\n";
+    EXPECT_EQ(Summarize(found), c.findings) << c.name << "\n" << messages;
+  }
+}
+
+TEST(CheckerTest, EncodingAndSubstitution) {
+  const std::vector<Finding> f = Check("A01,1,境界😀,0,0\r\n");
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_EQ(f[0].kind, FindingKind::kInfo);
+  EXPECT_NE(f[0].message.find("UTF-8"), std::string::npos) << f[0].message;
+  EXPECT_EQ(f[1].kind, FindingKind::kInfo);  // no parcel
+  EXPECT_EQ(f[2].kind, FindingKind::kWarning);
+  EXPECT_EQ(f[2].line, 1);
+  EXPECT_EQ(f[2].subject, Sjis("境界") + "\x81\xAC");
+}
+
+TEST(CheckerTest, CentreOfTheDataInLatitudeAndLongitude) {
+  // Zone IX's origin is 36° N 139°50' E; 100 km east of zone XIX's origin
+  // (26° N 154° E) lies beyond 154° E.
+  const std::string ix = "8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0";
+  const std::string xix = "8, 152, 7, 154, 26, 0.9999, 0, 0";
+  std::vector<Finding> f = Check("A01,1,a,-10,-10\r\nA01,2,b,10,10\r\n", ix);
+  std::vector<Finding> centre;
+  for (const Finding& x : f) {
+    if (x.message.find("中心") != std::string::npos) centre.push_back(x);
+  }
+  ASSERT_EQ(centre.size(), 1u);
+  EXPECT_EQ(centre[0].kind, FindingKind::kInfo);
+  EXPECT_NE(centre[0].message.find("北緯 36.000000°、東経 139.833333°"), std::string::npos)
+      << centre[0].message;
+  EXPECT_EQ(Summarize(Check("A01,1,a,0,100000\r\n", xix)),
+            (std::vector<Expected>{{I, 0, 0, ""}, {W, 0, 0, ""}, {I, 0, 0, ""}}));
+  // No zone: no centre.
+  for (const Finding& x : Check("A01,1,a,0,100000\r\n")) {
+    EXPECT_EQ(x.message.find("中心"), std::string::npos);
+  }
+}
+
+TEST(CheckerTest, ReportAndAreaList) {
+  NullUi ui;
+  SurveyStores stores;
+  Checker checker(stores, "");
+  checker.BeginFile("a.sim");
+  ReadSimaText(kGrid + Block("1-1", {1, 2, 5, 4}) + Block("1\"2", {2, 3, 9, 5}), "a.sim", stores, ui,
+               &checker);
+  checker.BeginFile("b.sim");
+  ReadSimaText(kGrid + "D99\r\n", "b.sim", stores, ui, &checker);
+  EXPECT_EQ(checker.Warnings(), 1);
+  std::string csv;
+  ASSERT_TRUE(Cp932ToUtf8(FindingsCsv(checker.SortedFindings()), &csv));
+  EXPECT_EQ(csv,
+            "種別,ファイル,行,関連行,対象,内容\r\n"
+            "\"情報\",\"a.sim\",,,\"\",\"文字コード ASCII (CP932 と同じ) として読みました\"\r\n"
+            "\"情報\",\"b.sim\",,,\"\",\"文字コード ASCII (CP932 と同じ) として読みました\"\r\n"
+            "\"情報\",\"b.sim\",,,\"\",\"点はありますが、区画 (D00～D99) がありません\"\r\n"
+            "\"警告\",\"b.sim\",10,,\"\",\"D99 に対応する D00 がありません\"\r\n");
+  ASSERT_TRUE(Cp932ToUtf8(AreasCsv(stores, checker), &csv));
+  // 1"2: 2 (10,0), 3 (20,0), 9 (20,20), 5 (10,10): 150 m².
+  EXPECT_EQ(csv,
+            "地番,地積(m2),頂点数,ファイル,行\r\n"
+            "\"1-1\",100.00,4,\"a.sim\",10\r\n"
+            "\"1\"\"2\",150.00,4,\"a.sim\",16\r\n");
+  const std::vector<Finding> f = checker.SortedFindings();
+  EXPECT_EQ(FindingText(f[3]), "b.sim:10: 警告: D99 に対応する D00 がありません");
+}
+
+TEST(CheckerTest, ManyFindingsOfOneKindAreCut) {
+  std::string sima;
+  const int n = Checker::kMaxPerKind + 5;
+  for (int i = 1; i <= n; ++i) sima += "A01," + std::to_string(i) + ",p,0,0\r\n";
+  const std::vector<Finding> f = Check(sima);
+  int warnings = 0;
+  bool told = false;
+  for (const Finding& x : f) {
+    if (x.kind == FindingKind::kWarning) ++warnings;
+    if (x.message.find("ほかに 4 件") != std::string::npos) told = true;
+  }
+  EXPECT_EQ(warnings, Checker::kMaxPerKind);
+  EXPECT_TRUE(told);
+}
+
+}  // namespace
+}  // namespace sima2mif
