@@ -260,7 +260,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       out << kProgram << " " << SIMA2MIF_VERSION << "\n";
       return 0;
     }
-    const std::string list_path = CompanionPath(env.exe_path, ".PRJ");
+    const std::string list_path = FindCompanion(env.exe_path, ".PRJ");
     if (o.list_coordsys) {
       std::vector<std::string> entries = LoadList(list_path);
       for (size_t i = 0; i < entries.size(); ++i) {

@@ -196,7 +196,7 @@ struct Writer {
   // The column template's lines, each ended by CR LF, or the built-in block.
   void PutColumnBlock(OutFile& mif, const char* ext, const char* builtin) {
     int err = 0;
-    if (!templates.Open(CompanionPath(exe_path, ext), &err)) {
+    if (!templates.Open(FindCompanion(exe_path, ext), &err)) {
       mif.Put(ToCp932(builtin));
       return;
     }
@@ -411,9 +411,9 @@ void WriteMif(SurveyStores& stores, const std::string& out_path,
     }
   }
 
-  LoadStyleLines(w.templates, CompanionPath(exe_path, ".Ft2"), &w.styles.ften_symbol, nullptr);
-  LoadStyleLines(w.templates, CompanionPath(exe_path, ".Zt2"), &w.styles.zten_symbol, nullptr);
-  LoadStyleLines(w.templates, CompanionPath(exe_path, ".Fu2"), &w.styles.pen, &w.styles.brush);
+  LoadStyleLines(w.templates, FindCompanion(exe_path, ".Ft2"), &w.styles.ften_symbol, nullptr);
+  LoadStyleLines(w.templates, FindCompanion(exe_path, ".Zt2"), &w.styles.zten_symbol, nullptr);
+  LoadStyleLines(w.templates, FindCompanion(exe_path, ".Fu2"), &w.styles.pen, &w.styles.brush);
 
   OutFile files[6];
   for (int t = 0; t < 3; ++t) {

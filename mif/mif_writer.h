@@ -14,8 +14,9 @@ namespace sima2mif {
 // Writes the boundary-point, control-point and parcel pairs (in that
 // order) into the directory part of `out_path`, as
 // <dir><table>.MIF / <dir><table>.MID, replacing files of those names.
-// Style clauses and column blocks come from the template files beside
-// `exe_path` when they exist. `coordsys_params` (CP932) is asked once per
+// Style clauses and column blocks come from the template files of
+// `exe_path` (FindCompanion: beside it, else in its share folder) when
+// they exist. `coordsys_params` (CP932) is asked once per
 // header. Throws ConvError on any input or output failure.
 //
 // The six files are written under temporary names in the output directory

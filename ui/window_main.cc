@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/companion.h"
 #include "core/conversion.h"
@@ -30,9 +31,16 @@ int RunWindow(int argc, char** argv) {
   NullUi no_ui;
   SurveyStores stores(no_ui);
   const std::string exe = ExecutablePath();
+  const std::string settings =
+      SettingsPath(exe, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  if (settings != CompanionPath(exe, ".ini")) {
+    // The user's config folder may not exist yet; when it cannot be made,
+    // writing the settings fails later with a message naming the file.
+    int err = 0;
+    CreateParentDirectories(settings, &err);
+  }
   BoxMessageSink boxes;
-  TsmainF smainF(stores,
-                 WindowFiles{exe, CompanionPath(exe, ".ini"), CompanionPath(exe, ".PRJ")},
+  TsmainF smainF(stores, WindowFiles{exe, settings, FindCompanion(exe, ".PRJ")},
                  &RunConversion, &boxes);
   stores.fude_vtx.SetUi(smainF);
   smainF.show();
