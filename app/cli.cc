@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "app/batch.h"
 #include "core/companion.h"
 #include "core/conversion.h"
 #include "core/coordsys_list.h"
@@ -31,6 +32,8 @@ struct Options {
   std::string ften_table = "筆界点";
   std::string zten_table = "図根点";
   bool quiet = false;
+  bool each = false;
+  std::optional<std::string> jobs;  // the number, as given
   bool help = false;
   bool version = false;
   std::vector<std::string> inputs;
@@ -49,6 +52,7 @@ std::string* ValueOf(Options& o, const std::string& name) {
   if (name == "control-table") return &o.zten_table;
   if (name == "coordsys" || name == "c") return &o.coordsys.emplace();
   if (name == "coordsys-entry") return &o.coordsys_entry.emplace();
+  if (name == "jobs" || name == "j") return &o.jobs.emplace();
   return nullptr;
 }
 
@@ -57,6 +61,8 @@ bool SetFlag(Options& o, const std::string& name) {
     o.list_coordsys = true;
   } else if (name == "quiet" || name == "q") {
     o.quiet = true;
+  } else if (name == "each") {
+    o.each = true;
   } else if (name == "help" || name == "h") {
     o.help = true;
   } else if (name == "version" || name == "V") {
@@ -149,6 +155,15 @@ std::vector<std::string> LoadList(const std::string& path) {
   return entries;
 }
 
+// A positive decimal number of at most nine digits, else 0.
+size_t PositiveNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9) return 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+  }
+  return std::stoul(text);
+}
+
 // The projection parameters (CP932) that the options choose.
 std::string CoordSysParams(const Options& o, const std::string& list_path) {
   if (o.coordsys && o.coordsys_entry) {
@@ -164,12 +179,7 @@ std::string CoordSysParams(const Options& o, const std::string& list_path) {
   }
   if (o.coordsys_entry) {
     const std::string& text = *o.coordsys_entry;
-    size_t n = 0;
-    bool digits = !text.empty() && text.size() <= 9;
-    for (char c : text) {
-      if (c < '0' || c > '9') digits = false;
-    }
-    if (digits) n = std::stoul(text);
+    size_t n = PositiveNumber(text);
     if (n == 0) {
       throw UsageError{"--coordsys-entry には 1 以上の番号を指定します: \"" + text + "\""};
     }
@@ -218,10 +228,42 @@ class CliUi : public UiPort {
   bool shown_ = false;
 };
 
+// Runs a planned batch and reports it: one line per input in the order
+// given (failures even when quiet) and a total. Returns the exit status.
+int RunEach(const std::vector<BatchItem>& items, unsigned jobs, const BatchSettings& settings,
+            std::ostream& err, bool progress, bool quiet) {
+  bool shown = false;
+  auto finished = [&](size_t done, size_t failed) {
+    if (!progress) return;
+    err << "\r変換中 " << done << "/" << items.size();
+    if (failed > 0) err << " (失敗 " << failed << ")";
+    err.flush();
+    shown = true;
+  };
+  finished(0, 0);
+  std::vector<BatchResult> results = RunBatch(items, jobs, settings, finished);
+  if (shown) err << "\r\x1b[K";
+  size_t failed = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!results[i].ok) {
+      ++failed;
+      err << kProgram << ": 失敗: " << results[i].text << "\n";
+    } else if (!quiet) {
+      err << kProgram << ": ok: " << items[i].input << ": " << results[i].text << "\n";
+    }
+  }
+  if (!quiet) {
+    err << kProgram << ": 合計 " << items.size() << " 件: 成功 " << items.size() - failed
+        << " 件、失敗 " << failed << " 件\n";
+  }
+  return failed == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: sima2mif [options] INPUT.sim [INPUT.sim ...]\n"
+         "       sima2mif --each [-j N] -o DIR [options] INPUT.sim|FOLDER ...\n"
          "Converts SIMA survey files into three MapInfo MIF/MID table pairs:\n"
          "boundary points (筆界点), control points (図根点) and parcels (調査後).\n"
          "Several inputs are read in order and written once, as merged tables.\n"
@@ -237,19 +279,26 @@ void PrintUsage(std::ostream& out) {
          "      --parcel-table NAME    default 調査後\n"
          "      --boundary-table NAME  default 筆界点\n"
          "      --control-table NAME   default 図根点\n"
+         "      --each                 convert each input on its own into DIR/<stem>/;\n"
+         "                             a folder stands for its .sim files\n"
+         "  -j, --jobs N               with --each, N conversions at a time\n"
+         "                             (default: the processor cores)\n"
+         "      --window [FILE]        open the window, FILE in 入力ファイル\n"
          "  -q, --quiet                no progress, no summary\n"
          "  -h, --help                 print this help and exit\n"
          "  -V, --version              print the version and exit\n"
          "\n"
          "Template files (.Ft1 .Ft2 .Zt1 .Zt2 .Fu1 .Fu2) and the list file are read\n"
-         "from beside the executable. Exit status: 0 success, 1 an input or output\n"
-         "failed (nothing written), 2 usage error.\n";
+         "from beside the executable, else from ../share/sima2mif/ relative to it.\n"
+         "Exit status: 0 success, 1 an input or output failed (nothing written for\n"
+         "it; with --each, any input), 2 usage error.\n";
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            const CliEnv& env) {
   Options o;
   std::string params;
+  std::vector<BatchItem> batch;
   try {
     o = Parse(args);
     if (o.help) {
@@ -270,8 +319,16 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (o.inputs.empty()) throw UsageError{"入力ファイルが指定されていません"};
     if (o.output_dir.empty()) throw UsageError{"-o の出力先フォルダが空です"};
+    if (o.jobs && !o.each) throw UsageError{"-j は --each と共に指定します"};
+    if (o.jobs && PositiveNumber(*o.jobs) == 0) {
+      throw UsageError{"-j には 1 以上の数を指定します: \"" + *o.jobs + "\""};
+    }
     CheckTableNames(o);
     params = CoordSysParams(o, list_path);
+    if (o.each) {
+      std::string message;
+      if (!PlanBatch(o.inputs, o.output_dir, &batch, &message)) throw UsageError{message};
+    }
   } catch (const UsageError& e) {
     err << kProgram << ": " << e.message << "\n"
         << "詳しくは " << kProgram << " --help を参照してください\n";
@@ -279,6 +336,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   } catch (const ConvError& e) {
     err << kProgram << ": " << e.what() << "\n";
     return 1;
+  }
+
+  if (o.each) {
+    unsigned jobs = o.jobs ? static_cast<unsigned>(PositiveNumber(*o.jobs)) : DefaultJobs();
+    BatchSettings settings{env.exe_path, params, o.fude_table, o.ften_table, o.zten_table};
+    return RunEach(batch, jobs, settings, err, env.progress && !o.quiet, o.quiet);
   }
 
   std::string out_path = o.output_dir;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cerrno>
@@ -28,20 +29,26 @@ mode_t DefaultFileMode() {
 }
 
 // The temporaries that exist now, for a signal handler: plain bytes that
-// it can read at any moment. A slot is filled before `used` is set and
-// cleared only after `used` is reset.
+// it can read at any moment. Conversions on several threads (a batch)
+// register theirs at once, so a slot is claimed atomically (kFilling), then
+// filled, then marked kUsed; the handler only reads slots marked kUsed.
+// Lock-free atomics are safe in a signal handler.
+enum : int { kFree = 0, kFilling = 1, kUsed = 2 };
 struct TempSlot {
-  volatile sig_atomic_t used;
+  std::atomic<int> state;
   char path[PATH_MAX];
 };
-TempSlot g_temps[16];
+static_assert(std::atomic<int>::is_always_lock_free);
+// Six files per conversion, a batch running several conversions at once.
+TempSlot g_temps[128];
 
 int RegisterTemp(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < static_cast<int>(std::size(g_temps)); ++i) {
-    if (!g_temps[i].used) {
+    int expected = kFree;
+    if (g_temps[i].state.compare_exchange_strong(expected, kFilling)) {
       std::memcpy(g_temps[i].path, path.c_str(), path.size() + 1);
-      g_temps[i].used = 1;
+      g_temps[i].state.store(kUsed);
       return i;
     }
   }
@@ -49,13 +56,13 @@ int RegisterTemp(const std::string& path) {
 }
 
 void ForgetTemp(int* slot) {
-  if (*slot >= 0) g_temps[*slot].used = 0;
+  if (*slot >= 0) g_temps[*slot].state.store(kFree);
   *slot = -1;
 }
 
 extern "C" void RemoveTempsAndDie(int sig) {
   for (TempSlot& t : g_temps) {
-    if (t.used) ::unlink(t.path);
+    if (t.state.load() == kUsed) ::unlink(t.path);
   }
   ::signal(sig, SIG_DFL);
   ::raise(sig);

@@ -1,0 +1,197 @@
+#include "app/batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "core/companion.h"
+#include "core/conversion.h"
+#include "core/errors.h"
+#include "core/stores.h"
+#include "core/ui_port.h"
+
+namespace sima2mif {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file name of a path, and its stem: without the extension, the last
+// dot not at the name's start beginning it (as for the companion files).
+std::string FileName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Stem(const std::string& name) {
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool HasSimaExtension(const std::string& name) {
+  if (name.size() <= 4) return false;  // ".sim" alone is a hidden name
+  std::string ext = name.substr(name.size() - 4);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return ext == ".sim";
+}
+
+// The .sim files of `folder`, sorted; false with *message when it cannot
+// be listed.
+bool ListFolder(const std::string& folder, std::vector<std::string>* files,
+                std::string* message) {
+  std::error_code ec;
+  std::vector<std::string> found;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code type_ec;
+    if (HasSimaExtension(name) && !it->is_directory(type_ec)) found.push_back(name);
+  }
+  if (ec) {
+    *message = "フォルダ " + folder + " を読めません: " + SystemReason(ec.value());
+    return false;
+  }
+  std::sort(found.begin(), found.end());
+  std::string prefix = folder.back() == '/' ? folder : folder + "/";
+  for (const std::string& name : found) files->push_back(prefix + name);
+  return true;
+}
+
+// Creates `dir` (ending in "/") and its parents; a ConvError naming it when
+// that fails.
+void MakeOutputFolder(const std::string& dir) {
+  int err = 0;
+  if (!CreateParentDirectories(dir, &err)) {
+    throw ConvError(dir, 0, "出力先のフォルダを作成できません: " + SystemReason(err));
+  }
+}
+
+// The failure of an input as one line.
+std::string FailureText(const BatchItem& item, const ConvError& e) {
+  return e.path() == item.input ? e.what() : item.input + ": " + e.what();
+}
+
+BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
+  BatchResult result;
+  try {
+    NullUi ui;
+    SurveyStores stores(ui);
+    const std::string& params = settings.coordsys_params;
+    ConversionContext ctx{stores, ui, settings.exe_path, [&params] { return params; }};
+    ConversionSummary summary = ConvertFiles(ctx, {item.input}, item.out_dir, settings.fude_table,
+                                             settings.ften_table, settings.zten_table);
+    result.ok = true;
+    result.text = SummaryText(summary);
+  } catch (const ConvError& e) {
+    result.text = FailureText(item, e);
+  } catch (const std::bad_alloc&) {
+    result.text = item.input + ": メモリが足りません";
+  }
+  return result;
+}
+
+}  // namespace
+
+bool PlanBatch(const std::vector<std::string>& args, const std::string& output_dir,
+               std::vector<BatchItem>* items, std::string* message) {
+  std::vector<std::string> inputs;
+  for (const std::string& arg : args) {
+    std::error_code ec;
+    if (!arg.empty() && fs::is_directory(arg, ec)) {
+      size_t before = inputs.size();
+      if (!ListFolder(arg, &inputs, message)) return false;
+      if (inputs.size() == before) {
+        *message = "フォルダ " + arg + " に .sim ファイルがありません";
+        return false;
+      }
+    } else {
+      inputs.push_back(arg);
+    }
+  }
+  if (inputs.empty()) {
+    *message = "入力ファイルが指定されていません";
+    return false;
+  }
+  std::string out = output_dir.back() == '/' ? output_dir : output_dir + "/";
+  std::map<std::string, std::string> by_stem;
+  items->clear();
+  for (const std::string& input : inputs) {
+    std::string stem = Stem(FileName(input));
+    if (stem.empty() || stem == "." || stem == "..") {
+      *message = "入力ファイル \"" + input + "\" からは出力先のフォルダ名が決まりません";
+      return false;
+    }
+    auto [it, added] = by_stem.emplace(stem, input);
+    if (!added) {
+      *message = "入力ファイル " + it->second + " と " + input + " は名前 (拡張子を除く) \"" +
+                 stem + "\" が同じで、出力先のフォルダ " + out + stem + "/ が重なります";
+      return false;
+    }
+    items->push_back(BatchItem{input, out + stem + "/"});
+  }
+  return true;
+}
+
+std::vector<BatchResult> RunBatch(
+    const std::vector<BatchItem>& items, unsigned jobs, const BatchSettings& settings,
+    const std::function<void(size_t finished, size_t failed)>& finished) {
+  std::vector<BatchResult> results(items.size());
+  // The folders are made before any conversion starts: creating a file
+  // reads the process's umask by setting it for a moment, which must not
+  // happen while another thread makes a folder.
+  std::vector<bool> ready(items.size(), true);
+  std::vector<bool> made(items.size(), false);
+  for (size_t i = 0; i < items.size(); ++i) {
+    std::error_code ec;
+    made[i] = !fs::exists(items[i].out_dir, ec);
+    try {
+      MakeOutputFolder(items[i].out_dir);
+    } catch (const ConvError& e) {
+      results[i].text = FailureText(items[i], e);
+      ready[i] = false;
+    }
+  }
+  std::atomic<size_t> next{0};
+  std::mutex report_mutex;
+  size_t done = 0;
+  size_t failed = 0;
+  auto work = [&] {
+    for (size_t i = next++; i < items.size(); i = next++) {
+      if (ready[i]) results[i] = ConvertOne(items[i], settings);
+      if (!results[i].ok && made[i]) {
+        // A failed input leaves nothing, not even the folder made for it.
+        std::error_code ec;
+        fs::remove(items[i].out_dir, ec);  // only when empty
+      }
+      std::lock_guard<std::mutex> lock(report_mutex);
+      ++done;
+      if (!results[i].ok) ++failed;
+      if (finished) finished(done, failed);
+    }
+  };
+  size_t threads = std::min<size_t>(std::max(jobs, 1u), items.size());
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads: the ones running take the rest
+    }
+  }
+  work();  // this thread is one of the workers
+  for (std::thread& t : pool) t.join();
+  return results;
+}
+
+unsigned DefaultJobs() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : n;
+}
+
+}  // namespace sima2mif
