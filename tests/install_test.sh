@@ -71,4 +71,19 @@ chmod u+w "$prefix/bin"
 printf 'Columns 1\r\n  Beside Char(10)\r\n' >"$prefix/bin/sima2mif.Ft1"
 run -q -o "$work/out2" "$work/sample.sim" || fail "second run failed"
 grep -q $'^  Beside Char(10)\r$' "$work/out2/筆界点.MIF" || fail "template beside not preferred"
+if [ "$with_ui" = ON ]; then
+  # --window FILE goes to the window (which, without a display, says so),
+  # not to the command line.
+  set +e
+  msg=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/sima2mif" \
+        --window "$work/sample.sim" 2>&1)
+  status=$?
+  set -e
+  [ $status -eq 2 ] && [[ $msg == *DISPLAY* ]] || fail "--window FILE: $status $msg"
+  set +e
+  msg=$("$prefix/bin/sima2mif" --window a.sim b.sim 2>&1)
+  status=$?
+  set -e
+  [ $status -eq 2 ] && [[ $msg == *--window* ]] || fail "--window with two files: $status $msg"
+fi
 echo "install_test: installed files, desktop entry, MIME type and companions in share/ all good"

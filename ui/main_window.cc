@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -236,6 +237,11 @@ void TsmainF::Button1Click() {
   const QStringList files = OpenDialog1->selectedFiles();
   if (files.isEmpty()) return;
   open_last_ = files.first();
+  eInName->setText(open_last_);
+}
+
+void TsmainF::SetInputFile(const std::string& path) {
+  open_last_ = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
   eInName->setText(open_last_);
 }
 

@@ -65,6 +65,11 @@ class TsmainF : public QWidget, public UiPort {
   // character that CP932 cannot represent.
   std::string CoordSysParams() const;
 
+  // Puts `path` (a native path, from the command line) into 入力ファイル,
+  // made absolute, as if it had been picked with 参照. Nothing is saved
+  // until the next 変　換.
+  void SetInputFile(const std::string& path);
+
   // True while a conversion runs.
   bool Running() const { return running_; }
 

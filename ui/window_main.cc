@@ -14,7 +14,7 @@
 
 namespace sima2mif {
 
-int RunWindow(int argc, char** argv) {
+int RunWindow(int argc, char** argv, const std::string& input_file) {
   // Without a display Qt would abort; say what to do instead.
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
       qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -43,6 +43,7 @@ int RunWindow(int argc, char** argv) {
   TsmainF smainF(stores, WindowFiles{exe, settings, FindCompanion(exe, ".PRJ")},
                  &RunConversion, &boxes);
   stores.fude_vtx.SetUi(smainF);
+  if (!input_file.empty()) smainF.SetInputFile(input_file);
   smainF.show();
   return app.exec();
 }
