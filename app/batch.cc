@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <new>
@@ -10,22 +9,29 @@
 #include <thread>
 
 #include "core/companion.h"
-#include "core/conversion.h"
 #include "core/errors.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
+#include "platform/env.h"
+#include "run/conversion.h"
 
 namespace sima2mif {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // The file name of a path, and its stem: without the extension, the last
 // dot not at the name's start beginning it (as for the companion files).
-std::string FileName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+std::string FileName(const std::string& path) { return path.substr(DirectoryPart(path).size()); }
+
+bool IsDirectory(const std::string& path) {
+  FileInfo info;
+  return !path.empty() && Env::Default()->Stat(path, true, &info) == 0 &&
+         info.kind == FileKind::kDirectory;
+}
+
+bool Exists(const std::string& path) {
+  FileInfo info;
+  return Env::Default()->Stat(path, false, &info) == 0;
 }
 
 std::string Stem(const std::string& name) {
@@ -45,21 +51,17 @@ bool HasSimaExtension(const std::string& name) {
 // be listed.
 bool ListFolder(const std::string& folder, std::vector<std::string>* files,
                 std::string* message) {
-  std::error_code ec;
-  std::vector<std::string> found;
-  fs::directory_iterator it(folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    std::error_code type_ec;
-    if (HasSimaExtension(name) && !it->is_directory(type_ec)) found.push_back(name);
-  }
-  if (ec) {
-    *message = "フォルダ " + folder + " を読めません: " + SystemReason(ec.value());
+  std::vector<std::string> names;
+  int err = Env::Default()->ListDir(folder, &names);
+  if (err != 0) {
+    *message = "フォルダ " + folder + " を読めません: " + SystemReason(err);
     return false;
   }
-  std::sort(found.begin(), found.end());
-  std::string prefix = folder.back() == '/' ? folder : folder + "/";
-  for (const std::string& name : found) files->push_back(prefix + name);
+  std::sort(names.begin(), names.end());
+  std::string prefix = IsPathSeparator(folder.back()) ? folder : folder + PreferredSeparator();
+  for (const std::string& name : names) {
+    if (HasSimaExtension(name) && !IsDirectory(prefix + name)) files->push_back(prefix + name);
+  }
   return true;
 }
 
@@ -81,7 +83,7 @@ BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
   BatchResult result;
   try {
     NullUi ui;
-    SurveyStores stores(ui);
+    SurveyStores stores;
     const std::string& params = settings.coordsys_params;
     ConversionContext ctx{stores, ui, settings.exe_path, [&params] { return params; }};
     ConversionSummary summary = ConvertFiles(ctx, {item.input}, item.out_dir, settings.fude_table,
@@ -102,8 +104,7 @@ bool PlanBatch(const std::vector<std::string>& args, const std::string& output_d
                std::vector<BatchItem>* items, std::string* message) {
   std::vector<std::string> inputs;
   for (const std::string& arg : args) {
-    std::error_code ec;
-    if (!arg.empty() && fs::is_directory(arg, ec)) {
+    if (IsDirectory(arg)) {
       size_t before = inputs.size();
       if (!ListFolder(arg, &inputs, message)) return false;
       if (inputs.size() == before) {
@@ -118,7 +119,8 @@ bool PlanBatch(const std::vector<std::string>& args, const std::string& output_d
     *message = "入力ファイルが指定されていません";
     return false;
   }
-  std::string out = output_dir.back() == '/' ? output_dir : output_dir + "/";
+  std::string out =
+      IsPathSeparator(output_dir.back()) ? output_dir : output_dir + PreferredSeparator();
   std::map<std::string, std::string> by_stem;
   items->clear();
   for (const std::string& input : inputs) {
@@ -133,7 +135,7 @@ bool PlanBatch(const std::vector<std::string>& args, const std::string& output_d
                  stem + "\" が同じで、出力先のフォルダ " + out + stem + "/ が重なります";
       return false;
     }
-    items->push_back(BatchItem{input, out + stem + "/"});
+    items->push_back(BatchItem{input, out + stem + PreferredSeparator()});
   }
   return true;
 }
@@ -148,8 +150,7 @@ std::vector<BatchResult> RunBatch(
   std::vector<bool> ready(items.size(), true);
   std::vector<bool> made(items.size(), false);
   for (size_t i = 0; i < items.size(); ++i) {
-    std::error_code ec;
-    made[i] = !fs::exists(items[i].out_dir, ec);
+    made[i] = !Exists(items[i].out_dir);
     try {
       MakeOutputFolder(items[i].out_dir);
     } catch (const ConvError& e) {
@@ -166,8 +167,7 @@ std::vector<BatchResult> RunBatch(
       if (ready[i]) results[i] = ConvertOne(items[i], settings);
       if (!results[i].ok && made[i]) {
         // A failed input leaves nothing, not even the folder made for it.
-        std::error_code ec;
-        fs::remove(items[i].out_dir, ec);  // only when empty
+        Env::Default()->RemoveDir(items[i].out_dir);  // only when empty
       }
       std::lock_guard<std::mutex> lock(report_mutex);
       ++done;

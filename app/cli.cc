@@ -1,7 +1,5 @@
 #include "app/cli.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -9,13 +7,13 @@
 
 #include "app/batch.h"
 #include "core/companion.h"
-#include "core/conversion.h"
 #include "core/coordsys_list.h"
 #include "core/cp932.h"
 #include "core/errors.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
-#include "mif/out_file.h"
+#include "platform/env.h"
+#include "run/conversion.h"
 
 namespace sima2mif {
 
@@ -348,7 +346,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (out_path.back() != '/') out_path += '/';
   CliUi ui(err, env.progress && !o.quiet, o.inputs.size());
   try {
-    SurveyStores stores(ui);
+    SurveyStores stores;
     ConversionContext ctx{stores, ui, env.exe_path, [&params] { return params; }};
     ConversionSummary summary =
         ConvertFiles(ctx, o.inputs, out_path, o.fude_table, o.ften_table, o.zten_table);
@@ -366,10 +364,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  RemoveTemporariesOnSignals();
+  InstallInterruptCleanup();
   CliEnv env;
-  env.exe_path = ExecutablePath();
-  env.progress = ::isatty(STDERR_FILENO) == 1;
+  env.exe_path = Env::Default()->ExecutablePath();
+  env.progress = StderrIsTerminal();
   return RunCli(args, out, err, env);
 }
 

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "core/conversion.h"
+#include "run/conversion.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
 #include "sima/sima_reader.h"
@@ -115,7 +115,7 @@ double ThreadCpu() {
 // UiPort: the read (which yields) and the write (which does not).
 Times Convert(const std::string& path, const std::string& out_dir, UiPort& ui) {
   NullUi store_ui;
-  SurveyStores stores(store_ui);
+  SurveyStores stores;
   ConversionContext ctx{stores, ui, out_dir + "/sima2mif", [] { return std::string(); }};
   auto t0 = std::chrono::steady_clock::now();
   double c0 = ThreadCpu();
@@ -128,7 +128,7 @@ Times Convert(const std::string& path, const std::string& out_dir, UiPort& ui) {
 
 double ReadSeconds(const std::string& path, UiPort& ui) {
   NullUi store_ui;
-  SurveyStores stores(store_ui);
+  SurveyStores stores;
   auto t0 = std::chrono::steady_clock::now();
   if (!ReadSima(path, stores, ui)) {
     std::fprintf(stderr, "cannot read %s\n", path.c_str());
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
 
   QuietSink sink;
   NullUi no_ui;
-  SurveyStores window_stores(no_ui);
+  SurveyStores window_stores;
   TsmainF window(window_stores,
                  {dir.filePath("x").toStdString(), dir.filePath("x.ini").toStdString(),
                   dir.filePath("x.PRJ").toStdString()},

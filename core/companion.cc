@@ -1,56 +1,31 @@
 #include "core/companion.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <vector>
+#include "platform/env.h"
 
 namespace sima2mif {
 
 namespace {
 
-#ifdef _WIN32
-constexpr const char* kSeparators = "\\/:";
-#else
-constexpr const char* kSeparators = "/";
-#endif
-
-// Where the file name of `path` begins.
-size_t NameStart(const std::string& path) {
-  size_t sep = path.find_last_of(kSeparators);
-  return sep == std::string::npos ? 0 : sep + 1;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+bool Exists(const std::string& path, Env* env = Env::Default()) {
+  FileInfo info;
+  return !path.empty() && env->Stat(path, true, &info) == 0;
 }
 
 bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  FileInfo info;
+  return !path.empty() && Env::Default()->Stat(path, true, &info) == 0 &&
+         info.kind == FileKind::kDirectory;
 }
 
 bool Writable(const std::string& path) {
-  return !path.empty() && ::access(path.c_str(), W_OK) == 0;
+  return !path.empty() && Env::Default()->CheckWritable(path) == 0;
 }
 
 }  // namespace
 
-std::string ExecutablePath() {
-  std::vector<char> buf(4096);
-  for (;;) {
-    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-    if (n < 0) return std::string();
-    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
-    buf.resize(buf.size() * 2);
-  }
-}
-
 std::string CompanionPath(const std::string& exe_path, const std::string& ext) {
   if (exe_path.empty()) return std::string();
-  size_t name_start = NameStart(exe_path);
+  const size_t name_start = DirectoryPart(exe_path).size();
   size_t dot = exe_path.rfind('.');
   // A dot in a directory name, or the leading dot of a hidden file's name,
   // starts no extension.
@@ -60,16 +35,17 @@ std::string CompanionPath(const std::string& exe_path, const std::string& ext) {
 
 std::string ShareDir(const std::string& exe_path) {
   if (exe_path.empty()) return std::string();
-  std::string dir = exe_path.substr(0, NameStart(exe_path));
-  if (dir.empty()) dir = "./";
-  return dir + "../share/sima2mif/";
+  std::string dir = DirectoryPart(exe_path);
+  if (dir.empty()) dir = std::string(".") + PreferredSeparator();
+  return dir + ".." + PreferredSeparator() + "share" + PreferredSeparator() + "sima2mif" +
+         PreferredSeparator();
 }
 
-std::string FindCompanion(const std::string& exe_path, const std::string& ext) {
+std::string FindCompanion(const std::string& exe_path, const std::string& ext, Env* env) {
   std::string beside = CompanionPath(exe_path, ext);
-  if (beside.empty() || Exists(beside)) return beside;
-  std::string shared = ShareDir(exe_path) + beside.substr(NameStart(beside));
-  return Exists(shared) ? shared : beside;
+  if (beside.empty() || Exists(beside, env)) return beside;
+  std::string shared = ShareDir(exe_path) + beside.substr(DirectoryPart(beside).size());
+  return Exists(shared, env) ? shared : beside;
 }
 
 std::string SettingsPath(const std::string& exe_path, const char* xdg_config_home,
@@ -84,7 +60,7 @@ std::string SettingsPath(const std::string& exe_path, const char* xdg_config_hom
   } else {
     return beside;
   }
-  std::string dir = exe_path.substr(0, NameStart(exe_path));
+  std::string dir = DirectoryPart(exe_path);
   if (dir.empty()) dir = ".";
   if (!IsDirectory(ShareDir(exe_path)) && Writable(dir)) return beside;
   if (config.back() != '/') config += '/';
@@ -92,17 +68,18 @@ std::string SettingsPath(const std::string& exe_path, const char* xdg_config_hom
 }
 
 bool CreateParentDirectories(const std::string& path, int* err) {
-  size_t end = NameStart(path);
+  const size_t end = DirectoryPart(path).size();
   for (size_t pos = 1; pos < end; ++pos) {
-    if (path[pos] != '/' || path[pos - 1] == '/') continue;
+    if (!IsPathSeparator(path[pos]) || IsPathSeparator(path[pos - 1])) continue;
     std::string dir = path.substr(0, pos);
-    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-      *err = errno;
+    int code = Env::Default()->MakeDir(dir);
+    if (code != 0 && KindOf(code) != ErrorKind::kExists) {
+      *err = code;
       return false;
     }
   }
   if (end > 1 && !IsDirectory(path.substr(0, end))) {
-    *err = ENOTDIR;
+    *err = CodeOf(ErrorKind::kNotDirectory);
     return false;
   }
   return true;

@@ -8,17 +8,16 @@
 
 #include <string>
 
-namespace sima2mif {
+#include "platform/env.h"
 
-// The full path of the running executable (from /proc/self/exe); empty
-// when the system cannot tell.
-std::string ExecutablePath();
+namespace sima2mif {
 
 // `exe_path` with its extension replaced by `ext` (".ini", ".PRJ", ".Ft1"
 // ...); a name without an extension gets `ext` appended:
 // "/opt/sima2mif/sima2mif" -> "/opt/sima2mif/sima2mif.ini". Only a dot in
 // the file name, not at its start, begins an extension. An empty `exe_path`
-// gives an empty path, which no file opens.
+// gives an empty path, which no file opens. (The executable's own path is
+// Env::ExecutablePath().)
 std::string CompanionPath(const std::string& exe_path, const std::string& ext);
 
 // The installed companion folder of `exe_path`: its directory + "../share/sima2mif/"
@@ -30,7 +29,8 @@ std::string ShareDir(const std::string& exe_path);
 // there, else the one of the same name in ShareDir when it exists there,
 // else the path beside the executable (which then names no file, and a
 // missing optional file stays missing).
-std::string FindCompanion(const std::string& exe_path, const std::string& ext);
+std::string FindCompanion(const std::string& exe_path, const std::string& ext,
+                          Env* env = Env::Default());
 
 // The settings file (".ini") of the program at `exe_path`:
 // - beside the executable when a settings file exists there and can be
@@ -47,7 +47,7 @@ std::string SettingsPath(const std::string& exe_path, const char* xdg_config_hom
 
 // Creates the directories leading to the file `path` (like mkdir -p of
 // its directory). Returns false with *err set to the system's error code
-// when one cannot be created.
+// (platform/env.h) when one cannot be created.
 bool CreateParentDirectories(const std::string& path, int* err);
 
 }  // namespace sima2mif

@@ -1,4 +1,4 @@
-// CP932 (Windows-31J) <-> UTF-8, through glibc iconv.
+// CP932 (Windows-31J) <-> UTF-8, through the system's converter.
 #ifndef SIMA2MIF_CORE_CP932_H_
 #define SIMA2MIF_CORE_CP932_H_
 

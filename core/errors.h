@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/env.h"  // SystemReason
+
 namespace sima2mif {
 
 class ConvError : public std::runtime_error {
@@ -25,10 +27,6 @@ class ConvError : public std::runtime_error {
   long line_;
   std::string message_;
 };
-
-// A Japanese description of an errno value, with the system's own text,
-// e.g. "ファイルが見つかりません (No such file or directory)".
-std::string SystemReason(int err);
 
 // The bytes of a field quoted for an error message: CP932 shown as UTF-8,
 // bytes that are not valid CP932 shown as \xNN, cut after 40 characters.

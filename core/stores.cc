@@ -1,12 +1,11 @@
 #include "core/stores.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "core/cp932.h"
+#include "platform/env.h"
 
 namespace sima2mif {
 
@@ -29,13 +28,12 @@ void* Grow(void* block, size_t old_bytes, size_t new_bytes) {
     return grown;
   }
   if (old_bytes >= kMapFrom) {
-    void* grown = ::mremap(block, old_bytes, new_bytes, MREMAP_MAYMOVE);
-    if (grown == MAP_FAILED) throw std::bad_alloc();
+    void* grown = GrowBlock(block, old_bytes, new_bytes);
+    if (grown == nullptr) throw std::bad_alloc();
     return grown;
   }
-  void* mapped = ::mmap(nullptr, new_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                        -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  void* mapped = MapBlock(new_bytes);
+  if (mapped == nullptr) throw std::bad_alloc();
   if (old_bytes > 0) std::memcpy(mapped, block, old_bytes);
   std::free(block);
   return mapped;
@@ -44,7 +42,7 @@ void* Grow(void* block, size_t old_bytes, size_t new_bytes) {
 // Frees a block that Grow gave, `bytes` the size it was last given.
 void Release(void* block, size_t bytes) {
   if (bytes >= kMapFrom) {
-    ::munmap(block, bytes);
+    UnmapBlock(block, bytes);
   } else {
     std::free(block);
   }
@@ -232,23 +230,20 @@ bool FudeVtxStore::AddFudeVtx(int32_t p, const TFudeVtxRec& v, int32_t* index) {
   return true;
 }
 
-bool FudeVtxStore::FirstFudeVtx(int32_t p, TFudeVtxRec* v, int32_t* index) {
+VtxStep FudeVtxStore::FirstFudeVtx(int32_t p, TFudeVtxRec* v, int32_t* index) {
   cursor_ = 0;
   return NextFudeVtx(p, v, index);
 }
 
-bool FudeVtxStore::NextFudeVtx(int32_t p, TFudeVtxRec* v, int32_t* index) {
-  if (p < 1 || p > fudes_.FudeCount()) {
-    ui_->ShowMessage("FudeInxPosがおかしい", "");
-    return false;
-  }
+VtxStep FudeVtxStore::NextFudeVtx(int32_t p, TFudeVtxRec* v, int32_t* index) {
+  if (p < 1 || p > fudes_.FudeCount()) return VtxStep::kBadParcel;
   const TFudeRec& fude = fudes_.Get(p);
   if (cursor_ <= fude.VtxCount) ++cursor_;
-  if (cursor_ > fude.VtxCount) return false;
+  if (cursor_ > fude.VtxCount) return VtxStep::kEnd;
   int32_t k = fude.FirstVtx + cursor_ - 1;
   *v = recs_.At(k);
   if (index) *index = k;
-  return true;
+  return VtxStep::kVertex;
 }
 
 SurveyStores::Mark SurveyStores::GetMark() const {

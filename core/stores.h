@@ -16,8 +16,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/ui_port.h"
-
 namespace sima2mif {
 
 constexpr int32_t kNoMin = 2147483647;   // MinX/MinY of a parcel without vertices
@@ -186,29 +184,35 @@ class FudeStore {
   int32_t cursor_ = 0;
 };
 
+// What one step of a walk over a parcel's vertices gives.
+enum class VtxStep {
+  kEnd,        // no more vertices
+  kVertex,     // *v holds the next vertex
+  kBadParcel,  // the parcel index is outside 1..FudeCount: the caller shows
+               // kBadParcelMessage
+};
+constexpr const char* kBadParcelMessage = "FudeInxPosがおかしい";
+
 class FudeVtxStore {
  public:
-  // `fudes` and `ui` must outlive this store.
-  FudeVtxStore(FudeStore& fudes, UiPort& ui) : fudes_(fudes), ui_(&ui) {}
+  // `fudes` must outlive this store.
+  explicit FudeVtxStore(FudeStore& fudes) : fudes_(fudes) {}
 
   // Appends vertex v to parcel p, which must be the newest parcel (so that
   // each parcel's vertices stay contiguous); grows p's VtxCount and box.
   // Returns false and adds nothing when p is not the newest parcel.
   bool AddFudeVtx(int32_t p, const TFudeVtxRec& v, int32_t* index = nullptr);
-  // Walk parcel p's vertices. With p outside 1..FudeCount the message
-  // "FudeInxPosがおかしい" is shown and the result is false.
-  bool FirstFudeVtx(int32_t p, TFudeVtxRec* v, int32_t* index = nullptr);
-  bool NextFudeVtx(int32_t p, TFudeVtxRec* v, int32_t* index = nullptr);
+  // Walk parcel p's vertices: kVertex with the next one in *v, then kEnd
+  // (on every later call too); kBadParcel with p outside 1..FudeCount.
+  VtxStep FirstFudeVtx(int32_t p, TFudeVtxRec* v, int32_t* index = nullptr);
+  VtxStep NextFudeVtx(int32_t p, TFudeVtxRec* v, int32_t* index = nullptr);
 
   int32_t Count() const { return recs_.Count(); }
   const TFudeVtxRec& Get(int32_t index) const { return recs_.At(index); }
-  const TFudeVtxRec* Data() const { return recs_.Count() ? &recs_.At(1) : nullptr; }
-  void SetUi(UiPort& ui) { ui_ = &ui; }
 
  private:
   friend class SurveyStores;
   FudeStore& fudes_;
-  UiPort* ui_;
   RecordArray<TFudeVtxRec> recs_;
   int32_t cursor_ = 0;
 };
@@ -216,7 +220,7 @@ class FudeVtxStore {
 // The four stores together: one instance for the life of the program.
 class SurveyStores {
  public:
-  explicit SurveyStores(UiPort& ui) : fude_vtx(fude, ui) {}
+  SurveyStores() : fude_vtx(fude) {}
   SurveyStores(const SurveyStores&) = delete;
   SurveyStores& operator=(const SurveyStores&) = delete;
 

@@ -1,16 +1,11 @@
 #include "core/text_lines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 
 #include "core/errors.h"
@@ -61,37 +56,11 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-int OpenForReading(const std::string& path, uint64_t* size, int* err) {
-  *size = 0;
-  if (path.empty()) {
-    *err = ENOENT;
-    return -1;
-  }
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *err = errno;
-    return -1;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    *err = errno;
-    ::close(fd);
-    return -1;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    *err = EISDIR;
-    ::close(fd);
-    return -1;
-  }
-  if (S_ISREG(st.st_mode)) *size = static_cast<uint64_t>(st.st_size);
-  return fd;
-}
-
 LineReader::~LineReader() { Close(); }
 
 void LineReader::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (file_ != kNoFile) env_->Close(file_);
+  file_ = kNoFile;
 }
 
 bool LineReader::Open(const std::string& path, int* err) {
@@ -101,9 +70,10 @@ bool LineReader::Open(const std::string& path, int* err) {
   eof_ = stopped_ = refilled_ = false;
   line_no_ = 0;
   consumed_ = file_size_ = 0;
-  int fd = OpenForReading(path, &file_size_, err);
-  if (fd < 0) return false;
-  fd_ = fd;
+  FileHandle file = kNoFile;
+  *err = env_->OpenRead(path, &file, &file_size_);
+  if (*err != 0) return false;
+  file_ = file;
   if (buf_size_ < kBufferSize) GrowBuffer(kBufferSize);
   return true;
 }
@@ -116,7 +86,7 @@ void LineReader::GrowBuffer(size_t size) {
 }
 
 bool LineReader::Fill() {
-  if (eof_ || fd_ < 0) return false;
+  if (eof_ || file_ == kNoFile) return false;
   // Keep the unread tail at the front; grow when one line fills the buffer.
   if (begin_ > 0) {
     std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
@@ -131,22 +101,17 @@ bool LineReader::Fill() {
     }
     GrowBuffer(std::min(buf_size_ * 2, kMaxLineBytes));
   }
-  for (;;) {
-    ssize_t n = ::read(fd_, buf_.get() + end_, buf_size_ - end_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      throw ConvError(path_, line_no_ + 1,
-                      "読み込みに失敗しました: " + SystemReason(err));
-    }
-    if (n == 0) {
-      eof_ = true;
-      return false;
-    }
-    end_ += static_cast<size_t>(n);
-    refilled_ = true;
-    return true;
+  size_t n = 0;
+  if (int err = env_->Read(file_, buf_.get() + end_, buf_size_ - end_, &n); err != 0) {
+    throw ConvError(path_, line_no_ + 1, "読み込みに失敗しました: " + SystemReason(err));
   }
+  if (n == 0) {
+    eof_ = true;
+    return false;
+  }
+  end_ += n;
+  refilled_ = true;
+  return true;
 }
 
 bool LineReader::Next(std::string_view* line) {

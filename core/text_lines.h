@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/env.h"
+
 namespace sima2mif {
 
 // The longest line LineReader takes from a file. A longer one is no line
@@ -22,25 +24,21 @@ namespace sima2mif {
 // file) and would otherwise take all memory; it is an error.
 constexpr size_t kMaxLineBytes = size_t{256} << 20;
 
-// Opens `path` read-only and refuses a directory. Returns the descriptor
-// (the caller closes it) and, for a regular file, its size in *size; on
-// failure -1 with *err set to the errno value (ENOENT for an empty path,
-// EISDIR for a directory).
-int OpenForReading(const std::string& path, uint64_t* size, int* err);
-
 // Splits text held in memory. The views point into `text`.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
 // Reads a file through a buffer of its own. Not copyable.
 class LineReader {
  public:
-  LineReader() = default;
+  // Reads through `env` (the system's by default).
+  explicit LineReader(Env* env = Env::Default()) : env_(env) {}
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
   // Opens `path` for reading. On failure returns false and sets *err to the
-  // errno value (EISDIR for a directory, ENOENT for an empty path).
+  // system's code (of kind kIsDirectory for a directory, kNotFound for an
+  // empty path).
   bool Open(const std::string& path, int* err);
 
   // The next line without its line end; the view stays valid until the next
@@ -66,8 +64,9 @@ class LineReader {
   bool Fill();  // reads more; false at end of file
   void GrowBuffer(size_t size);  // keeps the first end_ bytes
 
+  Env* env_;
   std::string path_;
-  int fd_ = -1;
+  FileHandle file_ = kNoFile;
   // Not cleared when allocated: only bytes read from the file are looked at.
   std::unique_ptr<char[]> buf_;
   size_t buf_size_ = 0;

@@ -15,6 +15,7 @@
 #include "core/text_lines.h"
 #include "core/ui_port.h"
 #include "fuzz/fuzz_util.h"
+#include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
 #include "sima/sima_reader.h"
 
@@ -51,7 +52,7 @@ struct Outcome {
 template <typename ReadFn>
 Outcome ReadOnce(std::string_view text, ReadFn read, bool write) {
   NullUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   AddEarlierRun(stores);
   const std::string before = DumpStores(stores);
   Outcome out;
@@ -62,7 +63,7 @@ Outcome ReadOnce(std::string_view text, ReadFn read, bool write) {
     if (write) {
       // No template files beside this made-up executable: built-in headers.
       const std::string out_dir = ScratchDir() + "/out/";
-      WriteMif(stores, out_dir + "x.mif", "調査後", "筆界点", "図根点", ScratchDir() + "/bin/sima2mif",
+      WriteMif(stores, out_dir + "x.mif", "調査後", "筆界点", "図根点", LoadMifTemplates(ScratchDir() + "/bin/sima2mif"),
                [] { return std::string("8, 152, 7"); });
       CheckTables(stores, out_dir);
     }

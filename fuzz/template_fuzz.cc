@@ -19,6 +19,7 @@
 #include "core/text_lines.h"
 #include "core/ui_port.h"
 #include "fuzz/fuzz_util.h"
+#include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
 
 using namespace sima2mif;
@@ -55,9 +56,9 @@ struct Files {
 
 Files WriteWith(const std::string& dir, const std::string& exe) {
   NullUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   FillStores(stores);
-  WriteMif(stores, dir + "x.mif", "調査後", "筆界点", "図根点", exe,
+  WriteMif(stores, dir + "x.mif", "調査後", "筆界点", "図根点", LoadMifTemplates(exe),
            [] { return std::string("8, 152, 7"); });
   return Files{ReadWholeFile(dir + "筆界点.MIF"), ReadWholeFile(dir + "図根点.MIF"),
                ReadWholeFile(dir + "調査後.MIF")};

@@ -1,15 +1,14 @@
 #include "mif/mif_writer.h"
 
-#include <sys/stat.h>
-
 #include <bit>
-#include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
-#include "core/companion.h"
 #include "core/cp932.h"
 #include "core/errors.h"
 #include "core/text_lines.h"
+#include "platform/env.h"
 #include "mif/out_file.h"
 
 namespace sima2mif {
@@ -102,18 +101,14 @@ struct Styles {
 };
 
 // Replaces *first (and *second, when given) by the first lines of the
-// template at `path`; a line the file lacks gives an empty text. A file that
-// cannot be opened changes nothing.
-void LoadStyleLines(LineReader& reader, const std::string& path,
-                    std::string* first, std::string* second) {
-  int err = 0;
-  if (!reader.Open(path, &err)) return;
-  std::string_view line;
-  *first = reader.Next(&line) ? std::string(line) : std::string();
-  if (second != nullptr) {
-    *second = reader.Next(&line) ? std::string(line) : std::string();
-  }
-  reader.Close();
+// template `text`; a line the text lacks gives an empty text. An absent
+// template changes nothing.
+void TakeStyleLines(const std::optional<std::string>& text, std::string* first,
+                    std::string* second) {
+  if (!text) return;
+  std::vector<std::string_view> lines = SplitLines(*text);
+  *first = lines.size() > 0 ? std::string(lines[0]) : std::string();
+  if (second != nullptr) *second = lines.size() > 1 ? std::string(lines[1]) : std::string();
 }
 
 std::string ToCp932(const char* utf8) {
@@ -182,9 +177,8 @@ constexpr const char* kFudeColumns =
 // Everything one call needs besides the stores.
 struct Writer {
   std::string dir;
-  std::string exe_path;
+  const MifTemplates* templates;
   const std::function<std::string()>* coordsys_params;
-  LineReader templates;
   Styles styles;
 
   void PutCoordSysLine(OutFile& mif) {
@@ -194,18 +188,16 @@ struct Writer {
   }
 
   // The column template's lines, each ended by CR LF, or the built-in block.
-  void PutColumnBlock(OutFile& mif, const char* ext, const char* builtin) {
-    int err = 0;
-    if (!templates.Open(FindCompanion(exe_path, ext), &err)) {
+  void PutColumnBlock(OutFile& mif, const std::optional<std::string>& text,
+                      const char* builtin) {
+    if (!text) {
       mif.Put(ToCp932(builtin));
       return;
     }
-    std::string_view line;
-    while (templates.Next(&line)) {
+    for (std::string_view line : SplitLines(*text)) {
       mif.Put(line);
       mif.Put("\r\n");
     }
-    templates.Close();
   }
 };
 
@@ -222,7 +214,7 @@ void PutPointObject(OutFile& mif, int32_t x, int32_t y, std::string_view symbol_
 void WriteFTenTable(Writer& w, FTenStore& store, OutFile& mif, OutFile& mid) {
   mif.Put("Version 450\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n");
   w.PutCoordSysLine(mif);
-  w.PutColumnBlock(mif, ".Ft1", kFTenColumns);
+  w.PutColumnBlock(mif, w.templates->ften_columns, kFTenColumns);
   mif.Put("Data\r\n\r\n");
   const std::string symbol_line = "    " + w.styles.ften_symbol + "\r\n";
   const RecordArray<TFTenRec>& recs = store.Records();
@@ -246,7 +238,7 @@ void WriteFTenTable(Writer& w, FTenStore& store, OutFile& mif, OutFile& mid) {
 void WriteZTenTable(Writer& w, ZTenStore& store, OutFile& mif, OutFile& mid) {
   mif.Put("Version 300\r\n Charset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n");
   w.PutCoordSysLine(mif);
-  w.PutColumnBlock(mif, ".Zt1", kZTenColumns);
+  w.PutColumnBlock(mif, w.templates->zten_columns, kZTenColumns);
   mif.Put("Data\r\n\r\n");
   const std::string symbol_line = "    " + w.styles.zten_symbol + "\r\n";
   const RecordArray<TZTenRec>& recs = store.Records();
@@ -275,7 +267,7 @@ void WriteFudeTable(Writer& w, FudeStore& store, const FudeVtxStore& vtxs,
   mif.Put("Version 300\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n"
           "Index 2,3,4,6,8\r\n");
   w.PutCoordSysLine(mif);
-  w.PutColumnBlock(mif, ".Fu1", kFudeColumns);
+  w.PutColumnBlock(mif, w.templates->fude_columns, kFudeColumns);
   mif.Put("Data\r\n\r\n");
   const std::string pen_line = "    " + w.styles.pen + "\r\n";
   const std::string brush_line = "    " + w.styles.brush + "\r\n";
@@ -363,14 +355,9 @@ std::string DosDirectoryPart(std::string_view path) {
 }
 
 std::string OutputDirectory(const std::string& out_path) {
-#ifdef _WIN32
-  std::string dir = DosDirectoryPart(out_path);
-  const char* missing = "出力先のフォルダがありません (パスに「\\」も「:」もありません)";
-#else
-  size_t slash = out_path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string() : out_path.substr(0, slash + 1);
-  const char* missing = "出力先のフォルダがありません (パスに「/」がありません)";
-#endif
+  std::string dir = DirectoryPart(out_path);
+  const std::string missing = std::string("出力先のフォルダがありません (パスに「") +
+                              PreferredSeparator() + "」がありません)";
   if (out_path.empty()) throw ConvError("", 0, "出力先が指定されていません");
   if (dir.empty()) throw ConvError(out_path, 0, missing);
   return dir;
@@ -378,24 +365,20 @@ std::string OutputDirectory(const std::string& out_path) {
 
 std::string CheckOutputDirectory(const std::string& out_path) {
   std::string dir = OutputDirectory(out_path);
-  struct stat st;
-  int err = 0;
-  if (::stat(dir.c_str(), &st) != 0) {
-    err = errno;
-  } else if (!S_ISDIR(st.st_mode)) {
-    err = ENOTDIR;
-  }
+  FileInfo info;
+  int err = Env::Default()->Stat(dir, true, &info);
+  if (err == 0 && info.kind != FileKind::kDirectory) err = CodeOf(ErrorKind::kNotDirectory);
   if (err != 0) throw ConvError(dir, 0, "出力先のフォルダを開けません: " + SystemReason(err));
   return dir;
 }
 
 void WriteMif(SurveyStores& stores, const std::string& out_path,
               const std::string& fude_table, const std::string& ften_table,
-              const std::string& zten_table, const std::string& exe_path,
+              const std::string& zten_table, const MifTemplates& templates,
               const std::function<std::string()>& coordsys_params) {
   Writer w;
   w.dir = CheckOutputDirectory(out_path);
-  w.exe_path = exe_path;
+  w.templates = &templates;
   w.coordsys_params = &coordsys_params;
 
   const std::string stems[3] = {w.dir + ften_table, w.dir + zten_table, w.dir + fude_table};
@@ -404,16 +387,17 @@ void WriteMif(SurveyStores& stores, const std::string& out_path,
   for (const std::string& stem : stems) {
     for (const char* ext : {".MIF", ".MID"}) {
       std::string path = stem + ext;
-      struct stat st;
-      if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        throw ConvError(path, 0, "出力ファイルを置き換えられません: " + SystemReason(EISDIR));
+      FileInfo info;
+      if (Env::Default()->Stat(path, false, &info) == 0 && info.kind == FileKind::kDirectory) {
+        throw ConvError(path, 0, "出力ファイルを置き換えられません: " +
+                                     SystemReason(CodeOf(ErrorKind::kIsDirectory)));
       }
     }
   }
 
-  LoadStyleLines(w.templates, FindCompanion(exe_path, ".Ft2"), &w.styles.ften_symbol, nullptr);
-  LoadStyleLines(w.templates, FindCompanion(exe_path, ".Zt2"), &w.styles.zten_symbol, nullptr);
-  LoadStyleLines(w.templates, FindCompanion(exe_path, ".Fu2"), &w.styles.pen, &w.styles.brush);
+  TakeStyleLines(templates.ften_symbol, &w.styles.ften_symbol, nullptr);
+  TakeStyleLines(templates.zten_symbol, &w.styles.zten_symbol, nullptr);
+  TakeStyleLines(templates.fude_styles, &w.styles.pen, &w.styles.brush);
 
   OutFile files[6];
   for (int t = 0; t < 3; ++t) {

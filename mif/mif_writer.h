@@ -8,16 +8,15 @@
 #include <string_view>
 
 #include "core/stores.h"
+#include "mif/mif_templates.h"
 
 namespace sima2mif {
 
 // Writes the boundary-point, control-point and parcel pairs (in that
 // order) into the directory part of `out_path`, as
 // <dir><table>.MIF / <dir><table>.MID, replacing files of those names.
-// Style clauses and column blocks come from the template files of
-// `exe_path` (FindCompanion: beside it, else in its share folder) when
-// they exist. `coordsys_params` (CP932) is asked once per
-// header. Throws ConvError on any input or output failure.
+// Style clauses and column blocks come from `templates` where it holds
+// them. `coordsys_params` (CP932) is asked once per header. Throws ConvError on any input or output failure.
 //
 // The six files are written under temporary names in the output directory
 // and renamed over their final names only when all six are complete; after
@@ -25,7 +24,7 @@ namespace sima2mif {
 // left.
 void WriteMif(SurveyStores& stores, const std::string& out_path,
               const std::string& fude_table, const std::string& ften_table,
-              const std::string& zten_table, const std::string& exe_path,
+              const std::string& zten_table, const MifTemplates& templates,
               const std::function<std::string()>& coordsys_params);
 
 // The directory part of a native output path: everything up to and

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/env.h"
+
 namespace sima2mif {
 
 // One output file, written through a large buffer to a temporary file in
@@ -17,7 +19,7 @@ namespace sima2mif {
 // system's reason.
 class OutFile {
  public:
-  OutFile() = default;
+  explicit OutFile(Env* env = Env::Default()) : env_(env) {}
   ~OutFile();
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
@@ -48,19 +50,15 @@ class OutFile {
   void Flush();
   void Fail(const char* what, int err) const;
 
+  Env* env_;
   std::string final_path_;
   std::string temp_path_;  // empty once moved or removed
   int slot_ = -1;          // where a signal handler finds temp_path_
-  int fd_ = -1;
+  FileHandle file_ = kNoFile;
   std::unique_ptr<char[]> buf_;
   char* pos_ = nullptr;
   char* end_ = nullptr;
 };
-
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporaries of unfinished
-// OutFiles before the process dies of the signal as it would have. For the
-// command line; signals set to be ignored stay ignored.
-void RemoveTemporariesOnSignals();
 
 }  // namespace sima2mif
 

@@ -1,4 +1,5 @@
 #include "core/companion.h"
+#include "platform/env.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -34,7 +35,7 @@ TEST(CompanionPathTest, ReplacesOrAppendsTheExtension) {
 }
 
 TEST(ExecutablePathTest, NamesThisRunningProgram) {
-  std::string exe = ExecutablePath();
+  std::string exe = Env::Default()->ExecutablePath();
   ASSERT_FALSE(exe.empty());
   EXPECT_EQ(exe.front(), '/');
   EXPECT_TRUE(std::filesystem::equivalent(exe, "/proc/self/exe"));

@@ -1,4 +1,4 @@
-#include "core/conversion.h"
+#include "run/conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ const char kFileB[] =
 class ConversionTest : public ::testing::Test {
  protected:
   ConversionTest()
-      : stores(ui), ctx{stores, ui, dir.File("bin/sima2mif"), [this] { return params; }} {
+      : ctx{stores, ui, dir.File("bin/sima2mif"), [this] { return params; }} {
     fs::create_directories(dir.File("out"));
     WriteFileBytes(dir.File("a.sim"), Sjis(kFileA));
     WriteFileBytes(dir.File("b.sim"), Sjis(kFileB));

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/conversion.h"
+#include "run/conversion.h"
 #include "core/errors.h"
 #include "tests/test_util.h"
 
@@ -27,7 +27,7 @@ using namespace std::string_literals;
 class DamagedInputTest : public ::testing::Test {
  protected:
   DamagedInputTest()
-      : stores(ui), ctx{stores, ui, dir.File("bin/sima2mif"), [] { return std::string("8, 152, 7"); }} {
+      : ctx{stores, ui, dir.File("bin/sima2mif"), [] { return std::string("8, 152, 7"); }} {
     fs::create_directories(dir.File("out"));
   }
 
@@ -188,7 +188,7 @@ TEST_F(DamagedInputTest, OddButReadableFilesGiveDefinedTables) {
     ui.messages.clear();
     const std::string in = dir.File("in.sim");
     WriteFileBytes(in, c.sima);
-    SurveyStores fresh(ui);
+    SurveyStores fresh;
     ConversionContext run{fresh, ui, ctx.exe_path, ctx.coordsys_params};
     RunConversion(run, in, dir.File("out/x.mif"), "調査後", "筆界点", "図根点");
     EXPECT_EQ(ui.messages, std::vector<std::string>{"変換終了"});

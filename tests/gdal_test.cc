@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/stores.h"
+#include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
 #include "tests/test_util.h"
 
@@ -150,7 +151,7 @@ TEST_F(GdalTest, MergedInputsAndAnEmptyCoordSysStillOpen) {
 
 TEST_F(GdalTest, NamesWithQuotesCommasAndJapaneseReadBackIntact) {
   RecordingUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   const std::vector<std::string> names = {
       "a\"b", "\"", "\"\"", ",", "x,y\"z", "", "表ソ能", "ﾎﾟｲﾝﾄ", "T.1 ",
       std::string(61, '9'), "境界杭境界杭境界杭境界杭境界杭境界杭境界杭境界杭境界杭境界杭1",
@@ -181,7 +182,7 @@ TEST_F(GdalTest, NamesWithQuotesCommasAndJapaneseReadBackIntact) {
   for (TFudeVtxRec v : {TFudeVtxRec{0, 0}, TFudeVtxRec{5, 0}, TFudeVtxRec{0, 5}, TFudeVtxRec{0, 0}}) {
     stores.fude_vtx.AddFudeVtx(p, v);
   }
-  WriteMif(stores, dir.File(""), "P", "B", "C", dir.File("bin/none"),
+  WriteMif(stores, dir.File(""), "P", "B", "C", LoadMifTemplates(dir.File("bin/none")),
            [] { return std::string("8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0"); });
 
   std::vector<Feature> ften = ReadWithOgr(dir.File("B.MIF"));

@@ -20,7 +20,7 @@ struct Shape {
 // Stores the outline as one parcel and returns its label.
 void Label(const std::vector<TFudeVtxRec>& outline, int32_t* x, int32_t* y, bool* found) {
   NullUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   stores.fude.AddFude("p");
   for (const TFudeVtxRec& v : outline) stores.fude_vtx.AddFudeVtx(1, v);
   FudeLabelPos(stores, 1, x, y, found);

@@ -1,3 +1,4 @@
+#include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ TEST(OutputDirectoryTest, WindowsPathsRespectShiftJisTrailBytes) {
 // The stores of one small survey, filled the way the reader fills them.
 class WriterFixture : public ::testing::Test {
  protected:
-  WriterFixture() : stores(ui) {}
+  WriterFixture() = default;
 
   void AddFTen(const std::string& name, int32_t x, int32_t y) {
     TFTenRec r;
@@ -123,7 +124,7 @@ class WriterFixture : public ::testing::Test {
   }
 
   void Write(const std::string& params = "8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0") {
-    WriteMif(stores, dir.File("result.mif"), "調査後", "筆界点", "図根点", exe_path(),
+    WriteMif(stores, dir.File("result.mif"), "調査後", "筆界点", "図根点", LoadMifTemplates(exe_path()),
              [params] { return params; });
   }
   std::string exe_path() const { return dir.File("bin/sima2mif"); }
@@ -294,7 +295,7 @@ TEST_F(WriterFixture, EmptyStoresAndEmptyCoordSys) {
 
 TEST_F(WriterFixture, CoordSysIsAskedForEachHeader) {
   int calls = 0;
-  WriteMif(stores, dir.File("x"), "P", "B", "C", exe_path(),
+  WriteMif(stores, dir.File("x"), "P", "B", "C", LoadMifTemplates(exe_path()),
            [&calls] { return "p" + std::to_string(++calls); });
   EXPECT_EQ(calls, 3);
   EXPECT_NE(Out("B.MIF").find("Projection p1 Bounds"), std::string::npos);
@@ -368,7 +369,7 @@ TEST_F(WriterFixture, DirectoryWithDoubleByteNamesAndExistingFilesReplaced) {
   fs::create_directories(dir.File("表ソ"));
   WriteFileBytes(dir.File("表ソ/筆界点.MIF"), "old");
   AddFTen("a", 1, 2);
-  WriteMif(stores, dir.File("表ソ/出力.mif"), "調査後", "筆界点", "図根点", exe_path(),
+  WriteMif(stores, dir.File("表ソ/出力.mif"), "調査後", "筆界点", "図根点", LoadMifTemplates(exe_path()),
            [] { return std::string(); });
   EXPECT_NE(ReadFileBytes(dir.File("表ソ/筆界点.MIF")).find("Point 0.001 0.002\r\n"),
             std::string::npos);
@@ -413,7 +414,7 @@ TEST_F(WriterFailureTest, MissingOrBlockedDirectoriesNameThePathAndReason) {
   };
   for (const auto& c : cases) {
     try {
-      WriteMif(stores, c.out_path, "P", "B", "C", exe_path(), [] { return std::string(); });
+      WriteMif(stores, c.out_path, "P", "B", "C", LoadMifTemplates(exe_path()), [] { return std::string(); });
       ADD_FAILURE() << "no error for " << c.out_path;
     } catch (const ConvError& e) {
       EXPECT_EQ(e.path(), c.reported);
@@ -430,7 +431,7 @@ TEST_F(WriterFailureTest, ADirectoryInTheWayOfTheLastFileStopsBeforeAnyWrite) {
   fs::create_directories(dir.File("out/調査後.MID"));
   AddFTen("a", 1, 2);
   try {
-    WriteMif(stores, dir.File("out/r.mif"), "調査後", "筆界点", "図根点", exe_path(),
+    WriteMif(stores, dir.File("out/r.mif"), "調査後", "筆界点", "図根点", LoadMifTemplates(exe_path()),
              [] { return std::string(); });
     ADD_FAILURE() << "no error";
   } catch (const ConvError& e) {
@@ -476,7 +477,7 @@ TEST_F(WriterFailureTest, AWriteFailingInTheLastTableReplacesNothing) {
   AddFude("big", ring, 0, 0);
   try {
     FileSizeLimit limit(64 * 1024);
-    WriteMif(stores, dir.File("out/r.mif"), "調査後", "筆界点", "図根点", exe_path(),
+    WriteMif(stores, dir.File("out/r.mif"), "調査後", "筆界点", "図根点", LoadMifTemplates(exe_path()),
              [] { return std::string(); });
     ADD_FAILURE() << "no error";
   } catch (const ConvError& e) {

@@ -53,7 +53,7 @@ TEST(OutFileTest, ASignalRemovesUnfinishedTemporaries) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    RemoveTemporariesOnSignals();
+    InstallInterruptCleanup();
     OutFile done;
     done.Create(dir.path() + "/", dir.File("done.MIF"));
     done.Put("complete");

@@ -16,7 +16,7 @@
 #include <map>
 #include <string>
 
-#include "core/conversion.h"
+#include "run/conversion.h"
 #include "core/errors.h"
 #include "tests/test_util.h"
 
@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 class OutputFailureTest : public ::testing::Test {
  protected:
   OutputFailureTest()
-      : stores(ui), ctx{stores, ui, dir.File("bin/sima2mif"), [] { return std::string("8, 152, 7"); }} {
+      : ctx{stores, ui, dir.File("bin/sima2mif"), [] { return std::string("8, 152, 7"); }} {
     fs::create_directories(dir.File("bin"));
     fs::create_directories(dir.File("out"));
     for (const char* t : kDefaultTableFiles) WriteFileBytes(dir.File("out/") + t, std::string("old ") + t);
@@ -46,7 +46,7 @@ class OutputFailureTest : public ::testing::Test {
                      const std::string& part, const std::string& label) {
     const auto before = SnapshotDir(dir.File("out"));
     try {
-      SurveyStores fresh(ui);
+      SurveyStores fresh;
       ConversionContext run{fresh, ui, ctx.exe_path, ctx.coordsys_params};
       RunConversion(run, dir.File("in.sim"), out_path, "調査後", "筆界点", "図根点");
       ADD_FAILURE() << label << ": no error";
@@ -110,7 +110,7 @@ TEST_F(OutputFailureTest, DiskFullInTheFirstAndInTheLastTable) {
       ScopedFileSizeLimit fsize(c.limit);
       ASSERT_TRUE(fsize.ok());
       try {
-        SurveyStores fresh(ui);
+        SurveyStores fresh;
         ConversionContext run{fresh, ui, ctx.exe_path, ctx.coordsys_params};
         RunConversion(run, dir.File("in.sim"), dir.File("out/x.mif"), "調査後", "筆界点", "図根点");
       } catch (const ConvError& e) {

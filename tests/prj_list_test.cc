@@ -15,6 +15,7 @@
 #include "core/coordsys_list.h"
 #include "core/cp932.h"
 #include "core/stores.h"
+#include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
 #include "tests/test_util.h"
 
@@ -117,13 +118,13 @@ TEST(PrjListTest, EveryEntryGivesGdalTheZoneItNames) {
 
     TempDir dir;
     NullUi ui;
-    SurveyStores stores(ui);
+    SurveyStores stores;
     TZTenRec p;
     p.X = -12345678;
     p.Y = 4567890;
     ASSERT_TRUE(stores.zten.AddZTen(p, "P1"));
     const std::string params(CoordSysParamsOf(entry));
-    WriteMif(stores, dir.File("out.mif"), "fude", "ften", "zten", dir.File("sima2mif"),
+    WriteMif(stores, dir.File("out.mif"), "fude", "ften", "zten", LoadMifTemplates(dir.File("sima2mif")),
              [&] { return params; });
 
     const std::string mif_wkt = RunCommand("ogrinfo -ro -so -al " + dir.File("zten.MIF"));

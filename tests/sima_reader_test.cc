@@ -31,7 +31,8 @@ std::string Dump(SurveyStores& s) {
   for (bool ok = s.fude.FirstFude(&p, &index); ok; ok = s.fude.NextFude(&p, &index)) {
     out += " " + s.fude.FudeName(p) + ":";
     TFudeVtxRec v;
-    for (bool vok = s.fude_vtx.FirstFudeVtx(index, &v); vok; vok = s.fude_vtx.NextFudeVtx(index, &v))
+    for (VtxStep vok = s.fude_vtx.FirstFudeVtx(index, &v); vok == VtxStep::kVertex;
+         vok = s.fude_vtx.NextFudeVtx(index, &v))
       out += " " + std::to_string(v.X) + " " + std::to_string(v.Y) + ",";
     out += " @ " + std::to_string(p.LabelX) + " " + std::to_string(p.LabelY) + " |";
   }
@@ -40,7 +41,7 @@ std::string Dump(SurveyStores& s) {
 
 std::string ReadDump(const std::string& text) {
   NullUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   EXPECT_TRUE(ReadSimaText(text, "t.sim", stores, ui));
   return Dump(stores);
 }
@@ -108,7 +109,7 @@ TEST(SimaReaderTest, NameCutKeepsDoubleByteCharactersWhole) {
   std::string name;
   for (int i = 0; i < 31; ++i) name += Sjis("表");
   NullUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   ReadSimaText("A01,1," + name + ",0,0\r\n", "t.sim", stores, ui);
   TZTenRec z;
   ASSERT_TRUE(stores.zten.FirstZTen(&z));
@@ -141,7 +142,7 @@ TEST(SimaReaderTest, ErrorsNameTheLineAndTextAndLeaveTheStoresAsTheyWere) {
   };
   for (const ErrorCase& c : cases) {
     RecordingUi ui;
-    SurveyStores stores(ui);
+    SurveyStores stores;
     // Something from an earlier run that must survive untouched.
     ReadSimaText(kSquare + "D00,1,old,1\r\nB01,1\r\nB01,2\r\nB01,3\r\nD99\r\n", "a.sim", stores, ui);
     const std::string before = Dump(stores);
@@ -161,7 +162,7 @@ TEST(SimaReaderTest, ErrorsNameTheLineAndTextAndLeaveTheStoresAsTheyWere) {
 
 TEST(SimaReaderTest, SecondRunLabelsOnlyItsOwnParcelsAndResolvesItsOwnPoints) {
   NullUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   ReadSimaText(kSquare + "D00,1,p,1\r\nB01,1\r\nB01,2\r\nB01,3\r\nB01,4\r\nD99\r\n", "a.sim", stores, ui);
   // Give the first run's parcel a label the second run must not recompute.
   TFudeRec rec = stores.fude.Get(1);
@@ -180,7 +181,7 @@ TEST(SimaReaderTest, SecondRunLabelsOnlyItsOwnParcelsAndResolvesItsOwnPoints) {
 TEST(SimaReaderTest, FileIsReadWithYieldsAndOpenFailuresReturnFalse) {
   TempDir dir;
   RecordingUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   const std::string path = dir.File(Sjis("地番") + ".sim");
   WriteFileBytes(path, kSquare + "D00,1," + Sjis("848-1") + ",1,\r\nB01,1\r\nB01,2\r\nB01,3\r\nD99\r\n");
   ASSERT_TRUE(ReadSima(path, stores, ui));
@@ -204,7 +205,7 @@ TEST(SimaReaderTest, ParcelOfFortyThousandVerticesIsKeptWhole) {
   for (int i = 0; i < 40000; ++i) text += "B01," + std::to_string(i % 4 + 1) + "\r\n";
   text += "D99\r\n";
   NullUi ui;
-  SurveyStores stores(ui);
+  SurveyStores stores;
   ReadSimaText(text, "t.sim", stores, ui);
   ASSERT_EQ(stores.fude.FudeCount(), 1);
   EXPECT_EQ(stores.fude.Get(1).VtxCount, 40001);

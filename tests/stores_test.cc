@@ -129,14 +129,14 @@ TEST(FTenStoreTest, RecordCarriesTheNameStoredThroughThePool) {
 class FudeStoresTest : public ::testing::Test {
  protected:
   RecordingUi ui;
-  SurveyStores stores{ui};
+  SurveyStores stores;
 };
 
 TEST_F(FudeStoresTest, VerticesUpdateTheBoxAndWalkInOrder) {
   int32_t p;
   ASSERT_TRUE(stores.fude.AddFude(Sjis("848-1"), &p));
   TFudeVtxRec v;
-  EXPECT_FALSE(stores.fude_vtx.FirstFudeVtx(p, &v));
+  EXPECT_EQ(stores.fude_vtx.FirstFudeVtx(p, &v), VtxStep::kEnd);
   const TFudeRec& empty = stores.fude.Get(p);
   EXPECT_EQ(empty.MinX, 2147483647);
   EXPECT_EQ(empty.MaxY, -2147483647);
@@ -155,7 +155,8 @@ TEST_F(FudeStoresTest, VerticesUpdateTheBoxAndWalkInOrder) {
   EXPECT_EQ(f.MaxY, 3000);
 
   std::vector<std::pair<int32_t, int32_t>> walked;
-  for (bool ok = stores.fude_vtx.FirstFudeVtx(p, &v); ok; ok = stores.fude_vtx.NextFudeVtx(p, &v))
+  for (VtxStep ok = stores.fude_vtx.FirstFudeVtx(p, &v); ok == VtxStep::kVertex;
+       ok = stores.fude_vtx.NextFudeVtx(p, &v))
     walked.emplace_back(v.X, v.Y);
   EXPECT_EQ(walked, (std::vector<std::pair<int32_t, int32_t>>{{1000, 2000}, {-500, 3000}, {1000, 2000}}));
   EXPECT_TRUE(ui.messages.empty());
@@ -180,9 +181,9 @@ TEST_F(FudeStoresTest, SetFudeCursorPutFudeAndBadIndices) {
   for (int32_t i = 1; i <= 6; ++i) EXPECT_EQ(stores.fude.Get(i).LabelX, 0);
 
   TFudeVtxRec v;
-  EXPECT_FALSE(stores.fude_vtx.NextFudeVtx(8, &v));
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0], "FudeInxPosがおかしい");
+  EXPECT_EQ(stores.fude_vtx.NextFudeVtx(8, &v), VtxStep::kBadParcel);
+  EXPECT_EQ(stores.fude_vtx.FirstFudeVtx(0, &v), VtxStep::kBadParcel);
+  EXPECT_STREQ(kBadParcelMessage, "FudeInxPosがおかしい");
   // Only the newest parcel may receive vertices (they stay contiguous).
   EXPECT_FALSE(stores.fude_vtx.AddFudeVtx(3, {1, 1}));
   EXPECT_EQ(stores.fude_vtx.Count(), 0);
@@ -196,7 +197,8 @@ TEST_F(FudeStoresTest, VertexCountIsNotLimitedTo16Bits) {
   EXPECT_EQ(stores.fude_vtx.Count(), 40000);
   TFudeVtxRec v;
   int32_t n = 0;
-  for (bool ok = stores.fude_vtx.FirstFudeVtx(p, &v); ok; ok = stores.fude_vtx.NextFudeVtx(p, &v)) ++n;
+  for (VtxStep ok = stores.fude_vtx.FirstFudeVtx(p, &v); ok == VtxStep::kVertex;
+       ok = stores.fude_vtx.NextFudeVtx(p, &v)) ++n;
   EXPECT_EQ(n, 40000);
 }
 

@@ -1,18 +1,11 @@
 #include "ui/ini_file.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <optional>
 #include <vector>
 
 #include "core/cp932.h"
 #include "core/errors.h"
-#include "core/text_lines.h"
+#include "platform/env.h"
 
 namespace sima2mif {
 
@@ -157,89 +150,32 @@ std::string Encoded(std::string_view value) {
   throw ConvError(path, 0, "設定ファイルを書き込めません: " + SystemReason(err));
 }
 
-bool WriteAll(int fd, const std::string& bytes, int* err) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *err = errno;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // Writes `text` to a new file beside `target` and renames it over
 // `target`. Returns false with *err set when that is not possible; the
 // target is then untouched.
-bool ReplaceByRename(const std::string& target, const std::string& text, mode_t mode,
-                     int* err) {
-  std::string tmpl = target + ".tmp-XXXXXX";
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) {
-    *err = errno;
-    return false;
-  }
-  bool ok = WriteAll(fd, text, err);
-  if (ok && ::fchmod(fd, mode) != 0) {
-    *err = errno;
-    ok = false;
-  }
-  if (ok && ::fsync(fd) != 0) {
-    *err = errno;
-    ok = false;
-  }
-  if (::close(fd) != 0 && ok) {
-    *err = errno;
-    ok = false;
-  }
-  if (ok && ::rename(tmpl.c_str(), target.c_str()) != 0) {
-    *err = errno;
-    ok = false;
-  }
-  if (!ok) ::unlink(tmpl.c_str());
-  return ok;
+bool ReplaceByRename(Env& env, const std::string& target, const std::string& text,
+                     uint32_t mode, int* err) {
+  std::string temp;
+  FileHandle file = kNoFile;
+  *err = env.CreateTemp(target + ".tmp-", mode, &temp, &file);
+  if (*err != 0) return false;
+  *err = env.Write(file, text.data(), text.size());
+  if (*err == 0) *err = env.Sync(file);
+  if (int close_err = env.Close(file); *err == 0) *err = close_err;
+  if (*err == 0) *err = env.Rename(temp, target);
+  if (*err != 0) env.Remove(temp);
+  return *err == 0;
 }
 
-// Writes all of `bytes` at offset 0 of `fd`.
-bool WriteAllAt(int fd, const std::string& bytes, int* err) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *err = errno;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// The whole contents of `fd`, read from offset 0.
-bool ReadAllAt(int fd, std::string* bytes, int* err) {
+// The whole contents of `file`, read from offset 0.
+int ReadAllAt(Env& env, FileHandle file, std::string* bytes) {
   bytes->clear();
   char buf[65536];
   for (;;) {
-    ssize_t n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(bytes->size()));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *err = errno;
-      return false;
-    }
-    if (n == 0) return true;
-    bytes->append(buf, static_cast<size_t>(n));
+    size_t got = 0;
+    if (int err = env.ReadAt(file, buf, sizeof buf, bytes->size(), &got)) return err;
+    if (got == 0) return 0;
+    bytes->append(buf, got);
   }
 }
 
@@ -247,37 +183,26 @@ bool ReadAllAt(int fd, std::string* bytes, int* err) {
 // are read first; when the new ones cannot all be written (a full disk),
 // the old ones are put back where they were, so that a failure leaves the
 // file as it was.
-bool RewriteInPlace(const std::string& target, const std::string& text, int* err) {
-  int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    *err = errno;
-    return false;
-  }
+bool RewriteInPlace(Env& env, const std::string& target, const std::string& text, int* err) {
+  FileHandle file = kNoFile;
+  *err = env.OpenReadWrite(target, &file);
+  if (*err != 0) return false;
   std::string old;
-  if (!ReadAllAt(fd, &old, err)) {
-    ::close(fd);
+  *err = ReadAllAt(env, file, &old);
+  if (*err != 0) {
+    env.Close(file);
     return false;
   }
-  bool ok = WriteAllAt(fd, text, err);
-  if (ok && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
-    *err = errno;
-    ok = false;
-  }
-  if (ok && ::fsync(fd) != 0) {
-    *err = errno;
-    ok = false;
-  }
-  if (!ok) {
+  *err = env.WriteAt(file, text.data(), text.size(), 0);
+  if (*err == 0) *err = env.Truncate(file, text.size());
+  if (*err == 0) *err = env.Sync(file);
+  if (*err != 0) {
     // The blocks of the old bytes are still the file's own, so writing
     // them back needs no new space.
-    int ignored = 0;
-    if (WriteAllAt(fd, old, &ignored)) (void)::ftruncate(fd, static_cast<off_t>(old.size()));
+    if (env.WriteAt(file, old.data(), old.size(), 0) == 0) env.Truncate(file, old.size());
   }
-  if (::close(fd) != 0 && ok) {
-    *err = errno;
-    ok = false;
-  }
-  return ok;
+  if (int close_err = env.Close(file); *err == 0) *err = close_err;
+  return *err == 0;
 }
 
 }  // namespace
@@ -333,63 +258,64 @@ void IniSet(std::string* text, std::string_view section, std::string_view key,
 
 bool IniReadFile(const std::string& path, std::string* text, int* err) {
   text->clear();
-  uint64_t size;
-  int fd = OpenForReading(path, &size, err);
-  if (fd < 0) return *err == ENOENT;  // a missing file reads as empty
+  Env& env = *Env::Default();
+  FileHandle file = kNoFile;
+  uint64_t size = 0;
+  *err = env.OpenRead(path, &file, &size);
+  if (*err != 0) return KindOf(*err) == ErrorKind::kNotFound;  // a missing file reads as empty
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *err = errno;
-      ::close(fd);
+    size_t got = 0;
+    *err = env.Read(file, buf, sizeof buf, &got);
+    if (*err != 0) {
+      env.Close(file);
       return false;
     }
-    if (n == 0) break;
-    text->append(buf, static_cast<size_t>(n));
+    if (got == 0) break;
+    text->append(buf, got);
   }
-  ::close(fd);
+  env.Close(file);
   return true;
 }
 
 void IniWriteFile(const std::string& path, const std::string& text) {
-  if (path.empty()) WriteFailed(path, ENOENT);
+  Env& env = *Env::Default();
+  if (path.empty()) WriteFailed(path, CodeOf(ErrorKind::kNotFound));
   // Write through a symbolic link to the file it names.
   std::string target = path;
-  struct stat lst;
-  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
+  FileInfo link;
+  if (env.Stat(path, false, &link) == 0 && link.kind == FileKind::kSymlink) {
+    std::string resolved;
+    if (env.ResolvePath(path, &resolved) == 0) target = resolved;
   }
 
-  struct stat st;
-  bool exists = ::stat(target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) WriteFailed(path, errno);
+  FileInfo st;
+  const int stat_err = env.Stat(target, true, &st);
+  const bool exists = stat_err == 0;
+  if (!exists && KindOf(stat_err) != ErrorKind::kNotFound) WriteFailed(path, stat_err);
+  const int denied = CodeOf(ErrorKind::kAccessDenied);
   if (exists) {
-    if (S_ISDIR(st.st_mode)) WriteFailed(path, EISDIR);
-    if ((st.st_mode & kAnyWrite) == 0 || ::access(target.c_str(), W_OK) != 0) {
-      WriteFailed(path, EACCES);
-    }
+    if (st.kind == FileKind::kDirectory) WriteFailed(path, CodeOf(ErrorKind::kIsDirectory));
+    if (!st.any_write || env.CheckWritable(target) != 0) WriteFailed(path, denied);
   }
 
-  std::string folder = FolderOf(target);
-  struct stat dst;
-  if (::stat(folder.c_str(), &dst) != 0) WriteFailed(path, errno);
-  bool folder_writable = (dst.st_mode & kAnyWrite) != 0;
-  if (!exists && !folder_writable) WriteFailed(path, EACCES);
+  std::string folder = DirectoryPart(target);
+  if (folder.empty()) folder = ".";
+  FileInfo dst;
+  if (int err = env.Stat(folder, true, &dst)) WriteFailed(path, err);
+  const bool folder_writable = dst.any_write;
+  if (!exists && !folder_writable) WriteFailed(path, denied);
 
-  mode_t mode = exists ? (st.st_mode & 07777) : 0;
-  if (!exists) {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = static_cast<mode_t>(0666 & ~mask);
-  }
+  const uint32_t mode = exists ? st.mode : DefaultFileMode();
 
   int err = 0;
-  if (folder_writable && ReplaceByRename(target, text, mode, &err)) return;
+  if (folder_writable && ReplaceByRename(env, target, text, mode, &err)) return;
   if (!exists) WriteFailed(path, err);
-  if (err != 0 && err != EACCES && err != EPERM && err != EROFS) WriteFailed(path, err);
-  if (!RewriteInPlace(target, text, &err)) WriteFailed(path, err);
+  const ErrorKind kind = KindOf(err);
+  if (err != 0 && kind != ErrorKind::kAccessDenied && kind != ErrorKind::kReadOnly) {
+    WriteFailed(path, err);
+  }
+  if (!RewriteInPlace(env, target, text, &err)) WriteFailed(path, err);
 }
 
 }  // namespace sima2mif

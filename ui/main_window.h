@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "core/conversion.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
+#include "run/conversion.h"
 
 class QComboBox;
 class QFileDialog;

@@ -2,12 +2,11 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/companion.h"
-#include "core/conversion.h"
 #include "core/stores.h"
-#include "core/ui_port.h"
+#include "platform/env.h"
+#include "run/conversion.h"
 #include "ui/main_window.h"
 #include "ui/message_sink.h"
 #include "ui/window_font.h"
@@ -23,16 +22,19 @@ int RunWindow(int argc, char** argv, const std::string& input_file) {
                stderr);
     return 2;
   }
+  // An interrupt (SIGTERM to the window too) removes unfinished output.
+  InstallInterruptCleanup();
   QApplication app(argc, argv);
   app.setFont(WindowFont());  // message boxes and dialogs too
 
-  // The stores live as long as the program; until the window exists their
-  // messages go nowhere (nothing is stored before it anyway).
-  NullUi no_ui;
-  SurveyStores stores(no_ui);
-  const std::string exe = ExecutablePath();
-  const std::string settings =
-      SettingsPath(exe, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  // The stores live as long as the program.
+  SurveyStores stores;
+  Env* env = Env::Default();
+  const std::string exe = env->ExecutablePath();
+  const std::string xdg = env->GetEnv("XDG_CONFIG_HOME");
+  const std::string home = env->GetEnv("HOME");
+  const std::string settings = SettingsPath(exe, xdg.empty() ? nullptr : xdg.c_str(),
+                                            home.empty() ? nullptr : home.c_str());
   if (settings != CompanionPath(exe, ".ini")) {
     // The user's config folder may not exist yet; when it cannot be made,
     // writing the settings fails later with a message naming the file.
@@ -42,7 +44,6 @@ int RunWindow(int argc, char** argv, const std::string& input_file) {
   BoxMessageSink boxes;
   TsmainF smainF(stores, WindowFiles{exe, settings, FindCompanion(exe, ".PRJ")},
                  &RunConversion, &boxes);
-  stores.fude_vtx.SetUi(smainF);
   if (!input_file.empty()) smainF.SetInputFile(input_file);
   smainF.show();
   return app.exec();

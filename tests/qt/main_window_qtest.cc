@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/conversion.h"
+#include "run/conversion.h"
 #include "core/cp932.h"
 #include "core/errors.h"
 #include "core/stores.h"
@@ -78,7 +78,7 @@ class MainWindowTest : public QObject {
     QTemporaryDir dir;
     RecordingSink sink;
     NullUi no_ui;
-    SurveyStores stores{no_ui};
+    SurveyStores stores;
     std::unique_ptr<TsmainF> w;
     int runs = 0;
     std::string in, out, fude, ften, zten;

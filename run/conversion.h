@@ -1,7 +1,7 @@
 // One conversion: read a SIMA file into the stores, write everything the
 // stores hold as three MapInfo table pairs, tell the user.
-#ifndef SIMA2MIF_CORE_CONVERSION_H_
-#define SIMA2MIF_CORE_CONVERSION_H_
+#ifndef SIMA2MIF_RUN_CONVERSION_H_
+#define SIMA2MIF_RUN_CONVERSION_H_
 
 #include <cstdint>
 #include <functional>
@@ -57,4 +57,4 @@ std::string SummaryText(const ConversionSummary& summary);
 
 }  // namespace sima2mif
 
-#endif  // SIMA2MIF_CORE_CONVERSION_H_
+#endif  // SIMA2MIF_RUN_CONVERSION_H_

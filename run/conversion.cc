@@ -1,6 +1,7 @@
-#include "core/conversion.h"
+#include "run/conversion.h"
 
 #include "core/errors.h"
+#include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
 #include "sima/sima_reader.h"
 
@@ -28,7 +29,8 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   ConversionSummary summary;
   summary.out_dir = CheckOutputDirectory(out_path);
   for (const std::string& in_path : in_paths) ReadInput(ctx, in_path);
-  WriteMif(ctx.stores, out_path, fude_table, ften_table, zten_table, ctx.exe_path,
+  const MifTemplates templates = LoadMifTemplates(ctx.exe_path);
+  WriteMif(ctx.stores, out_path, fude_table, ften_table, zten_table, templates,
            ctx.coordsys_params);
   summary.ftens = ctx.stores.ften.FTenCount();
   summary.ztens = ctx.stores.zten.ZTenCount();

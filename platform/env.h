@@ -1,0 +1,287 @@
+// The platform layer: every call the program makes to the operating
+// system goes through this header. One implementation per system
+// (env_posix.cc today; a Win32 one beside it).
+//
+// Paths are UTF-8 (Windows: converted to UTF-16 at the system) or, on
+// POSIX, the native bytes. Files are binary: no line-end translation.
+//
+// Errors are plain ints: 0 is success; anything else is a system code (the
+// errno value on POSIX, the Win32 error code on Windows). Portable code
+// never compares codes with system constants: it asks KindOf(code), makes
+// a code of its own with CodeOf(kind), and shows one with SystemReason.
+//
+// Env is a virtual class with a default instance (Env::Default()), after
+// LevelDB's Env: tests wrap it to make the k-th call fail or to record the
+// calls. The free functions below it are the parts that need no wrapping.
+#ifndef SIMA2MIF_PLATFORM_ENV_H_
+#define SIMA2MIF_PLATFORM_ENV_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sima2mif {
+
+// ---------------------------------------------------------------- errors
+
+enum class ErrorKind {
+  kNone,           // code 0
+  kNotFound,       // no such file or folder
+  kExists,         // the name is taken
+  kIsDirectory,    // a folder where a file was wanted
+  kNotDirectory,   // a file where a folder was wanted
+  kAccessDenied,   // permissions, a protected or foreign-owned file
+  kBusy,           // held by another program (Windows sharing violation)
+  kNotSupported,   // the file system cannot do it (hard links on FAT)
+  kReadOnly,       // a read-only file system
+  kNoSpace,        // disk full or quota exceeded
+  kTooLarge,       // the file-size limit
+  kNameTooLong,
+  kInterrupted,    // a signal interrupted a call that does not retry
+  kOther,
+};
+
+ErrorKind KindOf(int code);
+// A code of that kind (for failures the program finds itself, e.g. a
+// directory where a file is needed). kNone gives 0.
+int CodeOf(ErrorKind kind);
+
+// A Japanese description of `code` with the system's own text, e.g.
+// "ファイルまたはフォルダが見つかりません (No such file or directory)".
+std::string SystemReason(int code);
+
+// ----------------------------------------------------------------- files
+
+// An open file: a descriptor (POSIX) or a HANDLE (Windows) as an integer.
+using FileHandle = intptr_t;
+constexpr FileHandle kNoFile = -1;
+
+enum class FileKind { kRegular, kDirectory, kSymlink, kOther };
+
+struct FileInfo {
+  FileKind kind = FileKind::kOther;
+  uint64_t size = 0;        // bytes of a regular file
+  uint32_t mode = 0;        // permission bits (POSIX); 0 on Windows
+  bool any_write = false;   // some write permission bit is set (Windows: not read-only)
+  // Together they tell whether two names are the same file (POSIX: st_dev
+  // and st_ino; Windows: volume serial number and file index).
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t links = 0;       // number of names of the file
+
+  bool SameFileAs(const FileInfo& o) const { return device == o.device && inode == o.inode; }
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // The instance that calls the system. Never null; lives for the program.
+  static Env* Default();
+
+  // --- reading
+  // Opens an existing file read-only. A folder is refused (kIsDirectory).
+  // *size is the file's size for a regular file, else 0. An empty path is
+  // kNotFound.
+  virtual int OpenRead(const std::string& path, FileHandle* file, uint64_t* size) = 0;
+  // Opens an existing file for reading and writing in place.
+  virtual int OpenReadWrite(const std::string& path, FileHandle* file) = 0;
+  // Reads up to `n` bytes at the current position; *got 0 at the end.
+  // Retries interrupted calls.
+  virtual int Read(FileHandle file, char* buf, size_t n, size_t* got) = 0;
+  // The same at `offset`, without moving the position.
+  virtual int ReadAt(FileHandle file, char* buf, size_t n, uint64_t offset, size_t* got) = 0;
+
+  // --- writing
+  // Creates a new file named `prefix` + six characters that no file had,
+  // opened for writing, with permission bits `mode` (POSIX; see
+  // DefaultFileMode). *path receives its name.
+  virtual int CreateTemp(const std::string& prefix, uint32_t mode, std::string* path,
+                         FileHandle* file) = 0;
+  // Writes all `n` bytes at the current position.
+  virtual int Write(FileHandle file, const char* data, size_t n) = 0;
+  // Writes all `n` bytes at `offset`.
+  virtual int WriteAt(FileHandle file, const char* data, size_t n, uint64_t offset) = 0;
+  virtual int Truncate(FileHandle file, uint64_t size) = 0;
+  // Makes the file's data and size durable (fsync / FlushFileBuffers).
+  virtual int Sync(FileHandle file) = 0;
+  // Closes the handle; its code tells of a late write failure.
+  virtual int Close(FileHandle file) = 0;
+  virtual int StatHandle(FileHandle file, FileInfo* info) = 0;
+
+  // --- names
+  // Makes the folder's entries durable (fsync of the directory on POSIX;
+  // nothing to do on Windows, where the renames are written through).
+  virtual int SyncDir(const std::string& dir) = 0;
+  // Gives `from` the name `to`, replacing a file of that name in one step
+  // (rename / MoveFileExW with MOVEFILE_REPLACE_EXISTING and
+  // MOVEFILE_WRITE_THROUGH).
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // A second name `link` for the existing file `existing`. kNotSupported
+  // where the file system has no hard links.
+  virtual int Link(const std::string& existing, const std::string& link) = 0;
+  // Removes a file (not a folder).
+  virtual int Remove(const std::string& path) = 0;
+  // Facts about `path`; a symbolic link itself when !follow_links.
+  virtual int Stat(const std::string& path, bool follow_links, FileInfo* info) = 0;
+  // The names in `dir`, without "." and "..", in no particular order.
+  virtual int ListDir(const std::string& dir, std::vector<std::string>* names) = 0;
+  virtual int MakeDir(const std::string& path) = 0;
+  // Removes an empty folder (a folder with entries is refused). A system
+  // without its own implementation reports kNotSupported.
+  virtual int RemoveDir(const std::string& path) {
+    (void)path;
+    return CodeOf(ErrorKind::kNotSupported);
+  }
+  // The path a symbolic link leads to, resolved to the end.
+  virtual int ResolvePath(const std::string& path, std::string* resolved) = 0;
+  // Whether this process may write `path` (an existing file).
+  virtual int CheckWritable(const std::string& path) = 0;
+  // Whether an existing file could be replaced now: Windows refuses while
+  // another program holds it open (kBusy); always 0 on POSIX.
+  virtual int CheckReplaceable(const std::string& path) = 0;
+
+  // --- locks
+  // Opens (creating it if needed) the lock file `path`.
+  virtual int OpenLockFile(const std::string& path, FileHandle* file) = 0;
+  // Takes the exclusive lock of an open lock file; without `wait`, kBusy
+  // when another process holds it. A lock is released when its file is
+  // closed, also by the system when the process dies.
+  virtual int LockFile(FileHandle file, bool wait) = 0;
+
+  // --- the program
+  // The full path of the running executable; empty when unknown.
+  virtual std::string ExecutablePath() = 0;
+  // An environment variable; empty when unset.
+  virtual std::string GetEnv(const std::string& name) = 0;
+};
+
+// Forwards every call to another Env: the base for test wrappers.
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env* target) : target_(target) {}
+  Env* target() const { return target_; }
+
+  int OpenRead(const std::string& p, FileHandle* f, uint64_t* s) override {
+    return target_->OpenRead(p, f, s);
+  }
+  int OpenReadWrite(const std::string& p, FileHandle* f) override {
+    return target_->OpenReadWrite(p, f);
+  }
+  int Read(FileHandle f, char* b, size_t n, size_t* g) override { return target_->Read(f, b, n, g); }
+  int ReadAt(FileHandle f, char* b, size_t n, uint64_t o, size_t* g) override {
+    return target_->ReadAt(f, b, n, o, g);
+  }
+  int CreateTemp(const std::string& pre, uint32_t m, std::string* p, FileHandle* f) override {
+    return target_->CreateTemp(pre, m, p, f);
+  }
+  int Write(FileHandle f, const char* d, size_t n) override { return target_->Write(f, d, n); }
+  int WriteAt(FileHandle f, const char* d, size_t n, uint64_t o) override {
+    return target_->WriteAt(f, d, n, o);
+  }
+  int Truncate(FileHandle f, uint64_t s) override { return target_->Truncate(f, s); }
+  int Sync(FileHandle f) override { return target_->Sync(f); }
+  int Close(FileHandle f) override { return target_->Close(f); }
+  int StatHandle(FileHandle f, FileInfo* i) override { return target_->StatHandle(f, i); }
+  int SyncDir(const std::string& d) override { return target_->SyncDir(d); }
+  int Rename(const std::string& a, const std::string& b) override { return target_->Rename(a, b); }
+  int Link(const std::string& a, const std::string& b) override { return target_->Link(a, b); }
+  int Remove(const std::string& p) override { return target_->Remove(p); }
+  int Stat(const std::string& p, bool fl, FileInfo* i) override { return target_->Stat(p, fl, i); }
+  int ListDir(const std::string& d, std::vector<std::string>* n) override {
+    return target_->ListDir(d, n);
+  }
+  int MakeDir(const std::string& p) override { return target_->MakeDir(p); }
+  int RemoveDir(const std::string& p) override { return target_->RemoveDir(p); }
+  int ResolvePath(const std::string& p, std::string* r) override {
+    return target_->ResolvePath(p, r);
+  }
+  int CheckWritable(const std::string& p) override { return target_->CheckWritable(p); }
+  int CheckReplaceable(const std::string& p) override { return target_->CheckReplaceable(p); }
+  int OpenLockFile(const std::string& p, FileHandle* f) override {
+    return target_->OpenLockFile(p, f);
+  }
+  int LockFile(FileHandle f, bool w) override { return target_->LockFile(f, w); }
+  std::string ExecutablePath() override { return target_->ExecutablePath(); }
+  std::string GetEnv(const std::string& n) override { return target_->GetEnv(n); }
+
+ private:
+  Env* target_;
+};
+
+// The permission bits a plain new file gets (0666 less the umask on
+// POSIX); what CreateTemp should be given for a new output file.
+uint32_t DefaultFileMode();
+
+// ----------------------------------------------------------------- paths
+
+// True for a byte that separates path components ('/'; Windows: '\\' and
+// '/' too). Paths inside the program are UTF-8 there, so no byte of a
+// multi-byte character is mistaken for one.
+bool IsPathSeparator(char c);
+
+// The directory part of `path`: everything up to and including its last
+// separator; on Windows a drive prefix "C:" counts as one too. Empty when
+// the path has none ("x.mif").
+std::string DirectoryPart(const std::string& path);
+
+// The separator that DirectoryPart keeps at the end of a folder ("/").
+char PreferredSeparator();
+
+// ------------------------------------------------------------- encodings
+
+// CP932 (Windows-31J) <-> UTF-8 through the system's converter (iconv;
+// MultiByteToWideChar with code page 932). Convert as much as possible;
+// false at the first byte sequence that is invalid or has no counterpart,
+// with *consumed its offset and *out holding what came before it.
+bool SystemCp932ToUtf8(std::string_view in, std::string* out, size_t* consumed);
+bool SystemUtf8ToCp932(std::string_view in, std::string* out, size_t* consumed);
+
+// ---------------------------------------------------------------- memory
+
+// A block of zeroed memory of `bytes` (> 0) from the system (mmap /
+// VirtualAlloc) for large arrays; null when none is left.
+void* MapBlock(size_t bytes);
+// A block `old_bytes` long grown to `new_bytes`, contents kept, perhaps at
+// another address; null (and the old block kept) when none is left.
+void* GrowBlock(void* block, size_t old_bytes, size_t new_bytes);
+void UnmapBlock(void* block, size_t bytes);
+
+// ---------------------------------------------------------- interruption
+
+// Paths removed when the process is interrupted (SIGINT, SIGTERM, SIGHUP;
+// Windows: console close and Ctrl+C) before it dies as it would have: the
+// temporaries of unfinished output. RegisterCleanupPath returns a slot
+// (-1 when all are taken: the path is then only removed by its owner).
+// Safe to call from any point; the handler reads only fixed buffers.
+int RegisterCleanupPath(const std::string& path);
+void ForgetCleanupPath(int slot);
+
+// Installs the interrupt handling above and ignores SIGXFSZ, so that a
+// write past the file-size limit fails with kTooLarge instead of killing
+// the process. Signals set to be ignored stay ignored. Idempotent.
+void InstallInterruptCleanup();
+
+// While an object lives, interrupts are held back (blocked) and delivered
+// when the last one goes: a replacement that has begun finishes first.
+class InterruptBlock {
+ public:
+  InterruptBlock();
+  ~InterruptBlock();
+  InterruptBlock(const InterruptBlock&) = delete;
+  InterruptBlock& operator=(const InterruptBlock&) = delete;
+
+ private:
+  unsigned char saved_[256];  // the system's signal mask
+};
+
+// ----------------------------------------------------------- the console
+
+// True when the standard error stream is a terminal (for progress lines).
+bool StderrIsTerminal();
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_PLATFORM_ENV_H_

@@ -1,0 +1,513 @@
+// The platform layer on POSIX systems (Linux with glibc).
+#include <dirent.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include "platform/env.h"
+
+namespace sima2mif {
+
+// ---------------------------------------------------------------- errors
+
+ErrorKind KindOf(int code) {
+  switch (code) {
+    case 0: return ErrorKind::kNone;
+    case ENOENT: return ErrorKind::kNotFound;
+    case EEXIST: return ErrorKind::kExists;
+    case EISDIR: return ErrorKind::kIsDirectory;
+    case ENOTDIR: return ErrorKind::kNotDirectory;
+    case EACCES:
+    case EPERM: return ErrorKind::kAccessDenied;
+    case EBUSY:
+    case ETXTBSY:
+    case EWOULDBLOCK: return ErrorKind::kBusy;
+    case EXDEV:
+    case ENOSYS:
+    case EOPNOTSUPP: return ErrorKind::kNotSupported;
+    case EROFS: return ErrorKind::kReadOnly;
+    case ENOSPC:
+    case EDQUOT: return ErrorKind::kNoSpace;
+    case EFBIG: return ErrorKind::kTooLarge;
+    case ENAMETOOLONG: return ErrorKind::kNameTooLong;
+    case EINTR: return ErrorKind::kInterrupted;
+    default: return ErrorKind::kOther;
+  }
+}
+
+int CodeOf(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::kNone: return 0;
+    case ErrorKind::kNotFound: return ENOENT;
+    case ErrorKind::kExists: return EEXIST;
+    case ErrorKind::kIsDirectory: return EISDIR;
+    case ErrorKind::kNotDirectory: return ENOTDIR;
+    case ErrorKind::kAccessDenied: return EACCES;
+    case ErrorKind::kBusy: return EBUSY;
+    case ErrorKind::kNotSupported: return EOPNOTSUPP;
+    case ErrorKind::kReadOnly: return EROFS;
+    case ErrorKind::kNoSpace: return ENOSPC;
+    case ErrorKind::kTooLarge: return EFBIG;
+    case ErrorKind::kNameTooLong: return ENAMETOOLONG;
+    case ErrorKind::kInterrupted: return EINTR;
+    case ErrorKind::kOther: return EIO;
+  }
+  return EIO;
+}
+
+std::string SystemReason(int code) {
+  const char* ja = nullptr;
+  switch (code) {
+    case ENOENT: ja = "ファイルまたはフォルダが見つかりません"; break;
+    case EACCES:
+    case EPERM: ja = "アクセスが拒否されました"; break;
+    case EISDIR: ja = "フォルダです"; break;
+    case ENOTDIR: ja = "パスの途中がフォルダではありません"; break;
+    case ENOSPC: ja = "ディスクの空き領域が不足しています"; break;
+    case EFBIG: ja = "ファイルが大きすぎます"; break;
+    case EROFS: ja = "読み取り専用のファイルシステムです"; break;
+    case ENAMETOOLONG: ja = "名前が長すぎます"; break;
+    case EIO: ja = "入出力エラーが発生しました"; break;
+    case EMFILE:
+    case ENFILE: ja = "開いているファイルが多すぎます"; break;
+    case EDQUOT: ja = "ディスク割り当てを超えました"; break;
+    case EBUSY:
+    case ETXTBSY: ja = "ほかのプログラムが使用中です"; break;
+    default: break;
+  }
+  std::string sys = std::strerror(code);
+  if (ja == nullptr) return sys;
+  return std::string(ja) + " (" + sys + ")";
+}
+
+// ----------------------------------------------------------------- files
+
+namespace {
+
+int Fd(FileHandle f) { return static_cast<int>(f); }
+
+void FillInfo(const struct stat& st, FileInfo* info) {
+  if (S_ISREG(st.st_mode)) {
+    info->kind = FileKind::kRegular;
+  } else if (S_ISDIR(st.st_mode)) {
+    info->kind = FileKind::kDirectory;
+  } else if (S_ISLNK(st.st_mode)) {
+    info->kind = FileKind::kSymlink;
+  } else {
+    info->kind = FileKind::kOther;
+  }
+  info->size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  info->mode = static_cast<uint32_t>(st.st_mode & 07777);
+  info->any_write = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  info->device = static_cast<uint64_t>(st.st_dev);
+  info->inode = static_cast<uint64_t>(st.st_ino);
+  info->links = static_cast<uint64_t>(st.st_nlink);
+}
+
+// Six characters for a temporary name; mkostemp picks them.
+int MakeTemp(std::string* name) { return ::mkostemp(name->data(), O_CLOEXEC); }
+
+class PosixEnv : public Env {
+ public:
+  int OpenRead(const std::string& path, FileHandle* file, uint64_t* size) override {
+    *file = kNoFile;
+    *size = 0;
+    if (path.empty()) return ENOENT;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      int err = errno;
+      ::close(fd);
+      return err;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return EISDIR;
+    }
+    if (S_ISREG(st.st_mode)) *size = static_cast<uint64_t>(st.st_size);
+    *file = fd;
+    return 0;
+  }
+
+  int OpenReadWrite(const std::string& path, FileHandle* file) override {
+    *file = kNoFile;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return errno;
+    *file = fd;
+    return 0;
+  }
+
+  int Read(FileHandle file, char* buf, size_t n, size_t* got) override {
+    *got = 0;
+    for (;;) {
+      ssize_t r = ::read(Fd(file), buf, n);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      *got = static_cast<size_t>(r);
+      return 0;
+    }
+  }
+
+  int ReadAt(FileHandle file, char* buf, size_t n, uint64_t offset, size_t* got) override {
+    *got = 0;
+    for (;;) {
+      ssize_t r = ::pread(Fd(file), buf, n, static_cast<off_t>(offset));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      *got = static_cast<size_t>(r);
+      return 0;
+    }
+  }
+
+  int CreateTemp(const std::string& prefix, uint32_t mode, std::string* path,
+                 FileHandle* file) override {
+    *file = kNoFile;
+    std::string name = prefix + "XXXXXX";
+    int fd = MakeTemp(&name);
+    if (fd < 0) return errno;
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+      int err = errno;
+      ::close(fd);
+      ::unlink(name.c_str());
+      return err;
+    }
+    *path = name;
+    *file = fd;
+    return 0;
+  }
+
+  int Write(FileHandle file, const char* data, size_t n) override {
+    while (n > 0) {
+      ssize_t r = ::write(Fd(file), data, n);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      data += r;
+      n -= static_cast<size_t>(r);
+    }
+    return 0;
+  }
+
+  int WriteAt(FileHandle file, const char* data, size_t n, uint64_t offset) override {
+    while (n > 0) {
+      ssize_t r = ::pwrite(Fd(file), data, n, static_cast<off_t>(offset));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      data += r;
+      n -= static_cast<size_t>(r);
+      offset += static_cast<uint64_t>(r);
+    }
+    return 0;
+  }
+
+  int Truncate(FileHandle file, uint64_t size) override {
+    return ::ftruncate(Fd(file), static_cast<off_t>(size)) == 0 ? 0 : errno;
+  }
+
+  int Sync(FileHandle file) override {
+    for (;;) {
+      if (::fsync(Fd(file)) == 0) return 0;
+      if (errno != EINTR) return errno;
+    }
+  }
+
+  int Close(FileHandle file) override {
+    // After EINTR the descriptor is closed on Linux; nothing was lost.
+    if (::close(Fd(file)) != 0 && errno != EINTR) return errno;
+    return 0;
+  }
+
+  int StatHandle(FileHandle file, FileInfo* info) override {
+    struct stat st;
+    if (::fstat(Fd(file), &st) != 0) return errno;
+    FillInfo(st, info);
+    return 0;
+  }
+
+  int SyncDir(const std::string& dir) override {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = Sync(fd);
+    ::close(fd);
+    // Some file systems cannot sync a directory; their renames are as
+    // durable as they get.
+    if (err == EINVAL || err == EOPNOTSUPP) err = 0;
+    return err;
+  }
+
+  int Rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+
+  int Link(const std::string& existing, const std::string& link) override {
+    if (::link(existing.c_str(), link.c_str()) == 0) return 0;
+    return errno;
+  }
+
+  int Remove(const std::string& path) override {
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+  }
+
+  int Stat(const std::string& path, bool follow_links, FileInfo* info) override {
+    struct stat st;
+    int r = follow_links ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (r != 0) return errno;
+    FillInfo(st, info);
+    return 0;
+  }
+
+  int ListDir(const std::string& dir, std::vector<std::string>* names) override {
+    names->clear();
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return errno;
+    for (;;) {
+      errno = 0;
+      struct dirent* e = ::readdir(d);
+      if (e == nullptr) break;
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      names->emplace_back(e->d_name);
+    }
+    int err = errno;
+    ::closedir(d);
+    return err;
+  }
+
+  int MakeDir(const std::string& path) override {
+    return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+  }
+
+  int RemoveDir(const std::string& path) override {
+    return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+  }
+
+  int ResolvePath(const std::string& path, std::string* resolved) override {
+    char buf[PATH_MAX];
+    if (::realpath(path.c_str(), buf) == nullptr) return errno;
+    *resolved = buf;
+    return 0;
+  }
+
+  int CheckWritable(const std::string& path) override {
+    return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+  }
+
+  int CheckReplaceable(const std::string&) override { return 0; }
+
+  int OpenLockFile(const std::string& path, FileHandle* file) override {
+    *file = kNoFile;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    *file = fd;
+    return 0;
+  }
+
+  int LockFile(FileHandle file, bool wait) override {
+    for (;;) {
+      if (::flock(Fd(file), LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return 0;
+      if (errno == EINTR) continue;
+      return errno == EWOULDBLOCK ? EBUSY : errno;
+    }
+  }
+
+  std::string ExecutablePath() override {
+    std::vector<char> buf(4096);
+    for (;;) {
+      ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+      if (n < 0) return std::string();
+      if (static_cast<size_t>(n) < buf.size()) {
+        return std::string(buf.data(), static_cast<size_t>(n));
+      }
+      buf.resize(buf.size() * 2);
+    }
+  }
+
+  std::string GetEnv(const std::string& name) override {
+    const char* v = ::getenv(name.c_str());
+    return v == nullptr ? std::string() : std::string(v);
+  }
+};
+
+}  // namespace
+
+Env* Env::Default() {
+  static PosixEnv* env = new PosixEnv;  // never destroyed: used up to exit
+  return env;
+}
+
+uint32_t DefaultFileMode() {
+  static const uint32_t mode = [] {
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    return static_cast<uint32_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+// ----------------------------------------------------------------- paths
+
+bool IsPathSeparator(char c) { return c == '/'; }
+
+char PreferredSeparator() { return '/'; }
+
+std::string DirectoryPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// ------------------------------------------------------------- encodings
+
+namespace {
+
+// One conversion through iconv: as much as possible, stopping at the first
+// invalid or unconvertible sequence. Each call opens its own descriptor
+// (iconv_t is not thread-safe; names are short and conversions rare).
+bool RunIconv(const char* to, const char* from, std::string_view in, std::string* out,
+              size_t* consumed) {
+  *consumed = 0;
+  iconv_t cd = ::iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  char* inp = const_cast<char*>(in.data());
+  size_t inleft = in.size();
+  char buf[4096];
+  bool ok = true;
+  while (inleft > 0) {
+    char* outp = buf;
+    size_t outleft = sizeof buf;
+    size_t r = ::iconv(cd, &inp, &inleft, &outp, &outleft);
+    out->append(buf, static_cast<size_t>(outp - buf));
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      ok = false;
+      break;
+    }
+  }
+  *consumed = in.size() - inleft;
+  ::iconv_close(cd);
+  return ok;
+}
+
+}  // namespace
+
+bool SystemCp932ToUtf8(std::string_view in, std::string* out, size_t* consumed) {
+  return RunIconv("UTF-8", "CP932", in, out, consumed);
+}
+
+bool SystemUtf8ToCp932(std::string_view in, std::string* out, size_t* consumed) {
+  return RunIconv("CP932", "UTF-8", in, out, consumed);
+}
+
+// ---------------------------------------------------------------- memory
+
+void* MapBlock(size_t bytes) {
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void* GrowBlock(void* block, size_t old_bytes, size_t new_bytes) {
+  // Moves page tables, never copies the bytes.
+  void* p = ::mremap(block, old_bytes, new_bytes, MREMAP_MAYMOVE);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void UnmapBlock(void* block, size_t bytes) { ::munmap(block, bytes); }
+
+// ---------------------------------------------------------- interruption
+
+namespace {
+
+// The paths to remove, for a signal handler: plain bytes that it can read
+// at any moment.
+// Conversions on several threads (a batch) register their paths at the
+// same time, so a slot is claimed atomically (kFilling), then filled, then
+// marked kUsed; the handler reads only slots marked kUsed. Lock-free
+// atomics are safe in a signal handler.
+enum : int { kFree = 0, kFilling = 1, kUsed = 2 };
+struct CleanupSlot {
+  std::atomic<int> state;
+  char path[PATH_MAX];
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+// Six temporaries per conversion, several conversions at once in a batch.
+CleanupSlot g_cleanup[128];
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemovePathsAndDie(int sig) {
+  for (CleanupSlot& s : g_cleanup) {
+    if (s.state.load() == kUsed) ::unlink(s.path);
+  }
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+}  // namespace
+
+int RegisterCleanupPath(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < static_cast<int>(std::size(g_cleanup)); ++i) {
+    int expected = kFree;
+    if (g_cleanup[i].state.compare_exchange_strong(expected, kFilling)) {
+      std::memcpy(g_cleanup[i].path, path.c_str(), path.size() + 1);
+      g_cleanup[i].state.store(kUsed);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void ForgetCleanupPath(int slot) {
+  if (slot >= 0 && slot < static_cast<int>(std::size(g_cleanup))) g_cleanup[slot].state.store(kFree);
+}
+
+void InstallInterruptCleanup() {
+  for (int sig : kInterrupts) {
+    struct sigaction old;
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = RemovePathsAndDie;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+  }
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+static_assert(sizeof(sigset_t) <= 256, "InterruptBlock::saved_ holds a sigset_t");
+
+InterruptBlock::InterruptBlock() {
+  sigset_t block;
+  sigemptyset(&block);
+  for (int sig : kInterrupts) sigaddset(&block, sig);
+  sigset_t old;
+  ::pthread_sigmask(SIG_BLOCK, &block, &old);
+  std::memcpy(saved_, &old, sizeof old);
+}
+
+InterruptBlock::~InterruptBlock() {
+  sigset_t old;
+  std::memcpy(&old, saved_, sizeof old);
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+// ----------------------------------------------------------- the console
+
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+}  // namespace sima2mif

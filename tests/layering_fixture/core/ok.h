@@ -1,0 +1,3 @@
+#include "core/ok.h"
+#include <unistd.h>
+#include <string>

@@ -1,0 +1,2 @@
+#include "run/conversion.h"
+#include "core/ok.h"

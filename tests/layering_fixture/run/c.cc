@@ -1,0 +1,4 @@
+#include "app/cli.h"
+#include "sima/r.h"
+  #  include <sys/stat.h>
+#include "nowhere/x.h"

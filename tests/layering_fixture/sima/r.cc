@@ -1,0 +1,3 @@
+#include "mif/w.h"
+#include "geometry/g.h"
+#include "core/ok.h"

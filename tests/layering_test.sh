@@ -1,0 +1,61 @@
+#!/bin/bash
+# Checks the layers of the source tree from its #include lines:
+#   - a folder includes only headers of its own folder and of folders of a
+#     lower layer (platform < core < geometry < sima, mif < check < map
+#     < run < ui < app; sima and mif are one layer and do not include each
+#     other);
+#   - no file outside platform/ includes an operating-system header.
+# Usage: layering_test.sh SOURCE_DIR. Prints each offending line as
+# file:line: reason and exits 1 when there is one.
+set -u
+root=${1:?usage: layering_test.sh SOURCE_DIR}
+cd "$root" || exit 2
+
+declare -A rank=(
+  [platform]=0 [core]=1 [geometry]=2 [sima]=3 [mif]=3
+  [check]=4 [map]=5 [run]=6 [ui]=7 [app]=8
+)
+# Headers of the system itself: every call to the system goes through
+# platform/env.h.
+os_headers='^(unistd\.h|fcntl\.h|sys/.*|iconv\.h|signal\.h|csignal|dirent\.h|windows\.h|winbase\.h|io\.h|direct\.h|pthread\.h|dlfcn\.h|termios\.h|poll\.h|spawn\.h|langinfo\.h|pwd\.h|shlobj\.h)$'
+
+bad=0
+complain() {
+  echo "$1"
+  bad=1
+}
+
+checked=0
+for folder in "${!rank[@]}"; do
+  [ -d "$folder" ] || continue
+  while IFS= read -r -d '' file; do
+    checked=$((checked + 1))
+    lineno=0
+    while IFS= read -r line || [ -n "$line" ]; do
+      lineno=$((lineno + 1))
+      [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*([\"\<])([^\"\>]+)[\"\>] ]] || continue
+      kind=${BASH_REMATCH[1]}
+      header=${BASH_REMATCH[2]}
+      if [ "$kind" = '<' ]; then
+        if [ "$folder" != platform ] && [[ $header =~ $os_headers ]]; then
+          complain "$file:$lineno: system header <$header> outside platform/"
+        fi
+        continue
+      fi
+      target=${header%%/*}
+      [ "$target" = "$header" ] && continue  # a header beside the file
+      [ "$target" = "$folder" ] && continue
+      if [ -z "${rank[$target]+x}" ]; then
+        complain "$file:$lineno: \"$header\" is in no layer"
+      elif [ "${rank[$target]}" -ge "${rank[$folder]}" ]; then
+        complain "$file:$lineno: $folder/ includes \"$header\" of a layer not below it"
+      fi
+    done < "$file"
+  done < <(find "$folder" -type f \( -name '*.h' -o -name '*.cc' \) -print0)
+done
+
+if [ "$checked" -eq 0 ]; then
+  echo "no source files under $root"
+  exit 1
+fi
+exit $bad
