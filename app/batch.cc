@@ -144,9 +144,11 @@ std::vector<BatchResult> RunBatch(
     const std::vector<BatchItem>& items, unsigned jobs, const BatchSettings& settings,
     const std::function<void(size_t finished, size_t failed)>& finished) {
   std::vector<BatchResult> results(items.size());
-  // The folders are made before any conversion starts: creating a file
-  // reads the process's umask by setting it for a moment, which must not
-  // happen while another thread makes a folder.
+  // The umask can only be read by setting it for a moment, which must not
+  // happen while another thread creates a file or folder: the first call
+  // reads it once for the whole program, here, before any thread starts;
+  // and the folders are made before any conversion starts.
+  DefaultFileMode();
   std::vector<bool> ready(items.size(), true);
   std::vector<bool> made(items.size(), false);
   for (size_t i = 0; i < items.size(); ++i) {
