@@ -12,7 +12,7 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   locales
-  desktop-file-utils shared-mime-info man-db
+  desktop-file-utils shared-mime-info man-db file
 )
 
 # A locale whose decimal separator is a comma, for the tests that prove
