@@ -48,7 +48,8 @@ fi
 update-mime-database "$prefix/share/mime"
 grep -qx 'application/x-sima:\*\.sim' "$prefix/share/mime/globs" ||
   fail "globs lack *.sim: $(cat "$prefix/share/mime/globs")"
-man -l "$prefix/share/man/man1/sima2mif.1" 2>&1 | grep -q -- '--each' || fail "man page unreadable"
+MANWIDTH=80 man -l "$prefix/share/man/man1/sima2mif.1" 2>/dev/null | grep -q 'EXIT STATUS' ||
+  fail "man page unreadable"
 
 # Conversions by the installed program from a read-only bin folder, with a
 # home and config folder of its own.
