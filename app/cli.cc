@@ -199,6 +199,11 @@ class CliUi : public UiPort {
   void ShowMessage(const std::string&, const std::string&) override {}
   void ShowError(const std::string&) override {}
   void ProcessEvents() override {}
+  void Notice(const std::string& text) override {
+    Finish();
+    err_ << kProgram << ": " << text << "\n";
+    err_.flush();
+  }
   void ReadProgress(uint64_t done, uint64_t total) override {
     if (!show_) return;
     if (done == 0) ++file_;

@@ -17,6 +17,11 @@ class UiPort {
   // below the text. Headless implementations record or print it instead.
   virtual void ShowMessage(const std::string& text, const std::string& detail) = 0;
 
+  // A one-line notice (UTF-8) while a conversion goes on: another run
+  // holds the output folder, an interrupted earlier write was repaired. The
+  // window shows it as a message; the command line prints it.
+  virtual void Notice(const std::string& text) { ShowMessage(text, ""); }
+
   // Shows a modal error box (UTF-8) with one OK button.
   virtual void ShowError(const std::string& text) = 0;
 

@@ -10,6 +10,7 @@
 #include "core/text_lines.h"
 #include "platform/env.h"
 #include "mif/out_file.h"
+#include "mif/output_set.h"
 
 namespace sima2mif {
 
@@ -176,7 +177,6 @@ constexpr const char* kFudeColumns =
 
 // Everything one call needs besides the stores.
 struct Writer {
-  std::string dir;
   const MifTemplates* templates;
   const std::function<std::string()>* coordsys_params;
   Styles styles;
@@ -372,26 +372,30 @@ std::string CheckOutputDirectory(const std::string& out_path) {
   return dir;
 }
 
-void WriteMif(SurveyStores& stores, const std::string& out_path,
-              const std::string& fude_table, const std::string& ften_table,
-              const std::string& zten_table, const MifTemplates& templates,
-              const std::function<std::string()>& coordsys_params) {
+std::vector<std::string> MifFileNames(const std::string& fude_table,
+                                      const std::string& ften_table,
+                                      const std::string& zten_table) {
+  return {ften_table + ".MIF", ften_table + ".MID", zten_table + ".MIF",
+          zten_table + ".MID", fude_table + ".MIF", fude_table + ".MID"};
+}
+
+void WriteMifTables(SurveyStores& stores, OutputSet& set, const std::string& fude_table,
+                    const std::string& ften_table, const std::string& zten_table,
+                    const MifTemplates& templates,
+                    const std::function<std::string()>& coordsys_params) {
   Writer w;
-  w.dir = CheckOutputDirectory(out_path);
   w.templates = &templates;
   w.coordsys_params = &coordsys_params;
+  const std::vector<std::string> names = MifFileNames(fude_table, ften_table, zten_table);
 
-  const std::string stems[3] = {w.dir + ften_table, w.dir + zten_table, w.dir + fude_table};
-  // A directory in the way of a final name would only show at the renames,
-  // after other files were replaced; refuse it before anything is written.
-  for (const std::string& stem : stems) {
-    for (const char* ext : {".MIF", ".MID"}) {
-      std::string path = stem + ext;
-      FileInfo info;
-      if (Env::Default()->Stat(path, false, &info) == 0 && info.kind == FileKind::kDirectory) {
-        throw ConvError(path, 0, "出力ファイルを置き換えられません: " +
-                                     SystemReason(CodeOf(ErrorKind::kIsDirectory)));
-      }
+  // A directory in the way of a final name would stop the replacement
+  // anyway; refuse it before anything is written.
+  for (const std::string& name : names) {
+    const std::string path = set.dir() + name;
+    FileInfo info;
+    if (Env::Default()->Stat(path, false, &info) == 0 && info.kind == FileKind::kDirectory) {
+      throw ConvError(path, 0, "出力ファイルを置き換えられません: " +
+                                   SystemReason(CodeOf(ErrorKind::kIsDirectory)));
     }
   }
 
@@ -399,12 +403,9 @@ void WriteMif(SurveyStores& stores, const std::string& out_path,
   TakeStyleLines(templates.zten_symbol, &w.styles.zten_symbol, nullptr);
   TakeStyleLines(templates.fude_styles, &w.styles.pen, &w.styles.brush);
 
-  OutFile files[6];
   for (int t = 0; t < 3; ++t) {
-    OutFile& mif = files[2 * t];
-    OutFile& mid = files[2 * t + 1];
-    mif.Create(w.dir, stems[t] + ".MIF");
-    mid.Create(w.dir, stems[t] + ".MID");
+    OutFile& mif = set.Add(names[static_cast<size_t>(2 * t)]);
+    OutFile& mid = set.Add(names[static_cast<size_t>(2 * t + 1)]);
     switch (t) {
       case 0: WriteFTenTable(w, stores.ften, mif, mid); break;
       case 1: WriteZTenTable(w, stores.zten, mif, mid); break;
@@ -413,7 +414,15 @@ void WriteMif(SurveyStores& stores, const std::string& out_path,
     mif.Close();
     mid.Close();
   }
-  for (OutFile& f : files) f.MoveIntoPlace();
+}
+
+void WriteMif(SurveyStores& stores, const std::string& out_path,
+              const std::string& fude_table, const std::string& ften_table,
+              const std::string& zten_table, const MifTemplates& templates,
+              const std::function<std::string()>& coordsys_params) {
+  OutputSet set(Env::Default(), CheckOutputDirectory(out_path), nullptr);
+  WriteMifTables(stores, set, fude_table, ften_table, zten_table, templates, coordsys_params);
+  set.Commit();
 }
 
 }  // namespace sima2mif

@@ -6,22 +6,35 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/stores.h"
 #include "mif/mif_templates.h"
 
 namespace sima2mif {
 
-// Writes the boundary-point, control-point and parcel pairs (in that
-// order) into the directory part of `out_path`, as
-// <dir><table>.MIF / <dir><table>.MID, replacing files of those names.
-// Style clauses and column blocks come from `templates` where it holds
-// them. `coordsys_params` (CP932) is asked once per header. Throws ConvError on any input or output failure.
-//
-// The six files are written under temporary names in the output directory
-// and renamed over their final names only when all six are complete; after
-// a failure the files of those names are as they were and no temporary is
-// left.
+class OutputSet;
+
+// The six file names of the three tables, in the order they are written:
+// boundary points, control points, parcels, each .MIF then .MID.
+std::vector<std::string> MifFileNames(const std::string& fude_table,
+                                      const std::string& ften_table,
+                                      const std::string& zten_table);
+
+// Adds the boundary-point, control-point and parcel pairs (in that order)
+// to `set`, as <table>.MIF / <table>.MID, and writes and closes them; the
+// caller commits the set. Style clauses and column blocks come from
+// `templates` where it holds them. `coordsys_params` (CP932) is asked once
+// per header. Throws ConvError on any failure, a folder in the way of a
+// final name included (before anything is written).
+void WriteMifTables(SurveyStores& stores, OutputSet& set, const std::string& fude_table,
+                    const std::string& ften_table, const std::string& zten_table,
+                    const MifTemplates& templates,
+                    const std::function<std::string()>& coordsys_params);
+
+// The same into the directory part of `out_path` through an output set of
+// its own, committed: the files of those names are replaced all together
+// or, after a failure, left as they were.
 void WriteMif(SurveyStores& stores, const std::string& out_path,
               const std::string& fude_table, const std::string& ften_table,
               const std::string& zten_table, const MifTemplates& templates,

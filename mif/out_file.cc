@@ -54,21 +54,24 @@ void OutFile::Put(std::string_view bytes) {
 }
 
 void OutFile::Close() {
+  if (file_ == kNoFile) return;
   Flush();
   buf_.reset();
   pos_ = end_ = nullptr;
+  // The data reaches the disk before the name can replace an old file's.
+  int err = env_->Sync(file_);
   FileHandle file = file_;
   file_ = kNoFile;
-  if (int err = env_->Close(file)) Fail("書き込みに失敗しました", err);
+  if (int close_err = env_->Close(file); err == 0) err = close_err;
+  if (err != 0) Fail("書き込みに失敗しました", err);
 }
 
-void OutFile::MoveIntoPlace() {
+std::string OutFile::Release() {
   ForgetCleanupPath(slot_);
   slot_ = -1;
-  if (int err = env_->Rename(temp_path_, final_path_)) {
-    Fail("出力ファイルを置き換えられません", err);
-  }
-  temp_path_.clear();
+  std::string path;
+  path.swap(temp_path_);
+  return path;
 }
 
 }  // namespace sima2mif

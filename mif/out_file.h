@@ -1,4 +1,5 @@
-// Output files that appear under their final names only when complete.
+// One output file written under a temporary name; OutputSet (output_set.h)
+// gives it its final name.
 #ifndef SIMA2MIF_MIF_OUT_FILE_H_
 #define SIMA2MIF_MIF_OUT_FILE_H_
 
@@ -11,12 +12,12 @@
 
 namespace sima2mif {
 
-// One output file, written through a large buffer to a temporary file in
-// the directory of its final name. MoveIntoPlace() renames it over the final
-// name; until then the final name is untouched. The destructor closes and
-// removes a temporary that was not moved, so a failed write leaves nothing
-// behind. Every failure throws ConvError naming the final path and the
-// system's reason.
+// One output file, written through a large buffer to a new temporary file
+// in the directory of its final name. The final name is never touched
+// here. The destructor closes and removes a temporary that was not
+// released, so a failed write leaves nothing behind; an interrupt
+// (SIGINT, SIGTERM, SIGHUP) removes it too. Every failure throws
+// ConvError naming the final path and the system's reason.
 class OutFile {
  public:
   explicit OutFile(Env* env = Env::Default()) : env_(env) {}
@@ -24,7 +25,9 @@ class OutFile {
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
 
-  // `dir` ends in "/" and `final_path` lies in it.
+  // Creates the temporary `dir` + ".sima2mif-XXXXXX" with the permission
+  // bits a plain new file gets. `dir` ends in a separator and
+  // `final_path` lies in it.
   void Create(const std::string& dir, const std::string& final_path);
 
   // A pointer to at least `n` free bytes of the buffer (n <= kBufferSize);
@@ -36,10 +39,14 @@ class OutFile {
   void Advance(char* p) { pos_ = p; }
   void Put(std::string_view bytes);
 
-  // Writes what is buffered and closes the file; the temporary stays.
+  // Writes what is buffered, makes it durable (sync) and closes the file;
+  // the temporary stays. Does nothing when already closed.
   void Close();
-  // Renames the closed temporary over the final name.
-  void MoveIntoPlace();
+  bool closed() const { return file_ == kNoFile; }
+
+  // From now on the temporary is the caller's: neither the destructor nor
+  // an interrupt removes it. Returns its path.
+  std::string Release();
 
   const std::string& final_path() const { return final_path_; }
   const std::string& temp_path() const { return temp_path_; }
@@ -48,12 +55,12 @@ class OutFile {
 
  private:
   void Flush();
-  void Fail(const char* what, int err) const;
+  [[noreturn]] void Fail(const char* what, int err) const;
 
   Env* env_;
   std::string final_path_;
-  std::string temp_path_;  // empty once moved or removed
-  int slot_ = -1;          // where a signal handler finds temp_path_
+  std::string temp_path_;  // empty once released or removed
+  int slot_ = -1;          // where the interrupt handler finds temp_path_
   FileHandle file_ = kNoFile;
   std::unique_ptr<char[]> buf_;
   char* pos_ = nullptr;

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
+#include "mif/output_set.h"
 #include "sima/sima_reader.h"
 
 namespace sima2mif {
@@ -18,6 +19,30 @@ void ReadInput(const ConversionContext& ctx, const std::string& in_path) {
   throw ConvError(in_path, 0, "入力ファイルを開けません: " + SystemReason(err));
 }
 
+// Refuses an input that is one of the files the run would replace.
+void RefuseOutputAsInput(Env& env, const std::vector<std::string>& in_paths,
+                         const std::string& dir, const std::vector<std::string>& out_names) {
+  std::vector<FileInfo> outs;
+  std::vector<std::string> out_paths;
+  for (const std::string& name : out_names) {
+    FileInfo info;
+    if (env.Stat(dir + name, true, &info) == 0) {
+      outs.push_back(info);
+      out_paths.push_back(dir + name);
+    }
+  }
+  for (const std::string& in : in_paths) {
+    FileInfo info;
+    if (env.Stat(in, true, &info) != 0) continue;  // reported when it is opened
+    for (size_t i = 0; i < outs.size(); ++i) {
+      if (info.SameFileAs(outs[i])) {
+        throw ConvError(in, 0, "入力ファイルが出力ファイル " + out_paths[i] +
+                                   " と同じです。別の出力先を指定してください");
+      }
+    }
+  }
+}
+
 }  // namespace
 
 ConversionSummary ConvertFiles(const ConversionContext& ctx,
@@ -28,10 +53,14 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   // to be written twice by the next run: refuse an unusable output first.
   ConversionSummary summary;
   summary.out_dir = CheckOutputDirectory(out_path);
+  OutputSet set(ctx.env, summary.out_dir, [&ctx](const std::string& text) { ctx.ui.Notice(text); });
+  RefuseOutputAsInput(*ctx.env, in_paths, summary.out_dir,
+                      MifFileNames(fude_table, ften_table, zten_table));
   for (const std::string& in_path : in_paths) ReadInput(ctx, in_path);
   const MifTemplates templates = LoadMifTemplates(ctx.exe_path);
-  WriteMif(ctx.stores, out_path, fude_table, ften_table, zten_table, templates,
-           ctx.coordsys_params);
+  WriteMifTables(ctx.stores, set, fude_table, ften_table, zten_table, templates,
+                 ctx.coordsys_params);
+  set.Commit();
   summary.ftens = ctx.stores.ften.FTenCount();
   summary.ztens = ctx.stores.zten.ZTenCount();
   summary.fudes = ctx.stores.fude.FudeCount();

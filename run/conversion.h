@@ -10,6 +10,7 @@
 
 #include "core/stores.h"
 #include "core/ui_port.h"
+#include "platform/env.h"
 
 namespace sima2mif {
 
@@ -23,6 +24,8 @@ struct ConversionContext {
   // The projection parameters (CP932 bytes) at the moment each header is
   // written; may change while the reader yields to the window.
   std::function<std::string()> coordsys_params;
+  // The system, or a test's wrapper of it, for the output.
+  Env* env = Env::Default();
 };
 
 // Reads `in_path` with ReadSima, writes the three pairs into the directory
@@ -43,10 +46,14 @@ struct ConversionSummary {
 };
 
 // Reads the inputs in order into ctx.stores, then writes everything the
-// stores hold once, into the directory of `out_path`. The output directory
-// is checked before any input is read. Throws ConvError on any failure: an
-// input that cannot be opened (naming its path and the system's reason), a
-// malformed input, an output failure; nothing is written then.
+// stores hold once, into the directory of `out_path`, as one output set
+// (mif/output_set.h: all six files replaced or none, durable once this
+// returns). Before any input is read the output directory is checked, its
+// lock taken (ctx.ui.Notice tells when another run holds it, and what an
+// interrupted earlier run left that was repaired), and an input that is
+// one of the six output files is refused. Throws ConvError on any failure:
+// an input that cannot be opened (naming its path and the system's
+// reason), a malformed input, an output failure; nothing is written then.
 ConversionSummary ConvertFiles(const ConversionContext& ctx,
                                const std::vector<std::string>& in_paths,
                                const std::string& out_path, const std::string& fude_table,

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "mif/output_set.h"
 #include "tests/test_util.h"
 
 namespace sima2mif {
@@ -20,12 +21,13 @@ size_t Entries(const std::string& dir) {
   return n;
 }
 
-TEST(OutFileTest, WritesThroughTheBufferAndAppearsOnlyWhenMoved) {
+TEST(OutFileTest, WritesThroughTheBufferAndAppearsOnlyWhenCommitted) {
   TempDir dir;
+  const std::string folder = dir.path() + "/";
   std::string big(OutFile::kBufferSize + 123, 'x');
   {
-    OutFile f;
-    f.Create(dir.path() + "/", dir.File("a.MIF"));
+    OutputSet set(Env::Default(), folder, nullptr);
+    OutFile& f = set.Add("a.MIF");
     f.Put("head\r\n");
     char* p = f.Reserve(3);
     p[0] = 'a';
@@ -34,34 +36,36 @@ TEST(OutFileTest, WritesThroughTheBufferAndAppearsOnlyWhenMoved) {
     f.Put(big);
     f.Close();
     EXPECT_FALSE(fs::exists(dir.File("a.MIF")));
-    EXPECT_EQ(Entries(dir.path()), 1u);
-    f.MoveIntoPlace();
+    EXPECT_EQ(Entries(dir.path()), 2u);  // the temporary and the lock
+    set.Commit();
   }
   EXPECT_EQ(ReadFileBytes(dir.File("a.MIF")), "head\r\nab" + big);
   EXPECT_EQ(Entries(dir.path()), 1u);
   {
-    OutFile g;
-    g.Create(dir.path() + "/", dir.File("b.MIF"));
-    g.Put("never moved");
+    OutputSet set(Env::Default(), folder, nullptr);
+    OutFile& g = set.Add("a.MIF");
+    g.Put("never committed");
     g.Close();
   }
   EXPECT_EQ(Entries(dir.path()), 1u);
+  EXPECT_EQ(ReadFileBytes(dir.File("a.MIF")), "head\r\nab" + big);
 }
 
-TEST(OutFileTest, ASignalRemovesUnfinishedTemporaries) {
+TEST(OutFileTest, ASignalRemovesUnfinishedTemporariesAndTheLock) {
   TempDir dir;
+  const std::string folder = dir.path() + "/";
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     InstallInterruptCleanup();
-    OutFile done;
-    done.Create(dir.path() + "/", dir.File("done.MIF"));
-    done.Put("complete");
-    done.Close();
-    done.MoveIntoPlace();
-    OutFile a, b;
-    a.Create(dir.path() + "/", dir.File("a.MIF"));
-    b.Create(dir.path() + "/", dir.File("b.MIF"));
+    {
+      OutputSet done(Env::Default(), folder, nullptr);
+      done.Add("done.MIF").Put("complete");
+      done.Commit();
+    }
+    OutputSet set(Env::Default(), folder, nullptr);
+    OutFile& a = set.Add("done.MIF");
+    set.Add("b.MIF");
     a.Put("partial");
     ::raise(SIGTERM);
     ::_exit(0);  // not reached

@@ -1,0 +1,384 @@
+#include "mif/output_set.h"
+
+#include <string_view>
+#include <utility>
+
+#include "core/errors.h"
+
+namespace sima2mif {
+
+namespace {
+
+constexpr std::string_view kJournalHeader = "sima2mif-journal 1";
+constexpr std::string_view kJournalEnd = "end";
+constexpr const char* kBackupSuffix = ".bak";
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+// The whole file at `path`.
+int ReadAll(Env& env, const std::string& path, std::string* bytes) {
+  bytes->clear();
+  FileHandle file = kNoFile;
+  uint64_t size = 0;
+  if (int err = env.OpenRead(path, &file, &size)) return err;
+  char buf[65536];
+  int err = 0;
+  for (;;) {
+    size_t got = 0;
+    err = env.Read(file, buf, sizeof buf, &got);
+    if (err != 0 || got == 0) break;
+    bytes->append(buf, got);
+  }
+  env.Close(file);
+  return err;
+}
+
+bool Exists(Env& env, const std::string& path) {
+  FileInfo info;
+  return env.Stat(path, false, &info) == 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The journal: a header, then four NUL-ended fields per entry (temporary,
+// final name, backup, "1" when the final name existed before), then an end
+// mark, so that a damaged journal shows as one.
+std::string JournalText(const std::vector<OutputSet::Entry>& entries) {
+  std::string text(kJournalHeader);
+  text += '\0';
+  for (const OutputSet::Entry& e : entries) {
+    for (const std::string* field : {&e.temp, &e.final_name, &e.backup}) {
+      text += *field;
+      text += '\0';
+    }
+    text += e.existed ? "1" : "0";
+    text += '\0';
+  }
+  text += kJournalEnd;
+  text += '\0';
+  return text;
+}
+
+bool ParseJournal(std::string_view text, std::vector<OutputSet::Entry>* entries) {
+  std::vector<std::string_view> fields;
+  while (!text.empty()) {
+    size_t nul = text.find('\0');
+    if (nul == std::string_view::npos) return false;
+    fields.push_back(text.substr(0, nul));
+    text.remove_prefix(nul + 1);
+  }
+  if (fields.size() < 2 || fields.front() != kJournalHeader || fields.back() != kJournalEnd ||
+      (fields.size() - 2) % 4 != 0) {
+    return false;
+  }
+  entries->clear();
+  for (size_t i = 1; i + 1 < fields.size(); i += 4) {
+    OutputSet::Entry e;
+    e.temp = fields[i];
+    e.final_name = fields[i + 1];
+    e.backup = fields[i + 2];
+    e.existed = fields[i + 3] == "1";
+    // Only names of this folder, and temporaries of the set's own.
+    for (const std::string* name : {&e.temp, &e.final_name, &e.backup}) {
+      for (char c : *name) {
+        if (IsPathSeparator(c)) return false;
+      }
+    }
+    if (!StartsWith(e.temp, OutputSet::kTempPrefix) || e.final_name.empty() ||
+        (e.existed && !StartsWith(e.backup, OutputSet::kTempPrefix))) {
+      return false;
+    }
+    entries->push_back(std::move(e));
+  }
+  return true;
+}
+
+}  // namespace
+
+OutputSet::OutputSet(Env* env, std::string dir, OutputNotice notice)
+    : env_(env), dir_(std::move(dir)), notice_(std::move(notice)) {
+  Lock();
+  try {
+    Recover();
+  } catch (...) {
+    Unlock();
+    throw;
+  }
+}
+
+OutputSet::~OutputSet() {
+  files_.clear();  // removes the temporaries of an uncommitted set
+  Unlock();
+}
+
+void OutputSet::Fail(const std::string& path, const char* what, int err) {
+  throw ConvError(path, 0, std::string(what) + ": " + SystemReason(err));
+}
+
+void OutputSet::Lock() {
+  lock_path_ = dir_ + kLockName;
+  bool told = false;
+  for (;;) {
+    FileHandle file = kNoFile;
+    if (int err = env_->OpenLockFile(lock_path_, &file)) {
+      Fail(lock_path_, "出力先のフォルダをロックできません", err);
+    }
+    int err = env_->LockFile(file, false);
+    if (KindOf(err) == ErrorKind::kBusy) {
+      if (!told && notice_) {
+        notice_(dir_ + ": 出力先のフォルダが別の変換で使用中です。終わるまで待ちます");
+      }
+      told = true;
+      err = env_->LockFile(file, true);
+    }
+    if (err != 0) {
+      env_->Close(file);
+      Fail(lock_path_, "出力先のフォルダをロックできません", err);
+    }
+    // The holder before us removes the name as it releases the lock: the
+    // lock counts only while the name still leads to the locked file.
+    FileInfo held, named;
+    err = env_->StatHandle(file, &held);
+    if (err == 0 && env_->Stat(lock_path_, true, &named) == 0 && held.SameFileAs(named)) {
+      lock_ = file;
+      lock_slot_ = RegisterCleanupPath(lock_path_);
+      return;
+    }
+    env_->Close(file);
+    if (err != 0) Fail(lock_path_, "出力先のフォルダをロックできません", err);
+  }
+}
+
+void OutputSet::Unlock() {
+  if (lock_ == kNoFile) return;
+  // Forgotten first: once the name is gone another run may create it anew.
+  ForgetCleanupPath(lock_slot_);
+  lock_slot_ = -1;
+  env_->Remove(lock_path_);
+  env_->Close(lock_);
+  lock_ = kNoFile;
+}
+
+void OutputSet::Recover() {
+  std::vector<std::string> names;
+  if (int err = env_->ListDir(dir_, &names)) Fail(dir_, "出力先のフォルダを読めません", err);
+  bool journal = false, undo = false;
+  for (const std::string& n : names) {
+    journal = journal || n == kJournalName;
+    undo = undo || n == kUndoName;
+  }
+  std::string done;
+  if (journal || undo) {
+    const std::string path = dir_ + (undo ? kUndoName : kJournalName);
+    std::string text;
+    std::vector<Entry> entries;
+    if (int err = ReadAll(*env_, path, &text)) Fail(path, "前回の書き込みの記録を読めません", err);
+    if (!ParseJournal(text, &entries)) {
+      throw ConvError(path, 0, "前回の書き込みの記録が壊れています。このファイルを確かめてから削除してください");
+    }
+    bool forward = !undo;
+    if (forward) {
+      for (const Entry& e : entries) {
+        if (!Exists(*env_, dir_ + e.temp)) continue;  // renamed before the interruption
+        if (env_->Rename(dir_ + e.temp, dir_ + e.final_name) != 0) {
+          forward = false;  // cannot be finished: undone instead
+          break;
+        }
+      }
+      if (!forward) {
+        if (int err = env_->Rename(path, dir_ + kUndoName)) {
+          Fail(path, "前回中断された書き込みを元に戻せません", err);
+        }
+      }
+    }
+    if (!forward) {
+      for (const Entry& e : entries) {
+        int err = 0;
+        if (e.existed) {
+          if (Exists(*env_, dir_ + e.backup)) err = env_->Rename(dir_ + e.backup, dir_ + e.final_name);
+        } else if (!Exists(*env_, dir_ + e.temp)) {
+          err = env_->Remove(dir_ + e.final_name);  // the new file had come in
+          if (KindOf(err) == ErrorKind::kNotFound) err = 0;
+        }
+        if (err != 0) Fail(dir_ + e.final_name, "前回中断された書き込みを元に戻せません", err);
+      }
+    }
+    if (int err = env_->SyncDir(dir_)) Fail(dir_, "出力先のフォルダを同期できません", err);
+    // What is left (backups, temporaries) goes below, the journal last.
+    for (const Entry& e : entries) {
+      if (!e.backup.empty()) env_->Remove(dir_ + e.backup);
+      env_->Remove(dir_ + e.temp);
+    }
+    const std::string count = " (" + std::to_string(entries.size()) + " ファイル)";
+    done = forward ? "前回中断された書き込みを完了しました" + count
+                   : "前回中断された書き込みを元に戻しました" + count;
+  }
+  size_t leftovers = 0;
+  for (const std::string& n : names) {
+    if (n == kJournalName || n == kUndoName || !StartsWith(n, kTempPrefix)) continue;
+    if (env_->Remove(dir_ + n) == 0) ++leftovers;
+  }
+  if (journal || undo) {
+    if (int err = env_->Remove(dir_ + (undo ? kUndoName : kJournalName));
+        err != 0 && KindOf(err) != ErrorKind::kNotFound) {
+      Fail(dir_ + (undo ? kUndoName : kJournalName), "前回の書き込みの記録を削除できません", err);
+    }
+    if (journal && undo) env_->Remove(dir_ + kJournalName);
+  }
+  if (done.empty() && leftovers > 0) {
+    done = "前回中断された書き込みの一時ファイルを削除しました (" + std::to_string(leftovers) +
+           " ファイル)";
+  }
+  if (!done.empty() && notice_) notice_(dir_ + ": " + done);
+}
+
+OutFile& OutputSet::Add(const std::string& name) {
+  auto file = std::make_unique<OutFile>(env_);
+  file->Create(dir_, dir_ + name);
+  files_.push_back(std::move(file));
+  return *files_.back();
+}
+
+void OutputSet::Commit() {
+  for (auto& f : files_) f->Close();
+  // From here on an interrupt waits until the names are replaced or
+  // restored.
+  InterruptBlock block;
+
+  std::vector<Entry> entries;
+  std::vector<std::string> backups;  // made so far, removed on failure
+  auto drop_backups = [&] {
+    for (const std::string& b : backups) env_->Remove(b);
+  };
+  for (auto& f : files_) {
+    Entry e;
+    e.temp = f->temp_path().substr(dir_.size());
+    e.final_name = f->final_path().substr(dir_.size());
+    const std::string& final_path = f->final_path();
+    FileInfo info;
+    int err = env_->Stat(final_path, false, &info);
+    if (err == 0) {
+      if (info.kind == FileKind::kDirectory) err = CodeOf(ErrorKind::kIsDirectory);
+      if (err == 0) err = env_->CheckReplaceable(final_path);
+      if (err == 0) {
+        // A second name keeps the old file whatever the renames do.
+        std::string backup = f->temp_path() + kBackupSuffix;
+        err = env_->Link(final_path, backup);
+        ErrorKind kind = KindOf(err);
+        if (kind == ErrorKind::kNotSupported || kind == ErrorKind::kAccessDenied) {
+          err = CopyForBackup(final_path, info.mode, &backup);
+        }
+        if (err == 0) {
+          backups.push_back(backup);
+          e.backup = backup.substr(dir_.size());
+          e.existed = true;
+        }
+      }
+    } else if (KindOf(err) == ErrorKind::kNotFound) {
+      err = 0;
+    }
+    if (err != 0) {
+      drop_backups();
+      Fail(final_path, "出力ファイルを置き換えられません", err);
+    }
+    entries.push_back(std::move(e));
+  }
+
+  // The journal: once it is durable, the replacement is decided.
+  const std::string journal_path = dir_ + kJournalName;
+  try {
+    OutFile journal(env_);
+    journal.Create(dir_, journal_path);
+    journal.Put(JournalText(entries));
+    journal.Close();
+    if (int err = env_->Rename(journal.temp_path(), journal_path)) {
+      Fail(journal_path, "書き込みの記録を作成できません", err);
+    }
+    journal.Release();
+    if (int err = env_->SyncDir(dir_)) {
+      env_->Remove(journal_path);
+      Fail(dir_, "出力先のフォルダを同期できません", err);
+    }
+  } catch (...) {
+    drop_backups();
+    throw;
+  }
+
+  int failed_at = -1;
+  int err = 0;
+  for (size_t k = 0; k < entries.size(); ++k) {
+    err = env_->Rename(dir_ + entries[k].temp, dir_ + entries[k].final_name);
+    if (err != 0) {
+      failed_at = static_cast<int>(k);
+      break;
+    }
+    files_[k]->Release();
+  }
+  if (err == 0) {
+    err = env_->SyncDir(dir_);
+    if (err != 0) failed_at = static_cast<int>(entries.size());
+  }
+  if (failed_at >= 0) {
+    Undo(entries, static_cast<size_t>(failed_at));
+    if (static_cast<size_t>(failed_at) < entries.size()) {
+      Fail(dir_ + entries[static_cast<size_t>(failed_at)].final_name,
+           "出力ファイルを置き換えられません", err);
+    }
+    Fail(dir_, "出力先のフォルダを同期できません", err);
+  }
+  committed_ = true;
+  // Durable now; what remains is tidying, which the next run would finish.
+  drop_backups();
+  env_->Remove(journal_path);
+}
+
+void OutputSet::Undo(const std::vector<Entry>& entries, size_t renamed) {
+  const std::string journal_path = dir_ + kJournalName;
+  const std::string undo_path = dir_ + kUndoName;
+  // From now on an interruption is finished backwards by the next run.
+  const bool marked = env_->Rename(journal_path, undo_path) == 0;
+  bool restored = true;
+  for (size_t i = 0; i < renamed; ++i) {
+    const Entry& e = entries[i];
+    int err = e.existed ? env_->Rename(dir_ + e.backup, dir_ + e.final_name)
+                        : env_->Remove(dir_ + e.final_name);
+    if (err != 0) restored = false;
+  }
+  if (!restored) return;  // the journal stays: the next run finishes the undo
+  env_->SyncDir(dir_);
+  for (size_t i = renamed; i < entries.size(); ++i) {
+    if (entries[i].existed) env_->Remove(dir_ + entries[i].backup);
+  }
+  env_->Remove(marked ? undo_path : journal_path);
+}
+
+int OutputSet::CopyForBackup(const std::string& path, uint32_t mode, std::string* backup) {
+  FileHandle in = kNoFile;
+  uint64_t size = 0;
+  if (int err = env_->OpenRead(path, &in, &size)) return err;
+  FileHandle out = kNoFile;
+  int err = env_->CreateTemp(dir_ + kTempPrefix, mode, backup, &out);
+  if (err != 0) {
+    env_->Close(in);
+    return err;
+  }
+  std::unique_ptr<char[]> buf(new char[OutFile::kBufferSize]);
+  for (;;) {
+    size_t got = 0;
+    err = env_->Read(in, buf.get(), OutFile::kBufferSize, &got);
+    if (err != 0 || got == 0) break;
+    err = env_->Write(out, buf.get(), got);
+    if (err != 0) break;
+  }
+  if (err == 0) err = env_->Sync(out);
+  env_->Close(in);
+  if (int close_err = env_->Close(out); err == 0) err = close_err;
+  if (err != 0) env_->Remove(*backup);
+  return err;
+}
+
+}  // namespace sima2mif

@@ -1,0 +1,111 @@
+// The files one run writes into one folder, replaced all together or not
+// at all.
+//
+// What it guarantees, for the files added to one set:
+// - After Commit returns, the new files are durable: each file's data is
+//   synced before its name replaces the old one (by a rename over it, so
+//   that the file system's own safeguards stay on), and the folder after.
+// - A run that fails at any point, the replacement included, leaves the
+//   files of those names as they were and no temporary behind. Refusals
+//   (a folder in the way, a name too long, permissions, a file another
+//   program holds open) show before anything is replaced, or what was
+//   replaced is restored.
+// - A run killed at any point leaves no name that existed missing or
+//   empty: the next set opened on the folder finishes (or undoes) the
+//   interrupted replacement, removes every leftover and says so in one
+//   line.
+// - Two sets in the same folder never interleave: the second waits for
+//   the first, saying so once. A lock left by a killed process is released
+//   by the system.
+//
+// How: the lock is the file .sima2mif.lock, locked exclusively (and
+// removed when released). New files are temporaries .sima2mif-XXXXXX.
+// Commit links each existing final name to a backup (temporary + ".bak";
+// a copy where the file system has no links), writes the journal
+// .sima2mif-journal (temporary, final, backup, existed before: one entry
+// each), syncs it and the folder, renames each temporary over its final
+// name, syncs the folder, then removes the backups and the journal. A
+// journal found when a set opens means the replacement was decided:
+// every temporary still there is renamed over its final name. A failed
+// rename renames the journal to .sima2mif-undo first and then puts the
+// backups back; an undo journal found at opening is finished the same way.
+#ifndef SIMA2MIF_MIF_OUTPUT_SET_H_
+#define SIMA2MIF_MIF_OUTPUT_SET_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mif/out_file.h"
+#include "platform/env.h"
+
+namespace sima2mif {
+
+// Receives the one-line notices of an output set (UTF-8): that another run
+// holds the folder, that an interrupted replacement was repaired.
+using OutputNotice = std::function<void(const std::string&)>;
+
+class OutputSet {
+ public:
+  // Names inside the folder that belong to the output set's machinery.
+  static constexpr const char* kLockName = ".sima2mif.lock";
+  static constexpr const char* kJournalName = ".sima2mif-journal";
+  static constexpr const char* kUndoName = ".sima2mif-undo";
+  static constexpr const char* kTempPrefix = ".sima2mif-";
+
+  // Takes the lock of `dir` (a folder path ending in a separator), waiting
+  // while another run holds it after telling `notice` once, then repairs
+  // what an interrupted run left (telling `notice` what it did). Throws
+  // ConvError naming the file and the system's reason when the lock
+  // cannot be had or the repair fails.
+  OutputSet(Env* env, std::string dir, OutputNotice notice);
+  // Without Commit: the temporaries are removed, the old files untouched.
+  // The lock is released.
+  ~OutputSet();
+  OutputSet(const OutputSet&) = delete;
+  OutputSet& operator=(const OutputSet&) = delete;
+
+  // One file of a commit (names inside the folder); for the journal.
+  struct Entry {
+    std::string temp;
+    std::string final_name;
+    std::string backup;  // empty when the final name did not exist before
+    bool existed = false;
+  };
+
+  // A new file that replaces dir + `name` at Commit. The reference stays
+  // valid as long as the set. Throws ConvError.
+  OutFile& Add(const std::string& name);
+
+  // Closes (and syncs) every file not closed yet and replaces the final
+  // names all together; interrupts wait until it is done. Throws ConvError
+  // naming the file concerned and the system's reason; the old files are
+  // then as they were. Once only.
+  void Commit();
+
+  const std::string& dir() const { return dir_; }
+
+ private:
+  void Lock();
+  void Unlock();
+  void Recover();
+  // Puts back what the first `renamed` entries' renames replaced.
+  void Undo(const std::vector<Entry>& entries, size_t renamed);
+  // A copy of `path` as a new temporary (where hard links are refused).
+  int CopyForBackup(const std::string& path, uint32_t mode, std::string* backup);
+  [[noreturn]] void Fail(const std::string& path, const char* what, int err);
+
+  Env* env_;
+  std::string dir_;
+  OutputNotice notice_;
+  std::string lock_path_;
+  FileHandle lock_ = kNoFile;
+  int lock_slot_ = -1;
+  std::vector<std::unique_ptr<OutFile>> files_;
+  bool committed_ = false;
+};
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_MIF_OUTPUT_SET_H_
