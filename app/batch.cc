@@ -79,10 +79,21 @@ std::string FailureText(const BatchItem& item, const ConvError& e) {
   return e.path() == item.input ? e.what() : item.input + ": " + e.what();
 }
 
+// What a conversion of the batch tells besides its result: the notices
+// (a repaired earlier write, a wait for another run), kept for the report.
+class NoticeUi : public NullUi {
+ public:
+  explicit NoticeUi(std::vector<std::string>* notices) : notices_(notices) {}
+  void Notice(const std::string& text) override { notices_->push_back(text); }
+
+ private:
+  std::vector<std::string>* notices_;
+};
+
 BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
   BatchResult result;
   try {
-    NullUi ui;
+    NoticeUi ui(&result.notices);
     SurveyStores stores;
     const std::string& params = settings.coordsys_params;
     ConversionContext ctx{stores, ui, settings.exe_path, [&params] { return params; }};

@@ -41,6 +41,9 @@ struct BatchResult {
   // message", prefixed by the input's path when the error names another
   // file (the output, a template).
   std::string text;
+  // What the conversion noticed on the way (UTF-8 lines): an interrupted
+  // earlier write into its folder repaired, a wait for another run.
+  std::vector<std::string> notices;
 };
 
 // Converts each item into its out_dir (created with the output folder's

@@ -232,7 +232,8 @@ class CliUi : public UiPort {
 };
 
 // Runs a planned batch and reports it: one line per input in the order
-// given (failures even when quiet) and a total. Returns the exit status.
+// given (failures even when quiet), after what the input's conversion
+// noticed, and a total. Returns the exit status.
 int RunEach(const std::vector<BatchItem>& items, unsigned jobs, const BatchSettings& settings,
             std::ostream& err, bool progress, bool quiet) {
   bool shown = false;
@@ -248,6 +249,9 @@ int RunEach(const std::vector<BatchItem>& items, unsigned jobs, const BatchSetti
   if (shown) err << "\r\x1b[K";
   size_t failed = 0;
   for (size_t i = 0; i < items.size(); ++i) {
+    for (const std::string& notice : results[i].notices) {
+      err << kProgram << ": " << notice << "\n";  // it names the folder
+    }
     if (!results[i].ok) {
       ++failed;
       err << kProgram << ": 失敗: " << results[i].text << "\n";
