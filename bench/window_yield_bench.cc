@@ -43,8 +43,11 @@ namespace {
 
 class QuietSink : public MessageSink {
  public:
-  void Message(QWidget*, const QString&, const QString&) override {}
+  int Message(QWidget*, const QString&, const QString&, const QStringList&) override { return -1; }
   void Error(QWidget*, const QString&) override {}
+  int Ask(QWidget*, const QString&, const QStringList& buttons) override {
+    return static_cast<int>(buttons.size()) - 1;
+  }
 };
 
 void WriteSima(const std::string& path, long points) {
@@ -74,7 +77,7 @@ void WriteSima(const std::string& path, long points) {
 // timed, since a clock read costs more than they do.
 class TimedPort : public UiPort {
  public:
-  explicit TimedPort(TsmainF& w) : w_(w) {}
+  explicit TimedPort(WindowLogic& w) : w_(w) {}
   void ShowMessage(const std::string& t, const std::string& d) override { w_.ShowMessage(t, d); }
   void ShowError(const std::string& t) override { w_.ShowError(t); }
   void ReadProgress(uint64_t done, uint64_t total) override { w_.ReadProgress(done, total); }
@@ -92,7 +95,7 @@ class TimedPort : public UiPort {
   double seconds = 0;
 
  private:
-  TsmainF& w_;
+  WindowLogic& w_;
 };
 
 double Median(std::vector<double> v) {
@@ -179,7 +182,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
       for (int k = 0; k < 2; ++k) {
         bool with_window = (k == 1) == (r % 2 == 0);
-        Times t = with_window ? Convert(sima, out, window) : Convert(sima, out, no_ui);
+        Times t = with_window ? Convert(sima, out, window.Logic()) : Convert(sima, out, no_ui);
         (with_window ? window_wall : plain_wall).push_back(t.wall);
         (with_window ? window_cpu : plain_cpu).push_back(t.cpu);
       }
@@ -197,14 +200,14 @@ int main(int argc, char** argv) {
 
   const long calls = 100000000;
   auto t0 = std::chrono::steady_clock::now();
-  for (long i = 0; i < calls; ++i) window.ProcessEvents();
+  for (long i = 0; i < calls; ++i) window.Logic().ProcessEvents();
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double call_ns = s * 1e9 / static_cast<double>(calls);
   std::printf("ProcessEvents with nothing pending: %.2f ns a call (%ld calls)\n", call_ns, calls);
 
   // The direct cost within one read: the cheap calls at the rate above,
   // plus the measured time of the calls that may run the event loop.
-  TimedPort timed(window);
+  TimedPort timed(window.Logic());
   const double read_s = ReadSeconds(sima, timed);
   const double direct_s =
       timed.seconds + static_cast<double>(timed.calls - timed.calls / 256) * call_ns * 1e-9;

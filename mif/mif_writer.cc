@@ -181,9 +181,18 @@ struct Writer {
   const std::function<std::string()>* coordsys_params;
   Styles styles;
 
+  // The projection parameters follow "Earth Projection" as they are;
+  // without any, the table is a local plane in metres ("NonEarth"), which
+  // MapInfo and GDAL accept where an empty projection is refused. The
+  // bounds cover a plane rectangular zone (about 140 km around its origin).
   void PutCoordSysLine(OutFile& mif) {
-    mif.Put("CoordSys Earth Projection ");
-    mif.Put((*coordsys_params)());
+    const std::string params = (*coordsys_params)();
+    if (params.empty()) {
+      mif.Put("CoordSys NonEarth Units \"m\"");
+    } else {
+      mif.Put("CoordSys Earth Projection ");
+      mif.Put(params);
+    }
     mif.Put(" Bounds (-140000.0, -140000.0) (140000.0, 140000.0)\r\n");
   }
 
@@ -288,7 +297,7 @@ void WriteFudeTable(Writer& w, FudeStore& store, const FudeVtxStore& vtxs,
                       ? PutUInt(digits + 1, 0u - static_cast<uint32_t>(r.VtxCount))
                       : PutUInt(digits, static_cast<uint32_t>(r.VtxCount));
     if (r.VtxCount < 0) digits[0] = '-';
-    for (long pad = 4 - (d_end - digits); pad > 0; --pad) *p++ = ' ';
+    for (std::ptrdiff_t pad = 4 - (d_end - digits); pad > 0; --pad) *p++ = ' ';
     p = PutBytes(p, std::string_view(digits, static_cast<size_t>(d_end - digits)));
     mif.Advance(PutCrLf(p));
     const TFudeVtxRec* v = n > 0 ? &vtxs.Get(r.FirstVtx) : nullptr;

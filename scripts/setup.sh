@@ -13,11 +13,15 @@ packages=(
   clang libclang-rt-14-dev
   locales
   desktop-file-utils shared-mime-info man-db file
+  g++-mingw-w64-x86-64-posix wine64
+  xdotool x11-apps imagemagick
 )
 
 # A locale whose decimal separator is a comma, for the tests that prove
-# number parsing ignores the locale.
-need_locale() { ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; }
+# number parsing ignores the locale; a Japanese one, under which Wine runs
+# with code page 932 like a Japanese Windows.
+has_locale() { locale -a 2>/dev/null | grep -qi "^$1\\.utf-\\?8\$"; }
+need_locale() { ! has_locale de_DE || ! has_locale ja_JP; }
 
 missing=()
 for p in "${packages[@]}"; do
@@ -42,6 +46,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo[@]}" apt-get update -qq
   "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
-if need_locale; then
-  "${sudo[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
-fi
+for l in de_DE ja_JP; do
+  if ! has_locale $l; then
+    "${sudo[@]}" localedef -i $l -c -f UTF-8 $l.UTF-8
+  fi
+done

@@ -88,7 +88,12 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 // Correctly rounded conversion of validated decimal text, independent of the
 // process locale.
 double SlowDecimal(std::string_view text, bool* overflow) {
+#ifdef _WIN32
+  static _locale_t c_locale = _create_locale(LC_ALL, "C");
+  auto strtod_l = _strtod_l;
+#else
   static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+#endif
   std::string s(text);
   errno = 0;
   double d = strtod_l(s.c_str(), nullptr, c_locale);

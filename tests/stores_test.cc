@@ -57,6 +57,34 @@ TEST(NamePoolTest, NamesBeyondOneGrowthStepReadBackIntact) {
   for (const Ref& r : refs) EXPECT_EQ(pool.PoolGet(r.ofs, r.len), r.name);
 }
 
+TEST(NamePoolTest, ANameBeyondTheLimitIsRefusedNotWrapped) {
+  NamePool pool;
+  pool.SetLimit(300);
+  int32_t ofs = 0;
+  int16_t len = 0;
+  ASSERT_TRUE(pool.PoolAppend(std::string(255, 'a'), &ofs, &len));
+  EXPECT_FALSE(pool.PoolAppend(std::string(46, 'b'), &ofs, &len));
+  EXPECT_EQ(ofs, 1);  // left as it was
+  EXPECT_EQ(pool.Used(), 255);
+  ASSERT_TRUE(pool.PoolAppend(std::string(45, 'c'), &ofs, &len));  // exactly to the limit
+  EXPECT_EQ(ofs, 256);
+  EXPECT_EQ(pool.PoolGet(ofs, len), std::string(45, 'c'));
+  EXPECT_TRUE(pool.PoolAppend("", &ofs, &len));
+  EXPECT_FALSE(pool.PoolAppend("d", &ofs, &len));
+  EXPECT_EQ(NamePool().Limit(), kMaxPoolBytes);
+  EXPECT_EQ(kMaxPoolBytes, INT32_MAX - 1);
+
+  // The stores add no record whose name was refused.
+  SurveyStores stores;
+  stores.zten.Pool().SetLimit(4);
+  EXPECT_TRUE(stores.zten.AddZTen(TZTenRec{}, "abcd"));
+  EXPECT_FALSE(stores.zten.AddZTen(TZTenRec{}, "e"));
+  EXPECT_EQ(stores.zten.ZTenCount(), 1);
+  stores.fude.Pool().SetLimit(2);
+  EXPECT_FALSE(stores.fude.AddFude("abc"));
+  EXPECT_EQ(stores.fude.FudeCount(), 0);
+}
+
 TEST(ZTenStoreTest, WalksAllRecordsAcrossGrowthAndStaysPastTheEnd) {
   ZTenStore store;
   TZTenRec rec;
@@ -226,6 +254,39 @@ TEST_F(FudeStoresTest, RollbackForgetsEverythingAddedAfterTheMark) {
   stores.zten.NextZTen(&z);
   EXPECT_EQ(stores.zten.ZTenName(z), "Z3");
   EXPECT_EQ(z.NameOfs, 3);
+}
+
+TEST_F(FudeStoresTest, ClearEmptiesEveryStoreAndTheNextRecordsStartAfresh) {
+  EXPECT_FALSE(stores.HasRecords());
+  stores.zten.AddZTen({}, "Z1");
+  stores.fude.AddFude("F1");
+  stores.fude_vtx.AddFudeVtx(1, {5, 5});
+  TFTenRec f;
+  stores.ften.Pool().PoolAppend("B1", &f.NameOfs, &f.NameLen);
+  stores.ften.AddFTen(f);
+  TZTenRec z;
+  ASSERT_TRUE(stores.zten.FirstZTen(&z));  // a cursor left standing
+  EXPECT_TRUE(stores.HasRecords());
+  stores.Clear();
+  EXPECT_FALSE(stores.HasRecords());
+  EXPECT_EQ(stores.zten.ZTenCount(), 0);
+  EXPECT_EQ(stores.ften.FTenCount(), 0);
+  EXPECT_EQ(stores.fude.FudeCount(), 0);
+  EXPECT_EQ(stores.fude_vtx.Count(), 0);
+  EXPECT_FALSE(stores.zten.NextZTen(&z));
+  // Records added afterwards are the first again, their names too.
+  int32_t idx = 0;
+  ASSERT_TRUE(stores.zten.AddZTen({}, "Z9", &idx));
+  EXPECT_EQ(idx, 1);
+  ASSERT_TRUE(stores.zten.FirstZTen(&z));
+  EXPECT_EQ(z.NameOfs, 1);
+  EXPECT_EQ(stores.zten.ZTenName(z), "Z9");
+  EXPECT_FALSE(stores.zten.NextZTen(&z));
+  ASSERT_TRUE(stores.fude.AddFude("F9", &idx));
+  EXPECT_EQ(idx, 1);
+  ASSERT_TRUE(stores.fude_vtx.AddFudeVtx(1, {7, 7}, &idx));
+  EXPECT_EQ(idx, 1);
+  EXPECT_EQ(stores.fude.Get(1).VtxCount, 1);
 }
 
 }  // namespace

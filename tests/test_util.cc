@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -22,10 +26,27 @@ std::string Sjis(const std::string& utf8) {
 }
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  // The temporary folder's path in UTF-8, as the program takes paths there.
+  std::u8string base = std::filesystem::temp_directory_path().u8string();
+  for (unsigned n = 0;; ++n) {
+    std::u8string name = base + u8"/sima2mif-test-" +
+                         std::filesystem::path(std::to_string(_getpid()) + "-" +
+                                               std::to_string(n))
+                             .u8string();
+    std::error_code ec;
+    if (std::filesystem::create_directory(std::filesystem::path(name), ec)) {
+      path_.assign(name.begin(), name.end());
+      return;
+    }
+    if (ec || n > 10000) throw std::runtime_error("cannot create a temporary folder");
+  }
+#else
   std::string tmpl = (std::filesystem::temp_directory_path() / "sima2mif-test-XXXXXX").string();
   char* made = mkdtemp(tmpl.data());
   if (made == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = made;
+#endif
 }
 
 TempDir::~TempDir() {
@@ -41,6 +62,12 @@ TempDir::~TempDir() {
 
 std::string TempDir::File(const std::string& name) const { return path_ + "/" + name; }
 
+#ifdef _WIN32
+// Windows has no file-size limit: ok() stays false and the tests that need
+// one skip.
+ScopedFileSizeLimit::ScopedFileSizeLimit(unsigned long) {}
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {}
+#else
 ScopedFileSizeLimit::ScopedFileSizeLimit(unsigned long bytes) {
   rlimit lim{};
   if (getrlimit(RLIMIT_FSIZE, &lim) != 0) return;
@@ -60,6 +87,7 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() {
   }
   signal(SIGXFSZ, saved_handler_);
 }
+#endif
 
 const char* const kDefaultTableFiles[6] = {"筆界点.MIF", "筆界点.MID", "図根点.MIF",
                                            "図根点.MID", "調査後.MIF", "調査後.MID"};

@@ -1,20 +1,18 @@
-// The program's main and only window: pick the SIMA file, the output
-// location and a coordinate system, convert, close.
+// The program's main and only window in Qt: a thin view around the
+// window's logic (window_logic.h), which decides what every control does.
 #ifndef SIMA2MIF_UI_MAIN_WINDOW_H_
 #define SIMA2MIF_UI_MAIN_WINDOW_H_
 
 #include <QString>
 #include <QWidget>
-#include <chrono>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/stores.h"
-#include "core/ui_port.h"
-#include "run/conversion.h"
+#include "ui/window_logic.h"
+#include "ui/window_view.h"
 
 class QComboBox;
 class QFileDialog;
@@ -27,23 +25,9 @@ namespace sima2mif {
 
 class MessageSink;
 
-// One conversion, as RunConversion does it; tests put their own in.
-using ConversionRunner = std::function<void(
-    const ConversionContext& ctx, const std::string& in_path, const std::string& out_path,
-    const std::string& fude_table, const std::string& ften_table,
-    const std::string& zten_table)>;
-
-// The files beside the executable that the window uses (native paths).
-struct WindowFiles {
-  std::string exe_path;       // handed to the conversion (template files)
-  std::string settings_path;  // sima2mif.ini
-  std::string list_path;      // sima2mif.PRJ
-};
-
-// The window is also the conversion's UiPort: messages go to its
-// MessageSink, ProcessEvents lets the event loop run, ReadProgress moves
-// the progress bar.
-class TsmainF : public QWidget, public UiPort {
+// Logic() is the conversion's UiPort: its messages reach the window's
+// MessageSink, its progress the window's bar.
+class TsmainF : public QWidget, public WindowView {
   Q_OBJECT
 
  public:
@@ -54,49 +38,47 @@ class TsmainF : public QWidget, public UiPort {
           MessageSink* sink = nullptr, QWidget* parent = nullptr);
   ~TsmainF() override;
 
-  // UiPort.
-  void ShowMessage(const std::string& text, const std::string& detail) override;
+  WindowLogic& Logic() { return logic_; }
+  std::string CoordSysParams() const { return logic_.CoordSysParams(); }
+  bool Running() const { return logic_.Running(); }
+
+  // WindowView.
+  std::string FieldText(Field field) const override;
+  void SetFieldText(Field field, const std::string& text) override;
+  void SetCoordEntries(const std::vector<std::string>& entries) override;
+  std::string CoordText() const override;
+  void SelectCoordEntry(int index) override;
+  std::optional<std::string> AskFileName(FileDialogKind kind, const std::string& title,
+                                         const std::string& initial) override;
+  int ShowMessage(const std::string& text, const std::string& detail,
+                  const std::vector<std::string>& extra) override;
   void ShowError(const std::string& text) override;
-  void ProcessEvents() override;
-  void ReadProgress(uint64_t done, uint64_t total) override;
-
-  // The getter of CoordSysParams: the projection parameters chosen in
-  // cCoord, as CP932 bytes. Throws ConvError when the text holds a
-  // character that CP932 cannot represent.
-  std::string CoordSysParams() const;
-
-  // Puts `path` (a native path, from the command line) into 入力ファイル,
-  // made absolute, as if it had been picked with 参照. Nothing is saved
-  // until the next 変　換.
-  void SetInputFile(const std::string& path);
-
-  // True while a conversion runs.
-  bool Running() const { return running_; }
-
-  // The handlers, named after their controls and events.
-  void FormCreate();
-  void Button1Click();
-  void Button2Click();
-  void Button3Click();
-  void Button4Click();
-  void cCoordChange();
-  // Writes the five fields to the settings file. Throws ConvError naming
-  // the field when one cannot be written as CP932 (nothing is written
-  // then), or naming the settings file when it cannot be written.
-  void SaveMainSettings();
+  int Ask(const std::string& text, const std::vector<std::string>& buttons) override;
+  void SetRunning(bool running) override;
+  void SetProgress(int permille) override;
+  void ProcessPendingEvents() override;
+  bool OpenWithSystem(const std::string& path) override;
+  void CloseWindow() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // BuildControls, step by step.
   void BuildControls();
-  void Convert();  // the Convert sequence, throwing what fails
-  void OnCoordPicked(int index);
+  void SetUpForm();
+  void AddButtons();
+  void AddLabelsAndFields();
+  void AddCoordBox();
+  void AddProgressBar();
+  void SetTabOrder();
+  void AddFileDialogs();
+  void ConnectHandlers();
+
+  QLineEdit* FieldEdit(Field field) const;
   QWidget* BoxParent();
 
-  SurveyStores& stores_;
-  WindowFiles files_;
-  ConversionRunner runner_;
+  WindowLogic logic_;
   MessageSink* sink_;
   std::unique_ptr<MessageSink> own_sink_;
 
@@ -104,12 +86,6 @@ class TsmainF : public QWidget, public UiPort {
   QPushButton* Button2 = nullptr;
   QPushButton* Button3 = nullptr;
   QPushButton* Button4 = nullptr;
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLabel* Label3 = nullptr;
-  QLabel* Label4 = nullptr;
-  QLabel* Label5 = nullptr;
-  QLabel* Label6 = nullptr;
   QLineEdit* eInName = nullptr;
   QLineEdit* eOutName = nullptr;
   QLineEdit* eFudeName = nullptr;
@@ -119,20 +95,7 @@ class TsmainF : public QWidget, public UiPort {
   QProgressBar* pRead = nullptr;
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog* SaveDialog1 = nullptr;
-  QString open_last_;  // the file last confirmed in OpenDialog1
-  QString save_last_;  // likewise for SaveDialog1
-
-  // CoordSysParams: empty until the user first changes cCoord.
-  std::string coord_params_;   // CP932 bytes, valid when coord_bad_ is empty
-  QString coord_bad_;          // a character CP932 cannot hold, if any
-  QString coord_text_;         // the parameters as shown, for messages
-  std::optional<std::string> picked_entry_;  // list bytes of a picked entry
-
-  bool running_ = false;
-  bool close_requested_ = false;
-  uint32_t yield_calls_ = 0;
-  std::chrono::steady_clock::time_point last_yield_{};
-  std::chrono::steady_clock::time_point last_progress_{};
+  bool convert_had_focus_ = false;  // Button3 had the focus when a run began
 };
 
 }  // namespace sima2mif

@@ -2,35 +2,64 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <vector>
 
 namespace sima2mif {
 
 namespace {
 
-void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-             const QString& detail) {
-  QMessageBox box(icon, QStringLiteral("sima2mif"), text, QMessageBox::Ok, parent);
-  if (!detail.isEmpty()) {
-    box.setInformativeText(detail);
-    // One smaller line below the text (a path is not broken up).
-    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-      QFont small = label->font();
-      small.setPixelSize(11);
-      label->setFont(small);
-      label->setWordWrap(false);
-    }
+constexpr const char* kTitle = "sima2mif";
+
+// The smaller second line below a box's text (a path is not broken up).
+void SetDetail(QMessageBox& box, const QString& detail) {
+  if (detail.isEmpty()) return;
+  box.setInformativeText(detail);
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+    QFont small = label->font();
+    small.setPixelSize(11);
+    label->setFont(small);
+    label->setWordWrap(false);
   }
-  box.exec();
 }
 
 }  // namespace
 
-void BoxMessageSink::Message(QWidget* parent, const QString& text, const QString& detail) {
-  ShowBox(parent, QMessageBox::Information, text, detail);
+int BoxMessageSink::Message(QWidget* parent, const QString& text, const QString& detail,
+                            const QStringList& extra) {
+  QMessageBox box(QMessageBox::Information, QLatin1String(kTitle), text, QMessageBox::NoButton,
+                  parent);
+  SetDetail(box, detail);
+  std::vector<QAbstractButton*> buttons;
+  for (const QString& label : extra) buttons.push_back(box.addButton(label, QMessageBox::ActionRole));
+  QPushButton* ok = box.addButton(QMessageBox::Ok);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.exec();
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 void BoxMessageSink::Error(QWidget* parent, const QString& text) {
-  ShowBox(parent, QMessageBox::Critical, text, QString());
+  QMessageBox box(QMessageBox::Critical, QLatin1String(kTitle), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+int BoxMessageSink::Ask(QWidget* parent, const QString& text, const QStringList& labels) {
+  QMessageBox box(QMessageBox::Question, QLatin1String(kTitle), text, QMessageBox::NoButton,
+                  parent);
+  std::vector<QPushButton*> buttons;
+  for (const QString& label : labels) buttons.push_back(box.addButton(label, QMessageBox::ActionRole));
+  if (buttons.empty()) return -1;
+  box.setDefaultButton(buttons.front());
+  box.setEscapeButton(buttons.back());
+  box.exec();
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
+  }
+  return static_cast<int>(buttons.size()) - 1;  // closed otherwise: as Escape
 }
 
 }  // namespace sima2mif

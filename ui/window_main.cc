@@ -1,6 +1,8 @@
 #include "ui/window_main.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "core/companion.h"
@@ -42,9 +44,14 @@ int RunWindow(int argc, char** argv, const std::string& input_file) {
     CreateParentDirectories(settings, &err);
   }
   BoxMessageSink boxes;
-  TsmainF smainF(stores, WindowFiles{exe, settings, FindCompanion(exe, ".PRJ")},
-                 &RunConversion, &boxes);
-  if (!input_file.empty()) smainF.SetInputFile(input_file);
+  TsmainF smainF(stores, WindowFiles{exe, settings, FindCompanion(exe, ".PRJ")}, &ConvertOne,
+                 &boxes);
+  if (!input_file.empty()) {
+    // Made absolute, so that the settings file keeps a path that means the
+    // same from anywhere.
+    const QString path = QFile::decodeName(QByteArray::fromStdString(input_file));
+    smainF.Logic().SetInputFile(QFileInfo(path).absoluteFilePath().toStdString());
+  }
   smainF.show();
   return app.exec();
 }

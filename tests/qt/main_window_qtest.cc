@@ -26,14 +26,26 @@ using namespace sima2mif;
 
 namespace {
 
+// Records every box; questions get the scripted answers in turn (the
+// last button once they run out).
 class RecordingSink : public MessageSink {
  public:
-  void Message(QWidget*, const QString& text, const QString& detail) override {
+  int Message(QWidget*, const QString& text, const QString& detail,
+              const QStringList& extra) override {
     messages << text;
     details << detail;
+    message_buttons << extra;
+    return -1;
   }
   void Error(QWidget*, const QString& text) override { errors << text; }
-  QStringList messages, details, errors;
+  int Ask(QWidget*, const QString& text, const QStringList& buttons) override {
+    questions << text;
+    if (answers.isEmpty()) return static_cast<int>(buttons.size()) - 1;
+    return answers.takeFirst();
+  }
+  QStringList messages, details, errors, questions;
+  QList<QStringList> message_buttons;
+  QList<int> answers;
 };
 
 std::string Sjis(const QString& text) {
@@ -91,12 +103,11 @@ class MainWindowTest : public QObject {
     }
     void Open(ConversionRunner runner = nullptr) {
       if (!runner) {
-        runner = [this](const ConversionContext& ctx, const std::string& i,
-                        const std::string& o, const std::string& a, const std::string& b,
-                        const std::string& c) {
+        runner = [this](const ConversionContext&, const ConversionRequest& r) {
           ++runs;
-          in = i, out = o, fude = a, ften = b, zten = c;
-          ctx.ui.ShowMessage("変換終了", "");
+          in = r.in_path, out = r.out_path;
+          fude = r.fude_table, ften = r.ften_table, zten = r.zten_table;
+          return ConversionSummary{};
         };
       }
       w = std::make_unique<TsmainF>(stores, Files(), runner, &sink);
@@ -334,6 +345,31 @@ class MainWindowTest : public QObject {
     QCOMPARE(Bytes(f.w->CoordSysParams()), params);
   }
 
+  void theZoneShowsFromItsBeginningAndIsRestoredAtTheNextStart() {
+    Fixture f;
+    WriteAll(f.Prj(), ReadAll(SIMA2MIF_SOURCE_DIR "/data/sima2mif.PRJ"));
+    f.Open();
+    f.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    f.Coord()->setFocus();
+    for (int i = 0; i < 9; ++i) QTest::keyClick(f.Coord(), Qt::Key_Down);  // 第IX系 JGD2011
+    const QString zone = f.Coord()->currentText();
+    QVERIFY(zone.startsWith("平面直角座標系 第IX系"));
+    QCOMPARE(f.Coord()->lineEdit()->cursorPosition(), 0);
+    const std::string params = f.w->CoordSysParams();
+    QVERIFY(!params.empty());
+
+    Fixture g;
+    WriteAll(g.Prj(), ReadAll(f.Prj()));
+    WriteAll(g.Ini(), ReadAll(f.Ini()));
+    g.Open();
+    QCOMPARE(g.Coord()->currentIndex(), 8);
+    QCOMPARE(g.Coord()->currentText(), zone);
+    QCOMPARE(g.Coord()->lineEdit()->cursorPosition(), 0);
+    QCOMPARE(g.w->CoordSysParams(), params);
+    QVERIFY(g.sink.errors.isEmpty());
+  }
+
   void programChangesOfTheCoordTextDoNotCount() {
     Fixture f;
     WriteList(f, "a,1\r\nb,2\r\n");
@@ -350,8 +386,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.w->CoordSysParams(), std::string("p"));
   }
 
-  // sima2mif --window FILE (the desktop's "open with"): FILE, made absolute,
-  // replaces the saved input; the other saved fields stay and the new input
+  // sima2mif --window FILE (the desktop's "open with"): FILE replaces the
+  // saved input; the other saved fields stay and the new input
   // is saved by 変　換.
   void inputFileFromTheCommandLineReplacesTheSavedOne() {
     Fixture f;
@@ -359,11 +395,8 @@ class MainWindowTest : public QObject {
     WriteAll(f.Ini(), Bytes(Sjis("[変換前]\r\nファイル名=/old/古い.sim\r\n"
                                  "[変換後]\r\nファイル名=/data/出力/x.mif\r\n")));
     f.Open();
-    const QString cwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(f.dir.path()));
-    f.w->SetInputFile("地区/中島.sim");
-    QDir::setCurrent(cwd);
     const QString expected = f.dir.path() + "/地区/中島.sim";
+    f.w->Logic().SetInputFile(expected.toStdString());
     QCOMPARE(f.Edit("eInName")->text(), expected);
     QCOMPARE(f.Edit("eOutName")->text(), QString("/data/出力/x.mif"));
     f.Click("Button3");
@@ -393,8 +426,7 @@ class MainWindowTest : public QObject {
     Fixture f;
     WriteList(f, "a,1\r\n");
     QByteArray seen;
-    f.Open([&](const ConversionContext&, const std::string&, const std::string&,
-               const std::string&, const std::string&, const std::string&) {
+    f.Open([&](const ConversionContext&, const ConversionRequest&) -> ConversionSummary {
       seen = ReadAll(f.Ini());
       throw ConvError("/in/x.sim", 10, "点番号が数値ではありません");
     });
@@ -507,8 +539,8 @@ class MainWindowTest : public QObject {
     WriteList(f, "a,1\r\n");
     int runs = 0;
     bool disabled_mid_run = false, bar_shown = false, running = false;
-    f.Open([&](const ConversionContext& ctx, const std::string&, const std::string&,
-               const std::string&, const std::string&, const std::string&) {
+    QList<int> bar_values;
+    f.Open([&](const ConversionContext& ctx, const ConversionRequest&) -> ConversionSummary {
       ++runs;
       auto* b3 = f.Get<QPushButton>("Button3");
       disabled_mid_run = !b3->isEnabled();
@@ -516,12 +548,15 @@ class MainWindowTest : public QObject {
       running = f.w->Running();
       // A second press while this run yields starts nothing.
       QTest::mouseClick(b3, Qt::LeftButton);
-      f.w->Button3Click();
+      f.w->Logic().Button3Click();
       ctx.ui.ReadProgress(50, 200);
-      QCOMPARE(f.Get<QProgressBar>("pRead")->value(), 250);
+      bar_values << f.Get<QProgressBar>("pRead")->value();
       ctx.ui.ReadProgress(200, 200);  // the end always shows
-      QCOMPARE(f.Get<QProgressBar>("pRead")->value(), 1000);
-      ctx.ui.ShowMessage("変換終了", "3 件");
+      bar_values << f.Get<QProgressBar>("pRead")->value();
+      ConversionSummary summary;
+      summary.ftens = 3;
+      summary.out_dir = "/out/";
+      return summary;
     });
     f.w->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
@@ -531,10 +566,13 @@ class MainWindowTest : public QObject {
     QVERIFY(disabled_mid_run);
     QVERIFY(bar_shown);
     QVERIFY(running);
+    QCOMPARE(bar_values, (QList<int>{250, 1000}));
     QVERIFY(f.Get<QPushButton>("Button3")->isEnabled());
     QVERIFY(!f.Get<QProgressBar>("pRead")->isVisible());
     QCOMPARE(f.sink.messages, QStringList{"変換終了"});
-    QCOMPARE(f.sink.details, QStringList{"3 件"});
+    QCOMPARE(f.sink.details.size(), 1);
+    QVERIFY2(f.sink.details[0].startsWith("筆界点 3 点、図根点 0 点、筆 0 筆 → /out/"),
+             qPrintable(f.sink.details[0]));
   }
 
   void closeDuringARunWaitsForItsEnd() {
@@ -542,13 +580,13 @@ class MainWindowTest : public QObject {
     WriteList(f, "a,1\r\n");
     bool visible_after_close = false;
     bool finished = false;
-    f.Open([&](const ConversionContext& ctx, const std::string&, const std::string&,
-               const std::string&, const std::string&, const std::string&) {
+    f.Open([&](const ConversionContext& ctx, const ConversionRequest&) -> ConversionSummary {
       f.Click("Button4");  // or the close box: both ask the window to close
       f.w->close();
       visible_after_close = f.w->isVisible();
       finished = true;
-      ctx.ui.ShowMessage("変換終了", "");
+      (void)ctx;
+      return ConversionSummary{};
     });
     f.w->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
@@ -564,7 +602,7 @@ class MainWindowTest : public QObject {
   void convertsASimaFileWithTheChosenCoordinateSystem() {
     Fixture f;
     WriteAll(f.Prj(), ReadAll(SIMA2MIF_SOURCE_DIR "/data/sima2mif.PRJ"));
-    f.Open(&RunConversion);
+    f.Open(&ConvertOne);
     f.w->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
     QDir(f.dir.path()).mkdir("out");
@@ -588,10 +626,63 @@ class MainWindowTest : public QObject {
     QVERIFY(ReadAll(f.Ini()).contains(Bytes(Sjis("ファイル名=" + f.dir.filePath("out/ignored.mif")))));
   }
 
+  // Two files converted in a row from one window: the answer to the merge
+  // question decides what the second set of tables holds.
+  void secondConversionAsksAboutTheFirstOnesRecords_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("second_runs");  // 1 when the second file is read
+    QTest::addColumn<bool>("with_first");  // the tables hold the first file's records
+    QTest::addColumn<bool>("with_second");
+    QTest::newRow("含める") << 0 << 1 << true << true;
+    QTest::newRow("含めない") << 1 << 1 << false << true;
+    QTest::newRow("キャンセル") << 2 << 0 << true << false;
+  }
+
+  void secondConversionAsksAboutTheFirstOnesRecords() {
+    QFETCH(int, answer);
+    QFETCH(int, second_runs);
+    QFETCH(bool, with_first);
+    QFETCH(bool, with_second);
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    f.Open(&ConvertOne);
+    QDir(f.dir.path()).mkdir("out");
+    const QString second = f.dir.filePath("北町.sim");
+    WriteAll(second, Bytes(Sjis("A00,\r\nA01,1,北町図根1,100.000,200.000,\r\nA99,\r\n")));
+    f.Edit("eOutName")->setText(f.dir.filePath("out/x.mif"));
+    f.Edit("eInName")->setText(SIMA2MIF_SOURCE_DIR "/examples/sample.sim");
+    f.Click("Button3");
+    QCOMPARE(f.sink.questions, QStringList());  // nothing to ask the first time
+    QCOMPARE(f.sink.messages.size(), 1);
+    const QByteArray first_zten = ReadAll(f.dir.filePath("out/図根点.MID"));
+    const QByteArray first_fude = ReadAll(f.dir.filePath("out/調査後.MID"));
+    QVERIFY(first_fude.count("\r\n") > 0);
+
+    f.sink.answers = {answer};
+    f.Edit("eInName")->setText(second);
+    f.Click("Button3");
+    QCOMPARE(f.sink.questions.size(), 1);
+    QVERIFY2(QRegularExpression("^前回までに変換した [1-9][0-9]* 筆・[1-9][0-9]* 点が残っています。"
+                                "今回の結果に含めますか？$")
+                 .match(f.sink.questions[0])
+                 .hasMatch(),
+             qPrintable(f.sink.questions[0]));
+    QCOMPARE(f.sink.messages.size(), 1 + second_runs);
+    QVERIFY(f.sink.errors.isEmpty());
+    const QByteArray zten = ReadAll(f.dir.filePath("out/図根点.MID"));
+    const QByteArray fude = ReadAll(f.dir.filePath("out/調査後.MID"));
+    QCOMPARE(zten.contains(first_zten), with_first);
+    QCOMPARE(fude == first_fude, with_first);
+    QCOMPARE(fude.isEmpty(), !with_first);
+    QCOMPARE(zten.contains(Bytes(Sjis("北町図根1"))), with_second);
+    // キャンセル saved nothing either.
+    QCOMPARE(ReadAll(f.Ini()).contains(Bytes(Sjis("北町.sim"))), second_runs == 1);
+  }
+
   void inputThatCannotBeOpenedIsAnErrorBox() {
     Fixture f;
     WriteList(f, "a,1\r\n");
-    f.Open(&RunConversion);
+    f.Open(&ConvertOne);
     const QString missing = f.dir.filePath("none.sim");
     f.Edit("eInName")->setText(missing);
     f.Edit("eOutName")->setText(f.dir.filePath("x.mif"));
@@ -604,10 +695,10 @@ class MainWindowTest : public QObject {
     QVERIFY(!QFile::exists(f.dir.filePath("図根点.MIF")));
   }
 
-  // The window is the run's UiPort; a port in between watches it mid-run.
+  // The window's logic is the run's UiPort; a port in between watches it mid-run.
   void buttonIsDisabledWhileTheReaderYields() {
     struct Spy : UiPort {
-      TsmainF* w = nullptr;
+      WindowLogic* w = nullptr;
       QPushButton* button = nullptr;
       long yields = 0, enabled_seen = 0;
       void ShowMessage(const std::string& t, const std::string& d) override { w->ShowMessage(t, d); }
@@ -621,12 +712,11 @@ class MainWindowTest : public QObject {
     } spy;
     Fixture f;
     WriteList(f, "a,1\r\n");
-    f.Open([&spy](const ConversionContext& ctx, const std::string& in, const std::string& out,
-                  const std::string& a, const std::string& b, const std::string& c) {
+    f.Open([&spy](const ConversionContext& ctx, const ConversionRequest& r) {
       ConversionContext watched{ctx.stores, spy, ctx.exe_path, ctx.coordsys_params};
-      RunConversion(watched, in, out, a, b, c);
+      return ConvertOne(watched, r);
     });
-    spy.w = f.w.get();
+    spy.w = &f.w->Logic();
     spy.button = f.Get<QPushButton>("Button3");
     f.Edit("eInName")->setText(SIMA2MIF_SOURCE_DIR "/examples/sample.sim");
     f.Edit("eOutName")->setText(f.dir.filePath("x.mif"));
@@ -643,14 +733,14 @@ class MainWindowTest : public QObject {
     WriteList(f, "a,1\r\n");
     bool fired = false;
     long calls = 0;
-    f.Open([&](const ConversionContext& ctx, const std::string&, const std::string&,
-               const std::string&, const std::string&, const std::string&) {
+    f.Open([&](const ConversionContext& ctx, const ConversionRequest&) -> ConversionSummary {
       QTimer::singleShot(0, [&] { fired = true; });
       QDeadlineTimer deadline(10000);
       while (!fired && !deadline.hasExpired()) {
         ctx.ui.ProcessEvents();
         ++calls;
       }
+      return ConversionSummary{};
     });
     f.Edit("eOutName")->setText("/out/");
     f.Click("Button3");

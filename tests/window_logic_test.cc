@@ -1,0 +1,406 @@
+// The window's behaviour without any window toolkit, through a recording
+// view: start, the file dialogs, the Convert sequence, the coordinate
+// system, closing during a run, progress.
+#include "ui/window_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "tests/recording_view.h"
+#include "tests/test_util.h"
+
+namespace sima2mif {
+namespace {
+
+using Log = std::vector<std::string>;
+
+struct Fixture {
+  TempDir dir;
+  RecordingView view;
+  SurveyStores stores;
+  std::vector<ConversionRequest> requests;
+  // What each conversion does besides being recorded (default: nothing).
+  std::function<ConversionSummary(const ConversionContext&)> during;
+  std::unique_ptr<WindowLogic> logic;
+
+  std::string Ini() const { return dir.File("sima2mif.ini"); }
+  std::string Prj() const { return dir.File("sima2mif.PRJ"); }
+
+  // Writes the list (UTF-8 lines, stored as CP932) and runs FormCreate.
+  void Open(const std::string& list_utf8 = "a,1\r\n") {
+    if (!list_utf8.empty()) WriteFileBytes(Prj(), Sjis(list_utf8));
+    logic = std::make_unique<WindowLogic>(
+        stores, WindowFiles{dir.File("sima2mif"), Ini(), Prj()},
+        [this](const ConversionContext& ctx, const ConversionRequest& req) {
+          requests.push_back(req);
+          return during ? during(ctx) : ConversionSummary{};
+        },
+        view);
+    logic->FormCreate();
+    view.log.clear();
+  }
+  void Convert(const std::string& in = "/in/a.sim", const std::string& out = "/out/x.mif") {
+    view.fields[Field::kInName] = in;
+    view.fields[Field::kOutName] = out;
+    logic->Button3Click();
+  }
+};
+
+TEST(WindowLogicTest, StartFillsTheFieldsAndTheList) {
+  Fixture f;
+  WriteFileBytes(f.Ini(), Sjis("[変換前]\r\nファイル名=/d/入力.sim\r\n[変換後]\r\n"
+                               "図根点テーブル名=Z\r\n"));
+  f.Open("一,8, 152\r\n二,8, 97\r\n");
+  EXPECT_EQ(f.view.FieldText(Field::kInName), "/d/入力.sim");
+  EXPECT_EQ(f.view.FieldText(Field::kOutName), "");
+  EXPECT_EQ(f.view.FieldText(Field::kFudeName), "調査後");
+  EXPECT_EQ(f.view.FieldText(Field::kFTenName), "筆界点");
+  EXPECT_EQ(f.view.FieldText(Field::kZTenName), "Z");
+  EXPECT_EQ(f.view.coord_entries, (Log{"一,8, 152", "二,8, 97"}));
+  EXPECT_EQ(f.view.coord_index, -1);
+  EXPECT_EQ(f.logic->CoordSysParams(), "");
+}
+
+TEST(WindowLogicTest, AListThatCannotBeOpenedIsReportedAndTheFieldsStillFilled) {
+  Fixture f;
+  f.logic = std::make_unique<WindowLogic>(
+      f.stores, WindowFiles{"", f.Ini(), f.Prj()},
+      [](const ConversionContext&, const ConversionRequest&) { return ConversionSummary{}; },
+      f.view);
+  f.logic->FormCreate();
+  ASSERT_EQ(f.view.log.size(), 1u);
+  EXPECT_EQ(f.view.log[0].rfind("error: " + f.Prj() + ": ", 0), 0u) << f.view.log[0];
+  EXPECT_TRUE(f.view.coord_entries.empty());
+  EXPECT_EQ(f.view.FieldText(Field::kFudeName), "調査後");
+}
+
+TEST(WindowLogicTest, FileDialogsStartAtTheLastConfirmedFile) {
+  Fixture f;
+  f.Open();
+  f.view.fields[Field::kInName] = "/typed.sim";
+  f.view.file_answers = {std::nullopt, "/a/b.sim", std::nullopt};
+  f.logic->Button1Click();  // cancelled: the field stays
+  EXPECT_EQ(f.view.FieldText(Field::kInName), "/typed.sim");
+  f.logic->Button1Click();
+  EXPECT_EQ(f.view.FieldText(Field::kInName), "/a/b.sim");
+  f.logic->Button1Click();
+  EXPECT_EQ(f.view.FieldText(Field::kInName), "/a/b.sim");
+  f.view.file_answers = {"/o/x.mif", std::nullopt};
+  f.logic->Button2Click();
+  f.logic->Button2Click();
+  EXPECT_EQ(f.view.FieldText(Field::kOutName), "/o/x.mif");
+  EXPECT_EQ(f.view.log, (Log{"open dialog: SIMA File | ", "open dialog: SIMA File | ",
+                             "open dialog: SIMA File | /a/b.sim", "save dialog:  | ",
+                             "save dialog:  | /o/x.mif"}));
+}
+
+TEST(WindowLogicTest, ConvertSavesTheSettingsThenRunsAndReportsTheCounts) {
+  Fixture f;
+  f.Open();
+  std::string settings_seen;
+  bool running_seen = false;
+  f.during = [&](const ConversionContext&) {
+    settings_seen = ReadFileBytes(f.Ini());
+    running_seen = f.view.running && f.logic->Running();
+    ConversionSummary s;
+    s.ftens = 4;
+    s.ztens = 1;
+    s.fudes = 2;
+    s.out_dir = "/out/";
+    return s;
+  };
+  f.view.fields[Field::kFudeName] = "別名";
+  f.Convert("/in/入力.sim", "/out/x.mif");
+  ASSERT_EQ(f.requests.size(), 1u);
+  const ConversionRequest& r = f.requests[0];
+  EXPECT_EQ(r.in_path, "/in/入力.sim");
+  EXPECT_EQ(r.out_path, "/out/x.mif");
+  // The table names are the program's, whatever the fields say.
+  EXPECT_EQ(r.fude_table, "調査後");
+  EXPECT_EQ(r.ften_table, "筆界点");
+  EXPECT_EQ(r.zten_table, "図根点");
+  EXPECT_NE(settings_seen.find(Sjis("ファイル名=/in/入力.sim\r\n")), std::string::npos);
+  EXPECT_NE(settings_seen.find(Sjis("筆界テーブル名=別名\r\n")), std::string::npos);
+  EXPECT_TRUE(running_seen);
+  EXPECT_FALSE(f.logic->Running());
+  EXPECT_EQ(f.view.log,
+            (Log{"running", "idle", "message: 変換終了 | 筆界点 4 点、図根点 1 点、筆 2 筆 → /out/"}));
+}
+
+TEST(WindowLogicTest, FailuresAreErrorBoxesAndLeaveTheWindowReady) {
+  const struct {
+    const char* name;
+    std::string in, out;
+    std::function<ConversionSummary(const ConversionContext&)> during;
+    size_t runs;
+    std::string error;  // how the one error box begins
+  } cases[] = {
+      {"input error", "/in/x.sim", "/out/",
+       [](const ConversionContext&) -> ConversionSummary {
+         throw ConvError("/in/x.sim", 10, "点番号が数値ではありません");
+       },
+       1, "/in/x.sim:10: 点番号が数値ではありません"},
+      {"memory", "/in/x.sim", "/out/",
+       [](const ConversionContext&) -> ConversionSummary { throw std::bad_alloc(); }, 1,
+       "メモリが不足しています。"},
+      {"output empty", "/in/x.sim", "", nullptr, 0, "「出力ファイル」が空です"},
+      {"output without folder", "/in/x.sim", "x.mif", nullptr, 0,
+       "「出力ファイル」にフォルダが含まれていません: \"x.mif\""},
+      {"field CP932 cannot hold", "/in/Æ.sim", "/out/", nullptr, 0,
+       "「入力ファイル」の文字「Æ」は Shift_JIS (CP932) で表せません"},
+      {"line break in a field", "/in/a\nb.sim", "/out/", nullptr, 0,
+       "「入力ファイル」に改行が含まれています"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.Open();
+    f.during = c.during;
+    f.Convert(c.in, c.out);
+    EXPECT_EQ(f.requests.size(), c.runs);
+    ASSERT_FALSE(f.view.log.empty());
+    const std::string& last = f.view.log.back();
+    EXPECT_EQ(last.rfind("error: " + c.error, 0), 0u) << last;
+    for (const std::string& line : f.view.log) EXPECT_EQ(line.rfind("message:", 0), std::string::npos);
+    EXPECT_FALSE(f.view.running);
+    EXPECT_FALSE(f.logic->Running());
+  }
+}
+
+TEST(WindowLogicTest, TheCoordinateSystemComesFromThePickOrTheTypedText) {
+  const std::string list = "第IX系,8, 152, 7, 139.833333333333, 36\r\n"
+                           "カンマなし 8 152\r\n"
+                           "a, b ,c,, \r\n";
+  const struct {
+    const char* name;
+    int pick;  // -1: type `typed`
+    std::string typed;
+    std::string params;  // CP932 bytes
+  } cases[] = {
+      {"entry", 0, "", "8, 152, 7, 139.833333333333, 36"},
+      {"no comma", 1, "", Sjis("カンマなし 8 152")},
+      {"several commas, blanks kept", 2, "", " b ,c,, "},
+      {"typed", -1, "x, 8,97", " 8,97"},
+      {"typed, no comma", -1, "abc", "abc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.Open(list);
+    if (c.pick >= 0) {
+      f.view.PickCoord(c.pick);
+      f.logic->cCoordPicked(c.pick);
+    } else {
+      f.view.TypeCoord(c.typed);
+      f.logic->cCoordChange();
+    }
+    EXPECT_EQ(f.logic->CoordSysParams(), c.params);
+    std::string seen;
+    f.during = [&](const ConversionContext& ctx) {
+      seen = ctx.coordsys_params();
+      return ConversionSummary{};
+    };
+    f.Convert();
+    EXPECT_EQ(seen, c.params);
+  }
+}
+
+TEST(WindowLogicTest, APickedEntryPassesItsOwnBytes) {
+  // 0x85 0x40 is no CP932 character: shown as \x85@, passed on unchanged.
+  Fixture f;
+  WriteFileBytes(f.Prj(), "bad,8,\x85\x40\r\n");
+  f.Open("");
+  f.view.PickCoord(0);
+  f.logic->cCoordPicked(0);
+  EXPECT_EQ(f.logic->CoordSysParams(), "8,\x85\x40");
+}
+
+TEST(WindowLogicTest, ACoordinateTextCp932CannotHoldStopsTheConversion) {
+  Fixture f;
+  f.Open();
+  f.view.TypeCoord("x,8, €");
+  f.logic->cCoordChange();
+  EXPECT_THROW(f.logic->CoordSysParams(), ConvError);
+  f.Convert();
+  EXPECT_TRUE(f.requests.empty());
+  ASSERT_EQ(f.view.log.size(), 1u);
+  EXPECT_NE(f.view.log[0].find("座標系の文字「€」"), std::string::npos) << f.view.log[0];
+}
+
+TEST(WindowLogicTest, CloseDuringARunClosesAfterItWithoutTheCompletionMessage) {
+  Fixture f;
+  f.Open();
+  EXPECT_TRUE(f.logic->CloseQuery());
+  bool refused = false;
+  f.during = [&](const ConversionContext& ctx) {
+    refused = !f.logic->CloseQuery();
+    ctx.ui.ShowMessage("途中の知らせ", "");  // nobody waits for it either
+    return ConversionSummary{};
+  };
+  f.Convert();
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(f.view.log, (Log{"running", "idle", "close"}));
+  f.logic->Button4Click();
+  EXPECT_EQ(f.view.log.back(), "close");
+}
+
+TEST(WindowLogicTest, OneRunAtATime) {
+  Fixture f;
+  f.Open();
+  f.during = [&](const ConversionContext&) {
+    f.logic->Button3Click();  // a click that reached the window mid-run
+    return ConversionSummary{};
+  };
+  f.Convert();
+  EXPECT_EQ(f.requests.size(), 1u);
+}
+
+TEST(WindowLogicTest, ProgressIsInThousandthsAndTheEndAlwaysShows) {
+  // Only moves that show whatever the clock says: the first of a run, the
+  // end, and a size that is not known.
+  Fixture f;
+  f.Open();
+  f.during = [&](const ConversionContext& ctx) {
+    ctx.ui.ReadProgress(50, 200);
+    ctx.ui.ReadProgress(300, 200);  // past the end: the end
+    ctx.ui.ReadProgress(0, 0);      // a busy bar
+    return ConversionSummary{};
+  };
+  f.Convert();
+  EXPECT_EQ(f.view.progress, (std::vector<int>{250, 1000, -1}));
+}
+
+// Adds one parcel and two points to the stores, as a read of a small file.
+ConversionSummary AddAnArea(const ConversionContext& ctx) {
+  ctx.stores.fude.AddFude("F");
+  ctx.stores.zten.AddZTen({}, "Z");
+  TFTenRec b;
+  ctx.stores.ften.Pool().PoolAppend("B", &b.NameOfs, &b.NameLen);
+  ctx.stores.ften.AddFTen(b);
+  return ConversionSummary{};
+}
+
+TEST(WindowLogicTest, EarlierRecordsAreIncludedOrDroppedOnlyAsAnswered) {
+  const struct {
+    const char* name;
+    int answer;
+    size_t runs;          // conversions run in all
+    int32_t parcels_seen;  // parcels in the stores as the second run starts
+    int32_t parcels_after;
+  } cases[] = {
+      {"含める", 0, 2, 1, 2},
+      {"含めない", 1, 2, 0, 1},
+      {"キャンセル", 2, 1, -1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.Open();
+    int32_t seen = -1;
+    f.during = [&](const ConversionContext& ctx) {
+      if (!f.requests.empty() && f.requests.size() == 2) seen = ctx.stores.fude.FudeCount();
+      return AddAnArea(ctx);
+    };
+    f.Convert("/in/a.sim");
+    // The first conversion of the program run asks nothing.
+    EXPECT_EQ(f.view.log, (Log{"running", "idle", "message: 変換終了 | 筆界点 0 点、図根点 0 点、筆 0 筆 → "}));
+    f.view.log.clear();
+    const std::string settings = ReadFileBytes(f.Ini());
+    f.view.ask_answers = {c.answer};
+    f.Convert("/in/b.sim");
+    ASSERT_FALSE(f.view.log.empty());
+    EXPECT_EQ(f.view.log[0],
+              "ask: 前回までに変換した 1 筆・2 点が残っています。今回の結果に含めますか？"
+              " [含める, 含めない, キャンセル]");
+    EXPECT_EQ(f.requests.size(), c.runs);
+    EXPECT_EQ(seen, c.parcels_seen);
+    EXPECT_EQ(f.stores.fude.FudeCount(), c.parcels_after);
+    if (c.runs == 1) {
+      // キャンセル: nothing else happens, the settings stay as they were.
+      EXPECT_EQ(f.view.log.size(), 1u);
+      EXPECT_EQ(ReadFileBytes(f.Ini()), settings);
+    }
+  }
+}
+
+TEST(WindowLogicTest, TheChosenZoneIsKeptAndRestoredWhileTheListHoldsIt) {
+  const std::string list = "第IX系,8, 152, 7, 139.833333333333, 36\r\n"
+                           "第X系,8, 152, 7, 140.833333333333, 40\r\n";
+  Fixture f;
+  f.Open(list);
+  f.view.PickCoord(1);
+  f.logic->cCoordPicked(1);
+  // Kept at once, beside nothing else.
+  EXPECT_EQ(ReadFileBytes(f.Ini()),
+            Sjis("[変換後]\r\n座標系=第X系,8, 152, 7, 140.833333333333, 40\r\n"));
+
+  const struct {
+    const char* name;
+    std::string list;
+    int index;
+    std::string params;
+  } cases[] = {
+      {"still in the list", list, 1, "8, 152, 7, 140.833333333333, 40"},
+      {"moved in the list", "新,1\r\n" + list, 2, "8, 152, 7, 140.833333333333, 40"},
+      {"no longer in the list", "第IX系,8, 152, 7, 139.833333333333, 36\r\n", -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture g;
+    WriteFileBytes(g.Ini(), ReadFileBytes(f.Ini()));
+    g.Open(c.list);
+    EXPECT_EQ(g.view.coord_index, c.index);
+    EXPECT_EQ(g.logic->CoordSysParams(), c.params);
+    EXPECT_TRUE(g.view.log.empty());
+    // What 変換 saves: the restored entry, or nothing any more.
+    g.Convert();
+    EXPECT_NE(ReadFileBytes(g.Ini()).find(Sjis("\r\n座標系=" +
+                                               (c.index < 0 ? std::string() : "第X系,8, 152, 7, "
+                                                                              "140.833333333333, 40") +
+                                               "\r\n")),
+              std::string::npos)
+        << ReadFileBytes(g.Ini());
+  }
+}
+
+TEST(WindowLogicTest, TypingAfterAPickForgetsTheKeptZone) {
+  Fixture f;
+  f.Open("第IX系,8, 152, 7, 139.833333333333, 36\r\n");
+  f.view.PickCoord(0);
+  f.logic->cCoordPicked(0);
+  f.view.TypeCoord("第IX系,8, 152, 7, 139.833333333333, 35");
+  f.logic->cCoordChange();
+  f.Convert();
+  EXPECT_NE(ReadFileBytes(f.Ini()).find(Sjis("\r\n座標系=\r\n")), std::string::npos);
+  Fixture g;
+  WriteFileBytes(g.Ini(), ReadFileBytes(f.Ini()));
+  g.Open("第IX系,8, 152, 7, 139.833333333333, 36\r\n");
+  EXPECT_EQ(g.view.coord_index, -1);
+  EXPECT_EQ(g.logic->CoordSysParams(), "");
+}
+
+TEST(WindowLogicTest, SettingsKeepWhatTheFieldsHold) {
+  Fixture f;
+  f.Open();
+  f.view.fields = {{Field::kInName, "/i.sim"},
+                   {Field::kOutName, "/o/"},
+                   {Field::kFudeName, " 筆 "},
+                   {Field::kFTenName, ""},
+                   {Field::kZTenName, "Z"}};
+  f.logic->SaveMainSettings();
+  EXPECT_EQ(ReadFileBytes(f.Ini()), Sjis("[変換前]\r\n"
+                                         "ファイル名=/i.sim\r\n"
+                                         "[変換後]\r\n"
+                                         "ファイル名=/o/\r\n"
+                                         "筆界テーブル名=\" 筆 \"\r\n"
+                                         "筆界点テーブル名=\r\n"
+                                         "図根点テーブル名=Z\r\n"));
+}
+
+}  // namespace
+}  // namespace sima2mif

@@ -1,0 +1,330 @@
+#include "ui/window_logic.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "core/coordsys_list.h"
+#include "core/cp932.h"
+#include "core/errors.h"
+#include "ui/main_settings.h"
+
+namespace sima2mif {
+
+namespace {
+
+// How often ProcessEvents looks at the clock, and how long it lets the
+// event loop wait at most. The reader calls it after every line; a line
+// costs well under a microsecond, so the clock is read every few hundred
+// microseconds and the window gets its events every 15 ms or so.
+constexpr uint32_t kYieldCheckMask = 255;
+constexpr auto kYieldInterval = std::chrono::milliseconds(15);
+// Each move of the bar repaints it at once, which costs the read far more
+// than a yield: it moves at most this often.
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+constexpr int kProgressMax = 1000;
+
+// The number of bytes of the UTF-8 character that starts with `lead`.
+size_t Utf8Length(unsigned char lead) {
+  if (lead < 0xC0) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  return 4;
+}
+
+// The first character of `text` (UTF-8) that CP932 cannot represent, or
+// empty.
+std::string FirstNonCp932(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = std::min(Utf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
+    std::string one = text.substr(i, n);
+    if (!Utf8ToCp932(one, &out)) return one;
+    i += n;
+  }
+  return std::string();
+}
+
+// The text of the field labelled `label` as CP932 bytes for the settings
+// file; refuses what the file cannot hold rather than altering it.
+std::string FieldBytes(const std::string& text, const char* label) {
+  if (text.find_first_of("\r\n") != std::string::npos) {
+    throw ConvError("", 0,
+                    std::string("「") + label +
+                        "」に改行が含まれています。設定ファイルに保存できないため、"
+                        "変換を始めません。");
+  }
+  std::string bytes;
+  if (!Utf8ToCp932(text, &bytes)) {
+    throw ConvError("", 0,
+                    std::string("「") + label + "」の文字「" + FirstNonCp932(text) +
+                        "」は Shift_JIS (CP932) で表せません。設定ファイルに保存できないため、"
+                        "変換を始めません: \"" +
+                        text + "\"");
+  }
+  return bytes;
+}
+
+// True when `path` names a folder as well as a file name.
+bool HasFolderPart(const std::string& path) {
+#ifdef _WIN32
+  return path.find_first_of("/\\:") != std::string::npos;
+#else
+  return path.find('/') != std::string::npos;
+#endif
+}
+
+}  // namespace
+
+ConversionSummary ConvertOne(const ConversionContext& ctx, const ConversionRequest& req) {
+  return ConvertFiles(ctx, {req.in_path}, req.out_path, req.fude_table, req.ften_table,
+                      req.zten_table);
+}
+
+WindowLogic::WindowLogic(SurveyStores& stores, WindowFiles files, ConversionRunner runner,
+                         WindowView& view)
+    : stores_(stores), files_(std::move(files)), runner_(std::move(runner)), view_(view) {}
+
+void WindowLogic::FormCreate() {
+  MainSettings s;
+  int err = 0;
+  if (!ReadMainSettings(files_.settings_path, &s, &err)) {
+    view_.ShowError(ConvError(files_.settings_path, 0,
+                              "設定ファイルを読み込めません: " + SystemReason(err))
+                        .what());
+  }
+  view_.SetFieldText(Field::kInName, Cp932ToUtf8Lossy(s.in_name));
+  view_.SetFieldText(Field::kOutName, Cp932ToUtf8Lossy(s.out_name));
+  view_.SetFieldText(Field::kFudeName, Cp932ToUtf8Lossy(s.fude_name));
+  view_.SetFieldText(Field::kFTenName, Cp932ToUtf8Lossy(s.ften_name));
+  view_.SetFieldText(Field::kZTenName, Cp932ToUtf8Lossy(s.zten_name));
+
+  // A list that cannot be opened or read to its end is reported; the
+  // entries read before a failure stay.
+  entries_.clear();
+  std::string list_error;
+  try {
+    if (!ReadCoordSysList(files_.list_path, &entries_, &err)) {
+      list_error = ConvError(files_.list_path, 0,
+                             "座標系リストファイルを開けません: " + SystemReason(err))
+                       .what();
+    }
+  } catch (const ConvError& e) {
+    list_error = e.what();
+  }
+  std::vector<std::string> shown;
+  shown.reserve(entries_.size());
+  for (const std::string& entry : entries_) shown.push_back(Cp932ToUtf8Lossy(entry));
+  view_.SetCoordEntries(shown);
+  RestoreCoordChoice(s.coord_entry);
+  if (!list_error.empty()) view_.ShowError(list_error);
+}
+
+void WindowLogic::RestoreCoordChoice(const std::string& entry) {
+  for (size_t i = 0; !entry.empty() && i < entries_.size(); ++i) {
+    if (entries_[i] != entry) continue;
+    const int index = static_cast<int>(i);
+    view_.SelectCoordEntry(index);
+    picked_entry_ = index;
+    cCoordChange();
+    return;
+  }
+  view_.SelectCoordEntry(-1);  // none chosen, or no longer in the list
+}
+
+std::string WindowLogic::ChosenEntry() const {
+  if (!chosen_entry_) return std::string();
+  const std::string& entry = entries_[static_cast<size_t>(*chosen_entry_)];
+  // The settings file cannot hold a line end in a value.
+  return entry.find_first_of("\r\n") == std::string::npos ? entry : std::string();
+}
+
+void WindowLogic::Button1Click() {
+  std::optional<std::string> path =
+      view_.AskFileName(FileDialogKind::kOpen, kOpenDialogTitle, open_last_);
+  if (!path) return;
+  open_last_ = *path;
+  view_.SetFieldText(Field::kInName, open_last_);
+}
+
+void WindowLogic::SetInputFile(const std::string& path) {
+  open_last_ = path;
+  view_.SetFieldText(Field::kInName, open_last_);
+}
+
+void WindowLogic::Button2Click() {
+  std::optional<std::string> path = view_.AskFileName(FileDialogKind::kSave, "", save_last_);
+  if (!path) return;
+  save_last_ = *path;
+  view_.SetFieldText(Field::kOutName, save_last_);
+}
+
+void WindowLogic::Button3Click() {
+  if (running_) return;  // the button is disabled; a queued click finds it so
+  try {
+    Convert();
+  } catch (const std::bad_alloc&) {
+    view_.ShowError("メモリが不足しています。");
+  } catch (const std::exception& e) {
+    view_.ShowError(e.what());
+  }
+  if (close_requested_) view_.CloseWindow();
+}
+
+void WindowLogic::Button4Click() { view_.CloseWindow(); }
+
+bool WindowLogic::CloseQuery() {
+  if (!running_) return true;
+  close_requested_ = true;  // Button3Click closes the window when the run returns
+  return false;
+}
+
+void WindowLogic::SaveMainSettings() {
+  MainSettings s;
+  s.in_name = FieldBytes(view_.FieldText(Field::kInName), "入力ファイル");
+  s.out_name = FieldBytes(view_.FieldText(Field::kOutName), "出力ファイル");
+  s.fude_name = FieldBytes(view_.FieldText(Field::kFudeName), "筆界テーブル名");
+  s.ften_name = FieldBytes(view_.FieldText(Field::kFTenName), "筆界点テーブル名");
+  s.zten_name = FieldBytes(view_.FieldText(Field::kZTenName), "図根点テーブル名");
+  s.coord_entry = ChosenEntry();
+  WriteMainSettings(files_.settings_path, s);
+}
+
+WindowLogic::Earlier WindowLogic::AskAboutEarlierRecords() {
+  if (!stores_.HasRecords()) return Earlier::kInclude;
+  const int32_t parcels = stores_.fude.FudeCount();
+  const int64_t points = int64_t{stores_.ften.FTenCount()} + stores_.zten.ZTenCount();
+  const int answer = view_.Ask("前回までに変換した " + std::to_string(parcels) + " 筆・" +
+                                   std::to_string(points) +
+                                   " 点が残っています。今回の結果に含めますか？",
+                               {"含める", "含めない", "キャンセル"});
+  if (answer == 0) return Earlier::kInclude;
+  if (answer == 1) return Earlier::kDrop;
+  return Earlier::kCancel;
+}
+
+void WindowLogic::Convert() {
+  // Asked before anything else, so that キャンセル leaves everything as it was.
+  const Earlier earlier = AskAboutEarlierRecords();
+  if (earlier == Earlier::kCancel) return;
+  SaveMainSettings();
+
+  ConversionRequest req{view_.FieldText(Field::kInName), view_.FieldText(Field::kOutName),
+                        "調査後", "筆界点", "図根点"};
+  // Only the output path's folder is used; without one there is nowhere
+  // to write, and nothing is read.
+  if (!HasFolderPart(req.out_path)) {
+    throw ConvError("", 0,
+                    req.out_path.empty()
+                        ? std::string("「出力ファイル」が空です。出力先のフォルダを含むパスを"
+                                      "指定してください。")
+                        : "「出力ファイル」にフォルダが含まれていません: \"" + req.out_path +
+                              "\"。出力先のフォルダを含むパスを指定してください。");
+  }
+  CoordSysParams();  // refuses parameters CP932 cannot hold, before reading
+
+  if (earlier == Earlier::kDrop) stores_.Clear();
+  const ConversionSummary summary = RunWhileBusy(req);
+  // The window is ready again when the message shows.
+  ShowMessage("変換終了", SummaryText(summary));
+}
+
+ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {
+  running_ = true;
+  view_.SetRunning(true);
+  struct Restore {
+    WindowLogic* logic;
+    ~Restore() {
+      logic->running_ = false;
+      logic->view_.SetRunning(false);
+    }
+  } restore{this};
+  view_.ProcessPendingEvents();  // show the disabled button and the bar
+  last_yield_ = std::chrono::steady_clock::now();
+  last_progress_ = {};  // the first move shows at once
+
+  ConversionContext ctx{stores_, *this, files_.exe_path, [this] { return CoordSysParams(); }};
+  return runner_(ctx, req);
+}
+
+void WindowLogic::cCoordPicked(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= entries_.size()) {
+    cCoordChange();
+    return;
+  }
+  picked_entry_ = index;
+  view_.SelectCoordEntry(index);  // shows the zone's name, the text's beginning
+  cCoordChange();
+  // Kept at once, so that the next start shows it even without a
+  // conversion. A settings file that cannot be written is reported when
+  // 変換 saves the settings.
+  try {
+    WriteCoordChoice(files_.settings_path, ChosenEntry());
+  } catch (const ConvError&) {
+  }
+}
+
+void WindowLogic::cCoordChange() {
+  const std::string text = view_.CoordText();
+  // Everything after the first comma; the whole text without one.
+  const size_t comma = text.find(',');
+  coord_text_ = comma == std::string::npos ? text : text.substr(comma + 1);
+  if (picked_entry_ &&
+      Cp932ToUtf8Lossy(entries_[static_cast<size_t>(*picked_entry_)]) == text) {
+    // The entry's own bytes, exactly, even where the display had to
+    // replace a byte.
+    coord_params_ = std::string(CoordSysParamsOf(entries_[static_cast<size_t>(*picked_entry_)]));
+    coord_bad_.clear();
+    chosen_entry_ = picked_entry_;
+    picked_entry_.reset();
+    return;
+  }
+  chosen_entry_.reset();
+  if (Utf8ToCp932(coord_text_, &coord_params_)) {
+    coord_bad_.clear();
+  } else {
+    coord_params_.clear();
+    coord_bad_ = FirstNonCp932(coord_text_);
+  }
+  picked_entry_.reset();
+}
+
+std::string WindowLogic::CoordSysParams() const {
+  if (!coord_bad_.empty()) {
+    throw ConvError("", 0,
+                    "座標系の文字「" + coord_bad_ +
+                        "」は Shift_JIS (CP932) で表せないため、MIF ファイルに書けません: \"" +
+                        coord_text_ + "\"");
+  }
+  return coord_params_;
+}
+
+void WindowLogic::ShowMessage(const std::string& text, const std::string& detail) {
+  if (close_requested_) return;  // the program ends; nobody waits for it
+  view_.ShowMessage(text, detail, {});
+}
+
+void WindowLogic::ShowError(const std::string& text) { view_.ShowError(text); }
+
+void WindowLogic::ProcessEvents() {
+  if ((++yield_calls_ & kYieldCheckMask) != 0) return;
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_yield_ < kYieldInterval) return;
+  view_.ProcessPendingEvents();
+  last_yield_ = std::chrono::steady_clock::now();
+}
+
+void WindowLogic::ReadProgress(uint64_t done, uint64_t total) {
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_progress_ < kProgressInterval && done < total) return;
+  last_progress_ = now;
+  if (total == 0) {
+    view_.SetProgress(-1);  // size unknown: a busy bar
+    return;
+  }
+  if (done > total) done = total;
+  view_.SetProgress(static_cast<int>(done * kProgressMax / total));
+}
+
+}  // namespace sima2mif

@@ -1,0 +1,156 @@
+// The main window's behaviour, apart from any window toolkit: what happens
+// at start, on each button, on a change of the coordinate system and when
+// the settings are saved. It drives a WindowView (window_view.h); the Qt
+// window and a native Windows window are thin views around one instance.
+#ifndef SIMA2MIF_UI_WINDOW_LOGIC_H_
+#define SIMA2MIF_UI_WINDOW_LOGIC_H_
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run/conversion.h"
+#include "core/stores.h"
+#include "core/ui_port.h"
+#include "ui/window_view.h"
+
+namespace sima2mif {
+
+// The files beside the executable that the window uses (native paths).
+struct WindowFiles {
+  std::string exe_path;       // handed to the conversion (template files)
+  std::string settings_path;  // sima2mif.ini
+  std::string list_path;      // sima2mif.PRJ
+};
+
+// What one press of 変換 asks for. Paths are native, table names are file
+// name stems.
+struct ConversionRequest {
+  std::string in_path;
+  std::string out_path;
+  std::string fude_table;
+  std::string ften_table;
+  std::string zten_table;
+};
+
+// One conversion: reads the input into ctx.stores and writes the tables,
+// returning what was written; throws ConvError (or std::bad_alloc) on
+// failure. ConvertOne is the program's; tests put their own in.
+using ConversionRunner =
+    std::function<ConversionSummary(const ConversionContext& ctx, const ConversionRequest& req)>;
+ConversionSummary ConvertOne(const ConversionContext& ctx, const ConversionRequest& req);
+
+// The title of the input file dialog.
+inline constexpr const char* kOpenDialogTitle = "SIMA File";
+
+// The window's behaviour. It is also the conversion's UiPort: messages and
+// progress go to the view, and ProcessEvents lets the view's events run
+// (every few hundred calls at most every 15 ms, so that a line costs next
+// to nothing).
+class WindowLogic : public UiPort {
+ public:
+  // `stores` and `view` must outlive this object. Nothing happens until
+  // the view calls FormCreate.
+  WindowLogic(SurveyStores& stores, WindowFiles files, ConversionRunner runner, WindowView& view);
+
+  // --- The handlers, named after their controls and events --------------
+
+  // Fills the fields from the settings file and cCoord from the list file,
+  // reporting a file that cannot be read through an error box (the window
+  // still opens). The coordinate system chosen last is chosen again when
+  // the list still holds it.
+  void FormCreate();
+  // 参照 beside 入力ファイル: the open dialog, starting at the file last
+  // confirmed in it; the confirmed path goes into eInName.
+  void Button1Click();
+  // 参照 beside 出力ファイル: likewise with the save dialog and eOutName.
+  void Button2Click();
+  // 変換: when the stores hold records of an earlier conversion, first asks
+  // whether to include them (含める: this file's records are added to them,
+  // 含めない: the stores are emptied before this file is read, キャンセル:
+  // nothing happens). Then saves the settings, converts eInName into the
+  // folder of eOutName with the table names 調査後, 筆界点, 図根点 and the
+  // chosen coordinate system, and shows 変換終了 with the counts. Every
+  // failure is an error box; nothing happens while a conversion runs.
+  void Button3Click();
+  // 終了: asks the view to close the window.
+  void Button4Click();
+  // The user picked entry `index` of cCoord's list: its parameters become
+  // CoordSysParams, the text shows from its beginning, and the choice is
+  // kept in the settings file (key 座標系; a failure to write it shows
+  // only at the next 変換).
+  void cCoordPicked(int index);
+  // The user edited cCoord's text: the parameters become everything after
+  // its first comma (the whole text without one).
+  void cCoordChange();
+  // The window is asked to close. True when it may close now; during a
+  // conversion false, and the window is closed when the conversion ends
+  // (its completion message is not shown then).
+  bool CloseQuery();
+
+  // Writes the five fields to the settings file. Throws ConvError naming
+  // the field when one cannot be written as CP932 (nothing is written
+  // then), or naming the settings file when it cannot be written.
+  void SaveMainSettings();
+
+  // The getter of CoordSysParams: the projection parameters chosen in
+  // cCoord, as CP932 bytes; empty until the user first changes cCoord.
+  // Throws ConvError when the text holds a character CP932 cannot hold.
+  std::string CoordSysParams() const;
+
+  // Puts `path` (from the command line: sima2mif --window FILE) into
+  // eInName, as if it had been confirmed in the open dialog. Nothing is
+  // saved until the next 変換.
+  void SetInputFile(const std::string& path);
+
+  // True while a conversion runs.
+  bool Running() const { return running_; }
+
+  // --- UiPort -----------------------------------------------------------
+  void ShowMessage(const std::string& text, const std::string& detail) override;
+  void ShowError(const std::string& text) override;
+  void ProcessEvents() override;
+  void ReadProgress(uint64_t done, uint64_t total) override;
+
+ private:
+  enum class Earlier { kInclude, kDrop, kCancel };
+  // The merge question, when the stores hold records.
+  Earlier AskAboutEarlierRecords();
+  void Convert();  // the Convert sequence, throwing what fails
+  // Selects the list entry `entry` (CP932 bytes) as if picked, when the
+  // list holds it; otherwise none.
+  void RestoreCoordChoice(const std::string& entry);
+  // The entry to keep in the settings file: the chosen one, or empty.
+  std::string ChosenEntry() const;
+  // Runs the conversion with 変換 disabled and the progress bar shown.
+  ConversionSummary RunWhileBusy(const ConversionRequest& req);
+
+  SurveyStores& stores_;
+  WindowFiles files_;
+  ConversionRunner runner_;
+  WindowView& view_;
+
+  std::string open_last_;  // the file last confirmed in the open dialog
+  std::string save_last_;  // likewise for the save dialog
+
+  std::vector<std::string> entries_;  // the list file's entries, CP932 bytes
+  // CoordSysParams: empty until the user first changes cCoord.
+  std::string coord_params_;  // CP932 bytes, valid when coord_bad_ is empty
+  std::string coord_bad_;     // a character CP932 cannot hold, if any
+  std::string coord_text_;    // the parameters as shown, for messages
+  std::optional<int> picked_entry_;  // the entry just picked, if any
+  std::optional<int> chosen_entry_;  // the entry CoordSysParams comes from
+
+  bool running_ = false;
+  bool close_requested_ = false;
+  uint32_t yield_calls_ = 0;
+  std::chrono::steady_clock::time_point last_yield_{};
+  std::chrono::steady_clock::time_point last_progress_{};
+};
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_UI_WINDOW_LOGIC_H_

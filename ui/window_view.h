@@ -1,0 +1,128 @@
+// What the main window's logic (WindowLogic, window_logic.h) needs of a
+// window toolkit. Each toolkit implements it once as a thin layer over its
+// widgets (Qt today, native Win32 next); the logic decides everything else.
+// No toolkit here.
+//
+// The window and its controls (names as in the settings and the tests):
+//   Label1 入力ファイル      eInName    edit box   Button1 参　照 (open dialog)
+//   Label2 出力ファイル      eOutName   edit box   Button2 参　照 (save dialog)
+//   Label3 筆界テーブル名    eFudeName  edit box
+//   Label4 筆界点テーブル名  eFTenName  edit box
+//   Label5 図根点テーブル名  eZTenName  edit box
+//   Label6 座標系            cCoord     editable combo box (the list file's entries)
+//   Button3 変　換  Button4 終　了  pRead: a progress bar, shown only while converting
+//
+// What a view does for the logic, and when it calls it (see WindowLogic):
+//   - once its controls exist, before the window shows: FormCreate();
+//   - a click (or Enter/Space on the focused button) on Button1..Button4:
+//     Button1Click() .. Button4Click();
+//   - the user picks entry i of cCoord's list: cCoordPicked(i);
+//     the user edits cCoord's text: cCoordChange(). Changes the program
+//     makes itself (SelectCoordEntry, SetCoordEntries) call neither;
+//   - the window is asked to close (close box, Alt+F4, Button4): it closes
+//     only when CloseQuery() returns true.
+//
+// Texts and paths cross this interface as UTF-8. Every call comes from the
+// window's own thread; the modal ones return when the user has answered.
+#ifndef SIMA2MIF_UI_WINDOW_VIEW_H_
+#define SIMA2MIF_UI_WINDOW_VIEW_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sima2mif {
+
+// The five edit boxes.
+enum class Field { kInName, kOutName, kFudeName, kFTenName, kZTenName };
+
+// Check boxes that a window may have. A view without a box answers false
+// and ignores the setting (the default implementations below).
+enum class Option {
+  kComputeArea,     // 「地積を計算する」
+  kWriteElevation,  // 「標高を書き込む」
+};
+
+enum class FileDialogKind {
+  kOpen,  // choose an input file; the file need not exist
+  kSave,  // choose an output path; no overwrite question
+};
+
+class WindowView {
+ public:
+  virtual ~WindowView() = default;
+
+  // --- Controls ---------------------------------------------------------
+
+  virtual std::string FieldText(Field field) const = 0;
+  // Replaces the whole text of the box (no handler is called).
+  virtual void SetFieldText(Field field, const std::string& text) = 0;
+
+  // Replaces cCoord's drop-down entries (display texts, in order); the
+  // drop-down shows them whole. Leaves no entry selected and the text empty.
+  virtual void SetCoordEntries(const std::vector<std::string>& entries) = 0;
+  // cCoord's text as it stands (picked from the list or typed).
+  virtual std::string CoordText() const = 0;
+  // Selects entry `index` (-1: none, with an empty text) and shows its
+  // text from its beginning (caret at the start, so that the zone's name
+  // is what the user sees).
+  virtual void SelectCoordEntry(int index) = 0;
+
+  virtual bool OptionChecked(Option option) const {
+    (void)option;
+    return false;
+  }
+  virtual void SetOptionChecked(Option option, bool checked) {
+    (void)option;
+    (void)checked;
+  }
+
+  // --- Modal boxes (titled with the program's name by the view) ---------
+
+  // The open or save file dialog titled `title` (empty: the toolkit's own
+  // title), starting at `initial` (a path; empty: wherever the dialog was
+  // last). Returns the confirmed path, or nothing when cancelled.
+  virtual std::optional<std::string> AskFileName(FileDialogKind kind, const std::string& title,
+                                                 const std::string& initial) = 0;
+
+  // An information box: `text`, below it `detail` in a smaller font (may be
+  // empty; several lines separated by '\n'), then one button per `extra`
+  // entry followed by OK. Returns the index in `extra` of the button
+  // pressed, or -1 for OK, Escape and the close box.
+  virtual int ShowMessage(const std::string& text, const std::string& detail,
+                          const std::vector<std::string>& extra) = 0;
+
+  // An error box with one OK button.
+  virtual void ShowError(const std::string& text) = 0;
+
+  // A question with the `buttons` in order (at least one): the first is
+  // the default (Enter), the last is what Escape and the close box mean.
+  // Returns the index of the answer.
+  virtual int Ask(const std::string& text, const std::vector<std::string>& buttons) = 0;
+
+  // --- A conversion in progress -----------------------------------------
+
+  // true: Button3 disabled, the progress bar shown at 0. false: the bar
+  // hidden, Button3 enabled, and the focus back on Button3 when it had it
+  // at the start.
+  virtual void SetRunning(bool running) = 0;
+  // The progress bar at `permille` (0..1000), or a busy bar for -1.
+  virtual void SetProgress(int permille) = 0;
+  // Handles the window's pending events (repaints, clicks, the close box)
+  // and returns; nothing waits for new events.
+  virtual void ProcessPendingEvents() = 0;
+
+  // --- The desktop ------------------------------------------------------
+
+  // Opens a folder in the system's file manager, or a file with the
+  // program the system associates with it. Returns false when that could
+  // not be started.
+  virtual bool OpenWithSystem(const std::string& path) = 0;
+
+  // Asks the window to close, as its close box does (CloseQuery decides).
+  virtual void CloseWindow() = 0;
+};
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_UI_WINDOW_VIEW_H_
