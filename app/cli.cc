@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "app/batch.h"
 #include "check/checker.h"
 #include "core/companion.h"
 #include "core/coordsys_list.h"
@@ -43,6 +44,8 @@ struct Options {
   bool check = false;
   bool area = false;
   bool elevation = false;
+  bool each = false;
+  std::optional<std::string> jobs;  // the number, as given
   bool help = false;
   bool version = false;
   std::vector<std::string> inputs;
@@ -65,6 +68,7 @@ std::string* ValueOf(Options& o, const std::string& name) {
   if (name == "zone") return &o.zone.emplace();
   if (name == "datum") return &o.datum.emplace();
   if (name == "epsg") return &o.epsg.emplace();
+  if (name == "jobs" || name == "j") return &o.jobs.emplace();
   return nullptr;
 }
 
@@ -81,6 +85,8 @@ bool SetFlag(Options& o, const std::string& name) {
     o.area = true;
   } else if (name == "elevation") {
     o.elevation = true;
+  } else if (name == "each") {
+    o.each = true;
   } else if (name == "help" || name == "h") {
     o.help = true;
   } else if (name == "version" || name == "V") {
@@ -173,6 +179,15 @@ std::vector<std::string> LoadList(const std::string& path) {
   return entries;
 }
 
+// A positive decimal number of at most nine digits, else 0.
+size_t PositiveNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9) return 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+  }
+  return std::stoul(text);
+}
+
 // A whole number of at most 9 digits, or -1.
 long SmallNumber(const std::string& text) {
   if (text.empty() || text.size() > 9) return -1;
@@ -255,12 +270,7 @@ std::string CoordSysParams(const Options& o, const std::string& list_path) {
   }
   if (o.coordsys_entry) {
     const std::string& text = *o.coordsys_entry;
-    size_t n = 0;
-    bool digits = !text.empty() && text.size() <= 9;
-    for (char c : text) {
-      if (c < '0' || c > '9') digits = false;
-    }
-    if (digits) n = std::stoul(text);
+    size_t n = PositiveNumber(text);
     if (n == 0) {
       throw UsageError{"--coordsys-entry には 1 以上の番号を指定します: \"" + text + "\""};
     }
@@ -288,19 +298,6 @@ std::string ZoneText(const Options& o, const std::string& list_path) {
   if (o.epsg) return "EPSG:" + *o.epsg + "  CoordSys Earth Projection " + ZoneParams(o);
   if (o.zone) return "平面直角座標系 第" + *o.zone + "系  CoordSys Earth Projection " + ZoneParams(o);
   return std::string();
-}
-
-// The map of what the stores hold.
-std::string MapBytes(const SurveyStores& stores, const std::vector<std::string>& in_paths,
-                     const std::vector<Finding>& findings, const std::string& zone_text) {
-  MapSource source;
-  source.stores = &stores;
-  source.findings = &findings;
-  source.input_files = in_paths;
-  source.zone_text = zone_text;
-  std::string svg;
-  WriteSvgMap(source, MapOptions(), &svg);
-  return svg;
 }
 
 // Prints reading progress on one terminal line.
@@ -343,10 +340,46 @@ class CliUi : public UiPort {
   bool shown_ = false;
 };
 
+// Runs a planned batch and reports it: one line per input in the order
+// given (failures even when quiet), after what the input's conversion
+// noticed, and a total. Returns the exit status.
+int RunEach(const std::vector<BatchItem>& items, unsigned jobs, const BatchSettings& settings,
+            std::ostream& err, bool progress, bool quiet) {
+  bool shown = false;
+  auto finished = [&](size_t done, size_t failed) {
+    if (!progress) return;
+    err << "\r変換中 " << done << "/" << items.size();
+    if (failed > 0) err << " (失敗 " << failed << ")";
+    err.flush();
+    shown = true;
+  };
+  finished(0, 0);
+  std::vector<BatchResult> results = RunBatch(items, jobs, settings, finished);
+  if (shown) err << "\r\x1b[K";
+  size_t failed = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    for (const std::string& notice : results[i].notices) {
+      err << kProgram << ": " << notice << "\n";  // it names the folder
+    }
+    if (!results[i].ok) {
+      ++failed;
+      err << kProgram << ": 失敗: " << results[i].text << "\n";
+    } else if (!quiet) {
+      err << kProgram << ": ok: " << items[i].input << ": " << results[i].text << "\n";
+    }
+  }
+  if (!quiet) {
+    err << kProgram << ": 合計 " << items.size() << " 件: 成功 " << items.size() - failed
+        << " 件、失敗 " << failed << " 件\n";
+  }
+  return failed == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: sima2mif [options] INPUT.sim [INPUT.sim ...]\n"
+         "       sima2mif --each [-j N] -o DIR [options] INPUT.sim|FOLDER ...\n"
          "Converts SIMA survey files into three MapInfo MIF/MID table pairs:\n"
          "boundary points (筆界点), control points (図根点) and parcels (調査後).\n"
          "Several inputs are read in order and written once, as merged tables.\n"
@@ -374,6 +407,11 @@ void PrintUsage(std::ostream& out) {
          "      --area                 write each parcel's area (from its coordinates,\n"
          "                             cut to 0.01 m2) into 地積, and 筆面積.csv\n"
          "      --elevation            write the A01 elevations into 標高\n"
+         "      --each                 convert each input on its own into DIR/<stem>/;\n"
+         "                             a folder stands for its .sim files\n"
+         "  -j, --jobs N               with --each, N conversions at a time\n"
+         "                             (default: the processor cores)\n"
+         "      --window [FILE]        open the window, FILE in 入力ファイル\n"
          "  -q, --quiet                no progress, no summary, no findings\n"
          "  -h, --help                 print this help and exit\n"
          "  -V, --version              print the version and exit\n"
@@ -381,8 +419,9 @@ void PrintUsage(std::ostream& out) {
          "Every input is checked: the findings go to 点検結果.csv beside the tables,\n"
          "the warnings to stderr as FILE:LINE: 警告: message (with --check, all).\n"
          "Template files (.Ft1 .Ft2 .Zt1 .Zt2 .Fu1 .Fu2) and the list file are read\n"
-         "from beside the executable. Exit status: 0 success, 1 an input or output\n"
-         "failed (nothing written), 2 usage error, 3 warnings found (--check).\n";
+         "from beside the executable, else from ../share/sima2mif/ relative to it.\n"
+         "Exit status: 0 success, 1 an input or output failed (nothing written for\n"
+         "it; with --each, any input), 2 usage error, 3 warnings found (--check).\n";
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -390,6 +429,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   Options o;
   std::string params;
   std::string zone_text;
+  std::vector<BatchItem> batch;
   try {
     o = Parse(args);
     if (o.help) {
@@ -400,7 +440,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       out << kProgram << " " << SIMA2MIF_VERSION << "\n";
       return 0;
     }
-    const std::string list_path = CompanionPath(env.exe_path, ".PRJ");
+    const std::string list_path = FindCompanion(env.exe_path, ".PRJ");
     if (o.list_coordsys) {
       std::vector<std::string> entries = LoadList(list_path);
       for (size_t i = 0; i < entries.size(); ++i) {
@@ -410,12 +450,23 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (o.inputs.empty()) throw UsageError{"入力ファイルが指定されていません"};
     if (o.output_dir.empty()) throw UsageError{"-o の出力先フォルダが空です"};
+    if (o.jobs && !o.each) throw UsageError{"-j は --each と共に指定します"};
+    if (o.jobs && PositiveNumber(*o.jobs) == 0) {
+      throw UsageError{"-j には 1 以上の数を指定します: \"" + *o.jobs + "\""};
+    }
     CheckTableNames(o);
     params = CoordSysParams(o, list_path);
     zone_text = ZoneText(o, list_path);
     if (o.map_only && o.no_map) throw UsageError{"--map-only と --no-map は同時に指定できません"};
     if (o.map_only && (o.map_only->empty() || o.map_only->back() == '/')) {
       throw UsageError{"--map-only には地図のファイル名を指定します: \"" + *o.map_only + "\""};
+    }
+    if (o.each && (o.map_only || o.check)) {
+      throw UsageError{"--each は --map-only や --check と同時に指定できません"};
+    }
+    if (o.each) {
+      std::string message;
+      if (!PlanBatch(o.inputs, o.output_dir, &batch, &message)) throw UsageError{message};
     }
   } catch (const UsageError& e) {
     err << kProgram << ": " << e.message << "\n"
@@ -424,6 +475,21 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   } catch (const ConvError& e) {
     err << kProgram << ": " << e.what() << "\n";
     return 1;
+  }
+
+  if (o.each) {
+    unsigned jobs = o.jobs ? static_cast<unsigned>(PositiveNumber(*o.jobs)) : DefaultJobs();
+    BatchSettings settings;
+    settings.exe_path = env.exe_path;
+    settings.coordsys_params = params;
+    settings.fude_table = o.fude_table;
+    settings.ften_table = o.ften_table;
+    settings.zten_table = o.zten_table;
+    settings.options.areas = o.area;
+    settings.options.elevations = o.elevation;
+    settings.map = !o.no_map;
+    settings.zone_text = zone_text;
+    return RunEach(batch, jobs, settings, err, env.progress && !o.quiet, o.quiet);
   }
 
   std::string out_path = o.output_dir;

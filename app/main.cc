@@ -7,14 +7,30 @@
 #include "ui/window_main.h"
 #endif
 
-// Without arguments the window opens; with arguments the command line runs,
-// without creating any window (no display needed).
+// Without arguments, or with --window [FILE], the window opens; with other
+// arguments the command line runs, without creating any window (no display
+// needed).
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) {
+  std::string input_file;
+  bool window = args.empty();
+  if (!args.empty() && (args[0] == "--window" || args[0].rfind("--window=", 0) == 0)) {
+    window = true;
+    input_file = args[0] == "--window" ? std::string() : args[0].substr(9);
+    if (args[0] == "--window" && args.size() == 2) input_file = args[1];
+    if (args.size() > 2 || (args.size() == 2 && args[0] != "--window")) {
+      std::cerr << "sima2mif: --window に続けて指定できる入力ファイルは一つです\n"
+                   "詳しくは sima2mif --help を参照してください\n";
+      return 2;
+    }
+  }
+  if (window) {
 #ifdef SIMA2MIF_WITH_UI
-    return sima2mif::RunWindow(argc, argv);
+    // The window's own arguments are not Qt's: Qt sees only the program name.
+    int qt_argc = 1;
+    return sima2mif::RunWindow(qt_argc, argv, input_file);
 #else
+    std::cerr << "sima2mif: このプログラムはウィンドウなしでビルドされています\n";
     sima2mif::PrintUsage(std::cerr);
     return 2;
 #endif

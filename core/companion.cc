@@ -4,6 +4,25 @@
 
 namespace sima2mif {
 
+namespace {
+
+bool Exists(const std::string& path, Env* env = Env::Default()) {
+  FileInfo info;
+  return !path.empty() && env->Stat(path, true, &info) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  FileInfo info;
+  return !path.empty() && Env::Default()->Stat(path, true, &info) == 0 &&
+         info.kind == FileKind::kDirectory;
+}
+
+bool Writable(const std::string& path) {
+  return !path.empty() && Env::Default()->CheckWritable(path) == 0;
+}
+
+}  // namespace
+
 std::string CompanionPath(const std::string& exe_path, const std::string& ext) {
   if (exe_path.empty()) return std::string();
   const size_t name_start = DirectoryPart(exe_path).size();
@@ -12,6 +31,58 @@ std::string CompanionPath(const std::string& exe_path, const std::string& ext) {
   // starts no extension.
   if (dot == std::string::npos || dot <= name_start) return exe_path + ext;
   return exe_path.substr(0, dot) + ext;
+}
+
+std::string ShareDir(const std::string& exe_path) {
+  if (exe_path.empty()) return std::string();
+  std::string dir = DirectoryPart(exe_path);
+  if (dir.empty()) dir = std::string(".") + PreferredSeparator();
+  return dir + ".." + PreferredSeparator() + "share" + PreferredSeparator() + "sima2mif" +
+         PreferredSeparator();
+}
+
+std::string FindCompanion(const std::string& exe_path, const std::string& ext, Env* env) {
+  std::string beside = CompanionPath(exe_path, ext);
+  if (beside.empty() || Exists(beside, env)) return beside;
+  std::string shared = ShareDir(exe_path) + beside.substr(DirectoryPart(beside).size());
+  return Exists(shared, env) ? shared : beside;
+}
+
+std::string SettingsPath(const std::string& exe_path, const char* xdg_config_home,
+                         const char* home) {
+  std::string beside = CompanionPath(exe_path, ".ini");
+  if (Exists(beside) && Writable(beside)) return beside;
+  std::string config;
+  if (xdg_config_home != nullptr && xdg_config_home[0] == '/') {
+    config = xdg_config_home;
+  } else if (home != nullptr && home[0] == '/') {
+    config = std::string(home) + "/.config";
+  } else {
+    return beside;
+  }
+  std::string dir = DirectoryPart(exe_path);
+  if (dir.empty()) dir = ".";
+  if (!IsDirectory(ShareDir(exe_path)) && Writable(dir)) return beside;
+  if (config.back() != '/') config += '/';
+  return config + "sima2mif/sima2mif.ini";
+}
+
+bool CreateParentDirectories(const std::string& path, int* err) {
+  const size_t end = DirectoryPart(path).size();
+  for (size_t pos = 1; pos < end; ++pos) {
+    if (!IsPathSeparator(path[pos]) || IsPathSeparator(path[pos - 1])) continue;
+    std::string dir = path.substr(0, pos);
+    int code = Env::Default()->MakeDir(dir);
+    if (code != 0 && KindOf(code) != ErrorKind::kExists) {
+      *err = code;
+      return false;
+    }
+  }
+  if (end > 1 && !IsDirectory(path.substr(0, end))) {
+    *err = CodeOf(ErrorKind::kNotDirectory);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace sima2mif

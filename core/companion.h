@@ -1,9 +1,14 @@
 // Files that accompany the executable: the settings file, the
-// coordinate-system list and the template files, all beside it.
+// coordinate-system list and the template files. A portable folder keeps
+// them beside the executable; an installed program finds the list file and
+// the templates in <prefix>/share/sima2mif/ (the executable being
+// <prefix>/bin/sima2mif) and keeps its settings in the user's config folder.
 #ifndef SIMA2MIF_CORE_COMPANION_H_
 #define SIMA2MIF_CORE_COMPANION_H_
 
 #include <string>
+
+#include "platform/env.h"
 
 namespace sima2mif {
 
@@ -14,6 +19,36 @@ namespace sima2mif {
 // gives an empty path, which no file opens. (The executable's own path is
 // Env::ExecutablePath().)
 std::string CompanionPath(const std::string& exe_path, const std::string& ext);
+
+// The installed companion folder of `exe_path`: its directory + "../share/sima2mif/"
+// ("/usr/bin/sima2mif" -> "/usr/bin/../share/sima2mif/"); empty for an empty path.
+std::string ShareDir(const std::string& exe_path);
+
+// The companion file with extension `ext` that the program reads: the one
+// beside the executable (CompanionPath) when something of that name exists
+// there, else the one of the same name in ShareDir when it exists there,
+// else the path beside the executable (which then names no file, and a
+// missing optional file stays missing).
+std::string FindCompanion(const std::string& exe_path, const std::string& ext,
+                          Env* env = Env::Default());
+
+// The settings file (".ini") of the program at `exe_path`:
+// - beside the executable when a settings file exists there and can be
+//   written (a portable folder keeps working as before);
+// - else, for an installed program (ShareDir exists), or when the
+//   executable's folder cannot be written, the user's own file
+//   `<config>/sima2mif/sima2mif.ini`, where <config> is `xdg_config_home`
+//   when it is an absolute path, else `home` + "/.config" (the XDG rule);
+// - else beside the executable.
+// `xdg_config_home` and `home` are the environment's values or null. When
+// neither gives an absolute folder, the path beside the executable.
+std::string SettingsPath(const std::string& exe_path, const char* xdg_config_home,
+                         const char* home);
+
+// Creates the directories leading to the file `path` (like mkdir -p of
+// its directory). Returns false with *err set to the system's error code
+// (platform/env.h) when one cannot be created.
+bool CreateParentDirectories(const std::string& path, int* err);
 
 }  // namespace sima2mif
 

@@ -1,6 +1,7 @@
 // The template files that can replace the writer's built-in style clauses
 // and column blocks: sima2mif.Ft1/.Ft2 (boundary points), .Zt1/.Zt2
-// (control points), .Fu1/.Fu2 (parcels), beside the executable.
+// (control points), .Fu1/.Fu2 (parcels), beside the executable or in its
+// share folder (FindCompanion).
 #ifndef SIMA2MIF_MIF_MIF_TEMPLATES_H_
 #define SIMA2MIF_MIF_MIF_TEMPLATES_H_
 
@@ -22,8 +23,8 @@ struct MifTemplates {
   std::optional<std::string> fude_styles;   // .Fu2: the Pen and the Brush lines
 };
 
-// Reads the template files beside `exe_path` (CompanionPath(exe_path,
-// ".Ft1") ...). Throws ConvError naming the file and the system's reason
+// Reads the template files of `exe_path` (FindCompanion(exe_path, ".Ft1")
+// ...). Throws ConvError naming the file and the system's reason
 // when a file that opened cannot be read.
 MifTemplates LoadMifTemplates(const std::string& exe_path, Env* env = Env::Default());
 

@@ -129,6 +129,12 @@ class Env {
   // The names in `dir`, without "." and "..", in no particular order.
   virtual int ListDir(const std::string& dir, std::vector<std::string>* names) = 0;
   virtual int MakeDir(const std::string& path) = 0;
+  // Removes an empty folder (a folder with entries is refused). A system
+  // without its own implementation reports kNotSupported.
+  virtual int RemoveDir(const std::string& path) {
+    (void)path;
+    return CodeOf(ErrorKind::kNotSupported);
+  }
   // The path a symbolic link leads to, resolved to the end.
   virtual int ResolvePath(const std::string& path, std::string* resolved) = 0;
   // Whether this process may write `path` (an existing file).
@@ -188,6 +194,7 @@ class EnvWrapper : public Env {
     return target_->ListDir(d, n);
   }
   int MakeDir(const std::string& p) override { return target_->MakeDir(p); }
+  int RemoveDir(const std::string& p) override { return target_->RemoveDir(p); }
   int ResolvePath(const std::string& p, std::string* r) override {
     return target_->ResolvePath(p, r);
   }

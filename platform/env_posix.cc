@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -294,6 +295,10 @@ class PosixEnv : public Env {
     return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
   }
 
+  int RemoveDir(const std::string& path) override {
+    return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+  }
+
   int ResolvePath(const std::string& path, std::string* resolved) override {
     char buf[PATH_MAX];
     if (::realpath(path.c_str(), buf) == nullptr) return errno;
@@ -429,19 +434,25 @@ void UnmapBlock(void* block, size_t bytes) { ::munmap(block, bytes); }
 namespace {
 
 // The paths to remove, for a signal handler: plain bytes that it can read
-// at any moment. A slot is filled before `used` is set and cleared only
-// after `used` is reset.
+// at any moment.
+// Conversions on several threads (a batch) register their paths at the
+// same time, so a slot is claimed atomically (kFilling), then filled, then
+// marked kUsed; the handler reads only slots marked kUsed. Lock-free
+// atomics are safe in a signal handler.
+enum : int { kFree = 0, kFilling = 1, kUsed = 2 };
 struct CleanupSlot {
-  volatile sig_atomic_t used;
+  std::atomic<int> state;
   char path[PATH_MAX];
 };
-CleanupSlot g_cleanup[32];
+static_assert(std::atomic<int>::is_always_lock_free);
+// Six temporaries per conversion, several conversions at once in a batch.
+CleanupSlot g_cleanup[128];
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void RemovePathsAndDie(int sig) {
   for (CleanupSlot& s : g_cleanup) {
-    if (s.used) ::unlink(s.path);
+    if (s.state.load() == kUsed) ::unlink(s.path);
   }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -452,9 +463,10 @@ extern "C" void RemovePathsAndDie(int sig) {
 int RegisterCleanupPath(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < static_cast<int>(std::size(g_cleanup)); ++i) {
-    if (!g_cleanup[i].used) {
+    int expected = kFree;
+    if (g_cleanup[i].state.compare_exchange_strong(expected, kFilling)) {
       std::memcpy(g_cleanup[i].path, path.c_str(), path.size() + 1);
-      g_cleanup[i].used = 1;
+      g_cleanup[i].state.store(kUsed);
       return i;
     }
   }
@@ -462,7 +474,7 @@ int RegisterCleanupPath(const std::string& path) {
 }
 
 void ForgetCleanupPath(int slot) {
-  if (slot >= 0 && slot < static_cast<int>(std::size(g_cleanup))) g_cleanup[slot].used = 0;
+  if (slot >= 0 && slot < static_cast<int>(std::size(g_cleanup))) g_cleanup[slot].state.store(kFree);
 }
 
 void InstallInterruptCleanup() {

@@ -15,6 +15,7 @@ packages=(
   locales
   libxml2-dev libpng-dev
   chromium
+  desktop-file-utils shared-mime-info man-db file
   g++-mingw-w64-x86-64-posix wine64
   xdotool x11-apps imagemagick
 )

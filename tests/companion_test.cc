@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <string>
+
+#include "tests/test_util.h"
 
 namespace sima2mif {
 namespace {
@@ -41,6 +45,103 @@ TEST(ExecutablePathTest, NamesThisRunningProgram) {
   EXPECT_EQ(exe.front(), '/');
   EXPECT_TRUE(std::filesystem::equivalent(exe, "/proc/self/exe"));
 #endif
+}
+
+namespace fs = std::filesystem;
+
+// A folder with a portable program (port/sima2mif) and an installed one
+// (usr/bin/sima2mif with usr/share/sima2mif/).
+class CompanionLayoutTest : public ::testing::Test {
+ protected:
+  CompanionLayoutTest() {
+    fs::create_directories(dir.File("port"));
+    fs::create_directories(dir.File("usr/bin"));
+    fs::create_directories(dir.File("usr/share/sima2mif"));
+  }
+  std::string Put(const std::string& name) {
+    WriteFileBytes(dir.File(name), "x");
+    return dir.File(name);
+  }
+  TempDir dir;
+};
+
+TEST_F(CompanionLayoutTest, CompanionBesideTheExecutableComesFirstThenTheShareFolder) {
+  const std::string port = dir.File("port/sima2mif");
+  const std::string inst = dir.File("usr/bin/sima2mif");
+  const std::string inst_exe = dir.File("usr/bin/sima2mif.exe");
+  EXPECT_EQ(ShareDir(inst), dir.File("usr/bin/../share/sima2mif/"));
+
+  // Nothing anywhere: the path beside, where a missing file stays missing.
+  EXPECT_EQ(FindCompanion(port, ".PRJ"), dir.File("port/sima2mif.PRJ"));
+  EXPECT_EQ(FindCompanion(inst, ".Ft1"), dir.File("usr/bin/sima2mif.Ft1"));
+
+  Put("usr/share/sima2mif/sima2mif.PRJ");
+  Put("usr/share/sima2mif/sima2mif.Ft1");
+  EXPECT_EQ(FindCompanion(inst, ".PRJ"), dir.File("usr/bin/../share/sima2mif/sima2mif.PRJ"));
+  EXPECT_EQ(FindCompanion(inst_exe, ".Ft1"),
+            dir.File("usr/bin/../share/sima2mif/sima2mif.Ft1"));
+  EXPECT_EQ(FindCompanion(inst, ".Ft2"), dir.File("usr/bin/sima2mif.Ft2"));
+  // The portable folder has no share folder of its own.
+  EXPECT_EQ(FindCompanion(port, ".PRJ"), dir.File("port/sima2mif.PRJ"));
+
+  // A file beside the executable wins over the share folder's.
+  Put("usr/bin/sima2mif.PRJ");
+  EXPECT_EQ(FindCompanion(inst, ".PRJ"), dir.File("usr/bin/sima2mif.PRJ"));
+  EXPECT_EQ(FindCompanion("", ".PRJ"), "");
+}
+
+TEST_F(CompanionLayoutTest, SettingsBesideAPortableProgramElseInTheUsersConfigFolder) {
+  const std::string port = dir.File("port/sima2mif");
+  const std::string inst = dir.File("usr/bin/sima2mif");
+  const std::string xdg = dir.File("xdg");
+  const std::string home = dir.File("home");
+  const struct {
+    const char* what;
+    std::string exe;
+    const char* xdg;
+    const char* home;
+    std::string expected;
+  } cases[] = {
+      {"portable", port, xdg.c_str(), home.c_str(), dir.File("port/sima2mif.ini")},
+      {"installed, XDG_CONFIG_HOME", inst, xdg.c_str(), home.c_str(),
+       xdg + "/sima2mif/sima2mif.ini"},
+      {"installed, ~/.config", inst, nullptr, home.c_str(),
+       home + "/.config/sima2mif/sima2mif.ini"},
+      {"installed, relative XDG_CONFIG_HOME ignored", inst, "rel", home.c_str(),
+       home + "/.config/sima2mif/sima2mif.ini"},
+      {"installed, no environment", inst, nullptr, nullptr, dir.File("usr/bin/sima2mif.ini")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SettingsPath(c.exe, c.xdg, c.home), c.expected) << c.what;
+  }
+  // A settings file that a user keeps beside an installed program stays in use.
+  Put("usr/bin/sima2mif.ini");
+  EXPECT_EQ(SettingsPath(inst, xdg.c_str(), home.c_str()), dir.File("usr/bin/sima2mif.ini"));
+}
+
+TEST_F(CompanionLayoutTest, SettingsLeaveAFolderThatCannotBeWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder: not testable as root";
+  const std::string exe = dir.File("port/sima2mif");
+  Put("port/sima2mif.ini");
+  fs::permissions(dir.File("port/sima2mif.ini"), fs::perms::owner_read);
+  fs::permissions(dir.File("port"), fs::perms::owner_read | fs::perms::owner_exec);
+  std::string got = SettingsPath(exe, dir.File("xdg").c_str(), nullptr);
+  fs::permissions(dir.File("port"), fs::perms::owner_all);
+  EXPECT_EQ(got, dir.File("xdg") + "/sima2mif/sima2mif.ini");
+}
+
+TEST_F(CompanionLayoutTest, CreateParentDirectoriesMakesTheWholeChain) {
+  int err = 0;
+  const std::string path = dir.File("a/b//c/sima2mif.ini");
+  ASSERT_TRUE(CreateParentDirectories(path, &err)) << err;
+  EXPECT_TRUE(fs::is_directory(dir.File("a/b/c")));
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(CreateParentDirectories(path, &err));  // already there
+
+  Put("file");
+  err = 0;
+  EXPECT_FALSE(CreateParentDirectories(dir.File("file/sub/x.ini"), &err));
+  EXPECT_EQ(err, ENOTDIR);
 }
 
 }  // namespace

@@ -157,6 +157,11 @@ void WindowLogic::Button1Click() {
   view_.SetFieldText(Field::kInName, open_last_);
 }
 
+void WindowLogic::SetInputFile(const std::string& path) {
+  open_last_ = path;
+  view_.SetFieldText(Field::kInName, open_last_);
+}
+
 void WindowLogic::Button2Click() {
   std::optional<std::string> path = view_.AskFileName(FileDialogKind::kSave, "", save_last_);
   if (!path) return;

@@ -111,6 +111,11 @@ class WindowLogic : public UiPort {
   // Throws ConvError when the text holds a character CP932 cannot hold.
   std::string CoordSysParams() const;
 
+  // Puts `path` (from the command line: sima2mif --window FILE) into
+  // eInName, as if it had been confirmed in the open dialog. Nothing is
+  // saved until the next 変換.
+  void SetInputFile(const std::string& path);
+
   // True while a conversion runs.
   bool Running() const { return running_; }
 

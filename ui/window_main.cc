@@ -1,6 +1,8 @@
 #include "ui/window_main.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "core/companion.h"
@@ -14,7 +16,7 @@
 
 namespace sima2mif {
 
-int RunWindow(int argc, char** argv) {
+int RunWindow(int argc, char** argv, const std::string& input_file) {
   // Without a display Qt would abort; say what to do instead.
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
       qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -31,11 +33,27 @@ int RunWindow(int argc, char** argv) {
 
   // The stores live as long as the program.
   SurveyStores stores;
-  const std::string exe = Env::Default()->ExecutablePath();
+  Env* env = Env::Default();
+  const std::string exe = env->ExecutablePath();
+  const std::string xdg = env->GetEnv("XDG_CONFIG_HOME");
+  const std::string home = env->GetEnv("HOME");
+  const std::string settings = SettingsPath(exe, xdg.empty() ? nullptr : xdg.c_str(),
+                                            home.empty() ? nullptr : home.c_str());
+  if (settings != CompanionPath(exe, ".ini")) {
+    // The user's config folder may not exist yet; when it cannot be made,
+    // writing the settings fails later with a message naming the file.
+    int err = 0;
+    CreateParentDirectories(settings, &err);
+  }
   BoxMessageSink boxes;
-  TsmainF smainF(stores,
-                 WindowFiles{exe, CompanionPath(exe, ".ini"), CompanionPath(exe, ".PRJ")},
-                 &ConvertOne, &boxes);
+  TsmainF smainF(stores, WindowFiles{exe, settings, FindCompanion(exe, ".PRJ")}, &ConvertOne,
+                 &boxes);
+  if (!input_file.empty()) {
+    // Made absolute, so that the settings file keeps a path that means the
+    // same from anywhere.
+    const QString path = QFile::decodeName(QByteArray::fromStdString(input_file));
+    smainF.Logic().SetInputFile(QFileInfo(path).absoluteFilePath().toStdString());
+  }
   smainF.show();
   return app.exec();
 }

@@ -3,10 +3,14 @@
 #ifndef SIMA2MIF_UI_WINDOW_MAIN_H_
 #define SIMA2MIF_UI_WINDOW_MAIN_H_
 
+#include <string>
+
 namespace sima2mif {
 
 // Runs the program's window until it is closed; returns the exit code.
-int RunWindow(int argc, char** argv);
+// A non-empty `input_file` (a native path) starts the window with it in
+// 入力ファイル instead of the saved one.
+int RunWindow(int argc, char** argv, const std::string& input_file = std::string());
 
 }  // namespace sima2mif
 

@@ -1,6 +1,7 @@
 // The main window, driven offscreen: layout, settings file, coordinate
 // system choice, the Convert sequence and its guards.
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -468,6 +469,25 @@ class MainWindowTest : public QObject {
     f.Coord()->lineEdit()->selectAll();
     QTest::keyClicks(f.Coord()->lineEdit(), "p");
     QCOMPARE(f.w->CoordSysParams(), std::string("p"));
+  }
+
+  // sima2mif --window FILE (the desktop's "open with"): FILE replaces the
+  // saved input; the other saved fields stay and the new input
+  // is saved by 変　換.
+  void inputFileFromTheCommandLineReplacesTheSavedOne() {
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    WriteAll(f.Ini(), Bytes(Sjis("[変換前]\r\nファイル名=/old/古い.sim\r\n"
+                                 "[変換後]\r\nファイル名=/data/出力/x.mif\r\n")));
+    f.Open();
+    const QString expected = f.dir.path() + "/地区/中島.sim";
+    f.w->Logic().SetInputFile(expected.toStdString());
+    QCOMPARE(f.Edit("eInName")->text(), expected);
+    QCOMPARE(f.Edit("eOutName")->text(), QString("/data/出力/x.mif"));
+    f.Click("Button3");
+    QCOMPARE(f.runs, 1);
+    QCOMPARE(f.in, expected.toStdString());
+    QVERIFY(ReadAll(f.Ini()).contains(Bytes(Sjis("ファイル名=" + expected + "\r\n"))));
   }
 
   void convertPassesTheFieldsAndLiteralTableNames() {

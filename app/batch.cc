@@ -1,0 +1,231 @@
+#include "app/batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "core/companion.h"
+#include "core/errors.h"
+#include "core/stores.h"
+#include "core/ui_port.h"
+#include "map/svg_map.h"
+#include "platform/env.h"
+#include "run/conversion.h"
+
+namespace sima2mif {
+
+namespace {
+
+// The file name of a path, and its stem: without the extension, the last
+// dot not at the name's start beginning it (as for the companion files).
+std::string FileName(const std::string& path) { return path.substr(DirectoryPart(path).size()); }
+
+bool IsDirectory(const std::string& path) {
+  FileInfo info;
+  return !path.empty() && Env::Default()->Stat(path, true, &info) == 0 &&
+         info.kind == FileKind::kDirectory;
+}
+
+bool Exists(const std::string& path) {
+  FileInfo info;
+  return Env::Default()->Stat(path, false, &info) == 0;
+}
+
+std::string Stem(const std::string& name) {
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool HasSimaExtension(const std::string& name) {
+  if (name.size() <= 4) return false;  // ".sim" alone is a hidden name
+  std::string ext = name.substr(name.size() - 4);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return ext == ".sim";
+}
+
+// The .sim files of `folder`, sorted; false with *message when it cannot
+// be listed.
+bool ListFolder(const std::string& folder, std::vector<std::string>* files,
+                std::string* message) {
+  std::vector<std::string> names;
+  int err = Env::Default()->ListDir(folder, &names);
+  if (err != 0) {
+    *message = "フォルダ " + folder + " を読めません: " + SystemReason(err);
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  std::string prefix = IsPathSeparator(folder.back()) ? folder : folder + PreferredSeparator();
+  for (const std::string& name : names) {
+    if (HasSimaExtension(name) && !IsDirectory(prefix + name)) files->push_back(prefix + name);
+  }
+  return true;
+}
+
+// Creates `dir` (ending in "/") and its parents; a ConvError naming it when
+// that fails.
+void MakeOutputFolder(const std::string& dir) {
+  int err = 0;
+  if (!CreateParentDirectories(dir, &err)) {
+    throw ConvError(dir, 0, "出力先のフォルダを作成できません: " + SystemReason(err));
+  }
+}
+
+// The failure of an input as one line.
+std::string FailureText(const BatchItem& item, const ConvError& e) {
+  return e.path() == item.input ? e.what() : item.input + ": " + e.what();
+}
+
+// What a conversion of the batch tells besides its result: the notices
+// (a repaired earlier write, a wait for another run), kept for the report.
+class NoticeUi : public NullUi {
+ public:
+  explicit NoticeUi(std::vector<std::string>* notices) : notices_(notices) {}
+  void Notice(const std::string& text) override { notices_->push_back(text); }
+
+ private:
+  std::vector<std::string>* notices_;
+};
+
+BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
+  BatchResult result;
+  try {
+    NoticeUi ui(&result.notices);
+    SurveyStores stores;
+    const std::string& params = settings.coordsys_params;
+    ConversionContext ctx{stores, ui, settings.exe_path, [&params] { return params; }};
+    if (settings.map) {
+      ctx.extra_files = [&](const std::vector<std::string>& in_paths,
+                            const std::vector<Finding>& findings) {
+        return std::vector<ExtraFile>{{settings.fude_table + ".svg",
+                                       MapBytes(stores, in_paths, findings, settings.zone_text)}};
+      };
+    }
+    ConversionSummary summary =
+        ConvertFiles(ctx, {item.input}, item.out_dir, settings.fude_table, settings.ften_table,
+                     settings.zten_table, settings.options);
+    result.ok = true;
+    result.text = SummaryText(summary);
+  } catch (const ConvError& e) {
+    result.text = FailureText(item, e);
+  } catch (const std::bad_alloc&) {
+    result.text = item.input + ": メモリが足りません";
+  }
+  return result;
+}
+
+}  // namespace
+
+bool PlanBatch(const std::vector<std::string>& args, const std::string& output_dir,
+               std::vector<BatchItem>* items, std::string* message) {
+  std::vector<std::string> inputs;
+  for (const std::string& arg : args) {
+    if (IsDirectory(arg)) {
+      size_t before = inputs.size();
+      if (!ListFolder(arg, &inputs, message)) return false;
+      if (inputs.size() == before) {
+        *message = "フォルダ " + arg + " に .sim ファイルがありません";
+        return false;
+      }
+    } else {
+      inputs.push_back(arg);
+    }
+  }
+  if (inputs.empty()) {
+    *message = "入力ファイルが指定されていません";
+    return false;
+  }
+  std::string out =
+      IsPathSeparator(output_dir.back()) ? output_dir : output_dir + PreferredSeparator();
+  std::map<std::string, std::string> by_stem;
+  items->clear();
+  for (const std::string& input : inputs) {
+    std::string stem = Stem(FileName(input));
+    if (stem.empty() || stem == "." || stem == "..") {
+      *message = "入力ファイル \"" + input + "\" からは出力先のフォルダ名が決まりません";
+      return false;
+    }
+    auto [it, added] = by_stem.emplace(stem, input);
+    if (!added) {
+      *message = "入力ファイル " + it->second + " と " + input + " は名前 (拡張子を除く) \"" +
+                 stem + "\" が同じで、出力先のフォルダ " + out + stem + "/ が重なります";
+      return false;
+    }
+    items->push_back(BatchItem{input, out + stem + PreferredSeparator()});
+  }
+  return true;
+}
+
+std::vector<BatchResult> RunBatch(
+    const std::vector<BatchItem>& items, unsigned jobs, const BatchSettings& settings,
+    const std::function<void(size_t finished, size_t failed)>& finished) {
+  std::vector<BatchResult> results(items.size());
+  // The umask can only be read by setting it for a moment, which must not
+  // happen while another thread creates a file or folder: the first call
+  // reads it once for the whole program, here, before any thread starts;
+  // and the folders are made before any conversion starts.
+  DefaultFileMode();
+  std::vector<bool> ready(items.size(), true);
+  std::vector<bool> made(items.size(), false);
+  for (size_t i = 0; i < items.size(); ++i) {
+    made[i] = !Exists(items[i].out_dir);
+    try {
+      MakeOutputFolder(items[i].out_dir);
+    } catch (const ConvError& e) {
+      results[i].text = FailureText(items[i], e);
+      ready[i] = false;
+    }
+  }
+  std::atomic<size_t> next{0};
+  std::mutex report_mutex;
+  size_t done = 0;
+  size_t failed = 0;
+  auto work = [&] {
+    for (size_t i = next++; i < items.size(); i = next++) {
+      if (ready[i]) results[i] = ConvertOne(items[i], settings);
+      if (!results[i].ok && made[i]) {
+        // A failed input leaves nothing, not even the folder made for it.
+        Env::Default()->RemoveDir(items[i].out_dir);  // only when empty
+      }
+      std::lock_guard<std::mutex> lock(report_mutex);
+      ++done;
+      if (!results[i].ok) ++failed;
+      if (finished) finished(done, failed);
+    }
+  };
+  size_t threads = std::min<size_t>(std::max(jobs, 1u), items.size());
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads: the ones running take the rest
+    }
+  }
+  work();  // this thread is one of the workers
+  for (std::thread& t : pool) t.join();
+  return results;
+}
+
+unsigned DefaultJobs() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : n;
+}
+
+std::string MapBytes(const SurveyStores& stores, const std::vector<std::string>& in_paths,
+                     const std::vector<Finding>& findings, const std::string& zone_text) {
+  MapSource source;
+  source.stores = &stores;
+  source.findings = &findings;
+  source.input_files = in_paths;
+  source.zone_text = zone_text;
+  std::string svg;
+  WriteSvgMap(source, MapOptions(), &svg);
+  return svg;
+}
+
+}  // namespace sima2mif

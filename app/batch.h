@@ -1,0 +1,78 @@
+// Batch conversion (`sima2mif --each`): every input converted on its own
+// into a folder of its own, several at a time.
+#ifndef SIMA2MIF_APP_BATCH_H_
+#define SIMA2MIF_APP_BATCH_H_
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run/conversion.h"
+
+namespace sima2mif {
+
+// One input of a batch and the folder its tables go to.
+struct BatchItem {
+  std::string input;    // native path, as given or found in a folder
+  std::string out_dir;  // <output dir>/<stem>/, ending in "/"
+};
+
+// The inputs named by `args`: a file stands for itself, a folder for the
+// files in it whose names end in ".sim" in any letter case (sorted by
+// name). Each goes to `output_dir`/<stem>/, the stem being the file name
+// without its extension. Returns false with a Japanese *message on a usage
+// error: a folder that cannot be listed or holds no such file, two inputs
+// with the same stem (naming both), no input at all. Nothing is created.
+bool PlanBatch(const std::vector<std::string>& args, const std::string& output_dir,
+               std::vector<BatchItem>* items, std::string* message);
+
+// What every conversion of a batch shares; each has its own stores.
+struct BatchSettings {
+  std::string exe_path;         // for the template files
+  std::string coordsys_params;  // CP932
+  std::string fude_table;
+  std::string ften_table;
+  std::string zten_table;
+  ConversionOptions options;  // areas, elevations
+  bool map = true;            // the map beside the tables
+  std::string zone_text;      // the map's title: the coordinate system, UTF-8
+};
+
+// The map of what the stores hold (UTF-8 SVG), titled with the input files
+// and `zone_text`, the findings drawn in red.
+std::string MapBytes(const SurveyStores& stores, const std::vector<std::string>& in_paths,
+                     const std::vector<Finding>& findings, const std::string& zone_text);
+
+// How one input ended.
+struct BatchResult {
+  bool ok = false;
+  // ok: the summary line (SummaryText); failed: the error, "file:line:
+  // message", prefixed by the input's path when the error names another
+  // file (the output, a template).
+  std::string text;
+  // What the conversion noticed on the way (UTF-8 lines): an interrupted
+  // earlier write into its folder repaired, a wait for another run.
+  std::vector<std::string> notices;
+};
+
+// Converts each item into its out_dir (created with the output folder's
+// parents when missing), up to `jobs` at a time (at least 1), and returns
+// results[i] for items[i]. One failure does not stop the others, and each
+// conversion keeps the all-or-nothing guarantee of a single one; the folder
+// of a failed input is removed again when the batch made it and it is
+// empty. Each
+// conversion's stores live only while it runs. `finished` (may be empty)
+// is called, one call at a time, after each item with the number of items
+// finished and failed so far.
+std::vector<BatchResult> RunBatch(
+    const std::vector<BatchItem>& items, unsigned jobs, const BatchSettings& settings,
+    const std::function<void(size_t finished, size_t failed)>& finished);
+
+// The default number of conversions at a time: the processor cores (1 when
+// unknown).
+unsigned DefaultJobs();
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_APP_BATCH_H_
