@@ -9,8 +9,10 @@
 #include "core/coordsys_list.h"
 #include "core/cp932.h"
 #include "core/errors.h"
+#include "core/plane_zones.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
+#include "mif/mif_writer.h"
 #include "platform/env.h"
 #include "run/conversion.h"
 
@@ -24,10 +26,13 @@ struct Options {
   std::string output_dir = ".";
   std::optional<std::string> coordsys;        // UTF-8, as given
   std::optional<std::string> coordsys_entry;  // the number, as given
+  std::optional<std::string> zone;            // as given
+  std::optional<std::string> datum;           // as given
+  std::optional<std::string> epsg;            // as given
   bool list_coordsys = false;
-  std::string fude_table = "調査後";
-  std::string ften_table = "筆界点";
-  std::string zten_table = "図根点";
+  std::string fude_table = kDefaultParcelTable;
+  std::string ften_table = kDefaultBoundaryTable;
+  std::string zten_table = kDefaultControlTable;
   bool quiet = false;
   bool help = false;
   bool version = false;
@@ -47,6 +52,9 @@ std::string* ValueOf(Options& o, const std::string& name) {
   if (name == "control-table") return &o.zten_table;
   if (name == "coordsys" || name == "c") return &o.coordsys.emplace();
   if (name == "coordsys-entry") return &o.coordsys_entry.emplace();
+  if (name == "zone") return &o.zone.emplace();
+  if (name == "datum") return &o.datum.emplace();
+  if (name == "epsg") return &o.epsg.emplace();
   return nullptr;
 }
 
@@ -147,11 +155,78 @@ std::vector<std::string> LoadList(const std::string& path) {
   return entries;
 }
 
+// A whole number of at most 9 digits, or -1.
+long SmallNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9) return -1;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+  }
+  return std::stol(text);
+}
+
+// The parameters of a plane rectangular zone chosen by --zone and --datum,
+// or by --epsg.
+std::string ZoneParams(const Options& o) {
+  ZoneDatum datum = ZoneDatum::kJgd2011;
+  long zone = 0;
+  if (o.epsg) {
+    if (o.zone || o.datum) throw UsageError{"--epsg と --zone/--datum は同時に指定できません"};
+    const long code = SmallNumber(*o.epsg);
+    std::optional<ZoneOfEpsg> z = PlaneZoneOfEpsg(static_cast<int>(code));
+    if (!z) {
+      throw UsageError{"EPSG コード \"" + *o.epsg +
+                       "\" には対応していません。平面直角座標系の " +
+                       std::to_string(kFirstEpsgJgd2011) + "–" +
+                       std::to_string(kFirstEpsgJgd2011 + kLastZone - 1) + " (JGD2011)、" +
+                       std::to_string(kFirstEpsgJgd2000) + "–" +
+                       std::to_string(kFirstEpsgJgd2000 + kLastZone - 1) + " (JGD2000)、" +
+                       std::to_string(kFirstEpsgTokyo) + "–" +
+                       std::to_string(kFirstEpsgTokyo + kLastZone - 1) +
+                       " (旧日本測地系 Tokyo) を指定してください"};
+    }
+    zone = z->zone;
+    datum = z->datum;
+  } else {
+    if (!o.zone) throw UsageError{"--datum は --zone と一緒に指定します"};
+    zone = SmallNumber(*o.zone);
+    if (zone < kFirstZone || zone > kLastZone) {
+      throw UsageError{"--zone には平面直角座標系の系番号 " + std::to_string(kFirstZone) + "–" +
+                       std::to_string(kLastZone) + " を指定します: \"" + *o.zone + "\""};
+    }
+    if (o.datum) {
+      const struct {
+        const char* name;
+        ZoneDatum datum;
+      } names[] = {{"jgd2011", ZoneDatum::kJgd2011},
+                   {"jgd2000", ZoneDatum::kJgd2000},
+                   {"tokyo", ZoneDatum::kTokyo}};
+      std::string lower = *o.datum;
+      for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      bool found = false;
+      for (const auto& n : names) {
+        if (lower == n.name) {
+          datum = n.datum;
+          found = true;
+        }
+      }
+      if (!found) {
+        throw UsageError{"--datum には jgd2011、jgd2000、tokyo のどれかを指定します: \"" +
+                         *o.datum + "\""};
+      }
+    }
+  }
+  return *PlaneZoneParams(static_cast<int>(zone), datum);
+}
+
 // The projection parameters (CP932) that the options choose.
 std::string CoordSysParams(const Options& o, const std::string& list_path) {
-  if (o.coordsys && o.coordsys_entry) {
-    throw UsageError{"--coordsys と --coordsys-entry は同時に指定できません"};
+  const int ways = (o.coordsys ? 1 : 0) + (o.coordsys_entry ? 1 : 0) +
+                   (o.zone || o.datum || o.epsg ? 1 : 0);
+  if (ways > 1) {
+    throw UsageError{
+        "座標系は --coordsys、--coordsys-entry、--zone (--datum)、--epsg のどれか一つで指定します"};
   }
+  if (o.zone || o.datum || o.epsg) return ZoneParams(o);
   if (o.coordsys) {
     std::string cp932;
     if (!Utf8ToCp932(*o.coordsys, &cp932)) {
@@ -233,9 +308,14 @@ void PrintUsage(std::ostream& out) {
          "  -o, --output-dir DIR       directory that receives the six files\n"
          "                             (default: current directory; must exist)\n"
          "  -c, --coordsys PARAMS      projection parameters, written after\n"
-         "                             \"CoordSys Earth Projection \" (default: empty)\n"
+         "                             \"CoordSys Earth Projection \" (default: none,\n"
+         "                             a local plane in metres)\n"
          "      --coordsys-entry N     parameters of entry N (1-based) of the\n"
          "                             coordinate-system list file sima2mif.PRJ\n"
+         "      --zone N               plane rectangular zone N (1-19, 平面直角座標系 第N系)\n"
+         "      --datum D              its datum: jgd2011 (default), jgd2000 or tokyo\n"
+         "      --epsg CODE            the zone of an EPSG code: 6669-6687 (JGD2011),\n"
+         "                             2443-2461 (JGD2000), 30161-30179 (Tokyo)\n"
          "      --list-coordsys        print the numbered entries of the list file and exit\n"
          "      --parcel-table NAME    default 調査後\n"
          "      --boundary-table NAME  default 筆界点\n"

@@ -1,5 +1,6 @@
 #include "core/stores.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -62,17 +63,19 @@ int32_t NextAllocation(int32_t allocated, int32_t needed, int32_t step) {
 
 NamePool::~NamePool() { Release(bytes_, static_cast<size_t>(allocated_)); }
 
-void NamePool::PoolAppend(std::string_view name, int32_t* name_ofs,
+bool NamePool::PoolAppend(std::string_view name, int32_t* name_ofs,
                           int16_t* name_len) {
   size_t len = name.size() <= static_cast<size_t>(kMaxNameLen)
                    ? name.size()
                    : Cp932CutLength(name, kMaxNameLen);
+  if (static_cast<int64_t>(used_) + static_cast<int64_t>(len) > limit_) return false;
   *name_ofs = used_ + 1;
   *name_len = static_cast<int16_t>(len);
-  if (len == 0) return;
+  if (len == 0) return true;
   int32_t new_used = used_ + static_cast<int32_t>(len);
   if (new_used > capacity_) {
-    int32_t new_capacity = capacity_ + kPoolStep;
+    int32_t new_capacity = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{capacity_} + kPoolStep, kMaxPoolBytes));
     if (new_capacity > allocated_) {
       int32_t size = NextAllocation(allocated_, new_capacity, kPoolStep);
       bytes_ = static_cast<char*>(
@@ -83,6 +86,7 @@ void NamePool::PoolAppend(std::string_view name, int32_t* name_ofs,
   }
   std::memcpy(bytes_ + used_, name.data(), len);
   used_ = new_used;
+  return true;
 }
 
 std::string_view NamePool::PoolView(int32_t name_ofs, int16_t name_len) const {
@@ -137,7 +141,7 @@ bool Walk(const RecordArray<Rec>& recs, int32_t* cursor, Rec* rec,
 }  // namespace
 
 bool ZTenStore::AddZTen(TZTenRec rec, std::string_view name, int32_t* index) {
-  pool_.PoolAppend(name, &rec.NameOfs, &rec.NameLen);
+  if (!pool_.PoolAppend(name, &rec.NameOfs, &rec.NameLen)) return false;
   int32_t i = recs_.Append(rec);
   if (index) *index = i;
   return true;
@@ -185,7 +189,7 @@ std::string_view FTenStore::FTenNameView(const TFTenRec& rec) const {
 
 bool FudeStore::AddFude(std::string_view name, int32_t* index) {
   TFudeRec rec;
-  pool_.PoolAppend(name, &rec.NameOfs, &rec.NameLen);
+  if (!pool_.PoolAppend(name, &rec.NameOfs, &rec.NameLen)) return false;
   int32_t i = recs_.Append(rec);
   if (index) *index = i;
   return true;

@@ -12,6 +12,7 @@
 #ifndef SIMA2MIF_CORE_STORES_H_
 #define SIMA2MIF_CORE_STORES_H_
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@ constexpr int kMaxNameLen = 255;
 // An append-only byte buffer of names. A name is (NameOfs, NameLen):
 // NameOfs is the 1-based position of its first byte, NameLen 0..255 bytes.
 // Positions stay valid when the buffer grows (in steps of 10240 bytes).
+//
+// NameOfs is 32-bit, like every field of the records: a pool holds at most
+// kMaxPoolBytes bytes, far more than the names of any survey area (the
+// largest benchmark file has about 10 MB). A name that would go beyond is
+// refused, never stored at a wrapped position; the reader reports it with
+// the line of the name.
+constexpr int32_t kMaxPoolBytes = INT32_MAX - 1;  // so that NameOfs fits
 class NamePool {
  public:
   NamePool() = default;
@@ -34,7 +42,8 @@ class NamePool {
 
   // Stores the first min(size, 255) bytes of `name`, cut back to a CP932
   // character boundary so that no lead byte is left without its trail.
-  void PoolAppend(std::string_view name, int32_t* name_ofs, int16_t* name_len);
+  // Returns false, storing nothing, when the pool would pass its limit.
+  bool PoolAppend(std::string_view name, int32_t* name_ofs, int16_t* name_len);
   std::string PoolGet(int32_t name_ofs, int16_t name_len) const;
   // The same bytes without a copy; valid until the next PoolAppend.
   std::string_view PoolView(int32_t name_ofs, int16_t name_len) const;
@@ -44,12 +53,16 @@ class NamePool {
   int32_t Capacity() const { return capacity_; }
   // Forgets everything after the first `used` bytes (used by a failed run).
   void TruncateTo(int32_t used);
+  // The most bytes the pool takes: kMaxPoolBytes, lower only in tests.
+  void SetLimit(int32_t limit) { limit_ = limit; }
+  int32_t Limit() const { return limit_; }
 
  private:
   char* bytes_ = nullptr;
   int32_t used_ = 0;
   int32_t capacity_ = 0;
   int32_t allocated_ = 0;  // bytes behind bytes_, at least capacity_
+  int32_t limit_ = kMaxPoolBytes;
 };
 
 struct TZTenRec {
@@ -120,7 +133,8 @@ class RecordArray {
 
 class ZTenStore {
  public:
-  // Stores the name in this store's pool and appends the record with it.
+  // Stores the name in this store's pool and appends the record with it;
+  // false, adding nothing, when the pool is full.
   bool AddZTen(TZTenRec rec, std::string_view name, int32_t* index = nullptr);
   bool FirstZTen(TZTenRec* rec, int32_t* index = nullptr);
   bool NextZTen(TZTenRec* rec, int32_t* index = nullptr);
@@ -160,7 +174,8 @@ class FTenStore {
 
 class FudeStore {
  public:
-  // Appends a parcel without vertices, its box empty and its label (0, 0).
+  // Appends a parcel without vertices, its box empty and its label (0, 0);
+  // false, adding nothing, when the name pool is full.
   bool AddFude(std::string_view name, int32_t* index = nullptr);
   bool FirstFude(TFudeRec* rec, int32_t* index = nullptr);
   bool NextFude(TFudeRec* rec, int32_t* index = nullptr);
@@ -171,6 +186,8 @@ class FudeStore {
   std::string FudeName(const TFudeRec& rec) const;
   std::string_view FudeNameView(const TFudeRec& rec) const;
   int32_t FudeCount() const { return recs_.Count(); }
+
+  NamePool& Pool() { return pool_; }
 
   // Direct access by index for the label computation; moves no cursor.
   const TFudeRec& Get(int32_t index) const { return recs_.At(index); }

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev
   qt6-base-dev
+  qt6-translations-l10n   # Qt's own texts (dialogs, context menus) in Japanese
   gdal-bin
   fonts-ipafont-gothic
   xvfb xauth

@@ -31,7 +31,8 @@ class SimaPntTable {
         x_(std::make_unique_for_overwrite<int32_t[]>(kMaxPointNumber + 1)),
         y_(std::make_unique_for_overwrite<int32_t[]>(kMaxPointNumber + 1)),
         name_ofs_(std::make_unique_for_overwrite<uint32_t[]>(kMaxPointNumber + 1)),
-        name_len_(std::make_unique_for_overwrite<uint8_t[]>(kMaxPointNumber + 1)) {
+        name_len_(std::make_unique_for_overwrite<uint8_t[]>(kMaxPointNumber + 1)),
+        line_(std::make_unique_for_overwrite<uint32_t[]>(kMaxPointNumber + 1)) {
     if (!state_) throw std::bad_alloc();
   }
 
@@ -46,6 +47,8 @@ class SimaPntTable {
   int32_t Highest() const { return highest_; }
   int32_t X(int32_t n) const { return x_[n]; }
   int32_t Y(int32_t n) const { return y_[n]; }
+  // The line of the A01 that defined point n.
+  long Line(int32_t n) const { return static_cast<long>(line_[n]); }
   std::string_view Name(int32_t n) const {
     return std::string_view(names_.data() + name_ofs_[n], name_len_[n]);
   }
@@ -59,9 +62,12 @@ class SimaPntTable {
         std::min<uint64_t>(file_bytes, uint64_t{kMaxPointNumber} * kMaxPointNameLen)));
   }
 
-  // A01: defines (or redefines) point n; `name` is cut already.
-  void Define(int32_t n, int32_t x, int32_t y, std::string_view name) {
+  // A01 at `line`: defines (or redefines) point n; `name` is cut already.
+  void Define(int32_t n, int32_t x, int32_t y, std::string_view name, long line) {
     state_[n] = kControlPoint;
+    // 32 bits as the other per-point arrays; a line beyond is shown as
+    // the last that fits (a file of four billion lines is no survey).
+    line_[n] = static_cast<uint32_t>(std::min<long>(line, UINT32_MAX));
     Touch(n);
     x_[n] = x;
     y_[n] = y;
@@ -86,10 +92,28 @@ class SimaPntTable {
   std::unique_ptr<int32_t[]> y_;
   std::unique_ptr<uint32_t[]> name_ofs_;
   std::unique_ptr<uint8_t[]> name_len_;
+  std::unique_ptr<uint32_t[]> line_;
   std::string names_;  // every name of the file, one after another
   int32_t lowest_ = kMaxPointNumber + 1;
   int32_t highest_ = 0;
 };
+
+// The block type of a D00 line that makes a parcel of its B01 lines; other
+// blocks only mark their points as boundary points.
+constexpr int32_t kParcelBlockType = 1;
+
+// "(1～999999)": the point numbers a SIMA file can use, for messages.
+const std::string& PointNumberRange() {
+  static const std::string range = "(1～" + std::to_string(kMaxPointNumber) + ")";
+  return range;
+}
+
+// A SIMA record code: an upper-case letter and two digits (G00, A01, D99,
+// F00, Z00 ...), the whole first field.
+bool IsRecordCode(std::string_view code) {
+  return code.size() == 3 && code[0] >= 'A' && code[0] <= 'Z' && code[1] >= '0' &&
+         code[1] <= '9' && code[2] >= '0' && code[2] <= '9';
+}
 
 // Reads the lines of one source into the stores.
 template <typename Source>
@@ -108,6 +132,12 @@ class Reader {
       if (source_.TakeRefilled()) ui_.ReadProgress(source_.BytesConsumed(), source_.FileSize());
     }
     source_.Close();
+    if (records_ == 0) {
+      // An empty file, a program, a CSV file, a MID file: converting it
+      // would replace good tables by empty ones.
+      throw ConvError(path_, 0,
+                      "SIMA ファイルではありません (A01、D00 などのレコードで始まる行がありません)");
+    }
     PostPass();
     LabelPass(fudes_before);
   }
@@ -117,17 +147,26 @@ class Reader {
     throw ConvError(path_, source_.LineNumber(), message);
   }
 
+  // A name that the stores can no longer take (their name offsets are
+  // 32-bit): the line that holds it.
+  [[noreturn]] void FailNamesFull(long line) {
+    throw ConvError(path_, line,
+                    "名前が多すぎます: 一回の変換で扱える点名・筆名の合計 (" +
+                        std::to_string(kMaxPoolBytes / (1024 * 1024)) +
+                        " MB) を超えます。入力ファイルを分けて変換してください");
+  }
+
   // Takes the point number off the front of *rest.
   int32_t PointNumber(std::string_view* rest) {
     std::string_view field;
     int32_t n;
     if (!TakeInt(rest, &field, &n)) {
       Fail("点番号 " + QuoteField(std::string(field)) +
-           (ParseInt(field, &n) == IntParse::kOutOfRange ? " は範囲外です (1～999999)"
-                                                         : " は整数ではありません"));
+           (ParseInt(field, &n) == IntParse::kOutOfRange ? " は範囲外です " + PointNumberRange()
+                                                         : std::string(" は整数ではありません")));
     }
     if (n < 1 || n > kMaxPointNumber) {
-      Fail("点番号 " + std::to_string(n) + " は範囲外です (1～999999)");
+      Fail("点番号 " + std::to_string(n) + " は範囲外です " + PointNumberRange());
     }
     return n;
   }
@@ -167,7 +206,8 @@ class Reader {
   void HandleLine(std::string_view line) {
     std::string_view code;
     NextField(&line, &code);
-    if (code.size() != 3) return;
+    if (!IsRecordCode(code)) return;
+    ++records_;
     if (code == "A01") {
       A01(line);
     } else if (code == "B01") {
@@ -192,7 +232,7 @@ class Reader {
     CheckRange(rx, second, "Y座標");
     CheckRange(ry, first, "X座標");
     name = name.substr(0, Cp932CutLength(name, kMaxPointNameLen));
-    points_.Define(n, x, y, name);
+    points_.Define(n, x, y, name, source_.LineNumber());
   }
 
   void B01(std::string_view rest) {
@@ -203,9 +243,9 @@ class Reader {
     }
     TFudeVtxRec v{points_.X(n), points_.Y(n)};
     points_.SetState(n, kBoundaryPoint);
-    if (block_type_ != 1) return;
+    if (block_type_ != kParcelBlockType) return;
     if (b01_count_ == 1) {
-      stores_.fude.AddFude(block_name_, &block_parcel_);
+      if (!stores_.fude.AddFude(block_name_, &block_parcel_)) FailNamesFull(source_.LineNumber());
       block_first_ = v;
     }
     stores_.fude_vtx.AddFudeVtx(block_parcel_, v);
@@ -225,7 +265,7 @@ class Reader {
   }
 
   void D99() {
-    if (block_type_ == 1 && b01_count_ >= 1) {
+    if (block_type_ == kParcelBlockType && b01_count_ >= 1) {
       stores_.fude_vtx.AddFudeVtx(block_parcel_, block_first_);
     }
   }
@@ -237,10 +277,12 @@ class Reader {
         TZTenRec rec;
         rec.X = points_.X(n);
         rec.Y = points_.Y(n);
-        stores_.zten.AddZTen(rec, points_.Name(n));
+        if (!stores_.zten.AddZTen(rec, points_.Name(n))) FailNamesFull(points_.Line(n));
       } else if (state == kBoundaryPoint) {
         TFTenRec rec;
-        stores_.ften.Pool().PoolAppend(points_.Name(n), &rec.NameOfs, &rec.NameLen);
+        if (!stores_.ften.Pool().PoolAppend(points_.Name(n), &rec.NameOfs, &rec.NameLen)) {
+          FailNamesFull(points_.Line(n));
+        }
         rec.X = points_.X(n);
         rec.Y = points_.Y(n);
         stores_.ften.AddFTen(rec);
@@ -253,8 +295,7 @@ class Reader {
     TFudeRec rec;
     int32_t index;
     while (stores_.fude.NextFude(&rec, &index)) {
-      bool found;
-      FudeLabelPos(stores_, index, &rec.LabelX, &rec.LabelY, &found);
+      FudeLabelPos(stores_, index, &rec.LabelX, &rec.LabelY);
       stores_.fude.PutFude(index, rec);
     }
   }
@@ -264,6 +305,7 @@ class Reader {
   SurveyStores& stores_;
   UiPort& ui_;
   SimaPntTable points_;
+  int64_t records_ = 0;  // lines that begin with a record code
   // The block state: type of the last D00 (0 before the first), B01 lines
   // since it, the parcel its first B01 created and that B01's vertex.
   int32_t block_type_ = 0;

@@ -23,7 +23,11 @@ constexpr size_t kMaxPointNameLen = 61;
 //
 // Any other failure (a malformed field, a point number out of range, an
 // undefined point, a read error) throws ConvError naming the path and the
-// line, after restoring the stores to what they held before the call.
+// line, after restoring the stores to what they held before the call. So
+// does a file in which no line begins with a SIMA record code (an upper-
+// case letter and two digits: G00, A01 ...), naming the path alone: an
+// empty file, a program, a CSV or MID file is no SIMA file. A file with
+// records but no points or parcels is read (into nothing).
 //
 // Calls ui.ProcessEvents() after every line and once more before it
 // returns true; ui.ReadProgress() as the file is read.

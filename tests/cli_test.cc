@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/coordsys_list.h"
 #include "tests/test_util.h"
 
 namespace sima2mif {
@@ -91,6 +92,75 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
   EXPECT_TRUE(fs::is_empty(dir.File("out")));
 }
 
+TEST_F(CliTest, ZoneOptionsAreRefusedNamingWhatIsAccepted) {
+  const std::string in = dir.File("small.sim");
+  const std::string o = dir.File("out");
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--zone", "0"}, "1–19"},
+      {{"--zone", "20"}, "1–19"},
+      {{"--zone", "9x"}, "1–19"},
+      {{"--zone", ""}, "1–19"},
+      {{"--zone", "9", "--datum", "wgs84"}, "jgd2011、jgd2000、tokyo"},
+      {{"--datum", "tokyo"}, "--zone"},
+      {{"--epsg", "4326"}, "6669–6687 (JGD2011)、2443–2461 (JGD2000)、30161–30179"},
+      {{"--epsg", "6668"}, "6669–6687"},
+      {{"--epsg", "6688"}, "6669–6687"},
+      {{"--epsg", "2462"}, "2443–2461"},
+      {{"--epsg", "30180"}, "30161–30179"},
+      {{"--epsg", "EPSG:6677"}, "6669–6687"},
+      {{"--epsg", "6677", "--zone", "9"}, "同時に"},
+      {{"--zone", "9", "-c", "8, 97"}, "どれか一つ"},
+      {{"--epsg", "6677", "--coordsys-entry", "1"}, "どれか一つ"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", o, in});
+    std::string shown;
+    for (const auto& a : args) shown += "[" + a + "]";
+    EXPECT_EQ(Run(args), 2) << shown;
+    EXPECT_NE(err.str().find(c.says), std::string::npos) << shown << err.str();
+  }
+  EXPECT_TRUE(fs::is_empty(dir.File("out")));
+}
+
+// --zone with --datum, and --epsg, give exactly the shipped list's entry
+// for that zone and datum.
+TEST_F(CliTest, ZoneOptionsGiveTheShippedListsParameters) {
+  const std::string shipped = std::string(SIMA2MIF_SOURCE_DIR) + "/data/sima2mif.PRJ";
+  std::vector<std::string> entries;
+  int e = 0;
+  ASSERT_TRUE(ReadCoordSysList(shipped, &entries, &e));
+  ASSERT_EQ(entries.size(), 38u);  // zones I..XIX for JGD2011/JGD2000, then Tokyo
+  const struct {
+    const char* datum;  // nullptr: the default
+    int first_entry;
+    int first_epsg;
+  } datums[] = {{nullptr, 0, 6669}, {"jgd2011", 0, 6669}, {"JGD2000", 0, 2443}, {"tokyo", 19, 30161}};
+  for (const auto& d : datums) {
+    for (int zone = 1; zone <= 19; ++zone) {
+      const std::string want =
+          "CoordSys Earth Projection " +
+          std::string(CoordSysParamsOf(entries[static_cast<size_t>(d.first_entry + zone - 1)])) +
+          " Bounds (-140000.0, -140000.0) (140000.0, 140000.0)";
+      std::vector<std::string> args = {"-q", "-o", dir.File("out"), "--zone", std::to_string(zone)};
+      if (d.datum) args.insert(args.end(), {"--datum", d.datum});
+      args.push_back(dir.File("small.sim"));
+      const std::string shown = std::string(d.datum ? d.datum : "default") + " zone " +
+                                std::to_string(zone);
+      ASSERT_EQ(Run(args), 0) << shown << err.str();
+      EXPECT_EQ(Header("筆界点"), want) << shown;
+      ASSERT_EQ(Run({"-q", "-o", dir.File("out"), "--epsg", std::to_string(d.first_epsg + zone - 1),
+                     dir.File("small.sim")}),
+                0)
+          << shown << err.str();
+      EXPECT_EQ(Header("調査後"), want) << shown << " by EPSG";
+    }
+  }
+}
+
 TEST_F(CliTest, HelpVersionAndTheCoordinateSystemList) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_EQ(out.str().rfind("Usage: sima2mif [options] INPUT.sim [INPUT.sim ...]\n", 0), 0u);
@@ -123,7 +193,9 @@ TEST_F(CliTest, ConvertsWithSummaryAndChosenCoordSys) {
   EXPECT_EQ(err.str(), "");
   EXPECT_NE(Header("図根点").find("Projection no comma Bounds"), std::string::npos);
   EXPECT_EQ(Run({"-qo", dir.File("out"), "--coordsys-entry", "2", dir.File("small.sim")}), 0);
-  EXPECT_NE(Header("調査後").find("Projection  Bounds"), std::string::npos);
+  // An entry with nothing after its comma: a local plane.
+  EXPECT_EQ(Header("調査後"),
+            "CoordSys NonEarth Units \"m\" Bounds (-140000.0, -140000.0) (140000.0, 140000.0)");
   // Text from the command line arrives in UTF-8 and is written in CP932.
   EXPECT_EQ(Run({"-q", "-o" + dir.File("out"), "-c", "座標,1", dir.File("small.sim")}), 0);
   EXPECT_EQ(Header("調査後"), Sjis("CoordSys Earth Projection 座標,1 Bounds (-140000.0, "

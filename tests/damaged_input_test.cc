@@ -148,11 +148,12 @@ TEST_F(DamagedInputTest, OddButReadableFilesGiveDefinedTables) {
   const std::string hyo = Sjis("表");
   const std::string utf8_name = "地番ソ";  // UTF-8 bytes, not CP932
   const std::vector<Readable> cases = {
-      {"empty file", "", [&] {
+      {"records without points or parcels: empty tables", "G00,01,x,\r\nA99,END\r\n", [&] {
          for (const char* t : {"筆界点.MID", "図根点.MID", "調査後.MID"}) EXPECT_EQ(Table(t), "") << t;
          EXPECT_NE(Table("調査後.MIF").find("Data\r\n\r\n"), std::string::npos);
        }},
-      {"only a Ctrl-Z", "\x1a", [&] { EXPECT_EQ(Table("図根点.MID"), ""); }},
+      {"a Ctrl-Z after the header ends the input", "Z00,x\r\n\x1a" "A01,1,a,0,0\r\n",
+       [&] { EXPECT_EQ(Table("図根点.MID"), ""); }},
       {"Ctrl-Z ends the input mid-line", "A01,1,a,1,2\x1a,garbage\r\nA01,2,b,0,0\r\n",
        [&] { EXPECT_EQ(Table("図根点.MID"), ZRow(1, "a", "2.000", "1.000")); }},
       {"a 50 MB name without a line end: cut to 61 bytes",
@@ -194,6 +195,33 @@ TEST_F(DamagedInputTest, OddButReadableFilesGiveDefinedTables) {
     EXPECT_EQ(ui.messages, std::vector<std::string>{"変換終了"});
     c.check();
     EXPECT_EQ(SnapshotDir(dir.File("out")).size(), 6u);
+  }
+}
+
+TEST_F(DamagedInputTest, FilesWithoutAnySimaRecordAreRefused) {
+  // No line begins with a record code (an upper-case letter and two
+  // digits): converting would replace good tables by empty ones.
+  const struct {
+    const char* label;
+    std::string bytes;
+  } cases[] = {
+      {"empty file", ""},
+      {"only a Ctrl-Z", "\x1a"},
+      {"blank lines", "\r\n\r\n  \r\n"},
+      {"a program", "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\x10\x6d\0\0\r\n"
+                    "\0\0\0\0@\0\0\0\0\0\0\0\xc8\x23\x02\0\0\0\0\0"s},
+      {"a CSV file", "ID,点名,X,Y\r\n1,A01,0.000,0.000\r\n"},
+      {"a MID file of an earlier run", "1,\"a\",0.000,0.000,0.000,0,0,0,\"\",0,0,\r\n"},
+      {"a MIF file", "Version 300\r\nCharset \"WindowsJapanese\"\r\nData\r\n"},
+      {"codes in lower case or with blanks", "a01,1,x,0,0\r\n A01,2,y,0,0\r\nA01 ,3,z,0,0\r\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string in = dir.File("in.sim");
+    WriteFileBytes(in, c.bytes);
+    stores.Rollback(SurveyStores::Mark{});
+    ExpectFailure(in, 0, "SIMA ファイルではありません", c.label);
+    EXPECT_EQ(stores.zten.ZTenCount() + stores.ften.FTenCount() + stores.fude.FudeCount(), 0)
+        << c.label;
   }
 }
 

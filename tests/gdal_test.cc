@@ -139,14 +139,48 @@ TEST_F(GdalTest, ExampleConvertsIntoTablesGdalReads) {
   EXPECT_EQ(parcels[3]["所有者住所"], "");
 }
 
-TEST_F(GdalTest, MergedInputsAndAnEmptyCoordSysStillOpen) {
+TEST_F(GdalTest, MergedInputsWithoutAZoneOpenAsALocalPlaneWithoutAWarning) {
   ASSERT_EQ(Convert("-o " + ShellQuote(dir.path()) + " " + Sample() + " " + Sample()), 0);
+  for (const char* table : {"筆界点.MIF", "図根点.MIF", "調査後.MIF"}) {
+    const std::string summary = Summary(dir.File(table));  // with GDAL's messages
+    EXPECT_EQ(summary.find("Warning"), std::string::npos) << table << "\n" << summary;
+    EXPECT_EQ(summary.find("ERROR"), std::string::npos) << table << "\n" << summary;
+    EXPECT_NE(summary.find("ENGCRS[\"Nonearth\""), std::string::npos) << table << "\n" << summary;
+    EXPECT_NE(summary.find("LENGTHUNIT[\"Meter\",1]"), std::string::npos) << table;
+  }
   std::vector<Feature> points = ReadWithOgr(dir.File("筆界点.MIF"));
   ASSERT_EQ(points.size(), 30u);
   EXPECT_EQ(points[15]["ID"], "16");
   EXPECT_EQ(points[15]["筆界点名称"], "境界杭1");
   EXPECT_EQ(ReadWithOgr(dir.File("図根点.MIF")).size(), 6u);
   EXPECT_EQ(ReadWithOgr(dir.File("調査後.MIF")).size(), 8u);
+}
+
+// GDAL identifies the zone the command line's zone options chose. GDAL has
+// no MapInfo datum number of JGD2011 and reads datum 152 as JGD2000, whose
+// zones have the same parameters: a JGD2011 code comes back as the JGD2000
+// code of the same zone.
+TEST_F(GdalTest, ZoneOptionsGiveTablesWhoseEpsgCodeGdalIdentifies) {
+  const struct {
+    std::string options;
+    const char* epsg;
+  } cases[] = {
+      {"--epsg 2451", "EPSG:2451"},
+      {"--epsg 6677", "EPSG:2451"},
+      {"--zone 9", "EPSG:2451"},
+      {"--zone 1 --datum jgd2000", "EPSG:2443"},
+      {"--zone 19 --datum tokyo", "EPSG:30179"},
+      {"--epsg 30169", "EPSG:30169"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_EQ(Convert("-o " + ShellQuote(dir.path()) + " " + c.options + " " + Sample()), 0);
+    for (const char* table : {"筆界点.MIF", "調査後.MIF"}) {
+      Command id = RunCommand("gdalsrsinfo -e -o epsg " + ShellQuote(dir.File(table)) + " 2>&1");
+      EXPECT_NE(id.out.find(std::string("\n") + c.epsg + "\n"), std::string::npos)
+          << table << "\n" << id.out;
+    }
+  }
 }
 
 TEST_F(GdalTest, NamesWithQuotesCommasAndJapaneseReadBackIntact) {

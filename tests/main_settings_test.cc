@@ -25,7 +25,7 @@ TEST(MainSettingsTest, DefaultsWithoutAFile) {
 TEST(MainSettingsTest, FreshFileHoldsTheFiveKeysInOrder) {
   TempDir dir;
   const std::string path = dir.File("sima2mif.ini");
-  MainSettings s{Sjis("/data/入力.sim"), Sjis("/data/out/x.mif"), Sjis("筆"), "B", ""};
+  MainSettings s{Sjis("/data/入力.sim"), Sjis("/data/out/x.mif"), Sjis("筆"), "B", "", ""};
   WriteMainSettings(path, s);
   EXPECT_EQ(ReadFileBytes(path), Sjis("[変換前]\r\n"
                                       "ファイル名=/data/入力.sim\r\n"
@@ -72,6 +72,25 @@ TEST(MainSettingsTest, HandWrittenFileKeepsItsOtherLines) {
                                       "Left=196\r\n"
                                       "[変換前]\r\n"
                                       "ファイル名=/in.sim\r\n"));
+}
+
+TEST(MainSettingsTest, TheCoordinateSystemKeyIsWrittenOnceItHasAValue) {
+  TempDir dir;
+  const std::string path = dir.File("sima2mif.ini");
+  const std::string five = Sjis("[変換後]\r\n筆界テーブル名=調査後\r\n");
+  WriteFileBytes(path, five);
+  WriteCoordChoice(path, "");  // absent and empty: nothing to write
+  EXPECT_EQ(ReadFileBytes(path), five);
+  WriteCoordChoice(path, Sjis("第IX系,8, 152"));
+  EXPECT_EQ(ReadFileBytes(path), five + Sjis("座標系=第IX系,8, 152\r\n"));
+  MainSettings s;
+  int err = 0;
+  ASSERT_TRUE(ReadMainSettings(path, &s, &err));
+  EXPECT_EQ(s.coord_entry, Sjis("第IX系,8, 152"));
+  EXPECT_EQ(s.fude_name, Sjis("調査後"));
+  s.coord_entry.clear();  // present: emptied, not left behind
+  WriteMainSettings(path, s);
+  EXPECT_NE(ReadFileBytes(path).find(Sjis("\r\n座標系=\r\n")), std::string::npos);
 }
 
 TEST(MainSettingsTest, UnreadableFileGivesDefaultsAndRefusesToWrite) {

@@ -281,7 +281,7 @@ TEST_F(WriterFixture, SixFilesByteForByte) {
 TEST_F(WriterFixture, EmptyStoresAndEmptyCoordSys) {
   Write("");
   std::string ften = Out("筆界点.MIF");
-  EXPECT_NE(ften.find("CoordSys Earth Projection  Bounds (-140000.0, -140000.0)"
+  EXPECT_NE(ften.find("\r\nCoordSys NonEarth Units \"m\" Bounds (-140000.0, -140000.0)"
                       " (140000.0, 140000.0)\r\nColumns 12\r\n"),
             std::string::npos);
   EXPECT_EQ(ften.substr(ften.size() - 8), "Data\r\n\r\n");
@@ -301,6 +301,15 @@ TEST_F(WriterFixture, CoordSysIsAskedForEachHeader) {
   EXPECT_NE(Out("B.MIF").find("Projection p1 Bounds"), std::string::npos);
   EXPECT_NE(Out("C.MIF").find("Projection p2 Bounds"), std::string::npos);
   EXPECT_NE(Out("P.MIF").find("Projection p3 Bounds"), std::string::npos);
+  // Empty for one header only: that one is a local plane, the others keep
+  // their projection.
+  calls = 0;
+  WriteMif(stores, dir.File("x"), "P", "B", "C", LoadMifTemplates(exe_path()),
+           [&calls] { return ++calls == 2 ? std::string() : "p" + std::to_string(calls); });
+  EXPECT_NE(Out("B.MIF").find("\r\nCoordSys Earth Projection p1 Bounds"), std::string::npos);
+  EXPECT_NE(Out("C.MIF").find("\r\nCoordSys NonEarth Units \"m\" Bounds (-140000.0"),
+            std::string::npos);
+  EXPECT_NE(Out("P.MIF").find("\r\nCoordSys Earth Projection p3 Bounds"), std::string::npos);
 }
 
 TEST_F(WriterFixture, VertexCountIsRightAlignedInFourCharacters) {
@@ -332,7 +341,7 @@ TEST_F(WriterFixture, TemplatesReplaceStylesAndColumnBlocks) {
 
   EXPECT_EQ(Out("筆界点.MIF"),
             Sjis("Version 450\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n"
-                 "CoordSys Earth Projection  Bounds (-140000.0, -140000.0) (140000.0, 140000.0)\r\n"
+                 "CoordSys NonEarth Units \"m\" Bounds (-140000.0, -140000.0) (140000.0, 140000.0)\r\n"
                  "Columns 2\r\n  ID Integer\r\n  名前 Char(61)\r\nData\r\n\r\n"
                  "Point 0.001 0.002\r\n    \r\n"));
   std::string zten = Out("図根点.MIF");

@@ -62,10 +62,11 @@ const std::string kSquare =
 
 TEST(SimaReaderTest, RecordsIntoStores) {
   const std::vector<ReadCase> cases = {
-      {"empty file", "", "Z F P"},
+      {"records without points or parcels", "G00,01,x,\r\nZ00,座標ﾃﾞｰﾀ,\r\nA99,END\r\n", "Z F P"},
       {"axes swapped into map orientation",
        "A01,7,T.1,-100.25,200.5,12.0,\r\n", "Z T.1 200500 -100250 | F P"},
-      {"codes match only exactly", "a01,1,x,1,1\r\nA01 ,2,x,1,1\r\n A01,3,x,1,1\r\nA011,4,x,1,1\r\n", "Z F P"},
+      {"codes match only exactly",
+       "G00,01\r\na01,1,x,1,1\r\nA01 ,2,x,1,1\r\n A01,3,x,1,1\r\nA011,4,x,1,1\r\n", "Z F P"},
       {"number and name only: at (0, 0)", "A01,5,x\r\n", "Z x 0 0 | F P"},
       {"blank-padded fields, trailing comma, empty elevation",
        "A01,     1,T.1     ,  1078.144,  1000.739,,\r\n",
@@ -158,6 +159,42 @@ TEST(SimaReaderTest, ErrorsNameTheLineAndTextAndLeaveTheStoresAsTheyWere) {
       EXPECT_NE(e.message().find(c.message_part), std::string::npos) << c.name << ": " << e.what();
     }
     EXPECT_EQ(Dump(stores), before) << c.name;
+  }
+}
+
+TEST(SimaReaderTest, NamesBeyondThePoolLimitAreAnErrorNamingTheirLine) {
+  // Point 3 is a boundary point, 4 and 1 control points; the parcel's name
+  // comes with its first B01 (line 7).
+  const std::string text =
+      "G00,01\r\nA01,4,dddd,0,0\r\nA01,1,aaaa,0,0\r\nA01,3,cccc,0,10\r\n"
+      "A01,2,bbbb,10,0\r\nD00,1,pppp,1\r\nB01,3\r\nB01,2\r\nB01,3\r\nD99\r\n";
+  const struct {
+    const char* pool;
+    int32_t limit;
+    long line;
+  } cases[] = {
+      {"control points: point 4 after point 1", 4, 2},
+      {"boundary points: point 3 after point 2", 4, 4},
+      {"parcels", 3, 7},
+  };
+  for (const auto& c : cases) {
+    NullUi ui;
+    SurveyStores stores;
+    NamePool& pool = c.pool[0] == 'c' ? stores.zten.Pool()
+                     : c.pool[0] == 'b' ? stores.ften.Pool()
+                                        : stores.fude.Pool();
+    pool.SetLimit(c.limit);
+    try {
+      ReadSimaText(text, "t.sim", stores, ui);
+      ADD_FAILURE() << c.pool << ": no error";
+    } catch (const ConvError& e) {
+      EXPECT_EQ(e.path(), "t.sim") << c.pool;
+      EXPECT_EQ(e.line(), c.line) << c.pool << ": " << e.what();
+      EXPECT_NE(e.message().find("名前が多すぎます"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(stores.zten.ZTenCount() + stores.ften.FTenCount() + stores.fude.FudeCount(), 0)
+        << c.pool;
+    EXPECT_EQ(pool.Used(), 0) << c.pool;
   }
 }
 

@@ -57,6 +57,34 @@ TEST(NamePoolTest, NamesBeyondOneGrowthStepReadBackIntact) {
   for (const Ref& r : refs) EXPECT_EQ(pool.PoolGet(r.ofs, r.len), r.name);
 }
 
+TEST(NamePoolTest, ANameBeyondTheLimitIsRefusedNotWrapped) {
+  NamePool pool;
+  pool.SetLimit(300);
+  int32_t ofs = 0;
+  int16_t len = 0;
+  ASSERT_TRUE(pool.PoolAppend(std::string(255, 'a'), &ofs, &len));
+  EXPECT_FALSE(pool.PoolAppend(std::string(46, 'b'), &ofs, &len));
+  EXPECT_EQ(ofs, 1);  // left as it was
+  EXPECT_EQ(pool.Used(), 255);
+  ASSERT_TRUE(pool.PoolAppend(std::string(45, 'c'), &ofs, &len));  // exactly to the limit
+  EXPECT_EQ(ofs, 256);
+  EXPECT_EQ(pool.PoolGet(ofs, len), std::string(45, 'c'));
+  EXPECT_TRUE(pool.PoolAppend("", &ofs, &len));
+  EXPECT_FALSE(pool.PoolAppend("d", &ofs, &len));
+  EXPECT_EQ(NamePool().Limit(), kMaxPoolBytes);
+  EXPECT_EQ(kMaxPoolBytes, INT32_MAX - 1);
+
+  // The stores add no record whose name was refused.
+  SurveyStores stores;
+  stores.zten.Pool().SetLimit(4);
+  EXPECT_TRUE(stores.zten.AddZTen(TZTenRec{}, "abcd"));
+  EXPECT_FALSE(stores.zten.AddZTen(TZTenRec{}, "e"));
+  EXPECT_EQ(stores.zten.ZTenCount(), 1);
+  stores.fude.Pool().SetLimit(2);
+  EXPECT_FALSE(stores.fude.AddFude("abc"));
+  EXPECT_EQ(stores.fude.FudeCount(), 0);
+}
+
 TEST(ZTenStoreTest, WalksAllRecordsAcrossGrowthAndStaysPastTheEnd) {
   ZTenStore store;
   TZTenRec rec;

@@ -128,8 +128,40 @@ TEST(WindowLogicTest, ConvertSavesTheSettingsThenRunsAndReportsTheCounts) {
   EXPECT_NE(settings_seen.find(Sjis("筆界テーブル名=別名\r\n")), std::string::npos);
   EXPECT_TRUE(running_seen);
   EXPECT_FALSE(f.logic->Running());
-  EXPECT_EQ(f.view.log,
-            (Log{"running", "idle", "message: 変換終了 | 筆界点 4 点、図根点 1 点、筆 2 筆 → /out/"}));
+  EXPECT_EQ(f.view.log, (Log{"running", "idle",
+                             "message: 変換終了 | 筆界点 4 点、図根点 1 点、筆 2 筆 → /out/\n"
+                             "書き込んだファイル:\n"
+                             "  筆界点.MIF, 筆界点.MID\n"
+                             "  図根点.MIF, 図根点.MID\n"
+                             "  調査後.MIF, 調査後.MID [フォルダを開く]"}));
+}
+
+TEST(WindowLogicTest, TheCompletionMessageOpensTheOutputFolderWhenAsked) {
+  const struct {
+    const char* name;
+    int pressed;       // -1: OK
+    bool opens;        // what the system answers
+    Log after;         // what follows the message
+  } cases[] = {
+      {"OK", -1, true, {}},
+      {"フォルダを開く", 0, true, {"open: /out/"}},
+      {"no file manager", 0, false, {"open: /out/", "error: /out/: フォルダを開けません"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.Open();
+    f.during = [](const ConversionContext&) {
+      ConversionSummary s;
+      s.out_dir = "/out/";
+      return s;
+    };
+    f.view.message_answers = {c.pressed};
+    f.view.open_result = c.opens;
+    f.Convert();
+    ASSERT_GE(f.view.log.size(), 3u);
+    EXPECT_EQ(Log(f.view.log.begin() + 3, f.view.log.end()), c.after);
+  }
 }
 
 TEST(WindowLogicTest, FailuresAreErrorBoxesAndLeaveTheWindowReady) {
@@ -308,7 +340,8 @@ TEST(WindowLogicTest, EarlierRecordsAreIncludedOrDroppedOnlyAsAnswered) {
     };
     f.Convert("/in/a.sim");
     // The first conversion of the program run asks nothing.
-    EXPECT_EQ(f.view.log, (Log{"running", "idle", "message: 変換終了 | 筆界点 0 点、図根点 0 点、筆 0 筆 → "}));
+    ASSERT_EQ(f.view.log.size(), 3u);
+    EXPECT_EQ(f.view.log[2].rfind("message: 変換終了 | ", 0), 0u);
     f.view.log.clear();
     const std::string settings = ReadFileBytes(f.Ini());
     f.view.ask_answers = {c.answer};
@@ -325,6 +358,99 @@ TEST(WindowLogicTest, EarlierRecordsAreIncludedOrDroppedOnlyAsAnswered) {
       EXPECT_EQ(f.view.log.size(), 1u);
       EXPECT_EQ(ReadFileBytes(f.Ini()), settings);
     }
+  }
+}
+
+TEST(WindowLogicTest, TheChosenZoneIsKeptAndRestoredWhileTheListHoldsIt) {
+  const std::string list = "第IX系,8, 152, 7, 139.833333333333, 36\r\n"
+                           "第X系,8, 152, 7, 140.833333333333, 40\r\n";
+  Fixture f;
+  f.Open(list);
+  f.view.PickCoord(1);
+  f.logic->cCoordPicked(1);
+  // Kept at once, beside nothing else.
+  EXPECT_EQ(ReadFileBytes(f.Ini()),
+            Sjis("[変換後]\r\n座標系=第X系,8, 152, 7, 140.833333333333, 40\r\n"));
+
+  const struct {
+    const char* name;
+    std::string list;
+    int index;
+    std::string params;
+  } cases[] = {
+      {"still in the list", list, 1, "8, 152, 7, 140.833333333333, 40"},
+      {"moved in the list", "新,1\r\n" + list, 2, "8, 152, 7, 140.833333333333, 40"},
+      {"no longer in the list", "第IX系,8, 152, 7, 139.833333333333, 36\r\n", -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture g;
+    WriteFileBytes(g.Ini(), ReadFileBytes(f.Ini()));
+    g.Open(c.list);
+    EXPECT_EQ(g.view.coord_index, c.index);
+    EXPECT_EQ(g.logic->CoordSysParams(), c.params);
+    EXPECT_TRUE(g.view.log.empty());
+    // What 変換 saves: the restored entry, or nothing any more.
+    g.Convert();
+    EXPECT_NE(ReadFileBytes(g.Ini()).find(Sjis("\r\n座標系=" +
+                                               (c.index < 0 ? std::string() : "第X系,8, 152, 7, "
+                                                                              "140.833333333333, 40") +
+                                               "\r\n")),
+              std::string::npos)
+        << ReadFileBytes(g.Ini());
+  }
+}
+
+TEST(WindowLogicTest, TypingAfterAPickForgetsTheKeptZone) {
+  Fixture f;
+  f.Open("第IX系,8, 152, 7, 139.833333333333, 36\r\n");
+  f.view.PickCoord(0);
+  f.logic->cCoordPicked(0);
+  f.view.TypeCoord("第IX系,8, 152, 7, 139.833333333333, 35");
+  f.logic->cCoordChange();
+  f.Convert();
+  EXPECT_NE(ReadFileBytes(f.Ini()).find(Sjis("\r\n座標系=\r\n")), std::string::npos);
+  Fixture g;
+  WriteFileBytes(g.Ini(), ReadFileBytes(f.Ini()));
+  g.Open("第IX系,8, 152, 7, 139.833333333333, 36\r\n");
+  EXPECT_EQ(g.view.coord_index, -1);
+  EXPECT_EQ(g.logic->CoordSysParams(), "");
+}
+
+TEST(WindowLogicTest, DropsReplaceTheFieldWithTheLocalPath) {
+  const DroppedItem file{"/d/中島地区.SIM", false};
+  const DroppedItem csv{"/d/a.csv", false};
+  const DroppedItem folder{"/d/出力", true};
+  const struct {
+    const char* name;
+    DropTarget target;
+    std::vector<DroppedItem> items;
+    std::string in, out;  // the fields afterwards (before: "/old.sim", "/old/x.mif")
+  } cases[] = {
+      {"file on input", DropTarget::kInName, {file}, "/d/中島地区.SIM", "/old/x.mif"},
+      {"any file on input", DropTarget::kInName, {csv}, "/d/a.csv", "/old/x.mif"},
+      {"folder on input", DropTarget::kInName, {folder}, "/old.sim", "/old/x.mif"},
+      {"folder, then file on input", DropTarget::kInName, {folder, file}, "/d/中島地区.SIM",
+       "/old/x.mif"},
+      {"file on output", DropTarget::kOutName, {file}, "/old.sim", "/d/中島地区.SIM"},
+      {"folder on output", DropTarget::kOutName, {folder}, "/old.sim", "/d/出力/"},
+      {"folder with slash on output", DropTarget::kOutName, {{"/d/出力/", true}}, "/old.sim",
+       "/d/出力/"},
+      {"sim on background", DropTarget::kBackground, {csv, file}, "/d/中島地区.SIM", "/old/x.mif"},
+      {"other file on background", DropTarget::kBackground, {csv}, "/old.sim", "/old/x.mif"},
+      {"folder on background", DropTarget::kBackground, {folder}, "/old.sim", "/old/x.mif"},
+      {"nothing", DropTarget::kInName, {}, "/old.sim", "/old/x.mif"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.Open();
+    f.view.fields[Field::kInName] = "/old.sim";
+    f.view.fields[Field::kOutName] = "/old/x.mif";
+    f.logic->FilesDropped(c.target, c.items);
+    EXPECT_EQ(f.view.FieldText(Field::kInName), c.in);
+    EXPECT_EQ(f.view.FieldText(Field::kOutName), c.out);
+    EXPECT_TRUE(f.view.log.empty());
   }
 }
 

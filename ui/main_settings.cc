@@ -4,6 +4,7 @@
 
 #include "core/cp932.h"
 #include "core/errors.h"
+#include "mif/mif_writer.h"
 #include "ui/ini_file.h"
 
 namespace sima2mif {
@@ -15,21 +16,41 @@ struct KeyDef {
   const char* key;      // UTF-8
   std::string MainSettings::*field;
   const char* def;      // UTF-8
+  bool only_when_set;   // written only with a value or when in the file
 };
 
 constexpr KeyDef kKeys[] = {
-    {"変換前", "ファイル名", &MainSettings::in_name, ""},
-    {"変換後", "ファイル名", &MainSettings::out_name, ""},
-    {"変換後", "筆界テーブル名", &MainSettings::fude_name, "調査後"},
-    {"変換後", "筆界点テーブル名", &MainSettings::ften_name, "筆界点"},
-    {"変換後", "図根点テーブル名", &MainSettings::zten_name, "図根点"},
+    {"変換前", "ファイル名", &MainSettings::in_name, "", false},
+    {"変換後", "ファイル名", &MainSettings::out_name, "", false},
+    {"変換後", "筆界テーブル名", &MainSettings::fude_name, kDefaultParcelTable, false},
+    {"変換後", "筆界点テーブル名", &MainSettings::ften_name, kDefaultBoundaryTable, false},
+    {"変換後", "図根点テーブル名", &MainSettings::zten_name, kDefaultControlTable, false},
+    {"変換後", "座標系", &MainSettings::coord_entry, "", true},
 };
+constexpr const KeyDef& kCoordKey = kKeys[5];
 
 // The constants above are plain Japanese and always convert.
 std::string Sjis(const char* utf8) {
   std::string out;
   Utf8ToCp932(utf8, &out);
   return out;
+}
+
+void SetKey(std::string* text, const KeyDef& k, const std::string& value) {
+  if (k.only_when_set && value.empty()) {
+    // A value never holds a line end: "\n" means the key is absent.
+    if (IniGet(*text, Sjis(k.section), Sjis(k.key), "\n") == "\n") return;
+  }
+  IniSet(text, Sjis(k.section), Sjis(k.key), value);
+}
+
+std::string ReadForWriting(const std::string& path) {
+  std::string text;
+  int err = 0;
+  if (!IniReadFile(path, &text, &err)) {
+    throw ConvError(path, 0, "設定ファイルを読み込めません: " + SystemReason(err));
+  }
+  return text;
 }
 
 }  // namespace
@@ -51,14 +72,14 @@ bool ReadMainSettings(const std::string& path, MainSettings* settings, int* err)
 }
 
 void WriteMainSettings(const std::string& path, const MainSettings& settings) {
-  std::string text;
-  int err = 0;
-  if (!IniReadFile(path, &text, &err)) {
-    throw ConvError(path, 0, "設定ファイルを読み込めません: " + SystemReason(err));
-  }
-  for (const KeyDef& k : kKeys) {
-    IniSet(&text, Sjis(k.section), Sjis(k.key), settings.*k.field);
-  }
+  std::string text = ReadForWriting(path);
+  for (const KeyDef& k : kKeys) SetKey(&text, k, settings.*k.field);
+  IniWriteFile(path, text);
+}
+
+void WriteCoordChoice(const std::string& path, const std::string& coord_entry) {
+  std::string text = ReadForWriting(path);
+  SetKey(&text, kCoordKey, coord_entry);
   IniWriteFile(path, text);
 }
 

@@ -1,12 +1,17 @@
-// The main window's five fields as the settings file keeps them.
+// The main window's five fields as the settings file keeps them, and the
+// coordinate system last chosen.
 //
 //   [変換前]  ファイル名        input file path       default empty
 //   [変換後]  ファイル名        output file path      default empty
 //             筆界テーブル名    parcel table name     default 調査後
 //             筆界点テーブル名  boundary-point table  default 筆界点
 //             図根点テーブル名  control-point table   default 図根点
+//             座標系            the coordinate-system list entry last
+//                               chosen, whole           default empty
 //
-// Read and written in this order. No Qt here.
+// Read and written in this order. 座標系 is written only when it has a
+// value or is in the file already, so that a file of the five keys stays
+// as it was until a coordinate system is chosen. No Qt here.
 #ifndef SIMA2MIF_UI_MAIN_SETTINGS_H_
 #define SIMA2MIF_UI_MAIN_SETTINGS_H_
 
@@ -21,6 +26,7 @@ struct MainSettings {
   std::string fude_name;
   std::string ften_name;
   std::string zten_name;
+  std::string coord_entry;  // a whole line of the list file, or empty
 };
 
 // The defaults: empty paths, table names 調査後, 筆界点, 図根点.
@@ -36,6 +42,11 @@ bool ReadMainSettings(const std::string& path, MainSettings* settings, int* err)
 // naming `path` and the system's reason when the file cannot be read back
 // or written; the file is then unchanged.
 void WriteMainSettings(const std::string& path, const MainSettings& settings);
+
+// Writes only the 座標系 key (CP932 bytes without CR or LF), as
+// WriteMainSettings does, leaving the rest of the file as it was. Throws
+// ConvError like WriteMainSettings.
+void WriteCoordChoice(const std::string& path, const std::string& coord_entry);
 
 }  // namespace sima2mif
 

@@ -5,6 +5,11 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +32,18 @@ QStringList Q(const std::vector<std::string>& texts) {
   QStringList list;
   for (const std::string& t : texts) list << Q(t);
   return list;
+}
+
+// The local files and folders a drag carries; empty for anything else.
+std::vector<DroppedItem> LocalItems(const QMimeData* mime) {
+  std::vector<DroppedItem> items;
+  if (mime == nullptr || !mime->hasUrls()) return items;
+  for (const QUrl& url : mime->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QString path = url.toLocalFile();
+    items.push_back({path.toStdString(), QFileInfo(path).isDir()});
+  }
+  return items;
 }
 
 }  // namespace
@@ -55,6 +72,7 @@ void TsmainF::BuildControls() {
   SetTabOrder();
   AddFileDialogs();
   ConnectHandlers();
+  AcceptDropsAndEnter();
 }
 
 void TsmainF::SetUpForm() {
@@ -167,6 +185,55 @@ void TsmainF::ConnectHandlers() {
   connect(cCoord, qOverload<int>(&QComboBox::activated), this,
           [this](int index) { logic_.cCoordPicked(index); });
   connect(cCoord->lineEdit(), &QLineEdit::textEdited, this, [this] { logic_.cCoordChange(); });
+}
+
+void TsmainF::AcceptDropsAndEnter() {
+  setAcceptDrops(true);
+  const QList<QLineEdit*> edits = findChildren<QLineEdit*>();  // cCoord's too
+  for (QLineEdit* e : edits) e->installEventFilter(this);
+  for (QPushButton* b : {Button1, Button2, Button3, Button4}) b->installEventFilter(this);
+}
+
+void TsmainF::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalItems(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TsmainF::dropEvent(QDropEvent* event) {
+  logic_.FilesDropped(DropTarget::kBackground, LocalItems(event->mimeData()));
+  event->acceptProposedAction();
+}
+
+bool TsmainF::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (auto* button = qobject_cast<QPushButton*>(watched)) {
+    // Enter on a focused button presses it, as Space does.
+    if (type == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if ((key == Qt::Key_Return || key == Qt::Key_Enter) && button->isEnabled()) {
+        button->click();
+        return true;
+      }
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+  if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+    return QWidget::eventFilter(watched, event);
+  }
+  auto* drop = static_cast<QDropEvent*>(event);
+  const std::vector<DroppedItem> items = LocalItems(drop->mimeData());
+  if (items.empty()) {
+    // URLs that are no local files are refused; dragged text gets the
+    // box's own handling.
+    return drop->mimeData() != nullptr && drop->mimeData()->hasUrls();
+  }
+  drop->acceptProposedAction();
+  if (type == QEvent::Drop) {
+    const DropTarget target = watched == eInName    ? DropTarget::kInName
+                              : watched == eOutName ? DropTarget::kOutName
+                                                    : DropTarget::kBackground;
+    logic_.FilesDropped(target, items);
+  }
+  return true;
 }
 
 void TsmainF::closeEvent(QCloseEvent* event) {

@@ -62,6 +62,12 @@ class TsmainF : public QWidget, public WindowView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Drops on the background.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // Drops on the edit boxes (their own would insert the URL's text) and
+  // Enter on a focused button.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // BuildControls, step by step.
@@ -74,6 +80,7 @@ class TsmainF : public QWidget, public WindowView {
   void SetTabOrder();
   void AddFileDialogs();
   void ConnectHandlers();
+  void AcceptDropsAndEnter();
 
   QLineEdit* FieldEdit(Field field) const;
   QWidget* BoxParent();

@@ -75,6 +75,14 @@ bool HasFolderPart(const std::string& path) {
 #endif
 }
 
+// True for a name ending in .sim, in any case.
+bool IsSimaFileName(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return ext == ".sim";
+}
+
 }  // namespace
 
 ConversionSummary ConvertOne(const ConversionContext& ctx, const ConversionRequest& req) {
@@ -117,8 +125,27 @@ void WindowLogic::FormCreate() {
   shown.reserve(entries_.size());
   for (const std::string& entry : entries_) shown.push_back(Cp932ToUtf8Lossy(entry));
   view_.SetCoordEntries(shown);
-  view_.SelectCoordEntry(-1);
+  RestoreCoordChoice(s.coord_entry);
   if (!list_error.empty()) view_.ShowError(list_error);
+}
+
+void WindowLogic::RestoreCoordChoice(const std::string& entry) {
+  for (size_t i = 0; !entry.empty() && i < entries_.size(); ++i) {
+    if (entries_[i] != entry) continue;
+    const int index = static_cast<int>(i);
+    view_.SelectCoordEntry(index);
+    picked_entry_ = index;
+    cCoordChange();
+    return;
+  }
+  view_.SelectCoordEntry(-1);  // none chosen, or no longer in the list
+}
+
+std::string WindowLogic::ChosenEntry() const {
+  if (!chosen_entry_) return std::string();
+  const std::string& entry = entries_[static_cast<size_t>(*chosen_entry_)];
+  // The settings file cannot hold a line end in a value.
+  return entry.find_first_of("\r\n") == std::string::npos ? entry : std::string();
 }
 
 void WindowLogic::Button1Click() {
@@ -150,6 +177,31 @@ void WindowLogic::Button3Click() {
 
 void WindowLogic::Button4Click() { view_.CloseWindow(); }
 
+void WindowLogic::FilesDropped(DropTarget target, const std::vector<DroppedItem>& items) {
+  for (const DroppedItem& item : items) {
+    if (item.path.empty()) continue;
+    switch (target) {
+      case DropTarget::kInName:
+        if (item.is_folder) continue;
+        view_.SetFieldText(Field::kInName, item.path);
+        return;
+      case DropTarget::kOutName:
+        if (item.is_folder) {
+          const char last = item.path.back();
+          view_.SetFieldText(Field::kOutName,
+                             last == '/' || last == '\\' ? item.path : item.path + "/");
+        } else {
+          view_.SetFieldText(Field::kOutName, item.path);
+        }
+        return;
+      case DropTarget::kBackground:
+        if (item.is_folder || !IsSimaFileName(item.path)) continue;
+        view_.SetFieldText(Field::kInName, item.path);
+        return;
+    }
+  }
+}
+
 bool WindowLogic::CloseQuery() {
   if (!running_) return true;
   close_requested_ = true;  // Button3Click closes the window when the run returns
@@ -163,6 +215,7 @@ void WindowLogic::SaveMainSettings() {
   s.fude_name = FieldBytes(view_.FieldText(Field::kFudeName), "筆界テーブル名");
   s.ften_name = FieldBytes(view_.FieldText(Field::kFTenName), "筆界点テーブル名");
   s.zten_name = FieldBytes(view_.FieldText(Field::kZTenName), "図根点テーブル名");
+  s.coord_entry = ChosenEntry();
   WriteMainSettings(files_.settings_path, s);
 }
 
@@ -202,7 +255,19 @@ void WindowLogic::Convert() {
   if (earlier == Earlier::kDrop) stores_.Clear();
   const ConversionSummary summary = RunWhileBusy(req);
   // The window is ready again when the message shows.
-  ShowMessage("変換終了", SummaryText(summary));
+  ShowCompletion(summary, req);
+}
+
+void WindowLogic::ShowCompletion(const ConversionSummary& summary, const ConversionRequest& req) {
+  if (close_requested_) return;  // the program ends; nobody waits for it
+  std::string detail = SummaryText(summary) + "\n書き込んだファイル:";
+  for (const std::string* table : {&req.ften_table, &req.zten_table, &req.fude_table}) {
+    detail += "\n  " + *table + ".MIF, " + *table + ".MID";
+  }
+  const int pressed = view_.ShowMessage("変換終了", detail, {kOpenFolderButton});
+  if (pressed == 0 && !view_.OpenWithSystem(summary.out_dir)) {
+    view_.ShowError(ConvError(summary.out_dir, 0, "フォルダを開けません").what());
+  }
 }
 
 ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {
@@ -224,8 +289,20 @@ ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {
 }
 
 void WindowLogic::cCoordPicked(int index) {
-  if (index >= 0 && static_cast<size_t>(index) < entries_.size()) picked_entry_ = index;
+  if (index < 0 || static_cast<size_t>(index) >= entries_.size()) {
+    cCoordChange();
+    return;
+  }
+  picked_entry_ = index;
+  view_.SelectCoordEntry(index);  // shows the zone's name, the text's beginning
   cCoordChange();
+  // Kept at once, so that the next start shows it even without a
+  // conversion. A settings file that cannot be written is reported when
+  // 変換 saves the settings.
+  try {
+    WriteCoordChoice(files_.settings_path, ChosenEntry());
+  } catch (const ConvError&) {
+  }
 }
 
 void WindowLogic::cCoordChange() {
@@ -239,7 +316,12 @@ void WindowLogic::cCoordChange() {
     // replace a byte.
     coord_params_ = std::string(CoordSysParamsOf(entries_[static_cast<size_t>(*picked_entry_)]));
     coord_bad_.clear();
-  } else if (Utf8ToCp932(coord_text_, &coord_params_)) {
+    chosen_entry_ = picked_entry_;
+    picked_entry_.reset();
+    return;
+  }
+  chosen_entry_.reset();
+  if (Utf8ToCp932(coord_text_, &coord_params_)) {
     coord_bad_.clear();
   } else {
     coord_params_.clear();

@@ -45,6 +45,8 @@ ConversionSummary ConvertOne(const ConversionContext& ctx, const ConversionReque
 
 // The title of the input file dialog.
 inline constexpr const char* kOpenDialogTitle = "SIMA File";
+// The completion message's button that opens the output folder.
+inline constexpr const char* kOpenFolderButton = "フォルダを開く";
 
 // The window's behaviour. It is also the conversion's UiPort: messages and
 // progress go to the view, and ProcessEvents lets the view's events run
@@ -60,7 +62,8 @@ class WindowLogic : public UiPort {
 
   // Fills the fields from the settings file and cCoord from the list file,
   // reporting a file that cannot be read through an error box (the window
-  // still opens).
+  // still opens). The coordinate system chosen last is chosen again when
+  // the list still holds it.
   void FormCreate();
   // 参照 beside 入力ファイル: the open dialog, starting at the file last
   // confirmed in it; the confirmed path goes into eInName.
@@ -72,16 +75,26 @@ class WindowLogic : public UiPort {
   // 含めない: the stores are emptied before this file is read, キャンセル:
   // nothing happens). Then saves the settings, converts eInName into the
   // folder of eOutName with the table names 調査後, 筆界点, 図根点 and the
-  // chosen coordinate system, and shows 変換終了 with the counts. Every
-  // failure is an error box; nothing happens while a conversion runs.
+  // chosen coordinate system, and shows 変換終了 with the counts and the
+  // files written, offering フォルダを開く (the output folder in the
+  // system's file manager). Every failure is an error box; nothing happens
+  // while a conversion runs.
   void Button3Click();
   // 終了: asks the view to close the window.
   void Button4Click();
-  // The user picked entry `index` of cCoord's list.
+  // The user picked entry `index` of cCoord's list: its parameters become
+  // CoordSysParams, the text shows from its beginning, and the choice is
+  // kept in the settings file (key 座標系; a failure to write it shows
+  // only at the next 変換).
   void cCoordPicked(int index);
   // The user edited cCoord's text: the parameters become everything after
   // its first comma (the whole text without one).
   void cCoordChange();
+  // Files or folders were dropped on the window. On 入力ファイル the first
+  // file replaces the text; on 出力ファイル the first file, or a folder (as
+  // the folder's path ending in "/"); on the background the first .sim file
+  // goes to 入力ファイル. Anything else changes nothing.
+  void FilesDropped(DropTarget target, const std::vector<DroppedItem>& items);
   // The window is asked to close. True when it may close now; during a
   // conversion false, and the window is closed when the conversion ends
   // (its completion message is not shown then).
@@ -111,6 +124,13 @@ class WindowLogic : public UiPort {
   // The merge question, when the stores hold records.
   Earlier AskAboutEarlierRecords();
   void Convert();  // the Convert sequence, throwing what fails
+  // Selects the list entry `entry` (CP932 bytes) as if picked, when the
+  // list holds it; otherwise none.
+  void RestoreCoordChoice(const std::string& entry);
+  // The entry to keep in the settings file: the chosen one, or empty.
+  std::string ChosenEntry() const;
+  // 変換終了 with the counts, the files written and フォルダを開く.
+  void ShowCompletion(const ConversionSummary& summary, const ConversionRequest& req);
   // Runs the conversion with 変換 disabled and the progress bar shown.
   ConversionSummary RunWhileBusy(const ConversionRequest& req);
 
@@ -128,6 +148,7 @@ class WindowLogic : public UiPort {
   std::string coord_bad_;     // a character CP932 cannot hold, if any
   std::string coord_text_;    // the parameters as shown, for messages
   std::optional<int> picked_entry_;  // the entry just picked, if any
+  std::optional<int> chosen_entry_;  // the entry CoordSysParams comes from
 
   bool running_ = false;
   bool close_requested_ = false;

@@ -9,6 +9,7 @@
 #include "run/conversion.h"
 #include "ui/main_window.h"
 #include "ui/message_sink.h"
+#include "ui/qt_japanese.h"
 #include "ui/window_font.h"
 
 namespace sima2mif {
@@ -26,6 +27,7 @@ int RunWindow(int argc, char** argv) {
   InstallInterruptCleanup();
   QApplication app(argc, argv);
   app.setFont(WindowFont());  // message boxes and dialogs too
+  InstallQtJapanese(app);     // without the translations Qt's texts stay English
 
   // The stores live as long as the program.
   SurveyStores stores;

@@ -20,7 +20,10 @@
 //     the user edits cCoord's text: cCoordChange(). Changes the program
 //     makes itself (SelectCoordEntry, SetCoordEntries) call neither;
 //   - the window is asked to close (close box, Alt+F4, Button4): it closes
-//     only when CloseQuery() returns true.
+//     only when CloseQuery() returns true;
+//   - files or folders from the file manager are dropped: FilesDropped()
+//     with where they were dropped and their local paths (a drop of
+//     anything else is refused; the view inserts no text of its own).
 //
 // Texts and paths cross this interface as UTF-8. Every call comes from the
 // window's own thread; the modal ones return when the user has answered.
@@ -41,6 +44,19 @@ enum class Field { kInName, kOutName, kFudeName, kFTenName, kZTenName };
 enum class Option {
   kComputeArea,     // 「地積を計算する」
   kWriteElevation,  // 「標高を書き込む」
+};
+
+// Where files were dropped.
+enum class DropTarget {
+  kInName,      // the 入力ファイル box
+  kOutName,     // the 出力ファイル box
+  kBackground,  // anywhere else in the window
+};
+
+// One dropped item: a local path and whether it is a folder.
+struct DroppedItem {
+  std::string path;
+  bool is_folder = false;
 };
 
 enum class FileDialogKind {

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 #include "core/stores.h"
 #include "ui/main_window.h"
 #include "ui/message_sink.h"
+#include "ui/qt_japanese.h"
 
 using namespace sima2mif;
 
@@ -71,6 +74,17 @@ void TypeText(QWidget* edit, const QString& text) {
   QInputMethodEvent commit;
   commit.setCommitString(text);
   QApplication::sendEvent(edit, &commit);
+}
+
+// Drags `urls` onto `target` and drops them there, as a file manager does.
+void Drop(QWidget* target, const QList<QUrl>& urls) {
+  QMimeData mime;
+  mime.setUrls(urls);
+  const QPoint pos(5, 5);
+  QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
 }
 
 QByteArray Bytes(const std::string& s) {
@@ -128,6 +142,17 @@ class MainWindowTest : public QObject {
 
  private slots:
   void initTestCase() { qputenv("LC_ALL", "C.UTF-8"); }
+
+  // Qt's own texts in Japanese even under an English locale: the standard
+  // buttons, the file dialog and the edit boxes' context menu.
+  void qtsOwnTextsAreJapanese() {
+    QVERIFY2(InstallQtJapanese(*QCoreApplication::instance()),
+             "qtbase_ja.qm not found: install qt6-translations-l10n (scripts/setup.sh)");
+    QMessageBox box(QMessageBox::Question, "t", "q", QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("キャンセル"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "File &name:"), QString("ファイル名(&N):"));
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "&Paste"), QString("貼り付け(&P)"));
+  }
 
   void layoutMatchesTheDesign() {
     Fixture f;
@@ -342,6 +367,91 @@ class MainWindowTest : public QObject {
       QTest::keyClicks(c->lineEdit(), typed);
     }
     QCOMPARE(Bytes(f.w->CoordSysParams()), params);
+  }
+
+  void theZoneShowsFromItsBeginningAndIsRestoredAtTheNextStart() {
+    Fixture f;
+    WriteAll(f.Prj(), ReadAll(SIMA2MIF_SOURCE_DIR "/data/sima2mif.PRJ"));
+    f.Open();
+    f.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    f.Coord()->setFocus();
+    for (int i = 0; i < 9; ++i) QTest::keyClick(f.Coord(), Qt::Key_Down);  // 第IX系 JGD2011
+    const QString zone = f.Coord()->currentText();
+    QVERIFY(zone.startsWith("平面直角座標系 第IX系"));
+    QCOMPARE(f.Coord()->lineEdit()->cursorPosition(), 0);
+    const std::string params = f.w->CoordSysParams();
+    QVERIFY(!params.empty());
+
+    Fixture g;
+    WriteAll(g.Prj(), ReadAll(f.Prj()));
+    WriteAll(g.Ini(), ReadAll(f.Ini()));
+    g.Open();
+    QCOMPARE(g.Coord()->currentIndex(), 8);
+    QCOMPARE(g.Coord()->currentText(), zone);
+    QCOMPARE(g.Coord()->lineEdit()->cursorPosition(), 0);
+    QCOMPARE(g.w->CoordSysParams(), params);
+    QVERIFY(g.sink.errors.isEmpty());
+  }
+
+  void dropsReplaceTheFieldWithTheLocalPath_data() {
+    QTest::addColumn<QString>("target");  // a control's name; the window for the background
+    QTest::addColumn<QString>("dropped");  // under the temporary folder; "http:" a remote URL
+    QTest::addColumn<QString>("in");       // the fields afterwards, the folder as "DIR"
+    QTest::addColumn<QString>("out");
+    QTest::newRow("file on input") << "eInName" << "中島地区.SIM" << "DIR/中島地区.SIM" << "/old/x.mif";
+    QTest::newRow("folder on input") << "eInName" << "出力" << "/old.sim" << "/old/x.mif";
+    QTest::newRow("file on output") << "eOutName" << "中島地区.SIM" << "/old.sim" << "DIR/中島地区.SIM";
+    QTest::newRow("folder on output") << "eOutName" << "出力" << "/old.sim" << "DIR/出力/";
+    QTest::newRow("file on background") << "smainF" << "中島地区.SIM" << "DIR/中島地区.SIM" << "/old/x.mif";
+    QTest::newRow("folder on background") << "smainF" << "出力" << "/old.sim" << "/old/x.mif";
+    QTest::newRow("file on a table name") << "eFudeName" << "中島地区.SIM" << "DIR/中島地区.SIM"
+                                          << "/old/x.mif";
+    QTest::newRow("remote URL on input") << "eInName" << "http:" << "/old.sim" << "/old/x.mif";
+  }
+
+  void dropsReplaceTheFieldWithTheLocalPath() {
+    QFETCH(QString, target);
+    QFETCH(QString, dropped);
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    f.Open();
+    WriteAll(f.dir.filePath("中島地区.SIM"), "A00,\r\n");
+    QDir(f.dir.path()).mkdir("出力");
+    f.Edit("eInName")->setText("/old.sim");
+    f.Edit("eOutName")->setText("/old/x.mif");
+    f.Edit("eFudeName")->setText("調査後");
+    QWidget* w = target == "smainF" ? f.w.get() : f.Get<QWidget>(target.toLatin1().constData());
+    Drop(w, {dropped == "http:" ? QUrl("http://example.com/a.sim")
+                                : QUrl::fromLocalFile(f.dir.filePath(dropped))});
+    QCOMPARE(f.Edit("eInName")->text(), QString(in).replace("DIR", f.dir.path()));
+    QCOMPARE(f.Edit("eOutName")->text(), QString(out).replace("DIR", f.dir.path()));
+    QCOMPARE(f.Edit("eFudeName")->text(), QString("調査後"));
+  }
+
+  void enterOnAFocusedButtonPressesIt() {
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    f.Open();
+    f.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    f.Edit("eOutName")->setText("/out/");
+    auto* convert = f.Get<QPushButton>("Button3");
+    convert->setFocus();
+    QTest::keyClick(convert, Qt::Key_Return);
+    QCOMPARE(f.runs, 1);
+    QTest::keyClick(convert, Qt::Key_Enter);  // the keypad's
+    QCOMPARE(f.runs, 2);
+    // Enter in an edit box presses nothing.
+    f.Edit("eInName")->setFocus();
+    QTest::keyClick(f.Edit("eInName"), Qt::Key_Return);
+    QCOMPARE(f.runs, 2);
+    auto* close = f.Get<QPushButton>("Button4");
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_Return);
+    QVERIFY(!f.w->isVisible());
   }
 
   void programChangesOfTheCoordTextDoNotCount() {
@@ -570,6 +680,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.sink.errors, QStringList());
     QCOMPARE(f.sink.messages, QStringList{"変換終了"});
     QVERIFY2(f.sink.details[0].contains(f.dir.filePath("out")), qPrintable(f.sink.details[0]));
+    QVERIFY2(f.sink.details[0].contains("\n  調査後.MIF, 調査後.MID"), qPrintable(f.sink.details[0]));
+    QCOMPARE(f.sink.message_buttons, QList<QStringList>{QStringList{"フォルダを開く"}});
     for (const char* table : {"調査後", "筆界点", "図根点"}) {
       const QString mif = f.dir.filePath(QString("out/%1.MIF").arg(table));
       QVERIFY2(ReadAll(mif).contains(
