@@ -277,6 +277,16 @@ class InterruptBlock {
   unsigned char saved_[256];  // the system's signal mask
 };
 
+// -------------------------------------------------------- user settings
+
+// The folder that holds the user's own settings of programs, without a
+// separator at its end: on Windows %APPDATA% (the roaming application-data
+// folder, e.g. C:\Users\NAME\AppData\Roaming); on POSIX $XDG_CONFIG_HOME when
+// it is an absolute path, else $HOME/.config (the XDG rule). Empty when
+// the environment names none. The program keeps its settings file in
+// <this>/sima2mif/ when the executable's folder cannot be written.
+std::string UserConfigDir();
+
 // ----------------------------------------------------------- the console
 
 // True when the standard error stream is a terminal (for progress lines).

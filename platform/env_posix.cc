@@ -506,6 +506,20 @@ InterruptBlock::~InterruptBlock() {
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
+// -------------------------------------------------------- user settings
+
+std::string UserConfigDir() {
+  const char* xdg = ::getenv("XDG_CONFIG_HOME");
+  std::string dir;
+  if (xdg != nullptr && xdg[0] == '/') {
+    dir = xdg;
+  } else if (const char* home = ::getenv("HOME"); home != nullptr && home[0] == '/') {
+    dir = std::string(home) + "/.config";
+  }
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
 // ----------------------------------------------------------- the console
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }

@@ -719,6 +719,18 @@ InterruptBlock::InterruptBlock() : saved_{} { g_blocks.fetch_add(1); }
 
 InterruptBlock::~InterruptBlock() { g_blocks.fetch_sub(1); }
 
+// -------------------------------------------------------- user settings
+
+std::string UserConfigDir() {
+  std::string dir = Env::Default()->GetEnv("APPDATA");
+  // Only a full path: a drive and its root, or a network share.
+  bool full = (dir.size() >= 3 && dir[1] == ':' && IsPathSeparator(dir[2])) ||
+              (dir.size() >= 2 && IsPathSeparator(dir[0]) && IsPathSeparator(dir[1]));
+  if (!full) return std::string();
+  while (dir.size() > 3 && IsPathSeparator(dir.back())) dir.pop_back();
+  return dir;
+}
+
 // ----------------------------------------------------------- the console
 
 bool StderrIsTerminal() {
