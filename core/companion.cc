@@ -48,23 +48,16 @@ std::string FindCompanion(const std::string& exe_path, const std::string& ext, E
   return Exists(shared, env) ? shared : beside;
 }
 
-std::string SettingsPath(const std::string& exe_path, const char* xdg_config_home,
-                         const char* home) {
+std::string SettingsPath(const std::string& exe_path, const std::string& config_dir) {
   std::string beside = CompanionPath(exe_path, ".ini");
   if (Exists(beside) && Writable(beside)) return beside;
-  std::string config;
-  if (xdg_config_home != nullptr && xdg_config_home[0] == '/') {
-    config = xdg_config_home;
-  } else if (home != nullptr && home[0] == '/') {
-    config = std::string(home) + "/.config";
-  } else {
-    return beside;
-  }
+  if (config_dir.empty()) return beside;
   std::string dir = DirectoryPart(exe_path);
   if (dir.empty()) dir = ".";
   if (!IsDirectory(ShareDir(exe_path)) && Writable(dir)) return beside;
-  if (config.back() != '/') config += '/';
-  return config + "sima2mif/sima2mif.ini";
+  std::string config = config_dir;
+  if (!IsPathSeparator(config.back())) config += PreferredSeparator();
+  return config + "sima2mif" + PreferredSeparator() + "sima2mif.ini";
 }
 
 bool CreateParentDirectories(const std::string& path, int* err) {

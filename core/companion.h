@@ -37,13 +37,12 @@ std::string FindCompanion(const std::string& exe_path, const std::string& ext,
 //   written (a portable folder keeps working as before);
 // - else, for an installed program (ShareDir exists), or when the
 //   executable's folder cannot be written, the user's own file
-//   `<config>/sima2mif/sima2mif.ini`, where <config> is `xdg_config_home`
-//   when it is an absolute path, else `home` + "/.config" (the XDG rule);
-// - else beside the executable.
-// `xdg_config_home` and `home` are the environment's values or null. When
-// neither gives an absolute folder, the path beside the executable.
-std::string SettingsPath(const std::string& exe_path, const char* xdg_config_home,
-                         const char* home);
+//   `<config_dir>/sima2mif/sima2mif.ini`, where `config_dir` is the user's
+//   settings folder (UserConfigDir(): %APPDATA% on Windows, the XDG rule
+//   on POSIX);
+// - else beside the executable. An empty `config_dir` (the environment
+//   names none) also gives the path beside the executable.
+std::string SettingsPath(const std::string& exe_path, const std::string& config_dir);
 
 // Creates the directories leading to the file `path` (like mkdir -p of
 // its directory). Returns false with *err set to the system's error code

@@ -93,30 +93,25 @@ TEST_F(CompanionLayoutTest, CompanionBesideTheExecutableComesFirstThenTheShareFo
 TEST_F(CompanionLayoutTest, SettingsBesideAPortableProgramElseInTheUsersConfigFolder) {
   const std::string port = dir.File("port/sima2mif");
   const std::string inst = dir.File("usr/bin/sima2mif");
-  const std::string xdg = dir.File("xdg");
-  const std::string home = dir.File("home");
+  const std::string config = dir.File("config");
   const struct {
     const char* what;
     std::string exe;
-    const char* xdg;
-    const char* home;
+    std::string config_dir;
     std::string expected;
   } cases[] = {
-      {"portable", port, xdg.c_str(), home.c_str(), dir.File("port/sima2mif.ini")},
-      {"installed, XDG_CONFIG_HOME", inst, xdg.c_str(), home.c_str(),
-       xdg + "/sima2mif/sima2mif.ini"},
-      {"installed, ~/.config", inst, nullptr, home.c_str(),
-       home + "/.config/sima2mif/sima2mif.ini"},
-      {"installed, relative XDG_CONFIG_HOME ignored", inst, "rel", home.c_str(),
-       home + "/.config/sima2mif/sima2mif.ini"},
-      {"installed, no environment", inst, nullptr, nullptr, dir.File("usr/bin/sima2mif.ini")},
+      {"portable", port, config, dir.File("port/sima2mif.ini")},
+      {"installed", inst, config, config + "/sima2mif/sima2mif.ini"},
+      {"installed, config folder with its separator", inst, config + "/",
+       config + "/sima2mif/sima2mif.ini"},
+      {"installed, no user settings folder", inst, "", dir.File("usr/bin/sima2mif.ini")},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SettingsPath(c.exe, c.xdg, c.home), c.expected) << c.what;
+    EXPECT_EQ(SettingsPath(c.exe, c.config_dir), c.expected) << c.what;
   }
   // A settings file that a user keeps beside an installed program stays in use.
   Put("usr/bin/sima2mif.ini");
-  EXPECT_EQ(SettingsPath(inst, xdg.c_str(), home.c_str()), dir.File("usr/bin/sima2mif.ini"));
+  EXPECT_EQ(SettingsPath(inst, config), dir.File("usr/bin/sima2mif.ini"));
 }
 
 TEST_F(CompanionLayoutTest, SettingsLeaveAFolderThatCannotBeWritten) {
@@ -125,7 +120,7 @@ TEST_F(CompanionLayoutTest, SettingsLeaveAFolderThatCannotBeWritten) {
   Put("port/sima2mif.ini");
   fs::permissions(dir.File("port/sima2mif.ini"), fs::perms::owner_read);
   fs::permissions(dir.File("port"), fs::perms::owner_read | fs::perms::owner_exec);
-  std::string got = SettingsPath(exe, dir.File("xdg").c_str(), nullptr);
+  std::string got = SettingsPath(exe, dir.File("xdg"));
   fs::permissions(dir.File("port"), fs::perms::owner_all);
   EXPECT_EQ(got, dir.File("xdg") + "/sima2mif/sima2mif.ini");
 }

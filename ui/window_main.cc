@@ -35,10 +35,7 @@ int RunWindow(int argc, char** argv, const std::string& input_file) {
   SurveyStores stores;
   Env* env = Env::Default();
   const std::string exe = env->ExecutablePath();
-  const std::string xdg = env->GetEnv("XDG_CONFIG_HOME");
-  const std::string home = env->GetEnv("HOME");
-  const std::string settings = SettingsPath(exe, xdg.empty() ? nullptr : xdg.c_str(),
-                                            home.empty() ? nullptr : home.c_str());
+  const std::string settings = SettingsPath(exe, UserConfigDir());
   if (settings != CompanionPath(exe, ".ini")) {
     // The user's config folder may not exist yet; when it cannot be made,
     // writing the settings fails later with a message naming the file.
