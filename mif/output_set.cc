@@ -88,7 +88,10 @@ bool ParseJournal(std::string_view text, std::vector<OutputSet::Entry>* entries)
         if (IsPathSeparator(c)) return false;
       }
     }
+    // A final name is no name of the set's own machinery (the lock, a
+    // temporary) and no folder.
     if (!StartsWith(e.temp, OutputSet::kTempPrefix) || e.final_name.empty() ||
+        e.final_name == "." || e.final_name == ".." || StartsWith(e.final_name, ".sima2mif") ||
         (e.existed && !StartsWith(e.backup, OutputSet::kTempPrefix))) {
       return false;
     }

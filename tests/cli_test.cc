@@ -293,6 +293,17 @@ TEST_F(CliTest, ProgressOnlyWhenAskedAndNotQuiet) {
   EXPECT_EQ(err.str().find("読み込み中"), std::string::npos);
 }
 
+TEST_F(CliTest, RepairsOfAnInterruptedRunAreToldEvenWhenQuiet) {
+  WriteFileBytes(dir.File("out/.sima2mif-Ab12Cd"), "left by a killed run");
+  WriteFileBytes(dir.File("out/.sima2mif-Ab12Cd.bak"), "its backup");
+  EXPECT_EQ(Run({"-q", "-o", dir.File("out"), dir.File("small.sim")}), 0) << err.str();
+  EXPECT_EQ(err.str(), "sima2mif: " + dir.File("out/") +
+                           ": 前回中断された書き込みの一時ファイルを削除しました (2 ファイル)\n");
+  EXPECT_FALSE(fs::exists(dir.File("out/.sima2mif-Ab12Cd")));
+  EXPECT_FALSE(fs::exists(dir.File("out/.sima2mif-Ab12Cd.bak")));
+  EXPECT_EQ(SnapshotDir(dir.File("out")).size(), 6u);
+}
+
 TEST_F(CliTest, DefaultOutputIsTheCurrentDirectory) {
   const fs::path before = fs::current_path();
   fs::current_path(dir.File("out"));
