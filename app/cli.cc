@@ -12,6 +12,7 @@
 #include "core/plane_zones.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
+#include "mif/mif_writer.h"
 #include "platform/env.h"
 #include "run/conversion.h"
 
@@ -29,9 +30,9 @@ struct Options {
   std::optional<std::string> datum;           // as given
   std::optional<std::string> epsg;            // as given
   bool list_coordsys = false;
-  std::string fude_table = "調査後";
-  std::string ften_table = "筆界点";
-  std::string zten_table = "図根点";
+  std::string fude_table = kDefaultParcelTable;
+  std::string ften_table = kDefaultBoundaryTable;
+  std::string zten_table = kDefaultControlTable;
   bool quiet = false;
   bool help = false;
   bool version = false;

@@ -96,12 +96,12 @@ void FudeLabelPos(const SurveyStores& stores, int32_t p, int32_t* label_x,
   // -3 to 0 has its centre at -2, not -1.
   *label_x = static_cast<int32_t>(f.MinX + (int64_t{f.MaxX} - f.MinX) / 2);
   *label_y = static_cast<int32_t>(f.MinY + (int64_t{f.MaxY} - f.MinY) / 2);
-  *found = false;
+  if (found != nullptr) *found = false;
   if (f.VtxCount < 2) return;
   int32_t x;
   if (ScanSpan(stores.fude_vtx, f.FirstVtx, f.FirstVtx + f.VtxCount - 1, *label_y, &x)) {
     *label_x = x;
-    *found = true;
+    if (found != nullptr) *found = true;
   }
 }
 

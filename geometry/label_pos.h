@@ -22,10 +22,10 @@ int32_t RoundHalfAway(long double v);
 bool ScanSpan(const FudeVtxStore& vtxs, int32_t first, int32_t last, int32_t ys,
               int32_t* x);
 
-// The label point of parcel p (1..FudeCount). *found tells whether an
-// inside span was found; without one the label is the box centre.
+// The label point of parcel p (1..FudeCount). *found (when given) tells
+// whether an inside span was found; without one the label is the box centre.
 void FudeLabelPos(const SurveyStores& stores, int32_t p, int32_t* label_x,
-                  int32_t* label_y, bool* found);
+                  int32_t* label_y, bool* found = nullptr);
 
 }  // namespace sima2mif
 

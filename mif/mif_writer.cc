@@ -123,7 +123,12 @@ std::string ToCp932(const char* utf8) {
 // The built-in column blocks, UTF-8 here and written in CP932. The
 // boundary-point block declares exactly its twelve columns, and its rows
 // carry twelve values: a count above the column lines that follow makes
-// readers such as GDAL refuse the whole table.
+// readers such as GDAL refuse the whole table. Deliberate quirks, kept
+// byte for byte: " 測量方式" has a single leading blank where the other
+// column lines have two, and every boundary-point row ends in the same
+// 20-character tail ,0.000,0,0,0,"",0,0, whose last value (the Date
+// column) is empty: with ID, name, X and Y, the twelve values of
+// "Columns 12".
 constexpr const char* kFTenColumns =
     "Columns 12\r\n"
     "  ID Integer\r\n"
@@ -184,7 +189,8 @@ struct Writer {
   // The projection parameters follow "Earth Projection" as they are;
   // without any, the table is a local plane in metres ("NonEarth"), which
   // MapInfo and GDAL accept where an empty projection is refused. The
-  // bounds cover a plane rectangular zone (about 140 km around its origin).
+  // bounds cover a plane rectangular zone (about 140 km around its origin):
+  // always written, whatever the projection, never derived from the data.
   void PutCoordSysLine(OutFile& mif) {
     const std::string params = (*coordsys_params)();
     if (params.empty()) {
@@ -221,6 +227,9 @@ void PutPointObject(OutFile& mif, int32_t x, int32_t y, std::string_view symbol_
 }
 
 void WriteFTenTable(Writer& w, FTenStore& store, OutFile& mif, OutFile& mid) {
+  // Deliberately "Version 450" here and "Version 300" for the other two
+  // tables: the tables MapInfo users already hold look like this, and the
+  // output stays byte-identical to them. Do not "fix" it.
   mif.Put("Version 450\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n");
   w.PutCoordSysLine(mif);
   w.PutColumnBlock(mif, w.templates->ften_columns, kFTenColumns);
@@ -245,6 +254,8 @@ void WriteFTenTable(Writer& w, FTenStore& store, OutFile& mif, OutFile& mid) {
 }
 
 void WriteZTenTable(Writer& w, ZTenStore& store, OutFile& mif, OutFile& mid) {
+  // The leading blank before Charset is deliberate (readers skip it; the
+  // tables users hold have it).
   mif.Put("Version 300\r\n Charset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n");
   w.PutCoordSysLine(mif);
   w.PutColumnBlock(mif, w.templates->zten_columns, kZTenColumns);
@@ -285,18 +296,15 @@ void WriteFudeTable(Writer& w, FudeStore& store, const FudeVtxStore& vtxs,
   const int32_t vtx_total = vtxs.Count();
   for (int32_t i = 1; i <= count; ++i) {
     const TFudeRec& r = recs.At(i);
-    const int32_t n = r.VtxCount > 0 ? r.VtxCount : 0;
-    if (n > 0 && (r.FirstVtx < 1 || r.FirstVtx > vtx_total - n + 1)) {
+    const int32_t n = r.VtxCount;  // only AddFudeVtx counts up, from 0
+    if (n < 0 || (n > 0 && (r.FirstVtx < 1 || r.FirstVtx > vtx_total - n + 1))) {
       throw ConvError("", 0, "内部エラー: 筆 " + std::to_string(i) +
                                  " の頂点が頂点ストアの範囲外です");
     }
     char* p = mif.Reserve(64);
     p = PutBytes(p, "Region  1\r\n");
     char digits[12];
-    char* d_end = r.VtxCount < 0
-                      ? PutUInt(digits + 1, 0u - static_cast<uint32_t>(r.VtxCount))
-                      : PutUInt(digits, static_cast<uint32_t>(r.VtxCount));
-    if (r.VtxCount < 0) digits[0] = '-';
+    char* d_end = PutUInt(digits, static_cast<uint32_t>(n));
     for (std::ptrdiff_t pad = 4 - (d_end - digits); pad > 0; --pad) *p++ = ' ';
     p = PutBytes(p, std::string_view(digits, static_cast<size_t>(d_end - digits)));
     mif.Advance(PutCrLf(p));

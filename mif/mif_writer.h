@@ -15,6 +15,11 @@ namespace sima2mif {
 
 class OutputSet;
 
+// The tables' names unless the user gives others (file-name stems).
+constexpr const char* kDefaultParcelTable = "調査後";
+constexpr const char* kDefaultBoundaryTable = "筆界点";
+constexpr const char* kDefaultControlTable = "図根点";
+
 // The six file names of the three tables, in the order they are written:
 // boundary points, control points, parcels, each .MIF then .MID.
 std::vector<std::string> MifFileNames(const std::string& fude_table,

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build, the same core and
-# tests under AddressSanitizer + UndefinedBehaviorSanitizer, and a short run
-# of every fuzz target.
+# Sets up, builds and runs every test: the normal build, the Windows build
+# under Wine, the same core and tests under AddressSanitizer +
+# UndefinedBehaviorSanitizer, and a short run of every fuzz target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
+
+# Windows build, its tests under Wine (a prefix inside build-win/).
+"$root/scripts/build-win.sh"
+ctest --test-dir "$root/build-win" --output-on-failure -j"$(nproc)"
 
 # Sanitizer build: no window (Qt is not instrumented), every core test.
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

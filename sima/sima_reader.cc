@@ -32,7 +32,7 @@ class SimaPntTable {
         y_(std::make_unique_for_overwrite<int32_t[]>(kMaxPointNumber + 1)),
         name_ofs_(std::make_unique_for_overwrite<uint32_t[]>(kMaxPointNumber + 1)),
         name_len_(std::make_unique_for_overwrite<uint8_t[]>(kMaxPointNumber + 1)),
-        line_(std::make_unique_for_overwrite<long[]>(kMaxPointNumber + 1)) {
+        line_(std::make_unique_for_overwrite<uint32_t[]>(kMaxPointNumber + 1)) {
     if (!state_) throw std::bad_alloc();
   }
 
@@ -48,7 +48,7 @@ class SimaPntTable {
   int32_t X(int32_t n) const { return x_[n]; }
   int32_t Y(int32_t n) const { return y_[n]; }
   // The line of the A01 that defined point n.
-  long Line(int32_t n) const { return line_[n]; }
+  long Line(int32_t n) const { return static_cast<long>(line_[n]); }
   std::string_view Name(int32_t n) const {
     return std::string_view(names_.data() + name_ofs_[n], name_len_[n]);
   }
@@ -65,7 +65,9 @@ class SimaPntTable {
   // A01 at `line`: defines (or redefines) point n; `name` is cut already.
   void Define(int32_t n, int32_t x, int32_t y, std::string_view name, long line) {
     state_[n] = kControlPoint;
-    line_[n] = line;
+    // 32 bits as the other per-point arrays; a line beyond is shown as
+    // the last that fits (a file of four billion lines is no survey).
+    line_[n] = static_cast<uint32_t>(std::min<long>(line, UINT32_MAX));
     Touch(n);
     x_[n] = x;
     y_[n] = y;
@@ -90,11 +92,21 @@ class SimaPntTable {
   std::unique_ptr<int32_t[]> y_;
   std::unique_ptr<uint32_t[]> name_ofs_;
   std::unique_ptr<uint8_t[]> name_len_;
-  std::unique_ptr<long[]> line_;
+  std::unique_ptr<uint32_t[]> line_;
   std::string names_;  // every name of the file, one after another
   int32_t lowest_ = kMaxPointNumber + 1;
   int32_t highest_ = 0;
 };
+
+// The block type of a D00 line that makes a parcel of its B01 lines; other
+// blocks only mark their points as boundary points.
+constexpr int32_t kParcelBlockType = 1;
+
+// "(1～999999)": the point numbers a SIMA file can use, for messages.
+const std::string& PointNumberRange() {
+  static const std::string range = "(1～" + std::to_string(kMaxPointNumber) + ")";
+  return range;
+}
 
 // A SIMA record code: an upper-case letter and two digits (G00, A01, D99,
 // F00, Z00 ...), the whole first field.
@@ -150,11 +162,11 @@ class Reader {
     int32_t n;
     if (!TakeInt(rest, &field, &n)) {
       Fail("点番号 " + QuoteField(std::string(field)) +
-           (ParseInt(field, &n) == IntParse::kOutOfRange ? " は範囲外です (1～999999)"
-                                                         : " は整数ではありません"));
+           (ParseInt(field, &n) == IntParse::kOutOfRange ? " は範囲外です " + PointNumberRange()
+                                                         : std::string(" は整数ではありません")));
     }
     if (n < 1 || n > kMaxPointNumber) {
-      Fail("点番号 " + std::to_string(n) + " は範囲外です (1～999999)");
+      Fail("点番号 " + std::to_string(n) + " は範囲外です " + PointNumberRange());
     }
     return n;
   }
@@ -231,7 +243,7 @@ class Reader {
     }
     TFudeVtxRec v{points_.X(n), points_.Y(n)};
     points_.SetState(n, kBoundaryPoint);
-    if (block_type_ != 1) return;
+    if (block_type_ != kParcelBlockType) return;
     if (b01_count_ == 1) {
       if (!stores_.fude.AddFude(block_name_, &block_parcel_)) FailNamesFull(source_.LineNumber());
       block_first_ = v;
@@ -253,7 +265,7 @@ class Reader {
   }
 
   void D99() {
-    if (block_type_ == 1 && b01_count_ >= 1) {
+    if (block_type_ == kParcelBlockType && b01_count_ >= 1) {
       stores_.fude_vtx.AddFudeVtx(block_parcel_, block_first_);
     }
   }
@@ -283,8 +295,7 @@ class Reader {
     TFudeRec rec;
     int32_t index;
     while (stores_.fude.NextFude(&rec, &index)) {
-      bool found;
-      FudeLabelPos(stores_, index, &rec.LabelX, &rec.LabelY, &found);
+      FudeLabelPos(stores_, index, &rec.LabelX, &rec.LabelY);
       stores_.fude.PutFude(index, rec);
     }
   }

@@ -33,8 +33,14 @@ TEST(CompanionPathTest, ReplacesOrAppendsTheExtension) {
 TEST(ExecutablePathTest, NamesThisRunningProgram) {
   std::string exe = Env::Default()->ExecutablePath();
   ASSERT_FALSE(exe.empty());
+#ifdef _WIN32
+  // A full path with a drive, naming this test program.
+  EXPECT_EQ(exe.substr(1, 2), ":\\") << exe;
+  EXPECT_EQ(exe.substr(exe.size() - 19), "\\sima2mif_tests.exe") << exe;
+#else
   EXPECT_EQ(exe.front(), '/');
   EXPECT_TRUE(std::filesystem::equivalent(exe, "/proc/self/exe"));
+#endif
 }
 
 }  // namespace

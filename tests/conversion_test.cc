@@ -94,9 +94,9 @@ TEST_F(ConversionTest, InputThatCannotBeOpenedIsAnErrorAndWritesNothing) {
     std::string path;
     int err;
   } cases[] = {
-      {dir.File("missing.sim"), ENOENT},
-      {dir.File("out"), EISDIR},
-      {"", ENOENT},
+      {dir.File("missing.sim"), CodeOf(ErrorKind::kNotFound)},
+      {dir.File("out"), CodeOf(ErrorKind::kIsDirectory)},
+      {"", CodeOf(ErrorKind::kNotFound)},
   };
   for (const auto& c : cases) {
     try {

@@ -156,7 +156,11 @@ TEST(FieldsTest, FullStopWhateverTheLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";
   // scripts/setup.sh generates this locale; its decimal separator is a comma.
+#ifdef _WIN32
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "German_Germany.1252"), nullptr);
+#else
   ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+#endif
   double v;
   EXPECT_TRUE(StrToReal("1234567890123456789012.5", &v));  // the fallback path
   EXPECT_EQ(v, 1234567890123456789012.5);

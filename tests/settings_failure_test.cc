@@ -40,6 +40,9 @@ TEST(SettingsFailureTest, DiskFullLeavesTheOldFileAsItWas) {
   // In a writable folder the file is replaced by a renamed new one; in a
   // read-only folder a writable file is rewritten in place, and a failure
   // there must put the old bytes back.
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file-size limit to stand in for a full disk";
+#endif
   for (bool read_only_folder : {false, true}) {
     const std::string label = read_only_folder ? "read-only folder" : "writable folder";
     TempDir dir;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "platform/env.h"
 #include "tests/test_util.h"
 
 namespace sima2mif {
@@ -219,7 +220,12 @@ TEST(SimaReaderTest, FileIsReadWithYieldsAndOpenFailuresReturnFalse) {
   TempDir dir;
   RecordingUi ui;
   SurveyStores stores;
+#ifdef _WIN32
+  // Paths are UTF-8 there: a name of CP932 bytes is no path.
+  const std::string path = dir.File("地番.sim");
+#else
   const std::string path = dir.File(Sjis("地番") + ".sim");
+#endif
   WriteFileBytes(path, kSquare + "D00,1," + Sjis("848-1") + ",1,\r\nB01,1\r\nB01,2\r\nB01,3\r\nD99\r\n");
   ASSERT_TRUE(ReadSima(path, stores, ui));
   EXPECT_EQ(ui.yields, 9 + 1);  // one per line and one at the end
@@ -228,9 +234,9 @@ TEST(SimaReaderTest, FileIsReadWithYieldsAndOpenFailuresReturnFalse) {
   const std::string before = Dump(stores);
   int err = 0;
   EXPECT_FALSE(ReadSima(dir.File("missing.sim"), stores, ui, &err));
-  EXPECT_EQ(err, ENOENT);
+  EXPECT_EQ(KindOf(err), ErrorKind::kNotFound);
   EXPECT_FALSE(ReadSima(dir.path(), stores, ui, &err));
-  EXPECT_EQ(err, EISDIR);
+  EXPECT_EQ(KindOf(err), ErrorKind::kIsDirectory);
   EXPECT_FALSE(ReadSima("", stores, ui, &err));
   EXPECT_EQ(Dump(stores), before);
 }

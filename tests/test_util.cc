@@ -17,6 +17,26 @@
 
 namespace sima2mif {
 
+namespace {
+
+// A path of the program (UTF-8 on Windows, bytes on POSIX) for the
+// standard library, and back: on Windows a narrow std::filesystem string
+// would be in the ANSI code page.
+std::filesystem::path FsPath(const std::string& path) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+#else
+  return std::filesystem::path(path);
+#endif
+}
+
+std::string PathText(const std::filesystem::path& path) {
+  std::u8string s = path.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+}  // namespace
+
 std::string Sjis(const std::string& utf8) {
   std::string out;
   if (!Utf8ToCp932(utf8, &out)) {
@@ -52,12 +72,12 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   // Undo any permission changes a test made so that removal succeeds.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+  for (auto it = std::filesystem::recursive_directory_iterator(FsPath(path_), ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
   }
-  std::filesystem::remove_all(path_, ec);
+  std::filesystem::remove_all(FsPath(path_), ec);
 }
 
 std::string TempDir::File(const std::string& name) const { return path_ + "/" + name; }
@@ -94,22 +114,22 @@ const char* const kDefaultTableFiles[6] = {"筆界点.MIF", "筆界点.MID", "�
 
 std::map<std::string, std::string> SnapshotDir(const std::string& dir) {
   std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    files[e.path().filename().string()] =
-        e.is_regular_file() ? ReadFileBytes(e.path().string()) : "<not a file>";
+  for (const auto& e : std::filesystem::directory_iterator(FsPath(dir))) {
+    files[PathText(e.path().filename())] =
+        e.is_regular_file() ? ReadFileBytes(PathText(e.path())) : "<not a file>";
   }
   return files;
 }
 
 std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FsPath(path), std::ios::binary);
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) ADD_FAILURE() << "cannot write " << path;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "platform/env.h"
 #include "tests/test_util.h"
 
 namespace sima2mif {
@@ -121,12 +122,12 @@ TEST(TextLinesTest, OpenFailuresReportTheSystemReason) {
   LineReader r;
   int err = 0;
   EXPECT_FALSE(r.Open(dir.File("missing.sim"), &err));
-  EXPECT_EQ(err, ENOENT);
+  EXPECT_EQ(KindOf(err), ErrorKind::kNotFound);
   EXPECT_FALSE(r.Open(dir.path(), &err));
-  EXPECT_EQ(err, EISDIR);
+  EXPECT_EQ(KindOf(err), ErrorKind::kIsDirectory);
   EXPECT_FALSE(r.Open("", &err));
-  EXPECT_EQ(err, ENOENT);
-  EXPECT_NE(SystemReason(ENOENT).find("見つかりません"), std::string::npos);
+  EXPECT_EQ(KindOf(err), ErrorKind::kNotFound);
+  EXPECT_NE(SystemReason(err).find("見つかりません"), std::string::npos);
 }
 
 }  // namespace

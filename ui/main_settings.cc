@@ -4,6 +4,7 @@
 
 #include "core/cp932.h"
 #include "core/errors.h"
+#include "mif/mif_writer.h"
 #include "ui/ini_file.h"
 
 namespace sima2mif {
@@ -21,9 +22,9 @@ struct KeyDef {
 constexpr KeyDef kKeys[] = {
     {"変換前", "ファイル名", &MainSettings::in_name, "", false},
     {"変換後", "ファイル名", &MainSettings::out_name, "", false},
-    {"変換後", "筆界テーブル名", &MainSettings::fude_name, "調査後", false},
-    {"変換後", "筆界点テーブル名", &MainSettings::ften_name, "筆界点", false},
-    {"変換後", "図根点テーブル名", &MainSettings::zten_name, "図根点", false},
+    {"変換後", "筆界テーブル名", &MainSettings::fude_name, kDefaultParcelTable, false},
+    {"変換後", "筆界点テーブル名", &MainSettings::ften_name, kDefaultBoundaryTable, false},
+    {"変換後", "図根点テーブル名", &MainSettings::zten_name, kDefaultControlTable, false},
     {"変換後", "座標系", &MainSettings::coord_entry, "", true},
 };
 constexpr const KeyDef& kCoordKey = kKeys[5];

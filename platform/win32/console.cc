@@ -17,8 +17,9 @@ std::vector<std::string> CommandLineArguments() {
   return args;
 }
 
-ConsoleBuf::ConsoleBuf(unsigned long std_handle)
-    : handle_(::GetStdHandle(std_handle)), console_(false) {
+ConsoleBuf::ConsoleBuf(StdStream stream)
+    : handle_(::GetStdHandle(stream == StdStream::kError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE)),
+      console_(false) {
   DWORD mode;
   if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle_, &mode)) {
     console_ = true;

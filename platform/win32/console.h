@@ -14,14 +14,15 @@ namespace sima2mif::win32 {
 // hold every file name) and split by the rules of the C runtime.
 std::vector<std::string> CommandLineArguments();
 
-// A stream buffer over a standard handle (STD_OUTPUT_HANDLE or
-// STD_ERROR_HANDLE) that takes UTF-8. On a console it writes UTF-16 through
+enum class StdStream { kOutput, kError };
+
+// A stream buffer over the standard output or error that takes UTF-8. On a console it writes UTF-16 through
 // WriteConsoleW, since UTF-8 bytes written to a console come out garbled;
 // redirected to a file or a pipe it writes the UTF-8 bytes unchanged. Text
 // is passed on at every flush, a character never split.
 class ConsoleBuf : public std::streambuf {
  public:
-  explicit ConsoleBuf(unsigned long std_handle);
+  explicit ConsoleBuf(StdStream stream);
   ~ConsoleBuf() override;
   ConsoleBuf(const ConsoleBuf&) = delete;
   ConsoleBuf& operator=(const ConsoleBuf&) = delete;
