@@ -301,7 +301,7 @@ TEST_F(CliTest, RepairsOfAnInterruptedRunAreToldEvenWhenQuiet) {
                            ": 前回中断された書き込みの一時ファイルを削除しました (2 ファイル)\n");
   EXPECT_FALSE(fs::exists(dir.File("out/.sima2mif-Ab12Cd")));
   EXPECT_FALSE(fs::exists(dir.File("out/.sima2mif-Ab12Cd.bak")));
-  EXPECT_EQ(SnapshotDir(dir.File("out")).size(), 6u);
+  EXPECT_EQ(SnapshotDir(dir.File("out")).size(), 8u);  // six tables, the report, the map
 }
 
 TEST_F(CliTest, DefaultOutputIsTheCurrentDirectory) {
