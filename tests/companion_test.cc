@@ -115,7 +115,11 @@ TEST_F(CompanionLayoutTest, SettingsBesideAPortableProgramElseInTheUsersConfigFo
 }
 
 TEST_F(CompanionLayoutTest, SettingsLeaveAFolderThatCannotBeWritten) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder that cannot be written is made with POSIX permission bits";
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder: not testable as root";
+#endif
   const std::string exe = dir.File("port/sima2mif");
   Put("port/sima2mif.ini");
   fs::permissions(dir.File("port/sima2mif.ini"), fs::perms::owner_read);
