@@ -65,6 +65,7 @@ bool CreateParentDirectories(const std::string& path, int* err) {
   for (size_t pos = 1; pos < end; ++pos) {
     if (!IsPathSeparator(path[pos]) || IsPathSeparator(path[pos - 1])) continue;
     std::string dir = path.substr(0, pos);
+    if (IsDirectory(dir)) continue;  // also a drive such as "C:"
     int code = Env::Default()->MakeDir(dir);
     if (code != 0 && KindOf(code) != ErrorKind::kExists) {
       *err = code;

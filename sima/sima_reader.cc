@@ -70,7 +70,7 @@ class SimaPntTable {
     state_[n] = kControlPoint;
     // 32 bits as the other per-point arrays; a line beyond is shown as
     // the last that fits (a file of four billion lines is no survey).
-    line_[n] = static_cast<uint32_t>(std::min<long>(line, UINT32_MAX));
+    line_[n] = static_cast<uint64_t>(line) > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(line);
     Touch(n);
     x_[n] = x;
     y_[n] = y;

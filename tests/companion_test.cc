@@ -65,11 +65,19 @@ class CompanionLayoutTest : public ::testing::Test {
   TempDir dir;
 };
 
+// `rel` with the system's preferred separator, as the program composes it.
+std::string Native(std::string rel) {
+  for (char& c : rel) {
+    if (c == '/') c = PreferredSeparator();
+  }
+  return rel;
+}
+
 TEST_F(CompanionLayoutTest, CompanionBesideTheExecutableComesFirstThenTheShareFolder) {
   const std::string port = dir.File("port/sima2mif");
   const std::string inst = dir.File("usr/bin/sima2mif");
   const std::string inst_exe = dir.File("usr/bin/sima2mif.exe");
-  EXPECT_EQ(ShareDir(inst), dir.File("usr/bin/../share/sima2mif/"));
+  EXPECT_EQ(ShareDir(inst), dir.File("usr/bin/") + Native("../share/sima2mif/"));
 
   // Nothing anywhere: the path beside, where a missing file stays missing.
   EXPECT_EQ(FindCompanion(port, ".PRJ"), dir.File("port/sima2mif.PRJ"));
@@ -77,9 +85,9 @@ TEST_F(CompanionLayoutTest, CompanionBesideTheExecutableComesFirstThenTheShareFo
 
   Put("usr/share/sima2mif/sima2mif.PRJ");
   Put("usr/share/sima2mif/sima2mif.Ft1");
-  EXPECT_EQ(FindCompanion(inst, ".PRJ"), dir.File("usr/bin/../share/sima2mif/sima2mif.PRJ"));
+  EXPECT_EQ(FindCompanion(inst, ".PRJ"), dir.File("usr/bin/") + Native("../share/sima2mif/sima2mif.PRJ"));
   EXPECT_EQ(FindCompanion(inst_exe, ".Ft1"),
-            dir.File("usr/bin/../share/sima2mif/sima2mif.Ft1"));
+            dir.File("usr/bin/") + Native("../share/sima2mif/sima2mif.Ft1"));
   EXPECT_EQ(FindCompanion(inst, ".Ft2"), dir.File("usr/bin/sima2mif.Ft2"));
   // The portable folder has no share folder of its own.
   EXPECT_EQ(FindCompanion(port, ".PRJ"), dir.File("port/sima2mif.PRJ"));
@@ -101,9 +109,9 @@ TEST_F(CompanionLayoutTest, SettingsBesideAPortableProgramElseInTheUsersConfigFo
     std::string expected;
   } cases[] = {
       {"portable", port, config, dir.File("port/sima2mif.ini")},
-      {"installed", inst, config, config + "/sima2mif/sima2mif.ini"},
+      {"installed", inst, config, config + Native("/sima2mif/sima2mif.ini")},
       {"installed, config folder with its separator", inst, config + "/",
-       config + "/sima2mif/sima2mif.ini"},
+       config + "/" + Native("sima2mif/sima2mif.ini")},
       {"installed, no user settings folder", inst, "", dir.File("usr/bin/sima2mif.ini")},
   };
   for (const auto& c : cases) {
@@ -140,7 +148,11 @@ TEST_F(CompanionLayoutTest, CreateParentDirectoriesMakesTheWholeChain) {
   Put("file");
   err = 0;
   EXPECT_FALSE(CreateParentDirectories(dir.File("file/sub/x.ini"), &err));
+#ifdef _WIN32
+  EXPECT_NE(err, 0);  // Windows says the path is not found
+#else
   EXPECT_EQ(err, ENOTDIR);
+#endif
 }
 
 }  // namespace
