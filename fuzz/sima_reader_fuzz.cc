@@ -71,7 +71,10 @@ Outcome ReadOnce(std::string_view text, ReadFn read, bool write) {
     out.line = e.line();
     out.message = e.message();
     CheckMessageText(e.message());
-    Require(e.line() >= 1 && e.line() <= static_cast<long>(SplitLines(text).size()),
+    // A file without any record is refused as a whole (line 0); every
+    // other error names a line of the file.
+    const bool no_record = e.line() == 0 && e.message().rfind("SIMA ファイルではありません", 0) == 0;
+    Require(no_record || (e.line() >= 1 && e.line() <= static_cast<long>(SplitLines(text).size())),
             "error line " + std::to_string(e.line()) + " is not a line of the file");
     Require(DumpStores(stores) == before, "a failed read changed the stores");
   }
