@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -555,7 +554,9 @@ TEST(WindowLogicTest, ConvertOneWritesWhatTheBoxesAskFor) {
         << message;
     EXPECT_NE(ReadFileBytes(f.dir.File("点検結果.csv")).find(Sjis("b.sim\",12,7,\"1-1\",")),
               std::string::npos);
-    EXPECT_EQ(std::filesystem::exists(f.dir.File("筆面積.csv")), c.area);
+    // (Listed rather than asked for by name: std::filesystem takes a narrow
+    // name in the ANSI code page on Windows, not as UTF-8.)
+    EXPECT_EQ(SnapshotDir(f.dir.path()).count("筆面積.csv"), c.area ? 1u : 0u);
     const std::string parcels = ReadFileBytes(f.dir.File("調査後.MID"));
     EXPECT_EQ(parcels.find(",50.00,") != std::string::npos, c.area) << parcels;
     const std::string points = ReadFileBytes(f.dir.File("筆界点.MID"));
@@ -567,6 +568,14 @@ TEST(WindowLogicTest, DropsReplaceTheFieldWithTheLocalPath) {
   const DroppedItem file{"/d/中島地区.SIM", false};
   const DroppedItem csv{"/d/a.csv", false};
   const DroppedItem folder{"/d/出力", true};
+  // A folder gets the system's separator; a backslash is one only on
+  // Windows (elsewhere it is a character of the name).
+#ifdef _WIN32
+  const bool windows = true;
+#else
+  const bool windows = false;
+#endif
+  const std::string sep = windows ? "\\" : "/";
   const struct {
     const char* name;
     DropTarget target;
@@ -579,9 +588,11 @@ TEST(WindowLogicTest, DropsReplaceTheFieldWithTheLocalPath) {
       {"folder, then file on input", DropTarget::kInName, {folder, file}, "/d/中島地区.SIM",
        "/old/x.mif"},
       {"file on output", DropTarget::kOutName, {file}, "/old.sim", "/d/中島地区.SIM"},
-      {"folder on output", DropTarget::kOutName, {folder}, "/old.sim", "/d/出力/"},
+      {"folder on output", DropTarget::kOutName, {folder}, "/old.sim", "/d/出力" + sep},
       {"folder with slash on output", DropTarget::kOutName, {{"/d/出力/", true}}, "/old.sim",
        "/d/出力/"},
+      {"folder with backslash on output", DropTarget::kOutName, {{"C:\\出力\\", true}},
+       "/old.sim", windows ? "C:\\出力\\" : "C:\\出力\\/"},
       {"sim on background", DropTarget::kBackground, {csv, file}, "/d/中島地区.SIM", "/old/x.mif"},
       {"other file on background", DropTarget::kBackground, {csv}, "/old.sim", "/old/x.mif"},
       {"folder on background", DropTarget::kBackground, {folder}, "/old.sim", "/old/x.mif"},
