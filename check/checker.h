@@ -47,8 +47,8 @@ class Checker : public SimaObserver {
   void OnVertex(int64_t line, int32_t number, int32_t parcel, int32_t vertex,
                 bool in_block) override;
   void OnBlockEnd(int64_t line, int32_t parcel, bool in_block) override;
-  void OnFinalPoint(int32_t number, int32_t x, int32_t y, bool boundary,
-                    int32_t store_index) override;
+  void OnFinalPoint(int32_t number, int32_t x, int32_t y, bool boundary, int32_t store_index,
+                    int64_t line) override;
   void OnBegin(uint64_t file_bytes) override;
   void OnSubstituted(int64_t line, std::string_view name) override;
   void OnEnd(int64_t lines) override;
