@@ -97,11 +97,6 @@ struct Box {
   int64_t x0, y0, x1, y1;
 };
 
-bool SegmentMeetsBox(const P& a, const P& b, const Box& box) {
-  return std::max(a.x, b.x) >= box.x0 && std::min(a.x, b.x) <= box.x1 &&
-         std::max(a.y, b.y) >= box.y0 && std::min(a.y, b.y) <= box.y1;
-}
-
 bool InBox(const P& p, const Box& box) {
   return p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1;
 }
@@ -614,8 +609,7 @@ void Checker::CheckParcels() {
   };
 
   // The parcels that are areas, for the overlap test, and the corners of
-  // each (0 for the others) times two, plus one when its label point lies
-  // strictly inside it.
+  // each (0 for the others).
   std::vector<uint32_t> live;
   std::vector<uint32_t> shape(count, 0);
   sources_.reserve(sources_.size() + count);
@@ -669,8 +663,7 @@ void Checker::CheckParcels() {
       f.y2 = v[ring.Next(ei)].Y;
       Add(kSelfCrossing, std::move(f));
     }
-    const P label{2 * int64_t{r.LabelX}, 2 * int64_t{r.LabelY}};
-    shape[i] = static_cast<uint32_t>(2 * n) | (StrictlyInside(ring, label) ? 1u : 0u);
+    shape[i] = static_cast<uint32_t>(n);
     live.push_back(static_cast<uint32_t>(i));
   }
   // A live parcel's outline, and its box: the parcel's own, which holds
@@ -678,7 +671,7 @@ void Checker::CheckParcels() {
   // overlap test look at more edges, never changes its answer).
   const auto ring_of = [&](uint32_t i) {
     const TFudeRec& r = stores_.fude.Get(first + static_cast<int32_t>(i));
-    return Ring{&stores_.fude_vtx.Get(r.FirstVtx), shape[i] >> 1};
+    return Ring{&stores_.fude_vtx.Get(r.FirstVtx), shape[i]};
   };
   const auto box_of = [&](uint32_t i) {
     const TFudeRec& r = stores_.fude.Get(first + static_cast<int32_t>(i));
@@ -690,19 +683,37 @@ void Checker::CheckParcels() {
   };
 
   // Two parcels with the same name.
-  std::vector<uint32_t> by_name(count);
-  for (size_t i = 0; i < count; ++i) by_name[i] = static_cast<uint32_t>(i);
-  std::stable_sort(by_name.begin(), by_name.end(),
-                   [&](uint32_t a, uint32_t b) { return name_of(a) < name_of(b); });
+  // Sorted by (name, index), the names' first eight bytes (big-endian,
+  // padded with zeros) held beside the index, so that most comparisons
+  // need not look the names up.
+  struct Named {
+    uint64_t prefix;
+    uint32_t index;
+  };
+  std::vector<Named> by_name(count);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view name = name_of(i);
+    uint64_t prefix = 0;
+    for (size_t k = 0; k < 8; ++k) {
+      prefix = prefix << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
+    }
+    by_name[i] = {prefix, static_cast<uint32_t>(i)};
+  }
+  std::sort(by_name.begin(), by_name.end(), [&](const Named& a, const Named& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const int c = name_of(a.index).compare(name_of(b.index));
+    return c != 0 ? c < 0 : a.index < b.index;
+  });
   for (size_t k = 1, head = 0; k < by_name.size(); ++k) {
-    if (name_of(by_name[k]) != name_of(by_name[head])) {
+    if (by_name[k].prefix != by_name[head].prefix ||
+        name_of(by_name[k].index) != name_of(by_name[head].index)) {
       head = k;
       continue;
     }
-    const size_t i = by_name[k];
+    const size_t i = by_name[k].index;
     Finding f = parcel_finding(i);
     f.line = d00(i);
-    f.line2 = d00(by_name[head]);
+    f.line2 = d00(by_name[head].index);
     f.message = "同じ地番の区画が " + Line(f.line2) + " にもあります";
     Add(kSameName, std::move(f));
   }
@@ -754,13 +765,18 @@ void Checker::CheckParcels() {
   std::vector<Seg> ea, eb;
   const auto overlap = [&](uint32_t ia, uint32_t ib, const Box& in) {
     const Ring ra = ring_of(ia), rb = ring_of(ib);
+    // In the stores' units (the common box is of doubled even numbers).
+    const int32_t bx0 = static_cast<int32_t>(in.x0 / 2), bx1 = static_cast<int32_t>(in.x1 / 2);
+    const int32_t by0 = static_cast<int32_t>(in.y0 / 2), by1 = static_cast<int32_t>(in.y1 / 2);
     const auto edges_in = [&](const Ring& r, std::vector<Seg>* out) {
       out->clear();
-      P p = r.At(0);
       for (size_t k = 0; k < r.n; ++k) {
-        const P q = r.At(r.Next(k));
-        if (SegmentMeetsBox(p, q, in)) out->push_back({p, q});
-        p = q;
+        const TFudeVtxRec& a = r.v[k];
+        const TFudeVtxRec& b = r.v[r.Next(k)];
+        if (std::max(a.X, b.X) >= bx0 && std::min(a.X, b.X) <= bx1 && std::max(a.Y, b.Y) >= by0 &&
+            std::min(a.Y, b.Y) <= by1) {
+          out->push_back({r.At(k), r.At(r.Next(k))});
+        }
       }
     };
     edges_in(ra, &ea);
@@ -804,20 +820,27 @@ void Checker::CheckParcels() {
       return false;
     };
     if (some_inside(ea, eb, rb) || some_inside(eb, ea, ra)) return true;
-    // Equal outlines: an inside point of one is inside the other.
+    // Equal outlines: an inside point of one (its label point, when that
+    // is inside it) is inside the other.
     const P la = label_of(ia), lb = label_of(ib);
-    return ((shape[ia] & 1) && InBox(la, in) && StrictlyInside(rb, la)) ||
-           ((shape[ib] & 1) && InBox(lb, in) && StrictlyInside(ra, lb));
+    return (InBox(la, in) && StrictlyInside(rb, la) && StrictlyInside(ra, la)) ||
+           (InBox(lb, in) && StrictlyInside(ra, lb) && StrictlyInside(rb, lb));
   };
+  std::vector<Box> cell_boxes;  // of the parcels of one cell
   for (int64_t c = 0; c < nx * ny; ++c) {
     const uint32_t s = start[static_cast<size_t>(c)], e = start[static_cast<size_t>(c) + 1];
+    if (e - s < 2) continue;
+    cell_boxes.clear();
+    for (uint32_t u = s; u < e; ++u) cell_boxes.push_back(box_of(live[members[u]]));
     for (uint32_t u = s; u < e; ++u) {
+      const Box& bu = cell_boxes[u - s];
       for (uint32_t w = u + 1; w < e; ++w) {
-        const uint32_t a = live[std::min(members[u], members[w])];
-        const uint32_t b = live[std::max(members[u], members[w])];
-        const Box ba = box_of(a), bb = box_of(b);
-        const Box in{std::max(ba.x0, bb.x0), std::max(ba.y0, bb.y0), std::min(ba.x1, bb.x1),
-                     std::min(ba.y1, bb.y1)};
+        // members ascend within a cell: u's parcel comes first.
+        const uint32_t a = live[members[u]];
+        const uint32_t b = live[members[w]];
+        const Box& bw = cell_boxes[w - s];
+        const Box in{std::max(bu.x0, bw.x0), std::max(bu.y0, bw.y0), std::min(bu.x1, bw.x1),
+                     std::min(bu.y1, bw.y1)};
         if (in.x0 >= in.x1 || in.y0 >= in.y1) continue;  // no common area
         if (cy(in.y0) * nx + cx(in.x0) != c) continue;  // looked at in another cell
         if (!overlap(a, b, in)) continue;
