@@ -469,12 +469,18 @@ void Checker::CheckPoints() {
   // points, and the few that share a hash by chance) are sorted by (x, y,
   // number). Were the hash ever to make every point a candidate, the sort
   // keeps the whole O(n log n). (A sort of all points, or buckets of them,
-  // costs more: random access to arrays of megabytes.)
+  // costs more: random access to arrays of megabytes.) The map is made of
+  // blocks of 512 slots (128 bytes), one block for each square of about
+  // 33 m, so that points of nearby numbers, which lie near each other,
+  // mostly meet blocks in the cache.
   int bits = 16;
   while (bits < 40 && (size_t{1} << bits) < 8 * points) ++bits;
   const auto hash = [bits](const XY& p) {
     const uint64_t key = (uint64_t{static_cast<uint32_t>(p.x)} << 32) | static_cast<uint32_t>(p.y);
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - bits));
+    const uint64_t cell =
+        (uint64_t{static_cast<uint32_t>(p.x) >> 15} << 32) | (static_cast<uint32_t>(p.y) >> 15);
+    const size_t block = static_cast<size_t>((cell * 0x9E3779B97F4A7C15u) >> (64 - (bits - 9)));
+    return block << 9 | static_cast<size_t>((key * 0xD6E8FEB86659FD93u) >> 55);
   };
   std::vector<uint64_t> slots((size_t{1} << bits) / 32, 0);
 
