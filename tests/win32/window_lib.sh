@@ -25,6 +25,14 @@
 
 xw_fail() {
   echo "FAIL: $*" >&2
+  if [ -n "${DISPLAY:-}" ]; then
+    echo "windows on the screen:" >&2
+    xwininfo -root -children 2>/dev/null | grep '^ *0x.*"' >&2 || true
+  fi
+  if [ -s "${XW_TMP:-}/program.log" ]; then
+    echo "the program's output:" >&2
+    tail -n 20 "$XW_TMP/program.log" >&2
+  fi
   exit 1
 }
 
