@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs and packs them:
 #   dist/sima2mif-<version>-win64.zip
-#     sima2mif/sima2mif.exe   the program (without arguments the window is
-#                             meant to open; see README)
+#     sima2mif/sima2mif.exe   the window (double-clicked in Explorer; a
+#                             file dropped on it opens in 入力ファイル)
 #     sima2mif/sima2mif.com   the command line (cmd.exe and PowerShell run
 #                             it for "sima2mif ...")
 #     sima2mif/sima2mif.PRJ   the coordinate-system list

@@ -4,7 +4,9 @@
 #     lower layer (platform < core < geometry < sima, mif < check < map
 #     < run < ui < app; sima and mif are one layer and do not include each
 #     other);
-#   - no file outside platform/ includes an operating-system header.
+#   - no file outside platform/ includes an operating-system header, except
+#     the native Windows window (ui/win32/), for which the system's window
+#     headers are its toolkit.
 # Usage: layering_test.sh SOURCE_DIR. Prints each offending line as
 # file:line: reason and exits 1 when there is one.
 set -u
@@ -18,6 +20,8 @@ declare -A rank=(
 # Headers of the system itself: every call to the system goes through
 # platform/env.h.
 os_headers='^(unistd\.h|fcntl\.h|sys/.*|iconv\.h|signal\.h|csignal|dirent\.h|windows\.h|winbase\.h|io\.h|direct\.h|pthread\.h|dlfcn\.h|termios\.h|poll\.h|spawn\.h|langinfo\.h|pwd\.h|shlobj\.h)$'
+# What ui/win32/ may include of them: user32, comctl32, comdlg32, shell32.
+win32_toolkit='^(windows\.h|commctrl\.h|commdlg\.h|shellapi\.h|objbase\.h)$'
 
 bad=0
 complain() {
@@ -37,6 +41,9 @@ for folder in "${!rank[@]}"; do
       kind=${BASH_REMATCH[1]}
       header=${BASH_REMATCH[2]}
       if [ "$kind" = '<' ]; then
+        if [[ $file == ui/win32/* ]] && [[ $header =~ $win32_toolkit ]]; then
+          continue
+        fi
         if [ "$folder" != platform ] && [[ $header =~ $os_headers ]]; then
           complain "$file:$lineno: system header <$header> outside platform/"
         fi

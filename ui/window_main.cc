@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "core/companion.h"
 #include "core/stores.h"
 #include "platform/env.h"
+#include "ui/program_files.h"
 #include "run/conversion.h"
 #include "ui/main_window.h"
 #include "ui/message_sink.h"
@@ -33,18 +33,8 @@ int RunWindow(int argc, char** argv, const std::string& input_file) {
 
   // The stores live as long as the program.
   SurveyStores stores;
-  Env* env = Env::Default();
-  const std::string exe = env->ExecutablePath();
-  const std::string settings = SettingsPath(exe, UserConfigDir());
-  if (settings != CompanionPath(exe, ".ini")) {
-    // The user's config folder may not exist yet; when it cannot be made,
-    // writing the settings fails later with a message naming the file.
-    int err = 0;
-    CreateParentDirectories(settings, &err);
-  }
   BoxMessageSink boxes;
-  TsmainF smainF(stores, WindowFiles{exe, settings, FindCompanion(exe, ".PRJ")}, &ConvertOne,
-                 &boxes);
+  TsmainF smainF(stores, ProgramWindowFiles(), &ConvertOne, &boxes);
   if (!input_file.empty()) {
     // Made absolute, so that the settings file keeps a path that means the
     // same from anywhere.

@@ -137,7 +137,7 @@ xw_shot() {
     cmp -s "$cur" "$prev" && break
     mv "$cur" "$prev"
   done
-  convert "ppm:$cur" "$1"
+  convert "ppm:$prev" "$1"
 }
 
 xw_stop() {

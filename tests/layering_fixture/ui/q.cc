@@ -1,0 +1,2 @@
+#include "run/c.h"
+#include <windows.h>

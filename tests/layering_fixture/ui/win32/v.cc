@@ -1,0 +1,4 @@
+#include <windows.h>
+#include <commctrl.h>
+#include <unistd.h>
+#include "app/cli.h"

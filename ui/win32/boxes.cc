@@ -1,0 +1,98 @@
+#include "ui/win32/boxes.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include "platform/win32/utf16.h"
+
+namespace sima2mif::win32 {
+
+namespace {
+
+// Ids of the task dialogs' own buttons: past the system's IDOK..IDCONTINUE.
+constexpr int kFirstButtonId = 1000;
+
+// A task dialog with `labels` as its own buttons (ids kFirstButtonId + i)
+// and `common` system buttons. Returns the id pressed, IDCANCEL for Escape
+// and the close box, or nothing when no task dialog could be shown.
+std::optional<int> RunTaskDialog(HWND owner, PCWSTR icon, const std::wstring& main,
+                                 const std::wstring& content,
+                                 const std::vector<std::string>& labels,
+                                 TASKDIALOG_COMMON_BUTTON_FLAGS common, int default_id) {
+  std::vector<std::wstring> texts;
+  texts.reserve(labels.size());
+  for (const std::string& l : labels) texts.push_back(Widen(l));
+  std::vector<TASKDIALOG_BUTTON> buttons;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    buttons.push_back({kFirstButtonId + static_cast<int>(i), texts[i].c_str()});
+  }
+  TASKDIALOGCONFIG config = {};
+  config.cbSize = sizeof config;
+  config.hwndParent = owner;
+  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+  config.dwCommonButtons = common;
+  config.pszWindowTitle = kBoxTitle;
+  config.pszMainIcon = icon;
+  config.pszMainInstruction = main.empty() ? nullptr : main.c_str();
+  config.pszContent = content.empty() ? nullptr : content.c_str();
+  config.cButtons = static_cast<UINT>(buttons.size());
+  config.pButtons = buttons.empty() ? nullptr : buttons.data();
+  config.nDefaultButton = default_id;
+  int pressed = 0;
+  if (FAILED(::TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return std::nullopt;
+  return pressed;
+}
+
+}  // namespace
+
+int MessageTaskBox(HWND owner, const std::string& text, const std::string& detail,
+                   const std::vector<std::string>& extra) {
+  const std::optional<int> pressed = RunTaskDialog(
+      owner, TD_INFORMATION_ICON, Widen(text), Widen(detail), extra, TDCBF_OK_BUTTON, IDOK);
+  if (!pressed) {
+    // Without comctl32 6 the plain box: its OK is the only answer.
+    const std::wstring all = Widen(detail.empty() ? text : text + "\n\n" + detail);
+    ::MessageBoxW(owner, all.c_str(), kBoxTitle, MB_OK | MB_ICONINFORMATION);
+    return -1;
+  }
+  const int index = *pressed - kFirstButtonId;
+  return index >= 0 && static_cast<size_t>(index) < extra.size() ? index : -1;
+}
+
+int QuestionTaskBox(HWND owner, const std::string& text, const std::vector<std::string>& buttons) {
+  const int last = static_cast<int>(buttons.size()) - 1;
+  if (buttons.empty()) return -1;
+  // The question is the box's content: a task dialog's main line is for a
+  // heading.
+  const std::optional<int> pressed = RunTaskDialog(owner, nullptr, std::wstring(), Widen(text),
+                                                   buttons, 0, kFirstButtonId);
+  if (!pressed) return last;  // no box could be shown: the cautious answer
+  const int index = *pressed - kFirstButtonId;
+  return index >= 0 && index <= last ? index : last;  // Escape, the close box
+}
+
+void ErrorBox(HWND owner, const std::string& text) {
+  ::MessageBoxW(owner, Widen(text).c_str(), kBoxTitle, MB_OK | MB_ICONERROR);
+}
+
+std::optional<std::string> FileDialog(HWND owner, FileDialogKind kind, const std::string& title,
+                                      const std::string& initial) {
+  // Room for a long path (the dialogs take up to 32767 characters).
+  std::wstring buffer(32768, L'\0');
+  const std::wstring start = Widen(initial);
+  if (start.size() < buffer.size()) start.copy(buffer.data(), start.size());
+  const std::wstring caption = Widen(title);
+  OPENFILENAMEW ofn = {};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFile = buffer.data();
+  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+  ofn.lpstrTitle = caption.empty() ? nullptr : caption.c_str();
+  ofn.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+  const BOOL ok = kind == FileDialogKind::kOpen ? ::GetOpenFileNameW(&ofn)
+                                                : ::GetSaveFileNameW(&ofn);
+  if (!ok) return std::nullopt;
+  return Narrow(buffer.c_str());
+}
+
+}  // namespace sima2mif::win32
