@@ -1,15 +1,19 @@
-// Arbitrary bytes as the settings file, and arbitrary field texts written
-// into it the way Convert saves the window's five fields. Reading must give
-// each key's value or its default; after the write, reading back must give
-// exactly the texts written, a second write of the same texts must change
-// nothing but blanks at line ends, and every line of the old file must
-// still be there in order but for at most the five key lines whose values
-// were replaced; at most two section lines and five key lines may be new.
+// Arbitrary bytes as the settings file, and arbitrary field texts and check
+// boxes written into it the way Convert saves the window's five fields and
+// two boxes. Reading must give each key's value or its default (a box:
+// checked when its value begins with a number other than 0); after the
+// write, reading back must give exactly what was written, a second write
+// of the same must change nothing but blanks at line ends, and every line
+// of the old file must still be there in order but for at most the key
+// lines whose values were replaced (five fields, 座標系 emptied when
+// present, two boxes); at most two section lines and seven key lines may
+// be new, and a box's key only when that box is checked.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -74,7 +78,18 @@ std::string Sjis(const char* utf8) {
 
 bool Same(const MainSettings& a, const MainSettings& b) {
   return a.in_name == b.in_name && a.out_name == b.out_name && a.fude_name == b.fude_name &&
-         a.ften_name == b.ften_name && a.zten_name == b.zten_name;
+         a.ften_name == b.ften_name && a.zten_name == b.zten_name &&
+         a.compute_area == b.compute_area && a.write_elevation == b.write_elevation;
+}
+
+// A box as the file holds it: the value begins with a number other than 0.
+bool BoxValue(const std::string& text, const char* key) {
+  const std::string value = IniGet(text, Sjis("変換後"), Sjis(key), "0");
+  return std::strtol(value.c_str(), nullptr, 10) != 0;
+}
+
+bool HasKey(const std::string& text, const char* key) {
+  return IniGet(text, Sjis("変換後"), Sjis(key), "\n") != "\n";
 }
 
 }  // namespace
@@ -88,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fields.fude_name = FieldText(in);
   fields.ften_name = FieldText(in);
   fields.zten_name = FieldText(in);
+  fields.compute_area = in.ConsumeBool();
+  fields.write_elevation = in.ConsumeBool();
 
   const std::string path = ScratchDir() + "/sima2mif.ini";
   WriteWholeFile(path, old_text);
@@ -102,6 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               read.ften_name == IniGet(old_text, Sjis("変換後"), Sjis("筆界点テーブル名"), def.ften_name) &&
               read.zten_name == IniGet(old_text, Sjis("変換後"), Sjis("図根点テーブル名"), def.zten_name),
           "the five fields are not the values of their keys");
+  Require(read.compute_area == BoxValue(old_text, "地積を計算する") &&
+              read.write_elevation == BoxValue(old_text, "標高を書き込む"),
+          "the check boxes are not the values of their keys");
 
   WriteMainSettings(path, fields);
   const std::string new_text = ReadWholeFile(path);
@@ -118,7 +138,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> old_lines = ProfileLines(old_text);
   const std::vector<std::string> new_lines = ProfileLines(new_text);
   const size_t kept = LongestCommonSubsequence(old_lines, new_lines);
-  Require(old_lines.size() - kept <= 5, "lines of the old file were lost or changed");
-  Require(new_lines.size() - kept <= 5 + 2, "more lines were added than five keys need");
+  Require(old_lines.size() - kept <= 8, "lines of the old file were lost or changed");
+  Require(new_lines.size() - kept <= 8 + 2, "more lines were added than the keys need");
+  // An unchecked box adds no key of its own.
+  Require((fields.compute_area || HasKey(old_text, "地積を計算する")) ==
+                  HasKey(new_text, "地積を計算する") &&
+              (fields.write_elevation || HasKey(old_text, "標高を書き込む")) ==
+                  HasKey(new_text, "標高を書き込む"),
+          "a box's key was written though the box is unchecked and the key was absent");
   return 0;
 }

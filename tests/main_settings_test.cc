@@ -13,6 +13,7 @@ TEST(MainSettingsTest, DefaultsWithoutAFile) {
   TempDir dir;
   MainSettings s;
   s.in_name = "junk";
+  s.compute_area = s.write_elevation = true;
   int err = 0;
   ASSERT_TRUE(ReadMainSettings(dir.File("sima2mif.ini"), &s, &err));
   EXPECT_EQ(s.in_name, "");
@@ -20,6 +21,8 @@ TEST(MainSettingsTest, DefaultsWithoutAFile) {
   EXPECT_EQ(s.fude_name, Sjis("調査後"));
   EXPECT_EQ(s.ften_name, Sjis("筆界点"));
   EXPECT_EQ(s.zten_name, Sjis("図根点"));
+  EXPECT_FALSE(s.compute_area);
+  EXPECT_FALSE(s.write_elevation);
 }
 
 TEST(MainSettingsTest, FreshFileHoldsTheFiveKeysInOrder) {
@@ -91,6 +94,74 @@ TEST(MainSettingsTest, TheCoordinateSystemKeyIsWrittenOnceItHasAValue) {
   s.coord_entry.clear();  // present: emptied, not left behind
   WriteMainSettings(path, s);
   EXPECT_NE(ReadFileBytes(path).find(Sjis("\r\n座標系=\r\n")), std::string::npos);
+}
+
+TEST(MainSettingsTest, TheCheckBoxKeysAreWrittenOnceABoxIsChecked) {
+  const std::string five = Sjis(
+      "[変換前]\r\n"
+      "ファイル名=/in.sim\r\n"
+      "[変換後]\r\n"
+      "ファイル名=/out/\r\n"
+      "筆界テーブル名=調査後\r\n"
+      "筆界点テーブル名=筆界点\r\n"
+      "図根点テーブル名=図根点\r\n");
+  const struct {
+    const char* name;
+    std::string before;  // the file's text
+    bool area, elev;     // the boxes as written
+    std::string after;   // the file's text afterwards
+  } cases[] = {
+      {"five keys, both unchecked: unchanged", five, false, false, five},
+      {"area checked", five, true, false, five + Sjis("地積を計算する=1\r\n")},
+      {"elevation checked", five, false, true, five + Sjis("標高を書き込む=1\r\n")},
+      {"both checked, in order", five, true, true,
+       five + Sjis("地積を計算する=1\r\n標高を書き込む=1\r\n")},
+      {"present, now unchecked: 0, not left behind",
+       five + Sjis("地積を計算する=1\r\n標高を書き込む=1\r\n"), false, false,
+       five + Sjis("地積を計算する=0\r\n標高を書き込む=0\r\n")},
+      {"one present unchecked, the other absent", five + Sjis("標高を書き込む=1\r\n"), false,
+       false, five + Sjis("標高を書き込む=0\r\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("sima2mif.ini");
+    WriteFileBytes(path, c.before);
+    MainSettings s;
+    int err = 0;
+    ASSERT_TRUE(ReadMainSettings(path, &s, &err));
+    s.compute_area = c.area;
+    s.write_elevation = c.elev;
+    WriteMainSettings(path, s);
+    EXPECT_EQ(ReadFileBytes(path), c.after);
+    MainSettings back;
+    ASSERT_TRUE(ReadMainSettings(path, &back, &err));
+    EXPECT_EQ(back.compute_area, c.area);
+    EXPECT_EQ(back.write_elevation, c.elev);
+    EXPECT_EQ(back.zten_name, Sjis("図根点"));
+  }
+}
+
+TEST(MainSettingsTest, ACheckBoxIsCheckedByANumberOtherThanZero) {
+  const struct {
+    const char* line;  // in [変換後]; empty: no such key
+    bool checked;
+  } cases[] = {
+      {"", false},         {"地積を計算する=1", true},   {"地積を計算する=0", false},
+      {"地積を計算する=", false}, {"地積を計算する= 2 ", true}, {"地積を計算する=-1", true},
+      {"地積を計算する=yes", false}, {"地積を計算する=00", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TempDir dir;
+    const std::string path = dir.File("sima2mif.ini");
+    WriteFileBytes(path, Sjis(std::string("[変換後]\r\n") + c.line + "\r\n標高を書き込む=1\r\n"));
+    MainSettings s;
+    int err = 0;
+    ASSERT_TRUE(ReadMainSettings(path, &s, &err));
+    EXPECT_EQ(s.compute_area, c.checked);
+    EXPECT_TRUE(s.write_elevation);  // the keys are read apart
+  }
 }
 
 TEST(MainSettingsTest, UnreadableFileGivesDefaultsAndRefusesToWrite) {

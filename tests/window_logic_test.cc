@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -130,34 +131,42 @@ TEST(WindowLogicTest, ConvertSavesTheSettingsThenRunsAndReportsTheCounts) {
   EXPECT_FALSE(f.logic->Running());
   EXPECT_EQ(f.view.log, (Log{"running", "idle",
                              "message: 変換終了 | 筆界点 4 点、図根点 1 点、筆 2 筆 → /out/\n"
+                             "点検で見つかったことはありません\n"
                              "書き込んだファイル:\n"
                              "  筆界点.MIF, 筆界点.MID\n"
                              "  図根点.MIF, 図根点.MID\n"
                              "  調査後.MIF, 調査後.MID\n"
-                             "  調査後.svg (地図) [フォルダを開く, 地図を開く]"}));
+                             "  調査後.svg (地図)\n"
+                             "  点検結果.csv [フォルダを開く, 地図を開く]"}));
 }
 
 TEST(WindowLogicTest, TheCompletionMessageOpensTheOutputFolderWhenAsked) {
   const struct {
     const char* name;
+    int warnings;      // what the check pass found
     int pressed;       // -1: OK
     bool opens;        // what the system answers
     Log after;         // what follows the message
   } cases[] = {
-      {"OK", -1, true, {}},
-      {"フォルダを開く", 0, true, {"open: /out/"}},
-      {"no file manager", 0, false, {"open: /out/", "error: /out/: フォルダを開けません"}},
-      {"地図を開く", 1, true, {"open: /out/調査後.svg"}},
-      {"no viewer", 1, false,
+      {"OK", 0, -1, true, {}},
+      {"フォルダを開く", 0, 0, true, {"open: /out/"}},
+      {"no file manager", 0, 0, false, {"open: /out/", "error: /out/: フォルダを開けません"}},
+      {"地図を開く", 0, 1, true, {"open: /out/調査後.svg"}},
+      {"no viewer", 0, 1, false,
        {"open: /out/調査後.svg", "error: /out/調査後.svg: 地図を開けません"}},
+      {"地図を開く beside 点検結果を開く", 2, 1, true, {"open: /out/調査後.svg"}},
+      {"点検結果を開く", 2, 2, true, {"open: /out/点検結果.csv"}},
+      {"no program for the report", 1, 2, false,
+       {"open: /out/点検結果.csv", "error: /out/点検結果.csv: 点検結果を開けません"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f;
     f.Open();
-    f.during = [](const ConversionContext&) {
+    f.during = [&c](const ConversionContext&) {
       ConversionSummary s;
       s.out_dir = "/out/";
+      s.warnings = c.warnings;
       return s;
     };
     f.view.message_answers = {c.pressed};
@@ -165,6 +174,50 @@ TEST(WindowLogicTest, TheCompletionMessageOpensTheOutputFolderWhenAsked) {
     f.Convert();
     ASSERT_GE(f.view.log.size(), 3u);
     EXPECT_EQ(Log(f.view.log.begin() + 3, f.view.log.end()), c.after);
+  }
+}
+
+TEST(WindowLogicTest, TheCompletionMessageGivesTheCheckCountsAndTheReportFiles) {
+  const std::string head =
+      "message: 変換終了 | 筆界点 0 点、図根点 0 点、筆 0 筆 → /out/\n";
+  const std::string files =
+      "書き込んだファイル:\n"
+      "  筆界点.MIF, 筆界点.MID\n"
+      "  図根点.MIF, 図根点.MID\n"
+      "  調査後.MIF, 調査後.MID\n"
+      "  調査後.svg (地図)\n"
+      "  点検結果.csv";
+  const struct {
+    const char* name;
+    int warnings, infos;
+    bool areas;
+    std::string message;
+  } cases[] = {
+      {"nothing found", 0, 0, false,
+       head + "点検で見つかったことはありません\n" + files + " [フォルダを開く, 地図を開く]"},
+      {"information only", 0, 3, false,
+       head + "点検: 警告 0 件、情報 3 件\n" + files + " [フォルダを開く, 地図を開く]"},
+      {"warnings", 2, 0, false,
+       head + "点検: 警告 2 件、情報 0 件\n" + files +
+           " [フォルダを開く, 地図を開く, 点検結果を開く]"},
+      {"areas computed", 12, 1, true,
+       head + "点検: 警告 12 件、情報 1 件\n" + files +
+           "\n  筆面積.csv [フォルダを開く, 地図を開く, 点検結果を開く]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.Open();
+    f.during = [&c](const ConversionContext&) {
+      ConversionSummary s;
+      s.out_dir = "/out/";
+      s.warnings = c.warnings;
+      s.infos = c.infos;
+      s.areas = c.areas;
+      return s;
+    };
+    f.Convert();
+    EXPECT_EQ(f.view.log, (Log{"running", "idle", c.message}));
   }
 }
 
@@ -421,6 +474,95 @@ TEST(WindowLogicTest, TypingAfterAPickForgetsTheKeptZone) {
   EXPECT_EQ(g.logic->CoordSysParams(), "");
 }
 
+TEST(WindowLogicTest, TheCheckBoxesAreRestoredSavedAndPassedToTheConversion) {
+  const struct {
+    const char* name;
+    std::string settings;  // [変換後] lines of the file at start
+    bool area, elev;       // the boxes after FormCreate
+  } cases[] = {
+      {"no keys", "", false, false},
+      {"area", "地積を計算する=1\r\n", true, false},
+      {"elevation", "標高を書き込む=1\r\n", false, true},
+      {"both", "地積を計算する=1\r\n標高を書き込む=1\r\n", true, true},
+      {"both unchecked", "地積を計算する=0\r\n標高を書き込む=0\r\n", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    WriteFileBytes(f.Ini(), Sjis("[変換後]\r\n" + c.settings));
+    // Each box starts the other way round, so that FormCreate must set it.
+    f.view.options = {{Option::kComputeArea, !c.area}, {Option::kWriteElevation, !c.elev}};
+    f.Open();
+    EXPECT_EQ(f.view.OptionChecked(Option::kComputeArea), c.area);
+    EXPECT_EQ(f.view.OptionChecked(Option::kWriteElevation), c.elev);
+
+    // The user turns both over and converts: the conversion is asked for
+    // what the boxes say then, and the file keeps it.
+    f.view.options = {{Option::kComputeArea, !c.area}, {Option::kWriteElevation, !c.elev}};
+    f.Convert();
+    ASSERT_EQ(f.requests.size(), 1u);
+    EXPECT_EQ(f.requests[0].options.areas, !c.area);
+    EXPECT_EQ(f.requests[0].options.elevations, !c.elev);
+    EXPECT_FALSE(f.requests[0].options.check_only);
+    Fixture g;
+    WriteFileBytes(g.Ini(), ReadFileBytes(f.Ini()));
+    g.Open();
+    EXPECT_EQ(g.view.OptionChecked(Option::kComputeArea), !c.area);
+    EXPECT_EQ(g.view.OptionChecked(Option::kWriteElevation), !c.elev);
+  }
+}
+
+// The program's own conversion: the boxes decide the 地積 and 標高 columns
+// and the area list, and the completion message gives the real counts.
+TEST(WindowLogicTest, ConvertOneWritesWhatTheBoxesAskFor) {
+  // P2's elevation 5.250; two parcels of 50 m2 named 1-1: one warning
+  // (line 12), and the information which encoding was read.
+  const std::string sima = Sjis(
+      "A01,1,T.1,1.000,2.000,,\r\n"
+      "A01,2,P2,0.000,0.000,5.250,\r\n"
+      "A01,3,P3,0.000,10.000,,\r\n"
+      "A01,4,P4,10.000,0.000,,\r\n"
+      "A01,5,P5,20.000,0.000,,\r\n"
+      "A01,6,P6,20.000,10.000,,\r\n"
+      "D00,1,1-1,1,\r\n"
+      "B01,2,P2,\r\n"
+      "B01,3,P3,\r\n"
+      "B01,4,P4,\r\n"
+      "D99,\r\n"
+      "D00,2,1-1,1,\r\n"
+      "B01,4,P4,\r\n"
+      "B01,5,P5,\r\n"
+      "B01,6,P6,\r\n"
+      "D99,\r\n");
+  const struct {
+    bool area, elev;
+  } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("area ") + (c.area ? "on" : "off") + ", elevation " +
+                 (c.elev ? "on" : "off"));
+    Fixture f;
+    WriteFileBytes(f.dir.File("b.sim"), sima);
+    f.during = [&f](const ConversionContext& ctx) { return ConvertOne(ctx, f.requests.back()); };
+    f.Open();
+    f.view.options = {{Option::kComputeArea, c.area}, {Option::kWriteElevation, c.elev}};
+    f.Convert(f.dir.File("b.sim"), f.dir.File("x.mif"));
+    ASSERT_EQ(f.view.log.size(), 3u);
+    const std::string& message = f.view.log[2];
+    EXPECT_NE(message.find("\n点検: 警告 1 件、情報 1 件\n"), std::string::npos) << message;
+    EXPECT_NE(message.find("\n  点検結果.csv"), std::string::npos) << message;
+    EXPECT_EQ(message.find("筆面積.csv") != std::string::npos, c.area) << message;
+    EXPECT_NE(message.find("[フォルダを開く, 地図を開く, 点検結果を開く]"), std::string::npos)
+        << message;
+    EXPECT_NE(ReadFileBytes(f.dir.File("点検結果.csv")).find(Sjis("b.sim\",12,7,\"1-1\",")),
+              std::string::npos);
+    EXPECT_EQ(std::filesystem::exists(f.dir.File("筆面積.csv")), c.area);
+    const std::string parcels = ReadFileBytes(f.dir.File("調査後.MID"));
+    EXPECT_EQ(parcels.find(",50.00,") != std::string::npos, c.area) << parcels;
+    const std::string points = ReadFileBytes(f.dir.File("筆界点.MID"));
+    EXPECT_EQ(points.find(",5.250,") != std::string::npos, c.elev) << points;
+  }
+}
+
 TEST(WindowLogicTest, DropsReplaceTheFieldWithTheLocalPath) {
   const DroppedItem file{"/d/中島地区.SIM", false};
   const DroppedItem csv{"/d/a.csv", false};
@@ -474,6 +616,12 @@ TEST(WindowLogicTest, SettingsKeepWhatTheFieldsHold) {
                                          "筆界テーブル名=\" 筆 \"\r\n"
                                          "筆界点テーブル名=\r\n"
                                          "図根点テーブル名=Z\r\n"));
+  // A box checked: its key joins them.
+  f.view.options[Option::kWriteElevation] = true;
+  f.logic->SaveMainSettings();
+  EXPECT_NE(ReadFileBytes(f.Ini()).find(Sjis("図根点テーブル名=Z\r\n標高を書き込む=1\r\n")),
+            std::string::npos);
+  EXPECT_EQ(ReadFileBytes(f.Ini()).find(Sjis("地積を計算する")), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/main_settings.h"
 
 #include <cstddef>
+#include <cstdlib>
 
 #include "core/cp932.h"
 #include "core/errors.h"
@@ -29,6 +30,19 @@ constexpr KeyDef kKeys[] = {
 };
 constexpr const KeyDef& kCoordKey = kKeys[5];
 
+// The check boxes, after the keys above; each written only when checked or
+// already in the file.
+struct BoxDef {
+  const char* key;  // UTF-8, in [変換後]
+  bool MainSettings::*field;
+};
+
+constexpr BoxDef kBoxes[] = {
+    {"地積を計算する", &MainSettings::compute_area},
+    {"標高を書き込む", &MainSettings::write_elevation},
+};
+constexpr const char* kBoxSection = "変換後";
+
 // The constants above are plain Japanese and always convert.
 std::string Sjis(const char* utf8) {
   std::string out;
@@ -42,6 +56,19 @@ void SetKey(std::string* text, const KeyDef& k, const std::string& value) {
     if (IniGet(*text, Sjis(k.section), Sjis(k.key), "\n") == "\n") return;
   }
   IniSet(text, Sjis(k.section), Sjis(k.key), value);
+}
+
+// A box's value: checked when it begins with a number other than 0.
+bool BoxChecked(const std::string& value) {
+  return std::strtol(value.c_str(), nullptr, 10) != 0;
+}
+
+void SetBox(std::string* text, const BoxDef& b, bool checked) {
+  const std::string section = Sjis(kBoxSection);
+  const std::string key = Sjis(b.key);
+  // A value never holds a line end: "\n" means the key is absent.
+  if (!checked && IniGet(*text, section, key, "\n") == "\n") return;
+  IniSet(text, section, key, checked ? "1" : "0");
 }
 
 std::string ReadForWriting(const std::string& path) {
@@ -68,12 +95,16 @@ bool ReadMainSettings(const std::string& path, MainSettings* settings, int* err)
   for (const KeyDef& k : kKeys) {
     settings->*k.field = IniGet(text, Sjis(k.section), Sjis(k.key), settings->*k.field);
   }
+  for (const BoxDef& b : kBoxes) {
+    settings->*b.field = BoxChecked(IniGet(text, Sjis(kBoxSection), Sjis(b.key), "0"));
+  }
   return true;
 }
 
 void WriteMainSettings(const std::string& path, const MainSettings& settings) {
   std::string text = ReadForWriting(path);
   for (const KeyDef& k : kKeys) SetKey(&text, k, settings.*k.field);
+  for (const BoxDef& b : kBoxes) SetBox(&text, b, settings.*b.field);
   IniWriteFile(path, text);
 }
 

@@ -1,5 +1,5 @@
-// The main window's five fields as the settings file keeps them, and the
-// coordinate system last chosen.
+// The main window's five fields as the settings file keeps them, the
+// coordinate system last chosen and the two check boxes.
 //
 //   [変換前]  ファイル名        input file path       default empty
 //   [変換後]  ファイル名        output file path      default empty
@@ -8,10 +8,16 @@
 //             図根点テーブル名  control-point table   default 図根点
 //             座標系            the coordinate-system list entry last
 //                               chosen, whole           default empty
+//             地積を計算する    the check box, 1 or 0   default 0
+//             標高を書き込む    the check box, 1 or 0   default 0
 //
 // Read and written in this order. 座標系 is written only when it has a
-// value or is in the file already, so that a file of the five keys stays
-// as it was until a coordinate system is chosen. No Qt here.
+// value or is in the file already, and each check box's key only when the
+// box is checked or the key is in the file already, so that a file of the
+// five keys stays as it was until a coordinate system is chosen or a box
+// checked. A check box's value counts as checked when it begins with a
+// number other than 0 (as the Windows profile functions read numbers);
+// anything else, an empty value included, is unchecked. No Qt here.
 #ifndef SIMA2MIF_UI_MAIN_SETTINGS_H_
 #define SIMA2MIF_UI_MAIN_SETTINGS_H_
 
@@ -27,17 +33,20 @@ struct MainSettings {
   std::string ften_name;
   std::string zten_name;
   std::string coord_entry;  // a whole line of the list file, or empty
+  bool compute_area = false;     // 地積を計算する
+  bool write_elevation = false;  // 標高を書き込む
 };
 
-// The defaults: empty paths, table names 調査後, 筆界点, 図根点.
+// The defaults: empty paths, table names 調査後, 筆界点, 図根点, no
+// coordinate system, both boxes unchecked.
 MainSettings DefaultMainSettings();
 
-// Reads the five keys from the settings file at `path`; an absent file or
+// Reads the keys from the settings file at `path`; an absent file or
 // key gives the default. Returns false with *err set (and the defaults in
 // *settings) when the file exists but cannot be read.
 bool ReadMainSettings(const std::string& path, MainSettings* settings, int* err);
 
-// Writes the five keys into the settings file at `path`, leaving every
+// Writes the keys into the settings file at `path`, leaving every
 // other line of it as it was, creating it when absent. Throws ConvError
 // naming `path` and the system's reason when the file cannot be read back
 // or written; the file is then unchanged.

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -68,6 +69,7 @@ void TsmainF::BuildControls() {
   AddButtons();
   AddLabelsAndFields();
   AddCoordBox();
+  AddOptionBoxes();
   AddProgressBar();
   SetTabOrder();
   AddFileDialogs();
@@ -79,9 +81,9 @@ void TsmainF::SetUpForm() {
   setObjectName(QStringLiteral("smainF"));
   setWindowTitle(QStringLiteral("SIMAからMIFへ変換"));
   setFont(WindowFont());
-  // Outer size 440 x 341 at 196, 109 with a classic Windows frame, that is
-  // a client area of 424 x 302; positions below are in the client area.
-  resize(424, 302);
+  // Outer size 440 x 367 at 196, 109 with a classic Windows frame, that is
+  // a client area of 424 x 328; positions below are in the client area.
+  resize(424, 328);
   move(196, 109);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, pal.color(QPalette::Button));
@@ -142,6 +144,19 @@ void TsmainF::AddCoordBox() {
   cCoord->view()->setTextElideMode(Qt::ElideNone);
 }
 
+void TsmainF::AddOptionBoxes() {
+  // Below cCoord and the progress bar's strip, unchecked until FormCreate
+  // restores them.
+  auto box = [this](const char* name, const QString& text, QRect rect) {
+    auto* b = new QCheckBox(text, this);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(rect);
+    return b;
+  };
+  chkArea = box("chkArea", QStringLiteral("地積を計算する"), {16, 304, 137, 17});
+  chkElev = box("chkElev", QStringLiteral("標高を書き込む"), {168, 304, 137, 17});
+}
+
 void TsmainF::AddProgressBar() {
   // A thin bar in the strip below cCoord, shown only while a file is read.
   pRead = new QProgressBar(this);
@@ -153,10 +168,10 @@ void TsmainF::AddProgressBar() {
 }
 
 void TsmainF::SetTabOrder() {
-  // Tab order 0..9: eInName, eOutName, Button1..Button4, the three table
-  // names, cCoord. Labels take no focus.
-  QWidget* order[] = {eInName, eOutName, Button1, Button2, Button3,
-                      Button4, eFudeName, eFTenName, eZTenName, cCoord};
+  // Tab order 0..11: eInName, eOutName, Button1..Button4, the three table
+  // names, cCoord, the two check boxes. Labels take no focus.
+  QWidget* order[] = {eInName,   eOutName,  Button1,   Button2, Button3, Button4,
+                      eFudeName, eFTenName, eZTenName, cCoord,  chkArea, chkElev};
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
   eInName->setFocus();
 }
@@ -282,6 +297,20 @@ void TsmainF::SelectCoordEntry(int index) {
   cCoord->setCurrentIndex(index);
   if (index < 0) cCoord->setEditText(QString());
   cCoord->lineEdit()->setCursorPosition(0);
+}
+
+QCheckBox* TsmainF::OptionBox(Option option) const {
+  switch (option) {
+    case Option::kComputeArea: return chkArea;
+    case Option::kWriteElevation: return chkElev;
+  }
+  return chkArea;
+}
+
+bool TsmainF::OptionChecked(Option option) const { return OptionBox(option)->isChecked(); }
+
+void TsmainF::SetOptionChecked(Option option, bool checked) {
+  OptionBox(option)->setChecked(checked);
 }
 
 QWidget* TsmainF::BoxParent() { return isVisible() ? this : nullptr; }

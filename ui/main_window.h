@@ -14,6 +14,7 @@
 #include "ui/window_logic.h"
 #include "ui/window_view.h"
 
+class QCheckBox;
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -48,6 +49,8 @@ class TsmainF : public QWidget, public WindowView {
   void SetCoordEntries(const std::vector<std::string>& entries) override;
   std::string CoordText() const override;
   void SelectCoordEntry(int index) override;
+  bool OptionChecked(Option option) const override;
+  void SetOptionChecked(Option option, bool checked) override;
   std::optional<std::string> AskFileName(FileDialogKind kind, const std::string& title,
                                          const std::string& initial) override;
   int ShowMessage(const std::string& text, const std::string& detail,
@@ -76,6 +79,7 @@ class TsmainF : public QWidget, public WindowView {
   void AddButtons();
   void AddLabelsAndFields();
   void AddCoordBox();
+  void AddOptionBoxes();
   void AddProgressBar();
   void SetTabOrder();
   void AddFileDialogs();
@@ -83,6 +87,7 @@ class TsmainF : public QWidget, public WindowView {
   void AcceptDropsAndEnter();
 
   QLineEdit* FieldEdit(Field field) const;
+  QCheckBox* OptionBox(Option option) const;
   QWidget* BoxParent();
 
   WindowLogic logic_;
@@ -99,6 +104,8 @@ class TsmainF : public QWidget, public WindowView {
   QLineEdit* eFTenName = nullptr;
   QLineEdit* eZTenName = nullptr;
   QComboBox* cCoord = nullptr;
+  QCheckBox* chkArea = nullptr;  // 地積を計算する
+  QCheckBox* chkElev = nullptr;  // 標高を書き込む
   QProgressBar* pRead = nullptr;
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog* SaveDialog1 = nullptr;

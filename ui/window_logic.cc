@@ -88,7 +88,7 @@ bool IsSimaFileName(const std::string& path) {
 
 ConversionSummary ConvertOne(const ConversionContext& ctx, const ConversionRequest& req) {
   return ConvertFiles(ctx, {req.in_path}, req.out_path, req.fude_table, req.ften_table,
-                      req.zten_table);
+                      req.zten_table, req.options);
 }
 
 WindowLogic::WindowLogic(SurveyStores& stores, WindowFiles files, ConversionRunner runner,
@@ -108,6 +108,8 @@ void WindowLogic::FormCreate() {
   view_.SetFieldText(Field::kFudeName, Cp932ToUtf8Lossy(s.fude_name));
   view_.SetFieldText(Field::kFTenName, Cp932ToUtf8Lossy(s.ften_name));
   view_.SetFieldText(Field::kZTenName, Cp932ToUtf8Lossy(s.zten_name));
+  view_.SetOptionChecked(Option::kComputeArea, s.compute_area);
+  view_.SetOptionChecked(Option::kWriteElevation, s.write_elevation);
 
   // A list that cannot be opened or read to its end is reported; the
   // entries read before a failure stay.
@@ -222,6 +224,8 @@ void WindowLogic::SaveMainSettings() {
   s.ften_name = FieldBytes(view_.FieldText(Field::kFTenName), "筆界点テーブル名");
   s.zten_name = FieldBytes(view_.FieldText(Field::kZTenName), "図根点テーブル名");
   s.coord_entry = ChosenEntry();
+  s.compute_area = view_.OptionChecked(Option::kComputeArea);
+  s.write_elevation = view_.OptionChecked(Option::kWriteElevation);
   WriteMainSettings(files_.settings_path, s);
 }
 
@@ -244,8 +248,11 @@ void WindowLogic::Convert() {
   if (earlier == Earlier::kCancel) return;
   SaveMainSettings();
 
+  ConversionOptions options;
+  options.areas = view_.OptionChecked(Option::kComputeArea);
+  options.elevations = view_.OptionChecked(Option::kWriteElevation);
   ConversionRequest req{view_.FieldText(Field::kInName), view_.FieldText(Field::kOutName),
-                        "調査後", "筆界点", "図根点"};
+                        "調査後", "筆界点", "図根点", options};
   // Only the output path's folder is used; without one there is nowhere
   // to write, and nothing is read.
   if (!HasFolderPart(req.out_path)) {
@@ -266,19 +273,41 @@ void WindowLogic::Convert() {
 
 void WindowLogic::ShowCompletion(const ConversionSummary& summary, const ConversionRequest& req) {
   if (close_requested_) return;  // the program ends; nobody waits for it
-  std::string detail = SummaryText(summary) + "\n書き込んだファイル:";
+  std::string detail = SummaryText(summary) + "\n";
+  if (summary.warnings == 0 && summary.infos == 0) {
+    detail += "点検で見つかったことはありません";
+  } else {
+    detail += "点検: 警告 " + std::to_string(summary.warnings) + " 件、情報 " +
+              std::to_string(summary.infos) + " 件";
+  }
+  detail += "\n書き込んだファイル:";
   for (const std::string* table : {&req.ften_table, &req.zten_table, &req.fude_table}) {
     detail += "\n  " + *table + ".MIF, " + *table + ".MID";
   }
-  const std::string map = summary.out_dir + req.fude_table + ".svg";
   detail += "\n  " + req.fude_table + ".svg (地図)";
-  const int pressed = view_.ShowMessage("変換終了", detail, {kOpenFolderButton, kOpenMapButton});
-  if (pressed == 0 && !view_.OpenWithSystem(summary.out_dir)) {
-    view_.ShowError(ConvError(summary.out_dir, 0, "フォルダを開けません").what());
+  detail += std::string("\n  ") + kCheckReportName;
+  if (summary.areas) detail += std::string("\n  ") + kAreaListName;
+
+  // The buttons, and what each opens when pressed.
+  struct Target {
+    const char* button;
+    std::string path;
+    const char* failure;
+  };
+  std::vector<Target> targets = {
+      {kOpenFolderButton, summary.out_dir, "フォルダを開けません"},
+      {kOpenMapButton, summary.out_dir + req.fude_table + ".svg", "地図を開けません"},
+  };
+  if (summary.warnings > 0) {
+    targets.push_back({kOpenReportButton, summary.out_dir + kCheckReportName,
+                       "点検結果を開けません"});
   }
-  if (pressed == 1 && !view_.OpenWithSystem(map)) {
-    view_.ShowError(ConvError(map, 0, "地図を開けません").what());
-  }
+  std::vector<std::string> buttons;
+  for (const Target& t : targets) buttons.push_back(t.button);
+  const int pressed = view_.ShowMessage("変換終了", detail, buttons);
+  if (pressed < 0 || static_cast<size_t>(pressed) >= targets.size()) return;
+  const Target& t = targets[static_cast<size_t>(pressed)];
+  if (!view_.OpenWithSystem(t.path)) view_.ShowError(ConvError(t.path, 0, t.failure).what());
 }
 
 ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {

@@ -27,13 +27,14 @@ struct WindowFiles {
 };
 
 // What one press of 変換 asks for. Paths are native, table names are file
-// name stems.
+// name stems; the options are the window's check boxes (never check_only).
 struct ConversionRequest {
   std::string in_path;
   std::string out_path;
   std::string fude_table;
   std::string ften_table;
   std::string zten_table;
+  ConversionOptions options;
 };
 
 // One conversion: reads the input into ctx.stores and writes the tables,
@@ -48,6 +49,8 @@ inline constexpr const char* kOpenDialogTitle = "SIMA File";
 // The completion message's button that opens the output folder.
 inline constexpr const char* kOpenFolderButton = "フォルダを開く";
 inline constexpr const char* kOpenMapButton = "地図を開く";
+// Beside them when the check pass gave warnings: opens the check report.
+inline constexpr const char* kOpenReportButton = "点検結果を開く";
 
 // The window's behaviour. It is also the conversion's UiPort: messages and
 // progress go to the view, and ProcessEvents lets the view's events run
@@ -61,10 +64,10 @@ class WindowLogic : public UiPort {
 
   // --- The handlers, named after their controls and events --------------
 
-  // Fills the fields from the settings file and cCoord from the list file,
-  // reporting a file that cannot be read through an error box (the window
-  // still opens). The coordinate system chosen last is chosen again when
-  // the list still holds it.
+  // Fills the fields and the two check boxes from the settings file and
+  // cCoord from the list file, reporting a file that cannot be read
+  // through an error box (the window still opens). The coordinate system
+  // chosen last is chosen again when the list still holds it.
   void FormCreate();
   // 参照 beside 入力ファイル: the open dialog, starting at the file last
   // confirmed in it; the confirmed path goes into eInName.
@@ -75,11 +78,14 @@ class WindowLogic : public UiPort {
   // whether to include them (含める: this file's records are added to them,
   // 含めない: the stores are emptied before this file is read, キャンセル:
   // nothing happens). Then saves the settings, converts eInName into the
-  // folder of eOutName with the table names 調査後, 筆界点, 図根点 and the
-  // chosen coordinate system, and shows 変換終了 with the counts and the
-  // files written, offering フォルダを開く (the output folder in the
-  // system's file manager). Every failure is an error box; nothing happens
-  // while a conversion runs.
+  // folder of eOutName with the table names 調査後, 筆界点, 図根点, the
+  // chosen coordinate system and the check boxes as ConversionOptions
+  // (地積を計算する: areas, 標高を書き込む: elevations), and shows 変換終了
+  // with the counts, the check pass's counts and the files written,
+  // offering フォルダを開く (the output folder in the system's file
+  // manager), 地図を開く (the map) and, when the check gave warnings,
+  // 点検結果を開く (the check report, with the system's program for it).
+  // Every failure is an error box; nothing happens while a conversion runs.
   void Button3Click();
   // 終了: asks the view to close the window.
   void Button4Click();
@@ -101,7 +107,8 @@ class WindowLogic : public UiPort {
   // (its completion message is not shown then).
   bool CloseQuery();
 
-  // Writes the five fields to the settings file. Throws ConvError naming
+  // Writes the five fields, the coordinate system chosen and the two check
+  // boxes to the settings file. Throws ConvError naming
   // the field when one cannot be written as CP932 (nothing is written
   // then), or naming the settings file when it cannot be written.
   void SaveMainSettings();
@@ -135,7 +142,8 @@ class WindowLogic : public UiPort {
   void RestoreCoordChoice(const std::string& entry);
   // The entry to keep in the settings file: the chosen one, or empty.
   std::string ChosenEntry() const;
-  // 変換終了 with the counts, the files written and フォルダを開く.
+  // 変換終了 with the counts, the check's counts, the files written and
+  // the buttons that open them.
   void ShowCompletion(const ConversionSummary& summary, const ConversionRequest& req);
   // Runs the conversion with 変換 disabled and the progress bar shown.
   ConversionSummary RunWhileBusy(const ConversionRequest& req);

@@ -1,5 +1,6 @@
 // The main window, driven offscreen: layout, settings file, coordinate
 // system choice, the Convert sequence and its guards.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -108,6 +109,7 @@ class MainWindowTest : public QObject {
     std::unique_ptr<TsmainF> w;
     int runs = 0;
     std::string in, out, fude, ften, zten;
+    ConversionOptions options;
 
     QString Ini() const { return dir.filePath("sima2mif.ini"); }
     QString Prj() const { return dir.filePath("sima2mif.PRJ"); }
@@ -121,6 +123,7 @@ class MainWindowTest : public QObject {
           ++runs;
           in = r.in_path, out = r.out_path;
           fude = r.fude_table, ften = r.ften_table, zten = r.zten_table;
+          options = r.options;
           return ConversionSummary{};
         };
       }
@@ -134,6 +137,7 @@ class MainWindowTest : public QObject {
     }
     QLineEdit* Edit(const char* name) { return Get<QLineEdit>(name); }
     QComboBox* Coord() { return Get<QComboBox>("cCoord"); }
+    QCheckBox* Box(const char* name) { return Get<QCheckBox>(name); }
     void Click(const char* button) { QTest::mouseClick(Get<QPushButton>(button), Qt::LeftButton); }
   };
 
@@ -161,7 +165,7 @@ class MainWindowTest : public QObject {
     f.Open();
     QCOMPARE(f.w->objectName(), QString("smainF"));
     QCOMPARE(f.w->windowTitle(), QString("SIMAからMIFへ変換"));
-    QCOMPARE(f.w->size(), QSize(424, 302));
+    QCOMPARE(f.w->size(), QSize(424, 328));
     QCOMPARE(f.w->font().pixelSize(), 12);
     QCOMPARE(f.w->font().families().value(0), QString("ＭＳ Ｐゴシック"));
     QVERIFY(f.w->font().families().contains("IPAPGothic"));
@@ -181,6 +185,9 @@ class MainWindowTest : public QObject {
         {"eFTenName", {16, 176, 113, 20}, "筆界点"},
         {"eZTenName", {16, 224, 113, 20}, "図根点"},
         {"cCoord", {16, 272, 409, 20}, ""},
+        {"pRead", {16, 295, 409, 5}, ""},
+        {"chkArea", {16, 304, 137, 17}, "地積を計算する"},
+        {"chkElev", {168, 304, 137, 17}, "標高を書き込む"},
     };
     for (const auto& c : controls) {
       QWidget* widget = f.Get<QWidget>(c.name);
@@ -192,6 +199,12 @@ class MainWindowTest : public QObject {
       }
       if (auto* e = qobject_cast<QLineEdit*>(widget)) text = e->text();
       if (auto* cb = qobject_cast<QComboBox*>(widget)) text = cb->currentText();
+      if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        text = box->text();
+        QVERIFY(!box->isChecked());
+        // The whole caption shows in the box's width.
+        QVERIFY(box->sizeHint().width() <= c.rect.width());
+      }
       QCOMPARE(text, c.text);
     }
     const struct {
@@ -224,7 +237,8 @@ class MainWindowTest : public QObject {
       c = c->nextInFocusChain();
     } while (c != f.Edit("eInName"));
     QCOMPARE(order, (QStringList{"eInName", "eOutName", "Button1", "Button2", "Button3",
-                                 "Button4", "eFudeName", "eFTenName", "eZTenName", "cCoord"}));
+                                 "Button4", "eFudeName", "eFTenName", "eZTenName", "cCoord",
+                                 "chkArea", "chkElev"}));
   }
 
   void startsWithDefaultsAndTheList() {
@@ -507,6 +521,39 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.sink.messages, QStringList{"変換終了"});
   }
 
+  // The boxes as the settings file left them; the user changes them with
+  // the keyboard and the mouse; 変換 asks for what they say and keeps it.
+  void theCheckBoxesReachTheConversionAndTheSettingsFile() {
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    WriteAll(f.Ini(), Bytes(Sjis("[変換後]\r\n地積を計算する=1\r\n")));
+    f.Open();
+    f.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    QVERIFY(f.Box("chkArea")->isChecked());
+    QVERIFY(!f.Box("chkElev")->isChecked());
+    f.Box("chkArea")->setFocus();
+    QTest::keyClick(f.Box("chkArea"), Qt::Key_Space);
+    QTest::mouseClick(f.Box("chkElev"), Qt::LeftButton, {}, QPoint(8, 8));
+    QVERIFY(!f.Box("chkArea")->isChecked());
+    QVERIFY(f.Box("chkElev")->isChecked());
+    f.Edit("eInName")->setText("/in/a.sim");
+    f.Edit("eOutName")->setText("/out/");
+    f.Click("Button3");
+    QCOMPARE(f.runs, 1);
+    QVERIFY(!f.options.areas);
+    QVERIFY(f.options.elevations);
+    QVERIFY2(ReadAll(f.Ini()).contains(Bytes(Sjis("地積を計算する=0\r\n"))), ReadAll(f.Ini()).constData());
+    QVERIFY2(ReadAll(f.Ini()).contains(Bytes(Sjis("標高を書き込む=1\r\n"))), ReadAll(f.Ini()).constData());
+
+    Fixture g;
+    WriteAll(g.Ini(), ReadAll(f.Ini()));
+    WriteList(g, "a,1\r\n");
+    g.Open();
+    QVERIFY(!g.Box("chkArea")->isChecked());
+    QVERIFY(g.Box("chkElev")->isChecked());
+  }
+
   void settingsAreWrittenBeforeReadingAndFailureShowsAnErrorBox() {
     Fixture f;
     WriteList(f, "a,1\r\n");
@@ -701,6 +748,13 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.sink.messages, QStringList{"変換終了"});
     QVERIFY2(f.sink.details[0].contains(f.dir.filePath("out")), qPrintable(f.sink.details[0]));
     QVERIFY2(f.sink.details[0].contains("\n  調査後.MIF, 調査後.MID"), qPrintable(f.sink.details[0]));
+    // The check report is among the files; the boxes are unchecked, so no
+    // area list.
+    QVERIFY2(f.sink.details[0].contains("\n点検: 警告 0 件、"), qPrintable(f.sink.details[0]));
+    QVERIFY2(f.sink.details[0].contains("\n  点検結果.csv"), qPrintable(f.sink.details[0]));
+    QVERIFY(!f.sink.details[0].contains("筆面積.csv"));
+    QVERIFY(QFile::exists(f.dir.filePath("out/点検結果.csv")));
+    QVERIFY(!QFile::exists(f.dir.filePath("out/筆面積.csv")));
     QCOMPARE(f.sink.message_buttons, (QList<QStringList>{QStringList{"フォルダを開く", "地図を開く"}}));
     for (const char* table : {"調査後", "筆界点", "図根点"}) {
       const QString mif = f.dir.filePath(QString("out/%1.MIF").arg(table));
