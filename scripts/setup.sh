@@ -17,6 +17,7 @@ packages=(
   chromium
   desktop-file-utils shared-mime-info man-db file
   g++-mingw-w64-x86-64-posix wine64
+  fonts-wine              # Wine's own fonts: the window frame's caption buttons (Marlett)
   xdotool x11-apps imagemagick
 )
 

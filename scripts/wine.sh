@@ -65,6 +65,11 @@ up() {
     "$loader" regedit /S "$(winepath_of "$prefix/sima2mif.reg")" >/dev/null 2>&1 9>&-
     touch "$prefix/.sima2mif-ready"
   fi
+  # Wine's own Marlett draws a window frame's caption buttons (a virtual
+  # desktop draws frames); Debian's fonts-wine keeps it outside the prefix.
+  if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -e "$prefix/drive_c/windows/Fonts/marlett.ttf" ]; then
+    cp /usr/share/wine/fonts/marlett.ttf "$prefix/drive_c/windows/Fonts/"
+  fi
   # The prefix's services start with the first program and outlive it: start
   # them here, away from the output of the tests (ctest waits until nothing
   # holds a test's output open).

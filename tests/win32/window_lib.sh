@@ -51,6 +51,7 @@ xw_init() {
   fi
   XW_TMP=$(mktemp -d "${TMPDIR:-/tmp}/sima2mif-xw.XXXXXX")
   XW_PID=
+  XW_START=$SECONDS
   trap xw_stop EXIT
   # -displayfd: Xvfb picks a free display and writes its number.
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$XW_TMP/display" \
@@ -82,6 +83,7 @@ xw_find() {
   win=$(timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$(xw_title_regex "$1")" \
     2>/dev/null | head -n 1) || true
   [ -n "$win" ] || xw_fail "no window titled '$1' within ${2:-30} s"
+  echo "window '$1' after $((SECONDS - XW_START)) s" >&2
   echo "$win"
 }
 
