@@ -32,7 +32,7 @@ echo "dark pixels of the first text line: $before before typing, $after after"
 [ "$after" -gt $((before + 100)) ] || xw_fail "the typed text does not show"
 
 xw_key alt+F4
-question=$(xw_find 'メモ帳' 10)
+question=$(xw_find 'メモ帳' 30)
 xw_geometry "$question"
 # Buttons はい/いいえ/キャンセル side by side at the bottom; いいえ in the middle.
 no_button() { ! kill -0 "$XW_PID" 2>/dev/null; }

@@ -10,8 +10,11 @@
 #   xw_gone WIN [SECONDS]    waits until WIN is closed
 #   xw_geometry WIN          sets XW_X XW_Y (screen position), XW_W XW_H
 #   xw_click WIN X Y         a click at X,Y inside WIN
-#   xw_click_until WIN X Y CMD..  clicks until CMD succeeds (the first click
-#                            after a dialog has closed can be lost)
+#   xw_click_until WIN X Y CMD..  clicks until CMD succeeds, up to 3 s after
+#                            each click (the first click after a dialog has
+#                            closed can be lost); only for clicks that a
+#                            second time do no harm
+#   xw_until SECONDS CMD..   waits until CMD succeeds
 #   xw_key KEY..             key strokes (xdotool names: Return, ctrl+a)
 #   xw_type TEXT             types TEXT (ASCII: xdotool's remapped keys for
 #                            other characters are lost under Wine)
@@ -110,12 +113,19 @@ xw_click() {
 xw_click_until() {
   local win=$1 x=$2 y=$3 i
   shift 3
-  for i in 1 2 3 4 5; do
+  for i in 1 2 3 4; do
     xw_click "$win" "$x" "$y" 2>/dev/null || true
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-      "$@" && return 0
-      sleep 0.1
-    done
+    xw_until 3 "$@" && return 0
+  done
+  return 1
+}
+
+xw_until() {
+  local tenths=$(($1 * 10))
+  shift
+  for _ in $(seq 1 "$tenths"); do
+    "$@" && return 0
+    sleep 0.1
   done
   return 1
 }

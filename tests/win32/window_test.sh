@@ -51,7 +51,7 @@ iconv -f UTF-8 -t CP932 <<INI | sed 's/$/\r/' >"$app/sima2mif.ini"
 INI
 
 xw_launch "$app/sima2mif.exe"
-win=$(xw_find 'SIMAからMIFへ変換')
+win=$(xw_find 'SIMAからMIFへ変換' 60)
 xw_geometry "$win"
 [ "$XW_W x $XW_H" = "424 x 328" ] || xw_fail "client area $XW_W x $XW_H, want 424 x 328"
 
@@ -59,7 +59,13 @@ xw_geometry "$win"
 xw_click "$win" 100 42  # eInName
 xw_key ctrl+a
 xw_type "$typed"
-xw_click "$win" 22 312  # chkArea's box
+# chkArea's box (13 x 13 at 16,306): ticked once its inside is no longer
+# white; a lost click is repeated, a landed one is not.
+ticked() {
+  [ "$(import -window root -crop "7x7+$((XW_X + 19))+$((XW_Y + 309))" -colorspace Gray \
+    -format '%[fx:minima.intensity < 0.8]' info:)" = 1 ]
+}
+xw_click_until "$win" 22 312 ticked || xw_fail "a click on 地積を計算する did not tick it"
 
 # --- the controls on the screenshot
 xw_shot "$work/window.png"
@@ -86,14 +92,17 @@ BEGIN {
 }
 { for (j = 1; j <= NF; j++) tok[++t] = $j }
 function px(x, y) { return x < 0 || y < 0 || x >= w || y >= h ? 999 : tok[5 + y * w + x] + 0 }
-# Share of the pixels of a rectangle whose grey lies in [lo, hi].
-function share(x0, y0, ww, hh, lo, hi,   x, y, c, all) {
-  c = 0; all = 0
+# The number, and the share, of the pixels of a rectangle whose grey lies
+# in [lo, hi].
+function count(x0, y0, ww, hh, lo, hi,   x, y, c, v) {
+  c = 0
   for (y = y0; y < y0 + hh; y++)
-    for (x = x0; x < x0 + ww; x++) { all++; v = px(x, y); if (v >= lo && v <= hi) c++ }
-  return all ? c / all : 0
+    for (x = x0; x < x0 + ww; x++) { v = px(x, y); if (v >= lo && v <= hi) c++ }
+  return c
 }
-function count(x0, y0, ww, hh, lo, hi) { return share(x0, y0, ww, hh, lo, hi) * ww * hh }
+function share(x0, y0, ww, hh, lo, hi) {
+  return ww > 0 && hh > 0 ? count(x0, y0, ww, hh, lo, hi) / (ww * hh) : 0
+}
 # Share of a rectangle's one-pixel outline (corners left out) that is
 # drawn, i.e. not the form's face; a side beyond the client area (cCoord
 # reaches one pixel past it) is left out.
@@ -157,20 +166,27 @@ AWK
 # --- the open dialog
 dialog_open() { xdotool search --onlyvisible --name '^SIMA File$' >/dev/null 2>&1; }
 xw_click_until "$win" 320 20 dialog_open || xw_fail "参照 (Button1) opened no dialog titled 'SIMA File'"
-dialog=$(xw_find 'SIMA File' 5)
-xw_key Escape
-xw_gone "$dialog" 10 || xw_fail "Escape did not close the dialog"
+dialog=$(xw_find 'SIMA File' 30)
+for _ in 1 2 3; do
+  xw_key Escape
+  xw_gone "$dialog" 10 && break
+done
+xw_gone "$dialog" 1 || xw_fail "Escape did not close the dialog"
 
 # --- the conversion
-done_box() { xdotool search --onlyvisible --name '^sima2mif$' >/dev/null 2>&1; }
-xw_click_until "$win" 388 24 done_box || xw_fail "変換 (Button3) brought up no completion box"
-box=$(xw_find sima2mif 5)
+# 変換 first writes the settings file: the typed path there shows that the
+# click arrived (a second click would convert twice).
+ini_text() { iconv -f CP932 -t UTF-8 "$app/sima2mif.ini" 2>/dev/null | tr -d '\r'; }
+pressed() { ini_text | grep -qxF "ファイル名=$typed"; }
+xw_click_until "$win" 388 24 pressed || xw_fail "変換 (Button3) did not start a conversion: $(ini_text)"
+box=$(xw_find sima2mif 60)
 xw_shot "$work/done.png"
 keep_shot "$work/done.png"
+done_box() { xdotool search --onlyvisible --name '^sima2mif$' >/dev/null 2>&1; }
 box_closed() { ! done_box; }
 for _ in 1 2 3; do
   xw_key Return
-  xw_gone "$box" 3 && break
+  xw_until 5 box_closed && break
 done
 box_closed || xw_fail "Enter did not close the completion box"
 
@@ -183,7 +199,7 @@ for t in 調査後 筆界点 図根点; do
 done
 echo "the six tables equal the Linux command line's (--area)"
 
-ini=$(iconv -f CP932 -t UTF-8 "$app/sima2mif.ini" | tr -d '\r')
+ini=$(ini_text)
 grep -qxF "ファイル名=$typed" <<<"$ini" || xw_fail "the settings file does not hold the typed path: $ini"
 grep -qx '地積を計算する=1' <<<"$ini" || xw_fail "the settings file does not hold the ticked box: $ini"
 
