@@ -2,9 +2,10 @@
 # mouse clicks and key strokes (xdotool), and takes screenshots
 # (ImageMagick). Sourced by the window tests and scripts/window_shot.sh.
 #
-#   xw_init WINE_SH PREFIX   an X server of its own on a free display, the
-#                            prefix's Wine server up; cleans up on exit
-#   xw_launch PROGRAM ARG..  starts PROGRAM under Wine in the background
+#   xw_init WINE_SH PREFIX   an X server of its own on a free display;
+#                            cleans up on exit
+#   xw_launch PROGRAM ARG..  starts PROGRAM under Wine in the background (the
+#                            prefix brought up first when its server is down)
 #   xw_find TITLE [SECONDS]  prints the X window of the shown top-level
 #                            window titled exactly TITLE (fails at timeout)
 #   xw_gone WIN [SECONDS]    waits until WIN is closed
@@ -68,7 +69,6 @@ xw_init() {
   done
   [ -n "$n" ] || xw_fail "Xvfb did not start: $(cat "$XW_TMP/xvfb.log")"
   export DISPLAY=:$n
-  "${XW_WINE[@]}" up
 }
 
 xw_launch() {
