@@ -149,7 +149,9 @@ bool PlanBatch(const std::vector<std::string>& args, const std::string& output_d
       *message = "入力ファイル \"" + input + "\" からは出力先のフォルダ名が決まりません";
       return false;
     }
-    auto [it, added] = by_stem.emplace(stem, input);
+    // Stems the file system takes for one name (A and a on Windows) would
+    // share a folder, the later conversion replacing the earlier's tables.
+    auto [it, added] = by_stem.emplace(FileNameKey(stem), input);
     if (!added) {
       *message = "入力ファイル " + it->second + " と " + input + " は名前 (拡張子を除く) \"" +
                  stem + "\" が同じで、出力先のフォルダ " + out + stem + "/ が重なります";

@@ -23,7 +23,8 @@ struct BatchItem {
 // name). Each goes to `output_dir`/<stem>/, the stem being the file name
 // without its extension. Returns false with a Japanese *message on a usage
 // error: a folder that cannot be listed or holds no such file, two inputs
-// with the same stem (naming both), no input at all. Nothing is created.
+// whose stems name one folder (naming both: the same stem, on Windows
+// also stems that differ only in case), no input at all. Nothing is created.
 bool PlanBatch(const std::vector<std::string>& args, const std::string& output_dir,
                std::vector<BatchItem>* items, std::string* message);
 

@@ -320,6 +320,9 @@ class MapWriter {
   void Parcels();
   void ParcelPath(int32_t index);
   void Points();
+  // A point's tooltip: its kind and name, then its survey coordinates (the
+  // SIMA X first), closing the element `tag`.
+  void PointTitle(const char* kind, std::string_view name, int32_t x, int32_t y, const char* tag);
   void ParcelNames();
   void PointNames();
   void Findings();
@@ -445,13 +448,8 @@ void MapWriter::Points() {
   for (int32_t i = 1; i <= ftens.Count(); ++i) {
     const TFTenRec& p = ftens.At(i);
     svg_ << "<circle cx=\"" << fr_.U(p.X) << "\" cy=\"" << fr_.V(p.Y) << "\" r=\"" << ru
-         << "\"><title>筆界点 ";
-    svg_.Name(stores_.ften.FTenNameView(p));
-    svg_ << "\nX ";
-    svg_.Metres(p.Y);
-    svg_ << "  Y ";
-    svg_.Metres(p.X);
-    svg_ << "</title></circle>\n";
+         << "\">";
+    PointTitle("筆界点 ", stores_.ften.FTenNameView(p), p.X, p.Y, "circle");
   }
   svg_ << "</g>\n";
   // A triangle with its centre on the point.
@@ -462,15 +460,21 @@ void MapWriter::Points() {
   for (int32_t i = 1; i <= ztens.Count(); ++i) {
     const TZTenRec& p = ztens.At(i);
     svg_ << "<path d=\"M" << fr_.U(p.X) << ' ' << fr_.V(p.Y) - h * 2 / 3 << 'l' << w << ' ' << h
-         << 'h' << -2 * w << "z\"><title>図根点 ";
-    svg_.Name(stores_.zten.ZTenNameView(p));
-    svg_ << "\nX ";
-    svg_.Metres(p.Y);
-    svg_ << "  Y ";
-    svg_.Metres(p.X);
-    svg_ << "</title></path>\n";
+         << 'h' << -2 * w << "z\">";
+    PointTitle("図根点 ", stores_.zten.ZTenNameView(p), p.X, p.Y, "path");
   }
   svg_ << "</g>\n";
+}
+
+void MapWriter::PointTitle(const char* kind, std::string_view name, int32_t x, int32_t y,
+                           const char* tag) {
+  svg_ << "<title>" << kind;
+  svg_.Name(name);
+  svg_ << "\nX ";
+  svg_.Metres(y);
+  svg_ << "  Y ";
+  svg_.Metres(x);
+  svg_ << "</title></" << tag << ">\n";
 }
 
 void MapWriter::ParcelNames() {

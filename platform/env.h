@@ -230,6 +230,12 @@ std::string DirectoryPart(const std::string& path);
 // The separator that DirectoryPart keeps at the end of a folder ("/").
 char PreferredSeparator();
 
+// The key under which the file system tells file names apart: two names
+// with equal keys name the same file in one folder. On POSIX the name
+// itself (names differ by case); on Windows the name upper-cased as NTFS
+// and FAT compare names ("A.sim" and "a.sim", "Ａ" and "ａ" are one file).
+std::string FileNameKey(const std::string& name);
+
 // ------------------------------------------------------------- encodings
 
 // CP932 (Windows-31J) <-> UTF-8 through the system's converter (iconv;

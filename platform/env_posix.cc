@@ -368,6 +368,8 @@ bool IsPathSeparator(char c) { return c == '/'; }
 
 char PreferredSeparator() { return '/'; }
 
+std::string FileNameKey(const std::string& name) { return name; }
+
 std::string DirectoryPart(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

@@ -721,6 +721,19 @@ InterruptBlock::~InterruptBlock() { g_blocks.fetch_sub(1); }
 
 // -------------------------------------------------------- user settings
 
+std::string FileNameKey(const std::string& name) {
+  std::wstring wide = win32::Widen(name);
+  if (wide.empty()) return name;
+  // The invariant upper-casing, as the file systems' case tables do it.
+  const int length = static_cast<int>(wide.size());
+  std::wstring upper(wide.size(), L'\0');
+  if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), length, upper.data(),
+                      length, nullptr, nullptr, 0) != length) {
+    return name;
+  }
+  return win32::Narrow(upper);
+}
+
 std::string UserConfigDir() {
   std::string dir = Env::Default()->GetEnv("APPDATA");
   // Only a full path: a drive and its root, or a network share.
