@@ -10,7 +10,9 @@
 
 int main() {
   std::vector<std::string> args = sima2mif::win32::CommandLineArguments();
+  // "--window FILE" and "--window=FILE" as on Linux.
   if (!args.empty() && args[0] == "--window") args.erase(args.begin());
+  if (!args.empty() && args[0].rfind("--window=", 0) == 0) args[0].erase(0, 9);
   if (!args.empty() && args[0].rfind("--", 0) == 0) {
     // Options belong to the command line, which has no place in a window
     // program: a message box says where it is.

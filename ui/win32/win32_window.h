@@ -9,6 +9,25 @@
 //   cCoord 16,272 409x20   chkArea 16,304 137x17   chkElev 168,304 137x17
 //   pRead 16,295 409x5 (shown only while converting); Label1..Label6 sized
 //   to their text. Client area 424 x 328, font ＭＳ Ｐゴシック 12 px.
+//
+// What each view operation is in Win32:
+//   fields, cCoord's text       GetWindowTextW / SetWindowTextW
+//   cCoord's list               CB_RESETCONTENT, CB_ADDSTRING, CB_SETDROPPEDWIDTH;
+//                               CB_SETCURSEL and CB_SETEDITSEL(0, 0) to select
+//   the user's pick / edit      CBN_SELCHANGE / CBN_EDITCHANGE (none while the
+//                               program changes cCoord itself)
+//   check boxes                 BM_GETCHECK / BM_SETCHECK
+//   file dialogs                GetOpenFileNameW / GetSaveFileNameW (boxes.h)
+//   message, question           TaskDialogIndirect with the buttons given
+//   error                       MessageBoxW with MB_ICONERROR
+//   running, progress           EnableWindow, ShowWindow, PBM_SETPOS, PBS_MARQUEE
+//   pending events              PeekMessageW through IsDialogMessageW
+//   opening with the system     ShellExecuteW "open"
+//   closing                     WM_CLOSE posted; CloseQuery decides on WM_CLOSE
+//   drops                       DragAcceptFiles, WM_DROPFILES, DragQueryPoint
+//                               and ChildWindowFromPointEx for the target
+//   keys                        IsDialogMessageW (Tab, Shift+Tab, Space);
+//                               Enter on a focused button presses it
 #ifndef SIMA2MIF_UI_WIN32_WIN32_WINDOW_H_
 #define SIMA2MIF_UI_WIN32_WIN32_WINDOW_H_
 
