@@ -3,7 +3,8 @@
 # (ImageMagick). Sourced by the window tests and scripts/window_shot.sh.
 #
 #   xw_init WINE_SH PREFIX   an X server of its own on a free display;
-#                            cleans up on exit
+#                            cleans up on exit; exits 77 (skipped) when
+#                            Xvfb, xdotool or ImageMagick is missing
 #   xw_launch PROGRAM ARG..  starts PROGRAM under Wine in the background (the
 #                            prefix brought up first when its server is down)
 #   xw_find TITLE [SECONDS]  prints the X window of the shown top-level
@@ -45,7 +46,7 @@ xw_init() {
   for tool in Xvfb xdotool import; do
     command -v "$tool" >/dev/null 2>&1 || {
       echo "SKIP: $tool is missing (scripts/setup.sh installs it)"
-      exit 0
+      exit 77  # ctest: SKIP_RETURN_CODE
     }
   done
   # The prefix replaces the form's fonts by IPAPGothic: without it Japanese
