@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Drives the windows of Windows programs under Xvfb and Wine with real
 # mouse clicks and key strokes (xdotool), and takes screenshots
 # (ImageMagick). Sourced by the window tests and scripts/window_shot.sh.
@@ -58,6 +59,7 @@ xw_init() {
   XW_PID=
   XW_START=$SECONDS
   trap xw_stop EXIT
+  trap 'exit 143' TERM INT  # a killed test cleans up too
   # -displayfd: Xvfb picks a free display and writes its number.
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$XW_TMP/display" \
     >"$XW_TMP/xvfb.log" 2>&1 &
@@ -92,8 +94,7 @@ xw_find() {
 }
 
 xw_gone() {
-  local i
-  for i in $(seq 1 $((${2:-10} * 10))); do
+  for _ in $(seq 1 $((${2:-10} * 10))); do
     xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
     # Closed Wine windows may stay as unmapped X windows.
     xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$1" || return 0
@@ -103,7 +104,10 @@ xw_gone() {
 }
 
 xw_geometry() {
+  # shellcheck disable=SC2034  # WINDOW and SCREEN come along unused
+  local X Y WIDTH HEIGHT WINDOW SCREEN
   eval "$(xdotool getwindowgeometry --shell "$1")"
+  # shellcheck disable=SC2034  # read by the caller
   XW_X=$X XW_Y=$Y XW_W=$WIDTH XW_H=$HEIGHT
 }
 
@@ -112,9 +116,9 @@ xw_click() {
 }
 
 xw_click_until() {
-  local win=$1 x=$2 y=$3 i
+  local win=$1 x=$2 y=$3
   shift 3
-  for i in 1 2 3 4; do
+  for _ in 1 2 3 4; do
     xw_click "$win" "$x" "$y" 2>/dev/null || true
     xw_until 3 "$@" && return 0
   done

@@ -179,7 +179,7 @@ xw_gone "$dialog" 1 || xw_fail "Escape did not close the dialog"
 ini_text() { iconv -f CP932 -t UTF-8 "$app/sima2mif.ini" 2>/dev/null | tr -d '\r'; }
 pressed() { ini_text | grep -qxF "ファイル名=$typed"; }
 xw_click_until "$win" 388 24 pressed || xw_fail "変換 (Button3) did not start a conversion: $(ini_text)"
-box=$(xw_find sima2mif 60)
+xw_find sima2mif 60 >/dev/null
 xw_shot "$work/done.png"
 keep_shot "$work/done.png"
 done_box() { xdotool search --onlyvisible --name '^sima2mif$' >/dev/null 2>&1; }
