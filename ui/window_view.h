@@ -10,6 +10,7 @@
 //   Label4 筆界点テーブル名  eFTenName  edit box
 //   Label5 図根点テーブル名  eZTenName  edit box
 //   Label6 座標系            cCoord     editable combo box (the list file's entries)
+//   chkArea 地積を計算する   chkElev 標高を書き込む   check boxes (Option)
 //   Button3 変　換  Button4 終　了  pRead: a progress bar, shown only while converting
 //
 // What a view does for the logic, and when it calls it (see WindowLogic):
