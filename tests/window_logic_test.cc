@@ -567,6 +567,14 @@ TEST(WindowLogicTest, DropsReplaceTheFieldWithTheLocalPath) {
   const DroppedItem file{"/d/中島地区.SIM", false};
   const DroppedItem csv{"/d/a.csv", false};
   const DroppedItem folder{"/d/出力", true};
+  // A folder gets the system's separator; a backslash is one only on
+  // Windows (elsewhere it is a character of the name).
+#ifdef _WIN32
+  const bool windows = true;
+#else
+  const bool windows = false;
+#endif
+  const std::string sep = windows ? "\\" : "/";
   const struct {
     const char* name;
     DropTarget target;
@@ -579,9 +587,11 @@ TEST(WindowLogicTest, DropsReplaceTheFieldWithTheLocalPath) {
       {"folder, then file on input", DropTarget::kInName, {folder, file}, "/d/中島地区.SIM",
        "/old/x.mif"},
       {"file on output", DropTarget::kOutName, {file}, "/old.sim", "/d/中島地区.SIM"},
-      {"folder on output", DropTarget::kOutName, {folder}, "/old.sim", "/d/出力/"},
+      {"folder on output", DropTarget::kOutName, {folder}, "/old.sim", "/d/出力" + sep},
       {"folder with slash on output", DropTarget::kOutName, {{"/d/出力/", true}}, "/old.sim",
        "/d/出力/"},
+      {"folder with backslash on output", DropTarget::kOutName, {{"C:\\出力\\", true}},
+       "/old.sim", windows ? "C:\\出力\\" : "C:\\出力\\/"},
       {"sim on background", DropTarget::kBackground, {csv, file}, "/d/中島地区.SIM", "/old/x.mif"},
       {"other file on background", DropTarget::kBackground, {csv}, "/old.sim", "/old/x.mif"},
       {"folder on background", DropTarget::kBackground, {folder}, "/old.sim", "/old/x.mif"},

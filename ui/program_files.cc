@@ -6,9 +6,9 @@
 
 namespace sima2mif {
 
-WindowFiles ProgramWindowFiles(Env* env) {
+WindowFiles ProgramWindowFiles(const std::string& config_dir, Env* env) {
   const std::string exe = env->ExecutablePath();
-  const std::string settings = SettingsPath(exe, UserConfigDir());
+  const std::string settings = SettingsPath(exe, config_dir);
   if (settings != CompanionPath(exe, ".ini")) {
     int err = 0;
     CreateParentDirectories(settings, &err);

@@ -3,6 +3,8 @@
 #ifndef SIMA2MIF_UI_PROGRAM_FILES_H_
 #define SIMA2MIF_UI_PROGRAM_FILES_H_
 
+#include <string>
+
 #include "platform/env.h"
 #include "ui/window_logic.h"
 
@@ -10,11 +12,12 @@ namespace sima2mif {
 
 // The window's files for the executable that `env` runs: its own path (for
 // the template files), the settings file (SettingsPath: beside the
-// executable when it can be written there, else the user's own folder,
-// whose folders are made here; when they cannot be, writing the settings
-// fails later with a message naming the file) and the coordinate-system
-// list (FindCompanion).
-WindowFiles ProgramWindowFiles(Env* env = Env::Default());
+// executable when it can be written there, else in `config_dir`, the
+// user's own settings folder, whose folders are made here; when they
+// cannot be, writing the settings fails later with a message naming the
+// file) and the coordinate-system list (FindCompanion).
+WindowFiles ProgramWindowFiles(const std::string& config_dir = UserConfigDir(),
+                               Env* env = Env::Default());
 
 }  // namespace sima2mif
 

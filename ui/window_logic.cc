@@ -9,6 +9,7 @@
 #include "core/cp932.h"
 #include "core/errors.h"
 #include "map/svg_map.h"
+#include "platform/env.h"
 #include "ui/main_settings.h"
 
 namespace sima2mif {
@@ -195,9 +196,10 @@ void WindowLogic::FilesDropped(DropTarget target, const std::vector<DroppedItem>
         return;
       case DropTarget::kOutName:
         if (item.is_folder) {
-          const char last = item.path.back();
-          view_.SetFieldText(Field::kOutName,
-                             last == '/' || last == '\\' ? item.path : item.path + "/");
+          // The folder as the system writes one: "C:\結果\" on Windows.
+          view_.SetFieldText(Field::kOutName, IsPathSeparator(item.path.back())
+                                                  ? item.path
+                                                  : item.path + PreferredSeparator());
         } else {
           view_.SetFieldText(Field::kOutName, item.path);
         }

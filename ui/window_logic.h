@@ -99,8 +99,9 @@ class WindowLogic : public UiPort {
   void cCoordChange();
   // Files or folders were dropped on the window. On 入力ファイル the first
   // file replaces the text; on 出力ファイル the first file, or a folder (as
-  // the folder's path ending in "/"); on the background the first .sim file
-  // goes to 入力ファイル. Anything else changes nothing.
+  // the folder's path ending in the system's separator, "/" or "\"); on the
+  // background the first .sim file goes to 入力ファイル. Anything else
+  // changes nothing.
   void FilesDropped(DropTarget target, const std::vector<DroppedItem>& items);
   // The window is asked to close. True when it may close now; during a
   // conversion false, and the window is closed when the conversion ends

@@ -151,20 +151,28 @@ void Win32MainWindow::AddLabel(const std::string& text, int x, int y) {
 void Win32MainWindow::AddControls() {
   // Created in tab order (Tab follows the creation order): eInName,
   // eOutName, Button1..Button4, the three table names, cCoord, chkArea,
-  // chkElev. Boxes are given as left, top, width, height.
+  // chkElev. Each label comes just before its box (labels take no focus),
+  // so that screen readers name the box after it. Boxes are given as left,
+  // top, width, height.
   const DWORD edit = WS_TABSTOP | ES_AUTOHSCROLL;
   const DWORD button = WS_TABSTOP | BS_PUSHBUTTON;
   const DWORD check = WS_TABSTOP | BS_AUTOCHECKBOX;
+  AddLabel("入力ファイル", 16, 16);
   eInName_ = AddControl(L"EDIT", "", edit, WS_EX_CLIENTEDGE, {16, 32, 329, 20}, kIdInName);
+  AddLabel("出力ファイル", 16, 64);
   eOutName_ = AddControl(L"EDIT", "", edit, WS_EX_CLIENTEDGE, {16, 80, 329, 20}, kIdOutName);
   // Captions: two characters around an ideographic space (U+3000).
   Button1_ = AddControl(L"BUTTON", "参　照", button, 0, {296, 8, 49, 25}, kIdButton1);
   Button2_ = AddControl(L"BUTTON", "参　照", button, 0, {296, 56, 49, 25}, kIdButton2);
   Button3_ = AddControl(L"BUTTON", "変　換", button, 0, {360, 8, 57, 33}, kIdButton3);
   Button4_ = AddControl(L"BUTTON", "終　了", button, 0, {360, 64, 57, 33}, kIdButton4);
+  AddLabel("筆界テーブル名", 16, 112);
   eFudeName_ = AddControl(L"EDIT", "", edit, WS_EX_CLIENTEDGE, {16, 128, 113, 20}, kIdFudeName);
+  AddLabel("筆界点テーブル名", 16, 160);
   eFTenName_ = AddControl(L"EDIT", "", edit, WS_EX_CLIENTEDGE, {16, 176, 113, 20}, kIdFTenName);
+  AddLabel("図根点テーブル名", 16, 208);
   eZTenName_ = AddControl(L"EDIT", "", edit, WS_EX_CLIENTEDGE, {16, 224, 113, 20}, kIdZTenName);
+  AddLabel("座標系", 16, 256);
   // An editable combo box, unsorted; the height given at creation bounds
   // its drop-down.
   cCoord_ = AddControl(WC_COMBOBOXW, "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
@@ -175,13 +183,6 @@ void Win32MainWindow::AddControls() {
   ::SendMessageW(cCoord_, CB_SETMINVISIBLE, 20, 0);
   chkArea_ = AddControl(L"BUTTON", "地積を計算する", check, 0, {16, 304, 137, 17}, kIdArea);
   chkElev_ = AddControl(L"BUTTON", "標高を書き込む", check, 0, {168, 304, 137, 17}, kIdElev);
-
-  AddLabel("入力ファイル", 16, 16);
-  AddLabel("出力ファイル", 16, 64);
-  AddLabel("筆界テーブル名", 16, 112);
-  AddLabel("筆界点テーブル名", 16, 160);
-  AddLabel("図根点テーブル名", 16, 208);
-  AddLabel("座標系", 16, 256);
 
   // A thin bar in the strip below cCoord, shown only while a file is read.
   pRead_ = AddControl(PROGRESS_CLASSW, "", 0, 0, {16, 295, 409, 5}, kIdProgress);
