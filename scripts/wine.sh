@@ -16,7 +16,8 @@ if [ $# -lt 2 ]; then
   echo "usage: wine.sh PREFIX up|down|run PROGRAM [ARG...]" >&2
   exit 2
 fi
-prefix=$1
+# Wine wants an absolute prefix (a relative one fails without a word here).
+prefix=$(realpath -m -- "$1")
 action=$2
 shift 2
 

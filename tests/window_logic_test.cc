@@ -555,7 +555,7 @@ TEST(WindowLogicTest, ConvertOneWritesWhatTheBoxesAskFor) {
         << message;
     EXPECT_NE(ReadFileBytes(f.dir.File("点検結果.csv")).find(Sjis("b.sim\",12,7,\"1-1\",")),
               std::string::npos);
-    EXPECT_EQ(std::filesystem::exists(f.dir.File("筆面積.csv")), c.area);
+    EXPECT_EQ(SnapshotDir(f.dir.path()).count("筆面積.csv"), c.area ? 1u : 0u);
     const std::string parcels = ReadFileBytes(f.dir.File("調査後.MID"));
     EXPECT_EQ(parcels.find(",50.00,") != std::string::npos, c.area) << parcels;
     const std::string points = ReadFileBytes(f.dir.File("筆界点.MID"));
