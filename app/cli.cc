@@ -383,7 +383,11 @@ void PrintUsage(std::ostream& out) {
          "Converts SIMA survey files into three MapInfo MIF/MID table pairs:\n"
          "boundary points (筆界点), control points (図根点) and parcels (調査後).\n"
          "Several inputs are read in order and written once, as merged tables.\n"
+#ifdef _WIN32
+         "The window is sima2mif.exe: double-click it, or run sima2mif.exe [FILE].\n"
+#else
          "Without arguments sima2mif opens its window.\n"
+#endif
          "\n"
          "  -o, --output-dir DIR       directory that receives the six files and the map\n"
          "                             (default: current directory; must exist)\n"
@@ -411,7 +415,9 @@ void PrintUsage(std::ostream& out) {
          "                             a folder stands for its .sim files\n"
          "  -j, --jobs N               with --each, N conversions at a time\n"
          "                             (default: the processor cores)\n"
+#ifndef _WIN32
          "      --window [FILE]        open the window, FILE in 入力ファイル\n"
+#endif
          "  -q, --quiet                no progress, no summary, no findings\n"
          "  -h, --help                 print this help and exit\n"
          "  -V, --version              print the version and exit\n"

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -555,6 +554,8 @@ TEST(WindowLogicTest, ConvertOneWritesWhatTheBoxesAskFor) {
         << message;
     EXPECT_NE(ReadFileBytes(f.dir.File("点検結果.csv")).find(Sjis("b.sim\",12,7,\"1-1\",")),
               std::string::npos);
+    // (Listed rather than asked for by name: std::filesystem takes a narrow
+    // name in the ANSI code page on Windows, not as UTF-8.)
     EXPECT_EQ(SnapshotDir(f.dir.path()).count("筆面積.csv"), c.area ? 1u : 0u);
     const std::string parcels = ReadFileBytes(f.dir.File("調査後.MID"));
     EXPECT_EQ(parcels.find(",50.00,") != std::string::npos, c.area) << parcels;
