@@ -97,23 +97,6 @@ struct Box {
   int64_t x0, y0, x1, y1;
 };
 
-Box BoxOf(const Ring& r) {
-  Box b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-  for (size_t k = 0; k < r.n; ++k) {
-    const P p = r.At(k);
-    b.x0 = std::min(b.x0, p.x);
-    b.y0 = std::min(b.y0, p.y);
-    b.x1 = std::max(b.x1, p.x);
-    b.y1 = std::max(b.y1, p.y);
-  }
-  return b;
-}
-
-bool SegmentMeetsBox(const P& a, const P& b, const Box& box) {
-  return std::max(a.x, b.x) >= box.x0 && std::min(a.x, b.x) <= box.x1 &&
-         std::max(a.y, b.y) >= box.y0 && std::min(a.y, b.y) <= box.y1;
-}
-
 bool InBox(const P& p, const Box& box) {
   return p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1;
 }
@@ -124,10 +107,20 @@ bool FindSelfCrossing(const Ring& r, size_t* ei, size_t* ej) {
   const size_t m = r.n;
   if (m < 4) return false;
   if (m <= 64) {
+    // Every pair, in order; the exact test only for edges whose boxes meet.
+    int32_t x0[64], x1[64], y0[64], y1[64];
     for (size_t i = 0; i < m; ++i) {
-      const P a = r.At(i), b = r.At(r.Next(i));
+      const TFudeVtxRec& a = r.v[i];
+      const TFudeVtxRec& b = r.v[r.Next(i)];
+      x0[i] = std::min(a.X, b.X);
+      x1[i] = std::max(a.X, b.X);
+      y0[i] = std::min(a.Y, b.Y);
+      y1[i] = std::max(a.Y, b.Y);
+    }
+    for (size_t i = 0; i < m; ++i) {
       for (size_t j = i + 2; j < m; ++j) {
-        if (ProperCross(a, b, r.At(j), r.At(r.Next(j)))) {
+        if (x1[j] < x0[i] || x0[j] > x1[i] || y1[j] < y0[i] || y0[j] > y1[i]) continue;
+        if (ProperCross(r.At(i), r.At(r.Next(i)), r.At(j), r.At(r.Next(j)))) {
           *ei = i;
           *ej = j;
           return true;
@@ -185,47 +178,62 @@ std::string Line(int64_t l) { return "行 " + std::to_string(l); }
 
 // What the checker gathers while one file is read.
 struct Checker::FileState {
-  // A point as the file finally defines it; `ref` is its store index,
-  // negated for a control point.
+  // A point as the file finally defines it, with the line of that A01;
+  // its coordinates are in its store.
   struct Final {
-    int32_t x, y, number, ref;
-  };
-  struct Vertex {
-    uint32_t line;
     int32_t number;
+    uint32_t line;
+  };
+  // Vertices from `vertex` on (counted from first_vtx) were read from
+  // consecutive lines, starting at `line`: a parcel's B01 lines and its
+  // D99 usually follow one another, so a run per parcel gives every
+  // vertex's line.
+  struct LineRun {
+    uint32_t vertex, line;
   };
   struct Block {
-    int64_t d00_line = 0;
-    int64_t d99_line = 0;
-    int32_t type = 0;
+    uint32_t d00_line = 0;
+    uint32_t d99_line = 0;
     int32_t parcel = 0;  // FudeStore index, 0 when it made none
   };
 
-  FileState()
-      : last_line(static_cast<uint32_t*>(std::calloc(kMaxPoint + 1, sizeof(uint32_t)))),
-        last_parcel(static_cast<int32_t*>(std::calloc(kMaxPoint + 1, sizeof(int32_t)))) {
-    if (!last_line || !last_parcel) {
-      std::free(last_line);
-      std::free(last_parcel);
-      throw std::bad_alloc();
-    }
+  FileState() : last_parcel(static_cast<int32_t*>(std::calloc(kMaxPoint + 1, sizeof(int32_t)))) {
+    if (!last_parcel) throw std::bad_alloc();
   }
-  ~FileState() {
-    std::free(last_line);
-    std::free(last_parcel);
-  }
+  ~FileState() { std::free(last_parcel); }
   FileState(const FileState&) = delete;
   FileState& operator=(const FileState&) = delete;
 
+  // Vertex k (counted from first_vtx) was read at `line`; k ascends.
+  void SetVertexLine(uint32_t k, int64_t line) {
+    const uint32_t l = static_cast<uint32_t>(line);
+    if (line_runs.empty() || k != next_vertex || l != next_line) line_runs.push_back({k, l});
+    next_vertex = k + 1;
+    next_line = l + 1;
+  }
+  // The line of vertex k, 0 when none was set.
+  int64_t VertexLine(uint32_t k) const {
+    auto it = std::upper_bound(line_runs.begin(), line_runs.end(), k,
+                               [](uint32_t v, const LineRun& r) { return v < r.vertex; });
+    if (it == line_runs.begin() || k >= next_vertex) return 0;
+    --it;
+    return int64_t{it->line} + (k - it->vertex);
+  }
+
   int32_t index = 0;  // in files_
   std::string path;
-  // calloc: only the pages of the point numbers the file uses are touched.
-  uint32_t* last_line;    // the line of each number's latest A01, 0 when none
+  // calloc: only the pages of the point numbers the file uses are touched,
+  // and none once a shared point is found.
   int32_t* last_parcel;   // the last parcel each number was a vertex of
   bool shared = false;    // some point is a vertex of two parcels
-  std::vector<Final> finals;  // in ascending number
+  // The final points, control [0] and boundary [1], each in ascending
+  // number; the store indexes of each kind follow one another from
+  // first_ref.
+  std::vector<Final> finals[2];
+  int32_t first_ref[2] = {0, 0};
   int32_t first_vtx = 0;  // FudeVtxStore index of the file's first vertex
-  std::vector<Vertex> vertices;  // by FudeVtxStore index - first_vtx
+  std::vector<LineRun> line_runs;  // ascending vertex
+  uint32_t next_vertex = 0, next_line = 0;
   std::vector<Block> blocks;
   std::string block_name;  // of the last D00
   bool in_block = false;
@@ -283,11 +291,10 @@ void Checker::OnSubstituted(int64_t line, std::string_view name) {
 }
 
 void Checker::OnPoint(const PointLine& p) {
-  FileState& fs = *file_;
   if (p.redefined && (p.x != p.before_x || p.y != p.before_y || p.name != p.before_name)) {
     Finding f;
     f.line = p.line;
-    f.line2 = fs.last_line[p.number];
+    f.line2 = p.before_line;
     f.subject = PointSubject(p.number, p.name);
     f.message = "点番号 " + std::to_string(p.number) + " が " + Line(f.line2) +
                 " と異なる" + (p.x != p.before_x || p.y != p.before_y ? "座標" : "名前") +
@@ -307,12 +314,13 @@ void Checker::OnPoint(const PointLine& p) {
     f.y = p.y;
     Add(kElevation, std::move(f));
   }
-  fs.last_line[p.number] = static_cast<uint32_t>(p.line);
 }
 
-void Checker::OnFinalPoint(int32_t number, int32_t x, int32_t y, bool boundary,
-                           int32_t store_index) {
-  file_->finals.push_back({x, y, number, boundary ? store_index : -store_index});
+void Checker::OnFinalPoint(int32_t number, int32_t /*x*/, int32_t /*y*/, bool boundary,
+                           int32_t store_index, int64_t line) {
+  std::vector<FileState::Final>& finals = file_->finals[boundary];
+  if (finals.empty()) file_->first_ref[boundary] = store_index;
+  finals.push_back({number, static_cast<uint32_t>(line)});
 }
 
 void Checker::OnBegin(uint64_t file_bytes) {
@@ -321,12 +329,13 @@ void Checker::OnBegin(uint64_t file_bytes) {
   // written takes no memory.
   FileState& fs = *file_;
   const size_t lines = static_cast<size_t>(std::min<uint64_t>(file_bytes / 16, 1u << 26));
-  fs.vertices.reserve(lines);
-  fs.finals.reserve(std::min<size_t>(lines, kMaxPoint));
+  fs.finals[0].reserve(std::min<size_t>(lines, kMaxPoint));
+  fs.finals[1].reserve(std::min<size_t>(lines, kMaxPoint));
   fs.blocks.reserve(lines / 4);
+  fs.line_runs.reserve(lines / 4);
 }
 
-void Checker::OnBlockStart(int64_t line, std::string_view name, int32_t type) {
+void Checker::OnBlockStart(int64_t line, std::string_view name, int32_t /*type*/) {
   FileState& fs = *file_;
   if (fs.in_block) {
     const FileState::Block& open = fs.blocks.back();
@@ -343,8 +352,7 @@ void Checker::OnBlockStart(int64_t line, std::string_view name, int32_t type) {
     Add(kD00InBlock, std::move(f));
   }
   FileState::Block b;
-  b.d00_line = line;
-  b.type = type;
+  b.d00_line = static_cast<uint32_t>(line);
   fs.blocks.push_back(b);
   fs.block_name.assign(name.data(), name.size());
   fs.in_block = true;
@@ -363,16 +371,12 @@ void Checker::OnVertex(int64_t line, int32_t number, int32_t parcel, int32_t ver
   }
   if (parcel == 0) return;
   if (!fs.blocks.empty() && fs.blocks.back().parcel == 0 && in_block) fs.blocks.back().parcel = parcel;
-  int32_t& last = fs.last_parcel[number];
-  if (last != 0 && last != parcel) fs.shared = true;
-  last = parcel;
-  const size_t k = static_cast<size_t>(vertex - fs.first_vtx);
-  if (k == fs.vertices.size()) {
-    fs.vertices.push_back({static_cast<uint32_t>(line), number});
-  } else {
-    if (fs.vertices.size() <= k) fs.vertices.resize(k + 1);
-    fs.vertices[k] = {static_cast<uint32_t>(line), number};
+  if (!fs.shared) {
+    int32_t& last = fs.last_parcel[number];
+    if (last != 0 && last != parcel) fs.shared = true;
+    last = parcel;
   }
+  fs.SetVertexLine(static_cast<uint32_t>(vertex - fs.first_vtx), line);
 }
 
 void Checker::OnBlockEnd(int64_t line, int32_t parcel, bool in_block) {
@@ -383,16 +387,13 @@ void Checker::OnBlockEnd(int64_t line, int32_t parcel, bool in_block) {
     f.message = "D99 に対応する D00 がありません";
     Add(kD99Alone, std::move(f));
   } else {
-    fs.blocks.back().d99_line = line;
+    fs.blocks.back().d99_line = static_cast<uint32_t>(line);
     fs.in_block = false;
   }
   if (parcel != 0) {
     // The closing vertex the reader appended: the first one again.
     const TFudeRec& r = stores_.fude.Get(parcel);
-    const size_t first = static_cast<size_t>(r.FirstVtx - fs.first_vtx);
-    const size_t k = static_cast<size_t>(r.FirstVtx + r.VtxCount - 1 - fs.first_vtx);
-    if (fs.vertices.size() <= k) fs.vertices.resize(k + 1);
-    fs.vertices[k] = {static_cast<uint32_t>(line), fs.vertices[first].number};
+    fs.SetVertexLine(static_cast<uint32_t>(r.FirstVtx + r.VtxCount - 1 - fs.first_vtx), line);
   }
 }
 
@@ -428,77 +429,129 @@ void Checker::OnEnd(int64_t lines) {
 
 void Checker::CheckPoints() {
   FileState& fs = *file_;
-  std::vector<FileState::Final>& defs = fs.finals;
-  const auto subject = [&](const FileState::Final& d) {
-    std::string_view name =
-        d.ref > 0 ? stores_.ften.FTenNameView(stores_.ften.Records().At(d.ref))
-                  : stores_.zten.ZTenNameView(stores_.zten.Records().At(-d.ref));
-    return PointSubject(d.number, name);
+  // A final point by code: its position in its list times two, plus one
+  // for a boundary point.
+  const auto at = [&](uint32_t code) -> const FileState::Final& {
+    return fs.finals[code & 1][code >> 1];
   };
-  const auto line = [&](const FileState::Final& d) -> int64_t { return fs.last_line[d.number]; };
+  const auto ref = [&](uint32_t code) {
+    return fs.first_ref[code & 1] + static_cast<int32_t>(code >> 1);
+  };
+  struct XY {
+    int32_t x, y;
+  };
+  const auto xy = [&](uint32_t code) {
+    if (code & 1) {
+      const TFTenRec& r = stores_.ften.Records().At(ref(code));
+      return XY{r.X, r.Y};
+    }
+    const TZTenRec& r = stores_.zten.Records().At(ref(code));
+    return XY{r.X, r.Y};
+  };
+  const auto subject = [&](uint32_t code) {
+    std::string_view name = (code & 1) ? stores_.ften.FTenNameView(stores_.ften.Records().At(ref(code)))
+                                       : stores_.zten.ZTenNameView(stores_.zten.Records().At(ref(code)));
+    return PointSubject(at(code).number, name);
+  };
+  const size_t points = fs.finals[0].size() + fs.finals[1].size();
+
+  // The codes in ascending number, both kinds together.
+  const auto each_by_number = [&](auto&& fn) {
+    for (size_t i0 = 0, i1 = 0; i0 + i1 < points;) {
+      const bool boundary = i0 == fs.finals[0].size() ||
+                            (i1 < fs.finals[1].size() && fs.finals[1][i1].number < fs.finals[0][i0].number);
+      fn(boundary ? static_cast<uint32_t>(2 * i1++ + 1) : static_cast<uint32_t>(2 * i0++));
+    }
+  };
+  // Identical coordinates: a map of hashes of the coordinates, eight or
+  // more slots a point of two bits each, marks the hashes seen once and
+  // those seen again; only the points whose hash was seen again (equal
+  // points, and the few that share a hash by chance) are sorted by (x, y,
+  // number). Were the hash ever to make every point a candidate, the sort
+  // keeps the whole O(n log n). (A sort of all points, or buckets of them,
+  // costs more: random access to arrays of megabytes.) The map is made of
+  // blocks of 512 slots (128 bytes), one block for each square of about
+  // 33 m, so that points of nearby numbers, which lie near each other,
+  // mostly meet blocks in the cache.
+  int bits = 16;
+  while (bits < 40 && (size_t{1} << bits) < 8 * points) ++bits;
+  const auto hash = [bits](const XY& p) {
+    const uint64_t key = (uint64_t{static_cast<uint32_t>(p.x)} << 32) | static_cast<uint32_t>(p.y);
+    const uint64_t cell =
+        (uint64_t{static_cast<uint32_t>(p.x) >> 15} << 32) | (static_cast<uint32_t>(p.y) >> 15);
+    const size_t block = static_cast<size_t>((cell * 0x9E3779B97F4A7C15u) >> (64 - (bits - 9)));
+    return block << 9 | static_cast<size_t>((key * 0xD6E8FEB86659FD93u) >> 55);
+  };
+  std::vector<uint64_t> slots((size_t{1} << bits) / 32, 0);
 
   int64_t min_x = INT64_MAX, min_y = INT64_MAX, max_x = INT64_MIN, max_y = INT64_MIN;
-  for (const FileState::Final& d : defs) {
-    min_x = std::min<int64_t>(min_x, d.x);
-    min_y = std::min<int64_t>(min_y, d.y);
-    max_x = std::max<int64_t>(max_x, d.x);
-    max_y = std::max<int64_t>(max_y, d.y);
-    if (std::llabs(d.x) > kZoneReach || std::llabs(d.y) > kZoneReach) {
+  each_by_number([&](uint32_t code) {
+    const XY p = xy(code);
+    const size_t h = hash(p);
+    uint64_t& word = slots[h / 32];
+    const uint64_t seen = uint64_t{1} << (2 * (h % 32));
+    word |= (word & seen) << 1 | seen;  // the upper bit: seen again
+    min_x = std::min<int64_t>(min_x, p.x);
+    min_y = std::min<int64_t>(min_y, p.y);
+    max_x = std::max<int64_t>(max_x, p.x);
+    max_y = std::max<int64_t>(max_y, p.y);
+    if (std::llabs(p.x) > kZoneReach || std::llabs(p.y) > kZoneReach) {
       Finding f;
-      f.line = line(d);
-      f.subject = subject(d);
-      f.message = "座標が平面直角座標系の原点から 300 km 以上離れています (X=" + Coord3(d.y) +
-                  ", Y=" + Coord3(d.x) + ")";
+      f.line = at(code).line;
+      f.subject = subject(code);
+      f.message = "座標が平面直角座標系の原点から 300 km 以上離れています (X=" + Coord3(p.y) +
+                  ", Y=" + Coord3(p.x) + ")";
       f.place = FindingPlace::kPoint;
-      f.x = d.x;
-      f.y = d.y;
+      f.x = p.x;
+      f.y = p.y;
       Add(kOutOfZone, std::move(f));
     }
-  }
+  });
 
-  // Identical coordinates: a radix sort by (x, y), stable, so that within
-  // a group the numbers ascend; each point after the first of its group is
-  // named with the first.
+  // After sorting, a group of equal points starts with its lowest number;
+  // each point after the first of its group is named with the first, in
+  // the order of (x, y, number).
   {
-    const auto key = [](const FileState::Final& d) {
-      return (static_cast<uint64_t>(static_cast<uint32_t>(d.x) ^ 0x80000000u) << 32) |
-             (static_cast<uint32_t>(d.y) ^ 0x80000000u);
+    struct Candidate {
+      int32_t x, y, number;
+      uint32_t code;
     };
-    std::vector<FileState::Final> tmp(defs.size());
-    std::vector<uint32_t> count(65536);
-    for (int shift = 0; shift < 64; shift += 16) {
-      std::fill(count.begin(), count.end(), 0);
-      for (const auto& d : defs) ++count[(key(d) >> shift) & 0xFFFF];
-      uint32_t sum = 0;
-      for (uint32_t& c : count) {
-        const uint32_t n = c;
-        c = sum;
-        sum += n;
+    std::vector<Candidate> candidates;
+    each_by_number([&](uint32_t code) {
+      const XY p = xy(code);
+      const size_t h = hash(p);
+      if (slots[h / 32] & (uint64_t{2} << (2 * (h % 32)))) {
+        candidates.push_back({p.x, p.y, at(code).number, code});
       }
-      for (const auto& d : defs) tmp[count[(key(d) >> shift) & 0xFFFF]++] = d;
-      defs.swap(tmp);
+    });
+    std::vector<uint64_t>().swap(slots);
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+      if (a.x != b.x) return a.x < b.x;
+      if (a.y != b.y) return a.y < b.y;
+      return a.number < b.number;
+    });
+    for (size_t i = 1, head = 0; i < candidates.size(); ++i) {
+      const Candidate& c = candidates[i];
+      const Candidate& first = candidates[head];
+      if (c.x != first.x || c.y != first.y) {
+        head = i;
+        continue;
+      }
+      Finding f;
+      f.line = at(c.code).line;
+      f.line2 = at(first.code).line;
+      f.subject = subject(c.code);
+      f.message = "点番号 " + std::to_string(first.number) + " (" + Line(f.line2) + ") と同じ座標です";
+      f.place = FindingPlace::kPoint;
+      f.x = c.x;
+      f.y = c.y;
+      Add(kDuplicateXY, std::move(f));
     }
-  }
-  for (size_t i = 1, first = 0; i < defs.size(); ++i) {
-    if (defs[i].x != defs[first].x || defs[i].y != defs[first].y) {
-      first = i;
-      continue;
-    }
-    Finding f;
-    f.line = line(defs[i]);
-    f.line2 = line(defs[first]);
-    f.subject = subject(defs[i]);
-    f.message = "点番号 " + std::to_string(defs[first].number) + " (" + Line(f.line2) +
-                ") と同じ座標です";
-    f.place = FindingPlace::kPoint;
-    f.x = defs[i].x;
-    f.y = defs[i].y;
-    Add(kDuplicateXY, std::move(f));
   }
 
   TmParams tm;
   bool tokyo = false;
-  if (!defs.empty() && ParseTmCoordSys(coordsys_params_, &tm, &tokyo)) {
+  if (points > 0 && ParseTmCoordSys(coordsys_params_, &tm, &tokyo)) {
     // The middle of the points' box; store X is easting, Y northing.
     const double e = static_cast<double>(min_x + (max_x - min_x) / 2) / 1000.0;
     const double n = static_cast<double>(min_y + (max_y - min_y) / 2) / 1000.0;
@@ -523,7 +576,7 @@ void Checker::CheckPoints() {
   }
 
   const int32_t parcels = stores_.fude.FudeCount() - fs.first_fude + 1;
-  if (!defs.empty() && fs.blocks.empty()) {
+  if (points > 0 && fs.blocks.empty()) {
     Finding f;
     f.kind = FindingKind::kInfo;
     f.message = "点はありますが、区画 (D00～D99) がありません";
@@ -534,7 +587,7 @@ void Checker::CheckPoints() {
     f.message = "どの筆界点も二つ以上の筆に共有されていません";
     Add(kNoSharedPoint, std::move(f));
   }
-  std::vector<FileState::Final>().swap(defs);
+  for (auto& list : fs.finals) std::vector<FileState::Final>().swap(list);
 }
 
 void Checker::CheckParcels() {
@@ -548,11 +601,8 @@ void Checker::CheckParcels() {
   for (const FileState::Block& b : fs.blocks) {
     if (b.parcel >= first && b.parcel <= last) block_of[static_cast<size_t>(b.parcel - first)] = &b;
   }
-  const auto d00 = [&](size_t i) { return block_of[i] ? block_of[i]->d00_line : 0; };
-  const auto vline = [&](int32_t vtx) -> int64_t {
-    const size_t k = static_cast<size_t>(vtx - fs.first_vtx);
-    return k < fs.vertices.size() ? fs.vertices[k].line : 0;
-  };
+  const auto d00 = [&](size_t i) -> int64_t { return block_of[i] ? block_of[i]->d00_line : 0; };
+  const auto vline = [&](int32_t vtx) { return fs.VertexLine(static_cast<uint32_t>(vtx - fs.first_vtx)); };
   const auto name_of = [&](size_t i) {
     return stores_.fude.FudeNameView(stores_.fude.Get(first + static_cast<int32_t>(i)));
   };
@@ -564,15 +614,10 @@ void Checker::CheckParcels() {
     return f;
   };
 
-  // The parcels that are areas, for the overlap test.
-  struct Live {
-    size_t index;
-    Ring ring;
-    Box box;
-    P label;  // an inside point, or x = INT64_MIN
-  };
-  std::vector<Live> live;
-  live.reserve(count);
+  // The parcels that are areas, for the overlap test, and the corners of
+  // each (0 for the others).
+  std::vector<uint32_t> live;
+  std::vector<uint32_t> shape(count, 0);
   sources_.reserve(sources_.size() + count);
   for (size_t i = 0; i < count; ++i) {
     const int32_t p = first + static_cast<int32_t>(i);
@@ -624,25 +669,57 @@ void Checker::CheckParcels() {
       f.y2 = v[ring.Next(ei)].Y;
       Add(kSelfCrossing, std::move(f));
     }
-    P label{2 * int64_t{r.LabelX}, 2 * int64_t{r.LabelY}};
-    if (!StrictlyInside(ring, label)) label.x = INT64_MIN;
-    live.push_back({i, ring, BoxOf(ring), label});
+    shape[i] = static_cast<uint32_t>(n);
+    live.push_back(static_cast<uint32_t>(i));
   }
+  // A live parcel's outline, and its box: the parcel's own, which holds
+  // every vertex it has (a box larger than the outline's only makes the
+  // overlap test look at more edges, never changes its answer).
+  const auto ring_of = [&](uint32_t i) {
+    const TFudeRec& r = stores_.fude.Get(first + static_cast<int32_t>(i));
+    return Ring{&stores_.fude_vtx.Get(r.FirstVtx), shape[i]};
+  };
+  const auto box_of = [&](uint32_t i) {
+    const TFudeRec& r = stores_.fude.Get(first + static_cast<int32_t>(i));
+    return Box{2 * int64_t{r.MinX}, 2 * int64_t{r.MinY}, 2 * int64_t{r.MaxX}, 2 * int64_t{r.MaxY}};
+  };
+  const auto label_of = [&](uint32_t i) {
+    const TFudeRec& r = stores_.fude.Get(first + static_cast<int32_t>(i));
+    return P{2 * int64_t{r.LabelX}, 2 * int64_t{r.LabelY}};
+  };
 
   // Two parcels with the same name.
-  std::vector<uint32_t> by_name(count);
-  for (size_t i = 0; i < count; ++i) by_name[i] = static_cast<uint32_t>(i);
-  std::stable_sort(by_name.begin(), by_name.end(),
-                   [&](uint32_t a, uint32_t b) { return name_of(a) < name_of(b); });
+  // Sorted by (name, index), the names' first eight bytes (big-endian,
+  // padded with zeros) held beside the index, so that most comparisons
+  // need not look the names up.
+  struct Named {
+    uint64_t prefix;
+    uint32_t index;
+  };
+  std::vector<Named> by_name(count);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view name = name_of(i);
+    uint64_t prefix = 0;
+    for (size_t k = 0; k < 8; ++k) {
+      prefix = prefix << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
+    }
+    by_name[i] = {prefix, static_cast<uint32_t>(i)};
+  }
+  std::sort(by_name.begin(), by_name.end(), [&](const Named& a, const Named& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const int c = name_of(a.index).compare(name_of(b.index));
+    return c != 0 ? c < 0 : a.index < b.index;
+  });
   for (size_t k = 1, head = 0; k < by_name.size(); ++k) {
-    if (name_of(by_name[k]) != name_of(by_name[head])) {
+    if (by_name[k].prefix != by_name[head].prefix ||
+        name_of(by_name[k].index) != name_of(by_name[head].index)) {
       head = k;
       continue;
     }
-    const size_t i = by_name[k];
+    const size_t i = by_name[k].index;
     Finding f = parcel_finding(i);
     f.line = d00(i);
-    f.line2 = d00(by_name[head]);
+    f.line2 = d00(by_name[head].index);
     f.message = "同じ地番の区画が " + Line(f.line2) + " にもあります";
     Add(kSameName, std::move(f));
   }
@@ -652,13 +729,14 @@ void Checker::CheckParcels() {
   if (live.size() < 2) return;
   Box all{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
   long double sum_w = 0, sum_h = 0;
-  for (const Live& l : live) {
-    all.x0 = std::min(all.x0, l.box.x0);
-    all.y0 = std::min(all.y0, l.box.y0);
-    all.x1 = std::max(all.x1, l.box.x1);
-    all.y1 = std::max(all.y1, l.box.y1);
-    sum_w += static_cast<long double>(l.box.x1 - l.box.x0);
-    sum_h += static_cast<long double>(l.box.y1 - l.box.y0);
+  for (const uint32_t i : live) {
+    const Box b = box_of(i);
+    all.x0 = std::min(all.x0, b.x0);
+    all.y0 = std::min(all.y0, b.y0);
+    all.x1 = std::max(all.x1, b.x1);
+    all.y1 = std::max(all.y1, b.y1);
+    sum_w += static_cast<long double>(b.x1 - b.x0);
+    sum_h += static_cast<long double>(b.y1 - b.y0);
   }
   const long double nl = static_cast<long double>(live.size());
   long double cell = std::max({sum_w / nl, sum_h / nl, 1.0L});
@@ -677,62 +755,105 @@ void Checker::CheckParcels() {
       for (int64_t x = cx(b.x0); x <= cx(b.x1); ++x) fn(static_cast<size_t>(y * nx + x));
     }
   };
-  for (const Live& l : live) cells(l.box, [&](size_t c) { ++start[c + 1]; });
+  // A counting sort: start[c] first counts, then ends, then (filled from
+  // the last parcel back) begins cell c; each cell lists its parcels in
+  // ascending order.
+  for (const uint32_t i : live) cells(box_of(i), [&](size_t c) { ++start[c]; });
   for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
   std::vector<uint32_t> members(start.back());
-  {
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (size_t k = 0; k < live.size(); ++k) {
-      cells(live[k].box, [&](size_t c) { members[fill[c]++] = static_cast<uint32_t>(k); });
-    }
+  for (size_t k = live.size(); k-- > 0;) {
+    cells(box_of(live[k]), [&](size_t c) { members[--start[c]] = static_cast<uint32_t>(k); });
   }
-  std::vector<size_t> ea, eb;
-  const auto overlap = [&](const Live& a, const Live& b, const Box& in) {
-    ea.clear();
-    eb.clear();
-    for (size_t k = 0; k < a.ring.n; ++k) {
-      if (SegmentMeetsBox(a.ring.At(k), a.ring.At(a.ring.Next(k)), in)) ea.push_back(k);
-    }
-    for (size_t k = 0; k < b.ring.n; ++k) {
-      if (SegmentMeetsBox(b.ring.At(k), b.ring.At(b.ring.Next(k)), in)) eb.push_back(k);
-    }
-    for (size_t i : ea) {
-      const P p = a.ring.At(i), q = a.ring.At(a.ring.Next(i));
-      for (size_t j : eb) {
-        if (ProperCross(p, q, b.ring.At(j), b.ring.At(b.ring.Next(j)))) return true;
+  // The edges of each ring that meet the pair's common box, as segments.
+  struct Seg {
+    P p, q;
+  };
+  std::vector<Seg> ea, eb;
+  const auto overlap = [&](uint32_t ia, uint32_t ib, const Box& in) {
+    const Ring ra = ring_of(ia), rb = ring_of(ib);
+    // In the stores' units (the common box is of doubled even numbers).
+    const int32_t bx0 = static_cast<int32_t>(in.x0 / 2), bx1 = static_cast<int32_t>(in.x1 / 2);
+    const int32_t by0 = static_cast<int32_t>(in.y0 / 2), by1 = static_cast<int32_t>(in.y1 / 2);
+    const auto edges_in = [&](const Ring& r, std::vector<Seg>* out) {
+      out->clear();
+      for (size_t k = 0; k < r.n; ++k) {
+        const TFudeVtxRec& a = r.v[k];
+        const TFudeVtxRec& b = r.v[r.Next(k)];
+        if (std::max(a.X, b.X) >= bx0 && std::min(a.X, b.X) <= bx1 && std::max(a.Y, b.Y) >= by0 &&
+            std::min(a.Y, b.Y) <= by1) {
+          out->push_back({r.At(k), r.At(r.Next(k))});
+        }
+      }
+    };
+    edges_in(ra, &ea);
+    edges_in(rb, &eb);
+    for (const Seg& s : ea) {
+      const int64_t x0 = std::min(s.p.x, s.q.x), x1 = std::max(s.p.x, s.q.x);
+      const int64_t y0 = std::min(s.p.y, s.q.y), y1 = std::max(s.p.y, s.q.y);
+      for (const Seg& t : eb) {
+        // Edges with an end in common, or apart in x or y, cannot cross
+        // properly.
+        if (t.p == s.p || t.p == s.q || t.q == s.p || t.q == s.q) continue;
+        if (std::max(t.p.x, t.q.x) < x0 || std::min(t.p.x, t.q.x) > x1 ||
+            std::max(t.p.y, t.q.y) < y0 || std::min(t.p.y, t.q.y) > y1) {
+          continue;
+        }
+        if (ProperCross(s.p, s.q, t.p, t.q)) return true;
       }
     }
     // No crossing: the outlines only touch, or one lies inside the other.
-    // A vertex or edge midpoint of one strictly inside the other tells.
-    const auto some_inside = [&](const Ring& r, const std::vector<size_t>& edges, const Ring& other) {
-      for (size_t k : edges) {
-        const P p = r.At(k), q = r.At(r.Next(k));
-        const P mid{(p.x + q.x) / 2, (p.y + q.y) / 2};
-        if (InBox(p, in) && StrictlyInside(other, p)) return true;
-        if (InBox(mid, in) && StrictlyInside(other, mid)) return true;
+    // A vertex or edge midpoint of one strictly inside the other tells. A
+    // point that is a vertex of the other, or the midpoint of an edge both
+    // have, lies on the other's outline and is not inside it: those points
+    // (the shared boundary of neighbours) need no winding number.
+    const auto some_inside = [&](const std::vector<Seg>& edges, const std::vector<Seg>& others,
+                                 const Ring& other) {
+      for (const Seg& s : edges) {
+        if (InBox(s.p, in)) {
+          bool on_outline = false;
+          for (const Seg& t : others) on_outline = on_outline || t.p == s.p || t.q == s.p;
+          if (!on_outline && StrictlyInside(other, s.p)) return true;
+        }
+        const P mid{(s.p.x + s.q.x) / 2, (s.p.y + s.q.y) / 2};
+        if (InBox(mid, in)) {
+          bool on_outline = false;
+          for (const Seg& t : others) {
+            on_outline = on_outline || (t.p == s.p && t.q == s.q) || (t.p == s.q && t.q == s.p);
+          }
+          if (!on_outline && StrictlyInside(other, mid)) return true;
+        }
       }
       return false;
     };
-    if (some_inside(a.ring, ea, b.ring) || some_inside(b.ring, eb, a.ring)) return true;
-    // Equal outlines: an inside point of one is inside the other.
-    return (a.label.x != INT64_MIN && InBox(a.label, in) && StrictlyInside(b.ring, a.label)) ||
-           (b.label.x != INT64_MIN && InBox(b.label, in) && StrictlyInside(a.ring, b.label));
+    if (some_inside(ea, eb, rb) || some_inside(eb, ea, ra)) return true;
+    // Equal outlines: an inside point of one (its label point, when that
+    // is inside it) is inside the other.
+    const P la = label_of(ia), lb = label_of(ib);
+    return (InBox(la, in) && StrictlyInside(rb, la) && StrictlyInside(ra, la)) ||
+           (InBox(lb, in) && StrictlyInside(ra, lb) && StrictlyInside(rb, lb));
   };
+  std::vector<Box> cell_boxes;  // of the parcels of one cell
   for (int64_t c = 0; c < nx * ny; ++c) {
     const uint32_t s = start[static_cast<size_t>(c)], e = start[static_cast<size_t>(c) + 1];
+    if (e - s < 2) continue;
+    cell_boxes.clear();
+    for (uint32_t u = s; u < e; ++u) cell_boxes.push_back(box_of(live[members[u]]));
     for (uint32_t u = s; u < e; ++u) {
+      const Box& bu = cell_boxes[u - s];
       for (uint32_t w = u + 1; w < e; ++w) {
-        const Live& a = live[std::min(members[u], members[w])];
-        const Live& b = live[std::max(members[u], members[w])];
-        const Box in{std::max(a.box.x0, b.box.x0), std::max(a.box.y0, b.box.y0),
-                     std::min(a.box.x1, b.box.x1), std::min(a.box.y1, b.box.y1)};
+        // members ascend within a cell: u's parcel comes first.
+        const uint32_t a = live[members[u]];
+        const uint32_t b = live[members[w]];
+        const Box& bw = cell_boxes[w - s];
+        const Box in{std::max(bu.x0, bw.x0), std::max(bu.y0, bw.y0), std::min(bu.x1, bw.x1),
+                     std::min(bu.y1, bw.y1)};
         if (in.x0 >= in.x1 || in.y0 >= in.y1) continue;  // no common area
         if (cy(in.y0) * nx + cx(in.x0) != c) continue;  // looked at in another cell
         if (!overlap(a, b, in)) continue;
-        Finding f = parcel_finding(b.index);
-        f.line = d00(b.index);
-        f.line2 = d00(a.index);
-        f.message = "区画「" + Cp932ToUtf8Lossy(name_of(a.index)) + "」(" + Line(f.line2) +
+        Finding f = parcel_finding(b);
+        f.line = d00(b);
+        f.line2 = d00(a);
+        f.message = "区画「" + Cp932ToUtf8Lossy(name_of(a)) + "」(" + Line(f.line2) +
                     ") と重なっています";
         Add(kOverlap, std::move(f));
       }

@@ -3,9 +3,12 @@
 // the tables.
 //
 // Every check is O(n log n) or better in points, vertices and parcels:
-// duplicate coordinates and duplicate names by sorting, overlaps through a
-// uniform grid of parcel boxes, self-crossings by brute force for small
-// rings and a sweep over edges sorted by x for large ones.
+// duplicate coordinates through a bit map of hashes and a sort of the few
+// points it leaves, duplicate names by sorting, overlaps through a uniform
+// grid of parcel boxes, self-crossings by brute force for small rings and a
+// sweep over edges sorted by x for large ones. What it keeps of a file is
+// small beside the stores: the lines of the final points, one line run a
+// parcel for the vertices, a record a block.
 #ifndef SIMA2MIF_CHECK_CHECKER_H_
 #define SIMA2MIF_CHECK_CHECKER_H_
 
@@ -47,8 +50,8 @@ class Checker : public SimaObserver {
   void OnVertex(int64_t line, int32_t number, int32_t parcel, int32_t vertex,
                 bool in_block) override;
   void OnBlockEnd(int64_t line, int32_t parcel, bool in_block) override;
-  void OnFinalPoint(int32_t number, int32_t x, int32_t y, bool boundary,
-                    int32_t store_index) override;
+  void OnFinalPoint(int32_t number, int32_t x, int32_t y, bool boundary, int32_t store_index,
+                    int64_t line) override;
   void OnBegin(uint64_t file_bytes) override;
   void OnSubstituted(int64_t line, std::string_view name) override;
   void OnEnd(int64_t lines) override;

@@ -11,9 +11,10 @@ namespace sima2mif {
 
 namespace {
 
+// `checker` may be null (no check pass).
 void ReadInput(const ConversionContext& ctx, const std::string& in_path, Checker* checker) {
   int err = 0;
-  checker->BeginFile(in_path);
+  if (checker) checker->BeginFile(in_path);
   if (ReadSima(in_path, ctx.stores, ctx.ui, &err, checker)) return;
   if (in_path.empty()) {
     throw ConvError("", 0, "入力ファイルが指定されていません");
@@ -73,10 +74,13 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   summary.out_dir = CheckOutputDirectory(out_path);
   OutputSet set(ctx.env, summary.out_dir, [&ctx](const std::string& text) { ctx.ui.Notice(text); });
   std::vector<std::string> names = MifFileNames(fude_table, ften_table, zten_table);
-  names.push_back(kCheckReportName);
+  const bool check = options.check || options.areas;
+  if (check) names.push_back(kCheckReportName);
   if (options.areas) names.push_back(kAreaListName);
   RefuseOutputAsInput(*ctx.env, in_paths, summary.out_dir, names);
-  for (const std::string& in_path : in_paths) ReadInput(ctx, in_path, &checker);
+  for (const std::string& in_path : in_paths) {
+    ReadInput(ctx, in_path, check ? &checker : nullptr);
+  }
   summary.findings = checker.SortedFindings();
   summary.warnings = checker.Warnings();
   summary.infos = checker.Infos();
@@ -86,7 +90,7 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   mif.elevations = options.elevations;
   WriteMifTables(ctx.stores, set, fude_table, ften_table, zten_table, templates,
                  ctx.coordsys_params, mif);
-  set.Add(kCheckReportName).Put(FindingsCsv(summary.findings));
+  if (check) set.Add(kCheckReportName).Put(FindingsCsv(summary.findings));
   if (options.areas) set.Add(kAreaListName).Put(AreasCsv(ctx.stores, checker));
   summary.areas = options.areas;
   if (ctx.extra_files) {

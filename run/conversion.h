@@ -52,6 +52,10 @@ struct ConversionOptions {
   bool areas = false;       // 地積 from the coordinates, and the area list
   bool elevations = false;  // 標高 from the A01 lines
   bool check_only = false;  // read and check, write nothing
+  // Internal, for measuring what the check pass costs (bench/check_bench):
+  // false reads without the check pass and writes no report, unless areas
+  // or check_only need it. The command line and the window always check.
+  bool check = true;
 };
 
 // Reads `in_path` with ReadSima, writes the three pairs into the directory

@@ -17,7 +17,8 @@ packages=(
   chromium
   desktop-file-utils shared-mime-info man-db file
   g++-mingw-w64-x86-64-posix wine64
-  xdotool x11-apps imagemagick
+  fonts-wine              # Wine's own fonts: the window frame's caption buttons (Marlett)
+  xdotool x11-apps x11-utils imagemagick
 )
 
 # A locale whose decimal separator is a comma, for the tests that prove

@@ -16,7 +16,8 @@ if [ $# -lt 2 ]; then
   echo "usage: wine.sh PREFIX up|down|run PROGRAM [ARG...]" >&2
   exit 2
 fi
-prefix=$1
+# Wine wants an absolute prefix (a relative one fails without a word here).
+prefix=$(realpath -m -- "$1")
 action=$2
 shift 2
 
@@ -64,6 +65,11 @@ up() {
     write_reg "$prefix/sima2mif.reg"
     "$loader" regedit /S "$(winepath_of "$prefix/sima2mif.reg")" >/dev/null 2>&1 9>&-
     touch "$prefix/.sima2mif-ready"
+  fi
+  # Wine's own Marlett draws a window frame's caption buttons (a virtual
+  # desktop draws frames); Debian's fonts-wine keeps it outside the prefix.
+  if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -e "$prefix/drive_c/windows/Fonts/marlett.ttf" ]; then
+    cp /usr/share/wine/fonts/marlett.ttf "$prefix/drive_c/windows/Fonts/"
   fi
   # The prefix's services start with the first program and outlive it: start
   # them here, away from the output of the tests (ctest waits until nothing

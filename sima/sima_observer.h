@@ -44,7 +44,8 @@ class SimaObserver {
 
   // A01 defining point `number`. `redefined` when an earlier A01 of the
   // same file defined the number already, with its coordinates and name in
-  // before_x, before_y, before_name (valid during the call only).
+  // before_x, before_y, before_name (valid during the call only) and its
+  // line in before_line.
   // `elevation_out_of_range` when the elevation field did not fit (it is
   // kept as 0).
   struct PointLine {
@@ -56,6 +57,7 @@ class SimaObserver {
     int32_t before_x, before_y;
     std::string_view before_name;
     bool elevation_out_of_range;
+    int64_t before_line;
   };
   virtual void OnPoint(const PointLine& /*p*/) {}
 
@@ -74,10 +76,11 @@ class SimaObserver {
   virtual void OnBlockEnd(int64_t /*line*/, int32_t /*parcel*/, bool /*in_block*/) {}
 
   // After the last line, once for each point the file defines, in
-  // ascending number: its final definition, at x, y, went into stores.ften
-  // (when `boundary`) or stores.zten at index `store_index`.
+  // ascending number: its final definition (the A01 at `line`), at x, y,
+  // went into stores.ften (when `boundary`) or stores.zten at index
+  // `store_index`. The indexes of each store follow one another.
   virtual void OnFinalPoint(int32_t /*number*/, int32_t /*x*/, int32_t /*y*/, bool /*boundary*/,
-                            int32_t /*store_index*/) {}
+                            int32_t /*store_index*/, int64_t /*line*/) {}
 
   // A character of a UTF-8 file that CP932 cannot hold (or a byte sequence
   // that is not UTF-8) in the name field of the line was replaced by 〓.

@@ -277,12 +277,13 @@ class Reader {
     name = NameBytes(name);
     name = name.substr(0, Cp932CutLength(name, kMaxPointNameLen));
     SimaObserver::PointLine p{source_.LineNumber(), n, name, x, y, false, 0, 0, {},
-                              rz != CoordField::kOk};
+                              rz != CoordField::kOk, 0};
     if (points_.State(n) != kNoPoint) {
       p.redefined = true;
       p.before_x = points_.X(n);
       p.before_y = points_.Y(n);
       p.before_name = points_.Name(n);
+      p.before_line = points_.Line(n);
     }
     observer_->OnPoint(p);
     points_.Define(n, x, y, elevation, name, source_.LineNumber());
@@ -345,7 +346,7 @@ class Reader {
         int32_t index = 0;
         if (!stores_.zten.AddZTen(rec, points_.Name(n), &index)) FailNamesFull(points_.Line(n));
         stores_.zten.Elevations().Append(points_.Z(n));
-        observer_->OnFinalPoint(n, rec.X, rec.Y, false, index);
+        observer_->OnFinalPoint(n, rec.X, rec.Y, false, index, points_.Line(n));
       } else if (state == kBoundaryPoint) {
         TFTenRec rec;
         if (!stores_.ften.Pool().PoolAppend(points_.Name(n), &rec.NameOfs, &rec.NameLen)) {
@@ -356,7 +357,7 @@ class Reader {
         int32_t index = 0;
         stores_.ften.AddFTen(rec, &index);
         stores_.ften.Elevations().Append(points_.Z(n));
-        observer_->OnFinalPoint(n, rec.X, rec.Y, true, index);
+        observer_->OnFinalPoint(n, rec.X, rec.Y, true, index, points_.Line(n));
       }
     }
   }

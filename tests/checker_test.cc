@@ -102,9 +102,24 @@ TEST(CheckerTest, FindingsOfSmallFiles) {
       {"the same point twice in a row", kGrid + Block("1-1", {1, 2, 2, 5, 4}),
        {{W, 13, 12, "1-1"}}},
       {"a bow tie", kGrid + Block("bow", {1, 3, 8, 6}), {{W, 12, 14, "bow"}}},
+      // Records the reader skips (lines 12 and 15) between the B01 lines:
+      // the vertices' lines are not consecutive.
+      {"lines between the vertices", kGrid + "D00,1,bow,1,\r\nB01,1,\r\nZ00,memo,\r\nB01,3,\r\n"
+           "B01,3,\r\nZ00,memo,\r\nB01,8,\r\nB01,6,\r\nD99,\r\n",
+       {{W, 14, 13, "bow"}, {W, 14, 17, "bow"}}},
+      // A group of three at one place, the lowest number a boundary point
+      // read first, the others control points read in falling number.
+      {"three numbers at the same coordinates", kGrid + Block("1-1", {1, 2, 5, 4}) +
+           "A01,12,x,10,10\r\nA01,11,y,10.000,10.0\r\n",
+       {{W, 16, 5, "12 x"}, {W, 17, 5, "11 y"}}},
       {"a parcel inside another, sharing sides", kGrid + Block("big", {1, 3, 9, 7}) +
            Block("small", {5, 6, 9, 8}),
        {{W, 16, 10, "small"}}},
+      // B has A's side 5-2 too, and reaches into A through A's corners 4
+      // and 5 (no edges cross): only B's corner 20 inside A tells.
+      {"neighbours sharing a side and overlapping elsewhere",
+       kGrid + "A01,20,z,5,5\r\n" + Block("A", {1, 2, 5, 4}) + Block("B", {2, 3, 9, 7, 4, 20, 5}),
+       {{W, 17, 11, "B"}}},
       {"two equal outlines", kGrid + Block("A", {1, 2, 5, 4}) + Block("B", {2, 5, 4, 1}),
        {{W, 16, 10, "B"}}},
       {"edges crossing", kGrid + Block("A", {1, 3, 6, 4}) + Block("B", {2, 8, 7}),

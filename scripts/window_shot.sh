@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Takes the README's picture of the Windows window: sima2mif.exe from
+# build-win/ (scripts/build-win.sh) under Wine and Xvfb, in a Wine virtual
+# desktop so that Wine draws the window's frame and title, with settings
+# as a user would have them.
+#
+#   scripts/window_shot.sh [OUT.png]     (default docs/window-windows.png)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/docs/window-windows.png}
+exe=$root/build-win/app/sima2mif.exe
+[ -f "$exe" ] || { echo "window_shot: build the Windows programs first (scripts/build-win.sh)" >&2; exit 1; }
+. "$root/tests/win32/window_lib.sh"
+xw_init "$root/scripts/wine.sh" "$root/build-win/wineprefix"
+
+app="$XW_TMP/sima2mif"
+mkdir -p "$app"
+cp "$exe" "$root/data/sima2mif.PRJ" "$app/"
+coord=$(iconv -f CP932 -t UTF-8 "$root/data/sima2mif.PRJ" | tr -d '\r' | grep -m1 '第IX系 (JGD2011')
+iconv -f UTF-8 -t CP932 <<INI | sed 's/$/\r/' >"$app/sima2mif.ini"
+[変換前]
+ファイル名=C:\\測量\\東町地区\\東町一丁目.sim
+[変換後]
+ファイル名=C:\\測量\\東町地区\\MIF\\調査後.mif
+筆界テーブル名=調査後
+筆界点テーブル名=筆界点
+図根点テーブル名=図根点
+座標系=$coord
+地積を計算する=1
+INI
+
+# The window opens at 196,109 (its client area at about 200,132).
+xw_launch explorer /desktop=sima2mif,640x480 "$app/sima2mif.exe"
+xw_find 'sima2mif - Wine desktop' >/dev/null
+# Wait for the window's form (its face colour inside, below the title).
+for _ in $(seq 1 100); do
+  face=$(import -window root -crop 1x1+450+260 -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' || true)
+  [ "$face" = "#F5F5F5" ] && break
+  sleep 0.2
+done
+[ "$face" = "#F5F5F5" ] || xw_fail "the window did not show in the virtual desktop"
+xw_shot "$XW_TMP/desktop.png"
+# The window alone: the desktop around it trimmed away.
+convert "$XW_TMP/desktop.png" -crop 640x480+0+0 +repage -trim +repage -strip "$out"
+xw_key alt+F4
+sleep 1
+echo "$out"
