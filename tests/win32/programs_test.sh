@@ -4,7 +4,7 @@
 #   - sima2mif.exe runs in the GUI subsystem (no console window opens with
 #     it) and carries its manifest: common controls 6 (without it the task
 #     dialogs cannot even be linked at start), no elevation, not DPI
-#     aware, and the system's ANSI code page left alone;
+#     aware, long paths allowed, and the system's ANSI code page left alone;
 #   - sima2mif.com runs in the console subsystem (cmd.exe waits for it);
 #   - both import nothing but system DLLs (no MinGW runtime beside them).
 # Usage: programs_test.sh OBJDUMP SIMA2MIF_EXE SIMA2MIF_COM
@@ -49,6 +49,7 @@ done <<'MANIFEST'
 + name="Microsoft.Windows.Common-Controls" version="6.0.0.0"
 + <requestedExecutionLevel level="asInvoker"
 + <dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">false</dpiAware>
++ <longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>
 - <activeCodePage>
 MANIFEST
 

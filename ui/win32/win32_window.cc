@@ -7,6 +7,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/env.h"
 #include "platform/win32/utf16.h"
 #include "ui/win32/boxes.h"
 
@@ -272,10 +273,12 @@ void Win32MainWindow::Dropped(HDROP drop) {
     std::wstring path(n + 1, L'\0');
     ::DragQueryFileW(drop, i, path.data(), n + 1);
     path.resize(n);
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    const bool folder =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    items.push_back({Narrow(path), folder});
+    // Through the platform layer, which also reaches paths past MAX_PATH.
+    std::string utf8 = Narrow(path);
+    FileInfo info;
+    const bool folder = Env::Default()->Stat(utf8, true, &info) == 0 &&
+                        info.kind == FileKind::kDirectory;
+    items.push_back({std::move(utf8), folder});
   }
   POINT at = {0, 0};
   ::DragQueryPoint(drop, &at);  // client coordinates of this window
