@@ -24,6 +24,10 @@
 //    registered temporaries and lets the process end as it would have.
 //  - The directory part of a path ends at the last backslash, slash or
 //    colon; a drive alone gets a backslash ("C:result.mif" -> "C:\").
+//  - Long paths: every path reaches the file APIs through WidePath, which
+//    gives a path of 248 or more UTF-16 units the "\\?\" form (full, then
+//    prefixed; see platform/win32/long_path.h), so that deep folders on
+//    file shares work without the system's long-path setting.
 //  - CP932: see the notes at SystemCp932ToUtf8 below.
 #include <windows.h>
 
@@ -33,6 +37,7 @@
 #include <iterator>
 
 #include "platform/env.h"
+#include "platform/win32/long_path.h"
 #include "platform/win32/utf16.h"
 
 namespace sima2mif {
@@ -143,9 +148,34 @@ HANDLE H(FileHandle f) { return reinterpret_cast<HANDLE>(f); }
 FileHandle F(HANDLE h) { return reinterpret_cast<FileHandle>(h); }
 int LastError() { return static_cast<int>(::GetLastError()); }
 
-// The UTF-16 form of a path; false for bytes that are no UTF-8.
+// The current directory that a relative `path` is taken in: for "D:name"
+// the current directory of drive D (GetFullPathNameW of "D:" gives it).
+std::wstring CurrentDirFor(const std::wstring& path) {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = win32::IsDriveRelative(path)
+                  ? ::GetFullPathNameW(path.substr(0, 2).c_str(), static_cast<DWORD>(buf.size()),
+                                       buf.data(), nullptr)
+                  : ::GetCurrentDirectoryW(static_cast<DWORD>(buf.size()), buf.data());
+    if (n == 0) return std::wstring();
+    if (n < buf.size()) {
+      buf.resize(n);
+      // "C:\" and "C:\work" alike, without a separator at the end.
+      while (buf.size() > 2 && buf.back() == L'\\') buf.pop_back();
+      return buf;
+    }
+    buf.resize(n);
+  }
+}
+
+// The path given to the wide file APIs for the program's UTF-8 `path`: the
+// one place where a path meets the system (long paths get the "\\?\"
+// form). False for bytes that are no UTF-8.
 bool WidePath(const std::string& path, std::wstring* wide) {
-  return win32::Widen(path, wide);
+  std::wstring utf16;
+  if (!win32::Widen(path, &utf16)) return false;
+  *wide = win32::SystemPath(utf16, CurrentDirFor(utf16));
+  return true;
 }
 constexpr int kBadName = ERROR_INVALID_NAME;
 
@@ -368,10 +398,13 @@ class Win32Env : public Env {
 
   int ListDir(const std::string& dir, std::vector<std::string>* names) override {
     names->clear();
+    // The pattern is made before the path's system form: "\*" may take a
+    // path past the limit.
+    std::string pattern = dir.empty() ? std::string(".") : dir;
+    if (!IsPathSeparator(pattern.back())) pattern += '\\';
+    pattern += '*';
     std::wstring wide;
-    if (!WidePath(dir.empty() ? std::string(".") : dir, &wide)) return kBadName;
-    if (!wide.empty() && wide.back() != L'\\' && wide.back() != L'/') wide += L'\\';
-    wide += L'*';
+    if (!WidePath(pattern, &wide)) return kBadName;
     WIN32_FIND_DATAW fd;
     HANDLE h = ::FindFirstFileW(wide.c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) {
@@ -391,6 +424,12 @@ class Win32Env : public Env {
     std::wstring wide;
     if (!WidePath(path, &wide)) return kBadName;
     return ::CreateDirectoryW(wide.c_str(), nullptr) ? 0 : LastError();
+  }
+
+  int RemoveDir(const std::string& path) override {
+    std::wstring wide;
+    if (!WidePath(path, &wide)) return kBadName;
+    return ::RemoveDirectoryW(wide.c_str()) ? 0 : LastError();
   }
 
   int ResolvePath(const std::string& path, std::string* resolved) override {
