@@ -11,7 +11,10 @@ ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
 
 # Windows build, its tests under Wine (a prefix inside build-win/).
 "$root/scripts/build-win.sh"
-ctest --test-dir "$root/build-win" --output-on-failure -j"$(nproc)"
+# The first program to open a window after the prefix's server came up
+# (without a display) may never show it under Wine; the same program
+# started again does. A failing test is therefore run a second time.
+ctest --test-dir "$root/build-win" --output-on-failure -j"$(nproc)" --repeat until-pass:2
 
 # Sanitizer build: no window (Qt is not instrumented), every core test.
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
