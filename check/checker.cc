@@ -201,6 +201,11 @@ struct Checker::FileState {
     if (!last_parcel) throw std::bad_alloc();
   }
   ~FileState() { std::free(last_parcel); }
+  // Once the file has ended: the table has done its work.
+  void DropLastParcel() {
+    std::free(last_parcel);
+    last_parcel = nullptr;
+  }
   FileState(const FileState&) = delete;
   FileState& operator=(const FileState&) = delete;
 
@@ -223,7 +228,7 @@ struct Checker::FileState {
   int32_t index = 0;  // in files_
   std::string path;
   // calloc: only the pages of the point numbers the file uses are touched,
-  // and none once a shared point is found.
+  // and none once a shared point is found. Null once the file has ended.
   int32_t* last_parcel;   // the last parcel each number was a vertex of
   bool shared = false;    // some point is a vertex of two parcels
   // The final points, control [0] and boundary [1], each in ascending
@@ -238,6 +243,7 @@ struct Checker::FileState {
   std::string block_name;  // of the last D00
   bool in_block = false;
   int32_t first_fude = 0;  // FudeStore index of the file's first parcel
+  int32_t last_fude = 0;   // and of its last, once it has ended
   int32_t counts[kKindCount] = {};
 };
 
@@ -412,8 +418,35 @@ void Checker::OnEnd(int64_t lines) {
     }
     Add(kOpenAtEnd, std::move(f));
   }
-  CheckPoints();
-  CheckParcels();
+  fs.last_fude = stores_.fude.FudeCount();
+  fs.DropLastParcel();
+  // Where each parcel came from (the area list needs no check).
+  sources_.resize(static_cast<size_t>(fs.last_fude - first_fude_ + 1));
+  for (int32_t p = fs.first_fude; p <= fs.last_fude; ++p) {
+    sources_[static_cast<size_t>(p - first_fude_)] = {fs.index, 0, stores_.fude.Get(p).VtxCount};
+  }
+  for (const FileState::Block& b : fs.blocks) {
+    if (b.parcel < fs.first_fude || b.parcel > fs.last_fude) continue;
+    const int32_t n = stores_.fude.Get(b.parcel).VtxCount;
+    sources_[static_cast<size_t>(b.parcel - first_fude_)] = {
+        fs.index, b.d00_line, b.d99_line != 0 && n > 0 ? n - 1 : n};
+  }
+  ended_.push_back(std::move(file_));
+}
+
+void Checker::Finish() {
+  for (std::unique_ptr<FileState>& ended : ended_) {
+    file_ = std::move(ended);
+    CheckPoints();
+    CheckParcels();
+    CapKinds();
+    file_.reset();
+  }
+  ended_.clear();
+}
+
+void Checker::CapKinds() {
+  FileState& fs = *file_;
   for (int k = 0; k < kKindCount; ++k) {
     const int32_t over = fs.counts[k] - kMaxPerKind;
     if (over > 0) {
@@ -424,7 +457,6 @@ void Checker::OnEnd(int64_t lines) {
       Add(kKindCount - 1, std::move(f));
     }
   }
-  file_.reset();
 }
 
 void Checker::CheckPoints() {
@@ -575,7 +607,7 @@ void Checker::CheckPoints() {
     }
   }
 
-  const int32_t parcels = stores_.fude.FudeCount() - fs.first_fude + 1;
+  const int32_t parcels = fs.last_fude - fs.first_fude + 1;
   if (points > 0 && fs.blocks.empty()) {
     Finding f;
     f.kind = FindingKind::kInfo;
@@ -593,7 +625,7 @@ void Checker::CheckPoints() {
 void Checker::CheckParcels() {
   FileState& fs = *file_;
   const int32_t first = fs.first_fude;
-  const int32_t last = stores_.fude.FudeCount();
+  const int32_t last = fs.last_fude;
   const size_t count = last >= first ? static_cast<size_t>(last - first + 1) : 0;
 
   // The block of each parcel.
@@ -618,13 +650,11 @@ void Checker::CheckParcels() {
   // each (0 for the others).
   std::vector<uint32_t> live;
   std::vector<uint32_t> shape(count, 0);
-  sources_.reserve(sources_.size() + count);
   for (size_t i = 0; i < count; ++i) {
     const int32_t p = first + static_cast<int32_t>(i);
     const TFudeRec& r = stores_.fude.Get(p);
     const bool closed = block_of[i] && block_of[i]->d99_line != 0;
     int32_t n = r.VtxCount;
-    sources_.push_back({fs.index, d00(i), closed && n > 0 ? n - 1 : n});
     if (n <= 0) continue;
     const TFudeVtxRec* v = &stores_.fude_vtx.Get(r.FirstVtx);
     if (closed) --n;  // the reader's copy of the first vertex
@@ -861,7 +891,18 @@ void Checker::CheckParcels() {
   }
 }
 
-std::vector<Finding> Checker::SortedFindings() const {
+int32_t Checker::Warnings() {
+  Finish();
+  return warnings_;
+}
+
+int32_t Checker::Infos() {
+  Finish();
+  return infos_;
+}
+
+std::vector<Finding> Checker::SortedFindings() {
+  Finish();
   std::vector<size_t> order(findings_.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {

@@ -2,6 +2,11 @@
 // file, looks at what the file put into the stores. Findings never change
 // the tables.
 //
+// The checks of a whole file's content run when Finish is called (the
+// results ask for it themselves), not as the file ends: reading is then
+// done, the stores no longer change, and the checks can run on a thread of
+// their own beside the writing of the tables, which only reads them too.
+//
 // Every check is O(n log n) or better in points, vertices and parcels:
 // duplicate coordinates through a bit map of hashes and a sort of the few
 // points it leaves, duplicate names by sorting, overlaps through a uniform
@@ -43,7 +48,7 @@ class Checker : public SimaObserver {
   // Before each file is read; `path` as given (native).
   void BeginFile(const std::string& path);
 
-  // SimaObserver. OnEnd runs the checks of the whole file.
+  // SimaObserver. OnEnd keeps the file's state for Finish.
   void OnEncoding(int64_t line, SimaEncoding encoding) override;
   void OnPoint(const PointLine& p) override;
   void OnBlockStart(int64_t line, std::string_view name, int32_t type) override;
@@ -56,15 +61,21 @@ class Checker : public SimaObserver {
   void OnSubstituted(int64_t line, std::string_view name) override;
   void OnEnd(int64_t lines) override;
 
+  // Runs the checks of every file that has ended since the last call, in
+  // reading order. Call it after the last file; the three calls below call
+  // it themselves. Reads the stores only: another thread may read them
+  // meanwhile, none may change them.
+  void Finish();
+
   // The findings so far, sorted by file (in reading order), line, second
-  // line, then as they were found.
-  std::vector<Finding> SortedFindings() const;
-  int32_t Warnings() const { return warnings_; }
-  int32_t Infos() const { return infos_; }
+  // line, then as they were found; the counts of both kinds.
+  std::vector<Finding> SortedFindings();
+  int32_t Warnings();
+  int32_t Infos();
 
   // The files in reading order, and the source of every parcel read while
   // the checker watched, by FudeStore index (parcels of earlier runs are
-  // absent: Source returns null for them).
+  // absent: Source returns null for them). Known as each file ends.
   const std::vector<std::string>& Files() const { return files_; }
   const ParcelSource* Source(int32_t fude_index) const;
 
@@ -77,6 +88,7 @@ class Checker : public SimaObserver {
   void Add(int kind, Finding f);
   void CheckParcels();
   void CheckPoints();
+  void CapKinds();
 
   const SurveyStores& stores_;
   std::string coordsys_params_;
@@ -87,7 +99,8 @@ class Checker : public SimaObserver {
   int32_t infos_ = 0;
   int32_t first_fude_ = 0;  // the first FudeStore index the checker saw
   std::vector<ParcelSource> sources_;
-  std::unique_ptr<FileState> file_;
+  std::unique_ptr<FileState> file_;  // being read, or being checked
+  std::vector<std::unique_ptr<FileState>> ended_;  // waiting for Finish
 };
 
 // The report 点検結果.csv: CP932 with CR LF, a header row, one finding a

@@ -1,5 +1,9 @@
 #include "run/conversion.h"
 
+#include <exception>
+#include <system_error>
+#include <thread>
+
 #include "check/checker.h"
 #include "core/errors.h"
 #include "mif/mif_templates.h"
@@ -46,6 +50,47 @@ void RefuseOutputAsInput(Env& env, const std::vector<std::string>& in_paths,
   }
 }
 
+// Runs Checker::Finish on a thread of its own from construction to Wait
+// (or, when the caller fails first, to destruction); when no thread can be
+// started, Wait runs it here. Wait rethrows what the checks threw.
+class CheckBeside {
+ public:
+  explicit CheckBeside(Checker* checker) : checker_(checker) {
+    if (checker_ == nullptr) return;
+    try {
+      thread_ = std::thread([this] {
+        try {
+          checker_->Finish();
+        } catch (...) {
+          error_ = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread: Wait does the work.
+    }
+  }
+  ~CheckBeside() {
+    if (thread_.joinable()) thread_.join();
+  }
+  CheckBeside(const CheckBeside&) = delete;
+  CheckBeside& operator=(const CheckBeside&) = delete;
+
+  void Wait() {
+    if (checker_ == nullptr) return;
+    if (thread_.joinable()) {
+      thread_.join();
+    } else {
+      checker_->Finish();
+    }
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  Checker* checker_;
+  std::thread thread_;
+  std::exception_ptr error_;
+};
+
 }  // namespace
 
 std::vector<Finding> ReadFiles(const ConversionContext& ctx,
@@ -81,15 +126,21 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   for (const std::string& in_path : in_paths) {
     ReadInput(ctx, in_path, check ? &checker : nullptr);
   }
-  summary.findings = checker.SortedFindings();
-  summary.warnings = checker.Warnings();
-  summary.infos = checker.Infos();
   const MifTemplates templates = LoadMifTemplates(ctx.exe_path);
   MifOptions mif;
   mif.areas = options.areas;
   mif.elevations = options.elevations;
-  WriteMifTables(ctx.stores, set, fude_table, ften_table, zten_table, templates,
-                 ctx.coordsys_params, mif);
+  {
+    // The checks of the files' content run beside the writing of the
+    // tables: both only read the stores.
+    CheckBeside beside(check ? &checker : nullptr);
+    WriteMifTables(ctx.stores, set, fude_table, ften_table, zten_table, templates,
+                   ctx.coordsys_params, mif);
+    beside.Wait();
+  }
+  summary.findings = checker.SortedFindings();
+  summary.warnings = checker.Warnings();
+  summary.infos = checker.Infos();
   if (check) set.Add(kCheckReportName).Put(FindingsCsv(summary.findings));
   if (options.areas) set.Add(kAreaListName).Put(AreasCsv(ctx.stores, checker));
   summary.areas = options.areas;
