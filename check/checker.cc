@@ -155,6 +155,110 @@ bool FindSelfCrossing(const Ring& r, size_t* ei, size_t* ej) {
   return false;
 }
 
+// The overlap test of two parcels whose boxes share the area `in` (doubled
+// units, as P): true when their interiors meet. Only the edges of each
+// ring that meet `in` can cross or touch the other ring's.
+class PairTest {
+ public:
+  // `widest`: the most corners a ring given to Overlap has.
+  explicit PairTest(size_t widest) : edges_a_(widest), edges_b_(widest) {}
+
+  bool Overlap(const Ring& ra, const Ring& rb, const Box& in, const P& la, const P& lb) {
+    // In the stores' units (the common box is of doubled even numbers).
+    const Box box{in.x0 / 2, in.y0 / 2, in.x1 / 2, in.y1 / 2};
+    const size_t na = EdgesIn(ra, box, edges_a_.data());
+    const size_t nb = EdgesIn(rb, box, edges_b_.data());
+    const uint32_t* ea = edges_a_.data();
+    const uint32_t* eb = edges_b_.data();
+    for (size_t i = 0; i < na; ++i) {
+      const TFudeVtxRec& a0 = ra.v[ea[i]];
+      const TFudeVtxRec& a1 = ra.v[ra.Next(ea[i])];
+      const uint64_t ka0 = Key(a0), ka1 = Key(a1);
+      const int32_t x0 = std::min(a0.X, a1.X), x1 = std::max(a0.X, a1.X);
+      const int32_t y0 = std::min(a0.Y, a1.Y), y1 = std::max(a0.Y, a1.Y);
+      for (size_t j = 0; j < nb; ++j) {
+        const TFudeVtxRec& b0 = rb.v[eb[j]];
+        const TFudeVtxRec& b1 = rb.v[rb.Next(eb[j])];
+        // Edges with an end in common, or apart in x or y, cannot cross
+        // properly.
+        const uint64_t kb0 = Key(b0), kb1 = Key(b1);
+        if (kb0 == ka0 || kb0 == ka1 || kb1 == ka0 || kb1 == ka1) continue;
+        if (std::max(b0.X, b1.X) < x0 || std::min(b0.X, b1.X) > x1 ||
+            std::max(b0.Y, b1.Y) < y0 || std::min(b0.Y, b1.Y) > y1) {
+          continue;
+        }
+        if (ProperCross(Plain(a0), Plain(a1), Plain(b0), Plain(b1))) return true;
+      }
+    }
+    // No crossing: the outlines only touch, or one lies inside the other.
+    // A vertex or edge midpoint of one strictly inside the other tells. A
+    // point that is a vertex of the other, or the midpoint of an edge both
+    // have, lies on the other's outline and is not inside it: those points
+    // (the shared boundary of neighbours) need no winding number.
+    if (SomeInside(ra, ea, na, rb, eb, nb, in) || SomeInside(rb, eb, nb, ra, ea, na, in)) {
+      return true;
+    }
+    // Equal outlines: an inside point of one (its label point, when that
+    // is inside it) is inside the other.
+    return (InBox(la, in) && StrictlyInside(rb, la) && StrictlyInside(ra, la)) ||
+           (InBox(lb, in) && StrictlyInside(ra, lb) && StrictlyInside(rb, lb));
+  }
+
+ private:
+  // A vertex as one number, for equality.
+  static uint64_t Key(const TFudeVtxRec& v) {
+    return uint64_t{static_cast<uint32_t>(v.X)} << 32 | static_cast<uint32_t>(v.Y);
+  }
+  static P Plain(const TFudeVtxRec& v) { return P{v.X, v.Y}; }
+
+  // The edges of `r` that meet `box` (stores' units), by the index of
+  // their first vertex, into `out`; returns how many.
+  static size_t EdgesIn(const Ring& r, const Box& box, uint32_t* out) {
+    size_t count = 0;
+    for (size_t k = 0; k < r.n; ++k) {
+      const TFudeVtxRec& a = r.v[k];
+      const TFudeVtxRec& b = r.v[r.Next(k)];
+      if (std::max(a.X, b.X) >= box.x0 && std::min(a.X, b.X) <= box.x1 &&
+          std::max(a.Y, b.Y) >= box.y0 && std::min(a.Y, b.Y) <= box.y1) {
+        out[count++] = static_cast<uint32_t>(k);
+      }
+    }
+    return count;
+  }
+
+  // Some first vertex or midpoint of the listed edges of `r` lies in `in`
+  // and strictly inside `other`, whose listed edges are `oe`.
+  static bool SomeInside(const Ring& r, const uint32_t* e, size_t n, const Ring& other,
+                         const uint32_t* oe, size_t on, const Box& in) {
+    for (size_t i = 0; i < n; ++i) {
+      const TFudeVtxRec& a = r.v[e[i]];
+      const TFudeVtxRec& b = r.v[r.Next(e[i])];
+      const P pa = r.At(e[i]);
+      if (InBox(pa, in)) {
+        const uint64_t k = Key(a);
+        bool on_outline = false;
+        for (size_t j = 0; j < on && !on_outline; ++j) {
+          on_outline = Key(other.v[oe[j]]) == k || Key(other.v[other.Next(oe[j])]) == k;
+        }
+        if (!on_outline && StrictlyInside(other, pa)) return true;
+      }
+      const P mid{int64_t{a.X} + b.X, int64_t{a.Y} + b.Y};
+      if (InBox(mid, in)) {
+        const uint64_t ka = Key(a), kb = Key(b);
+        bool on_outline = false;
+        for (size_t j = 0; j < on && !on_outline; ++j) {
+          const uint64_t k0 = Key(other.v[oe[j]]), k1 = Key(other.v[other.Next(oe[j])]);
+          on_outline = (k0 == ka && k1 == kb) || (k0 == kb && k1 == ka);
+        }
+        if (!on_outline && StrictlyInside(other, mid)) return true;
+      }
+    }
+    return false;
+  }
+
+  std::vector<uint32_t> edges_a_, edges_b_;
+};
+
 std::string PointSubject(int32_t number, std::string_view name) {
   std::string s = std::to_string(number);
   if (!name.empty()) {
@@ -421,9 +525,9 @@ void Checker::OnEnd(int64_t lines) {
   fs.last_fude = stores_.fude.FudeCount();
   fs.DropLastParcel();
   // Where each parcel came from (the area list needs no check).
-  sources_.resize(static_cast<size_t>(fs.last_fude - first_fude_ + 1));
+  sources_.reserve(static_cast<size_t>(fs.last_fude - first_fude_ + 1));
   for (int32_t p = fs.first_fude; p <= fs.last_fude; ++p) {
-    sources_[static_cast<size_t>(p - first_fude_)] = {fs.index, 0, stores_.fude.Get(p).VtxCount};
+    sources_.push_back({fs.index, 0, stores_.fude.Get(p).VtxCount});
   }
   for (const FileState::Block& b : fs.blocks) {
     if (b.parcel < fs.first_fude || b.parcel > fs.last_fude) continue;
@@ -794,78 +898,14 @@ void Checker::CheckParcels() {
   for (size_t k = live.size(); k-- > 0;) {
     cells(box_of(live[k]), [&](size_t c) { members[--start[c]] = static_cast<uint32_t>(k); });
   }
-  // The edges of each ring that meet the pair's common box, as segments.
-  struct Seg {
-    P p, q;
-  };
-  std::vector<Seg> ea, eb;
-  const auto overlap = [&](uint32_t ia, uint32_t ib, const Box& in) {
-    const Ring ra = ring_of(ia), rb = ring_of(ib);
-    // In the stores' units (the common box is of doubled even numbers).
-    const int32_t bx0 = static_cast<int32_t>(in.x0 / 2), bx1 = static_cast<int32_t>(in.x1 / 2);
-    const int32_t by0 = static_cast<int32_t>(in.y0 / 2), by1 = static_cast<int32_t>(in.y1 / 2);
-    const auto edges_in = [&](const Ring& r, std::vector<Seg>* out) {
-      out->clear();
-      for (size_t k = 0; k < r.n; ++k) {
-        const TFudeVtxRec& a = r.v[k];
-        const TFudeVtxRec& b = r.v[r.Next(k)];
-        if (std::max(a.X, b.X) >= bx0 && std::min(a.X, b.X) <= bx1 && std::max(a.Y, b.Y) >= by0 &&
-            std::min(a.Y, b.Y) <= by1) {
-          out->push_back({r.At(k), r.At(r.Next(k))});
-        }
-      }
-    };
-    edges_in(ra, &ea);
-    edges_in(rb, &eb);
-    for (const Seg& s : ea) {
-      const int64_t x0 = std::min(s.p.x, s.q.x), x1 = std::max(s.p.x, s.q.x);
-      const int64_t y0 = std::min(s.p.y, s.q.y), y1 = std::max(s.p.y, s.q.y);
-      for (const Seg& t : eb) {
-        // Edges with an end in common, or apart in x or y, cannot cross
-        // properly.
-        if (t.p == s.p || t.p == s.q || t.q == s.p || t.q == s.q) continue;
-        if (std::max(t.p.x, t.q.x) < x0 || std::min(t.p.x, t.q.x) > x1 ||
-            std::max(t.p.y, t.q.y) < y0 || std::min(t.p.y, t.q.y) > y1) {
-          continue;
-        }
-        if (ProperCross(s.p, s.q, t.p, t.q)) return true;
-      }
-    }
-    // No crossing: the outlines only touch, or one lies inside the other.
-    // A vertex or edge midpoint of one strictly inside the other tells. A
-    // point that is a vertex of the other, or the midpoint of an edge both
-    // have, lies on the other's outline and is not inside it: those points
-    // (the shared boundary of neighbours) need no winding number.
-    const auto some_inside = [&](const std::vector<Seg>& edges, const std::vector<Seg>& others,
-                                 const Ring& other) {
-      for (const Seg& s : edges) {
-        if (InBox(s.p, in)) {
-          bool on_outline = false;
-          for (const Seg& t : others) on_outline = on_outline || t.p == s.p || t.q == s.p;
-          if (!on_outline && StrictlyInside(other, s.p)) return true;
-        }
-        const P mid{(s.p.x + s.q.x) / 2, (s.p.y + s.q.y) / 2};
-        if (InBox(mid, in)) {
-          bool on_outline = false;
-          for (const Seg& t : others) {
-            on_outline = on_outline || (t.p == s.p && t.q == s.q) || (t.p == s.q && t.q == s.p);
-          }
-          if (!on_outline && StrictlyInside(other, mid)) return true;
-        }
-      }
-      return false;
-    };
-    if (some_inside(ea, eb, rb) || some_inside(eb, ea, ra)) return true;
-    // Equal outlines: an inside point of one (its label point, when that
-    // is inside it) is inside the other.
-    const P la = label_of(ia), lb = label_of(ib);
-    return (InBox(la, in) && StrictlyInside(rb, la) && StrictlyInside(ra, la)) ||
-           (InBox(lb, in) && StrictlyInside(ra, lb) && StrictlyInside(rb, lb));
-  };
+  size_t widest = 0;
+  for (const uint32_t i : live) widest = std::max<size_t>(widest, shape[i]);
+  PairTest pair_test(widest);
   std::vector<Box> cell_boxes;  // of the parcels of one cell
   for (int64_t c = 0; c < nx * ny; ++c) {
     const uint32_t s = start[static_cast<size_t>(c)], e = start[static_cast<size_t>(c) + 1];
     if (e - s < 2) continue;
+    const int64_t cell_x0 = all.x0 + c % nx * cs, cell_y0 = all.y0 + c / nx * cs;
     cell_boxes.clear();
     for (uint32_t u = s; u < e; ++u) cell_boxes.push_back(box_of(live[members[u]]));
     for (uint32_t u = s; u < e; ++u) {
@@ -878,8 +918,10 @@ void Checker::CheckParcels() {
         const Box in{std::max(bu.x0, bw.x0), std::max(bu.y0, bw.y0), std::min(bu.x1, bw.x1),
                      std::min(bu.y1, bw.y1)};
         if (in.x0 >= in.x1 || in.y0 >= in.y1) continue;  // no common area
-        if (cy(in.y0) * nx + cx(in.x0) != c) continue;  // looked at in another cell
-        if (!overlap(a, b, in)) continue;
+        // Both boxes reach into this cell, so the common corner lies in it
+        // or in one left of or below it, where the pair is looked at.
+        if (in.x0 < cell_x0 || in.y0 < cell_y0) continue;
+        if (!pair_test.Overlap(ring_of(a), ring_of(b), in, label_of(a), label_of(b))) continue;
         Finding f = parcel_finding(b);
         f.line = d00(b);
         f.line2 = d00(a);
