@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "check/checker.h"
+#include "core/cp932.h"
 #include "core/errors.h"
 #include "tests/test_util.h"
 
@@ -171,6 +173,36 @@ TEST_F(ConversionTest, SeveralInputsWrittenOnce) {
                             "P", "B", "C"),
                ConvError);
   EXPECT_TRUE(fs::is_empty(dir.File("out")));
+}
+
+// The checks of each input's content run after the last input is read,
+// beside the writing of the tables: each finding still names its own file,
+// and a failed write still leaves nothing behind.
+TEST_F(ConversionTest, ChecksOfEveryInputRunBesideTheWriting) {
+  WriteFileBytes(dir.File("d.sim"), Sjis("A01,5,P5,3.000,3.000,,\r\nA01,6,P6,3.000,3.000,,\r\n"));
+  const ConversionSummary s = ConvertFiles(ctx, {dir.File("d.sim"), dir.File("b.sim")},
+                                           dir.File("out/"), "P", "B", "C");
+  std::vector<std::string> warnings;
+  for (const Finding& f : s.findings) {
+    if (f.kind == FindingKind::kWarning) warnings.push_back(FindingText(f));
+  }
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          dir.File("d.sim") + ":2: 警告: 「6 P6」点番号 5 (行 1) と同じ座標です",
+                          dir.File("b.sim") + ":3: 警告: 「2-2」区画の異なる頂点が 3 点未満です (1 点)"}));
+  EXPECT_EQ(s.warnings, 2);
+  std::string report;
+  ASSERT_TRUE(Cp932ToUtf8(ReadFileBytes(dir.File("out/点検結果.csv")), &report));
+  EXPECT_NE(report.find("d.sim\",2,1,"), std::string::npos);
+  EXPECT_NE(report.find("同じ座標です"), std::string::npos);
+
+  // A table that cannot replace its file (a folder has its name) fails the
+  // run while the checks may still be running.
+  fs::remove_all(dir.File("out"));
+  fs::create_directories(dir.File("out/P.MIF"));
+  EXPECT_THROW(ConvertFiles(ctx, {dir.File("d.sim"), dir.File("b.sim")}, dir.File("out/"), "P",
+                            "B", "C"),
+               ConvError);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("out")), fs::directory_iterator()), 1);
 }
 
 }  // namespace
