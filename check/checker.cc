@@ -170,6 +170,7 @@ class PairTest {
     const size_t nb = EdgesIn(rb, box, edges_b_.data());
     const uint32_t* ea = edges_a_.data();
     const uint32_t* eb = edges_b_.data();
+    splits_.clear();
     for (size_t i = 0; i < na; ++i) {
       const TFudeVtxRec& a0 = ra.v[ea[i]];
       const TFudeVtxRec& a1 = ra.v[ra.Next(ea[i])];
@@ -179,15 +180,28 @@ class PairTest {
       for (size_t j = 0; j < nb; ++j) {
         const TFudeVtxRec& b0 = rb.v[eb[j]];
         const TFudeVtxRec& b1 = rb.v[rb.Next(eb[j])];
-        // Edges with an end in common, or apart in x or y, cannot cross
-        // properly.
         const uint64_t kb0 = Key(b0), kb1 = Key(b1);
+        // Edges with an end in common cannot cross properly. Where one runs
+        // on along the other, the far end of the shorter lies on the
+        // longer, and the other edge at that end, which shares no end with
+        // the longer, finds it below.
         if (kb0 == ka0 || kb0 == ka1 || kb1 == ka0 || kb1 == ka1) continue;
+        // Edges apart in x or y cannot meet.
         if (std::max(b0.X, b1.X) < x0 || std::min(b0.X, b1.X) > x1 ||
             std::max(b0.Y, b1.Y) < y0 || std::min(b0.Y, b1.Y) > y1) {
           continue;
         }
-        if (ProperCross(Plain(a0), Plain(a1), Plain(b0), Plain(b1))) return true;
+        const int o1 = Orient(Plain(a0), Plain(a1), Plain(b0));
+        const int o2 = Orient(Plain(a0), Plain(a1), Plain(b1));
+        if (o1 != 0 && o1 == o2) continue;
+        const int o3 = Orient(Plain(b0), Plain(b1), Plain(a0));
+        const int o4 = Orient(Plain(b0), Plain(b1), Plain(a1));
+        if (o1 != 0 && o2 != 0 && o3 != 0 && o4 != 0 && o3 != o4) return true;  // a proper crossing
+        // An end of one on the other (no end is shared here).
+        if (o1 == 0 && Within(a0, a1, b0)) Split(0, ea[i], b0);
+        if (o2 == 0 && Within(a0, a1, b1)) Split(0, ea[i], b1);
+        if (o3 == 0 && Within(b0, b1, a0)) Split(1, eb[j], a0);
+        if (o4 == 0 && Within(b0, b1, a1)) Split(1, eb[j], a1);
       }
     }
     // No crossing: the outlines only touch, or one lies inside the other.
@@ -198,6 +212,12 @@ class PairTest {
     if (SomeInside(ra, ea, na, rb, eb, nb, in) || SomeInside(rb, eb, nb, ra, ea, na, in)) {
       return true;
     }
+    // Where a vertex of one lies on an edge of the other, that edge is
+    // looked at piece by piece: between such points a piece lies wholly
+    // inside the other parcel, wholly outside, or on its outline, so its
+    // midpoint tells. (Two outlines can overlap with every vertex and
+    // every whole edge's midpoint on or outside the other.)
+    if (!splits_.empty() && SomePieceInside(ra, rb, in)) return true;
     // Equal outlines: an inside point of one (its label point, when that
     // is inside it) is inside the other.
     return (InBox(la, in) && StrictlyInside(rb, la) && StrictlyInside(ra, la)) ||
@@ -210,6 +230,58 @@ class PairTest {
     return uint64_t{static_cast<uint32_t>(v.X)} << 32 | static_cast<uint32_t>(v.Y);
   }
   static P Plain(const TFudeVtxRec& v) { return P{v.X, v.Y}; }
+
+  // r, on the line through p and q, lies strictly between them.
+  static bool Within(const TFudeVtxRec& p, const TFudeVtxRec& q, const TFudeVtxRec& r) {
+    return Key(r) != Key(p) && Key(r) != Key(q) && std::min(p.X, q.X) <= r.X &&
+           r.X <= std::max(p.X, q.X) && std::min(p.Y, q.Y) <= r.Y && r.Y <= std::max(p.Y, q.Y);
+  }
+
+  // A point of the other ring on edge `edge` of ring `side` (0: a, 1: b).
+  struct Cut {
+    uint32_t side, edge;
+    int64_t along;  // from the edge's first vertex, in x and y together
+    TFudeVtxRec at;
+  };
+  void Split(uint32_t side, uint32_t edge, const TFudeVtxRec& at) {
+    splits_.push_back({side, edge, 0, at});
+  }
+
+  // A piece of a cut edge of one ring, between its ends and the cuts,
+  // whose midpoint lies in `in` and strictly inside the other ring.
+  bool SomePieceInside(const Ring& ra, const Ring& rb, const Box& in) {
+    for (Cut& c : splits_) {
+      const TFudeVtxRec& v = (c.side == 0 ? ra : rb).v[c.edge];
+      c.along = std::llabs(int64_t{c.at.X} - v.X) + std::llabs(int64_t{c.at.Y} - v.Y);
+    }
+    std::sort(splits_.begin(), splits_.end(), [](const Cut& x, const Cut& y) {
+      if (x.side != y.side) return x.side < y.side;
+      if (x.edge != y.edge) return x.edge < y.edge;
+      return x.along < y.along;
+    });
+    for (size_t k = 0; k < splits_.size();) {
+      const Cut& first = splits_[k];
+      const Ring& r = first.side == 0 ? ra : rb;
+      const Ring& other = first.side == 0 ? rb : ra;
+      TFudeVtxRec from = r.v[first.edge];
+      size_t end = k;
+      while (end < splits_.size() && splits_[end].side == first.side &&
+             splits_[end].edge == first.edge) {
+        ++end;
+      }
+      // The pieces from the edge's first vertex through each cut to its
+      // last.
+      for (size_t m = k; m <= end; ++m) {
+        const TFudeVtxRec& to = m < end ? splits_[m].at : r.v[r.Next(first.edge)];
+        if (Key(to) == Key(from)) continue;
+        const P mid{int64_t{from.X} + to.X, int64_t{from.Y} + to.Y};
+        if (InBox(mid, in) && StrictlyInside(other, mid)) return true;
+        from = to;
+      }
+      k = end;
+    }
+    return false;
+  }
 
   // The edges of `r` that meet `box` (stores' units), by the index of
   // their first vertex, into `out`; returns how many.
@@ -257,6 +329,7 @@ class PairTest {
   }
 
   std::vector<uint32_t> edges_a_, edges_b_;
+  std::vector<Cut> splits_;
 };
 
 std::string PointSubject(int32_t number, std::string_view name) {

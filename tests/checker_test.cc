@@ -24,6 +24,13 @@ const std::string kGrid =
     "A01,4,d,10,0\r\nA01,5,e,10,10\r\nA01,6,f,10,20\r\n"
     "A01,7,g,20,0\r\nA01,8,h,20,10\r\nA01,9,i,20,20\r\n";
 
+// Eight points, for outlines that meet only where a vertex of one lies on
+// an edge of the other (easting, northing): A 1 (-40,0) 2 (4,0) 3 (8,4)
+// 4 (0,4); B 5 (4,-40) 6 (4,4) 7 (0,8) 8 (0,0).
+const std::string kTouchingCorners =
+    "A01,1,a1,0,-40\r\nA01,2,a2,0,4\r\nA01,3,a3,4,8\r\nA01,4,a4,4,0\r\n"
+    "A01,5,b1,-40,4\r\nA01,6,b2,4,4\r\nA01,7,b3,8,0\r\nA01,8,b4,0,0\r\n";
+
 // A block of type 1 named `name` over the points, with or without D99.
 std::string Block(const std::string& name, std::vector<int> points, bool d99 = true) {
   std::string s = "D00,1," + name + ",1,\r\n";
@@ -120,6 +127,21 @@ TEST(CheckerTest, FindingsOfSmallFiles) {
       {"neighbours sharing a side and overlapping elsewhere",
        kGrid + "A01,20,z,5,5\r\n" + Block("A", {1, 2, 5, 4}) + Block("B", {2, 3, 9, 7, 4, 20, 5}),
        {{W, 17, 11, "B"}}},
+      // Two quadrilaterals overlapping in the square 0..4 x 0..4 (easting,
+      // northing): each corner of the square is a vertex of one lying on
+      // an edge of the other, every vertex and every edge's midpoint of
+      // both is on or outside the other, and no edges cross.
+      {"outlines overlapping with every vertex on or outside the other", kTouchingCorners +
+           Block("A", {1, 2, 3, 4}) + Block("B", {5, 6, 7, 8}),
+       {{I, 0, 0, ""}, {W, 15, 9, "B"}}},
+      // The same with B's outline also running back along A's lower side.
+      {"and with a side running along the other's", kTouchingCorners +
+           Block("A", {1, 2, 3, 4}) + Block("B", {5, 6, 7, 8, 1}),
+       {{W, 15, 9, "B"}}},
+      // Neighbours whose common side has a vertex on one only: no finding.
+      {"a vertex of one on the other's side", kTouchingCorners + "A01,9,c,-20,0\r\n" +
+           Block("A", {1, 2, 3, 4}) + Block("C", {1, 9, 2, 8}),
+       {}},
       {"two equal outlines", kGrid + Block("A", {1, 2, 5, 4}) + Block("B", {2, 5, 4, 1}),
        {{W, 16, 10, "B"}}},
       {"edges crossing", kGrid + Block("A", {1, 3, 6, 4}) + Block("B", {2, 8, 7}),
