@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string_view>
 
 #include "core/cp932.h"
@@ -101,6 +102,111 @@ bool InBox(const P& p, const Box& box) {
   return p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1;
 }
 
+// An edge of a ring for the sweep, its ends in (x, y) order.
+struct SweepEdge {
+  P l, r;
+  size_t index;  // of the edge in the ring
+  bool Vertical() const { return l.x == r.x; }
+};
+
+// The order of the edges along the sweep line through `at`, an end of an
+// edge, just after it (the line is turned a little, so that it meets a
+// vertical edge at one point: at `at` while passing it).
+class SweepOrder {
+ public:
+  SweepOrder(const std::vector<SweepEdge>& edges, const P* at) : edges_(edges), at_(at) {}
+  bool operator()(uint32_t a, uint32_t b) const {
+    const SweepEdge& ea = edges_[a];
+    const SweepEdge& eb = edges_[b];
+    // Heights at at_->x as fractions num / den (den > 0).
+    __int128 na, da, nb, db;
+    Height(ea, &na, &da);
+    Height(eb, &nb, &db);
+    const __int128 lhs = na * db, rhs = nb * da;
+    if (lhs != rhs) return lhs < rhs;
+    // Through one point: the lower just after it is the one of smaller
+    // slope; a vertical edge rises above every other.
+    if (ea.Vertical() != eb.Vertical()) return eb.Vertical();
+    if (!ea.Vertical()) {
+      const __int128 sa = static_cast<__int128>(ea.r.y - ea.l.y) * (eb.r.x - eb.l.x);
+      const __int128 sb = static_cast<__int128>(eb.r.y - eb.l.y) * (ea.r.x - ea.l.x);
+      if (sa != sb) return sa < sb;
+    }
+    return ea.index < eb.index;  // along one line
+  }
+
+ private:
+  void Height(const SweepEdge& e, __int128* num, __int128* den) const {
+    if (e.Vertical()) {
+      *num = at_->y;
+      *den = 1;
+      return;
+    }
+    const int64_t dx = e.r.x - e.l.x;
+    *num = static_cast<__int128>(e.l.y) * dx + static_cast<__int128>(e.r.y - e.l.y) * (at_->x - e.l.x);
+    *den = dx;
+  }
+
+  const std::vector<SweepEdge>& edges_;
+  const P* at_;
+};
+
+bool SweepSelfCrossing(const Ring& r, size_t* ei, size_t* ej) {
+  std::vector<SweepEdge> edges;
+  edges.reserve(r.n);
+  for (size_t k = 0; k < r.n; ++k) {
+    P a = r.At(k), b = r.At(r.Next(k));
+    if (a == b) continue;  // a repeated point: no edge to cross
+    if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b);
+    edges.push_back({a, b, k});
+  }
+  // Events: the left end of an edge (it enters) and its right end (it
+  // leaves), by point; at one point edges leave before others enter.
+  struct Event {
+    P at;
+    bool enters;
+    uint32_t edge;
+  };
+  std::vector<Event> events;
+  events.reserve(2 * edges.size());
+  for (size_t k = 0; k < edges.size(); ++k) {
+    events.push_back({edges[k].l, true, static_cast<uint32_t>(k)});
+    events.push_back({edges[k].r, false, static_cast<uint32_t>(k)});
+  }
+  std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+    if (a.at.x != b.at.x) return a.at.x < b.at.x;
+    if (a.at.y != b.at.y) return a.at.y < b.at.y;
+    return a.enters < b.enters;
+  });
+  P at{0, 0};
+  std::set<uint32_t, SweepOrder> line(SweepOrder(edges, &at));
+  std::vector<std::set<uint32_t, SweepOrder>::iterator> where(edges.size(), line.end());
+  const auto crossing = [&](uint32_t a, uint32_t b) {
+    const SweepEdge& x = edges[a];
+    const SweepEdge& y = edges[b];
+    if (!ProperCross(x.l, x.r, y.l, y.r)) return false;
+    *ei = std::min(x.index, y.index);
+    *ej = std::max(x.index, y.index);
+    return true;
+  };
+  for (const Event& e : events) {
+    at = e.at;
+    if (e.enters) {
+      const auto it = line.insert(e.edge).first;
+      where[e.edge] = it;
+      if (it != line.begin() && crossing(*std::prev(it), e.edge)) return true;
+      if (std::next(it) != line.end() && crossing(e.edge, *std::next(it))) return true;
+    } else {
+      const auto it = where[e.edge];
+      const auto next = line.erase(it);
+      if (next != line.begin() && next != line.end() && crossing(*std::prev(next), *next)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // Finds a proper crossing of two edges of the ring; returns the two edges
 // (i < j) or false. Edges that share a vertex never cross properly.
 bool FindSelfCrossing(const Ring& r, size_t* ei, size_t* ej) {
@@ -129,30 +235,13 @@ bool FindSelfCrossing(const Ring& r, size_t* ei, size_t* ej) {
     }
     return false;
   }
-  // A sweep over the edges sorted by their left end: an edge meets only
-  // the active edges whose right end is not left of its left end.
-  std::vector<size_t> order(m);
-  for (size_t i = 0; i < m; ++i) order[i] = i;
-  const auto left = [&](size_t i) { return std::min(r.At(i).x, r.At(r.Next(i)).x); };
-  const auto right = [&](size_t i) { return std::max(r.At(i).x, r.At(r.Next(i)).x); };
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return left(a) < left(b); });
-  std::vector<size_t> active;
-  for (size_t e : order) {
-    const int64_t x = left(e);
-    size_t keep = 0;
-    for (size_t a : active) {
-      if (right(a) < x) continue;
-      active[keep++] = a;
-      if (ProperCross(r.At(a), r.At(r.Next(a)), r.At(e), r.At(r.Next(e)))) {
-        *ei = std::min(a, e);
-        *ej = std::max(a, e);
-        return true;
-      }
-    }
-    active.resize(keep);
-    active.push_back(e);
-  }
-  return false;
+  // A sweep over the edges from left to right (Shamos and Hoey): the
+  // edges the sweep line meets are kept in their order along it, and only
+  // edges that become neighbours in that order are tested. Before the
+  // first proper crossing that order never changes (edges that only touch
+  // keep their sides), and the first one is between neighbours, so it is
+  // found: O(m log m), however the edges lie.
+  return SweepSelfCrossing(r, ei, ej);
 }
 
 // The overlap test of two parcels whose boxes share the area `in` (doubled

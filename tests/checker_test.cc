@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -221,6 +224,98 @@ TEST(CheckerTest, ReportAndAreaList) {
             "\"1\"\"2\",150.00,4,\"a.sim\",16\r\n");
   const std::vector<Finding> f = checker.SortedFindings();
   EXPECT_EQ(FindingText(f[3]), "b.sim:10: 警告: D99 に対応する D00 がありません");
+}
+
+// Rings of more than 64 corners are swept, not tested pair by pair: random
+// rings on a small grid (collinear edges, touching corners, vertical edges,
+// points visited twice) against every pair of edges tested directly.
+TEST(CheckerTest, SelfCrossingsOfLargeRingsAgreeWithEveryPair) {
+  struct Pt {
+    int64_t x, y;
+  };
+  const auto orient = [](Pt a, Pt b, Pt c) {
+    const int64_t d = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    return d > 0 ? 1 : (d < 0 ? -1 : 0);
+  };
+  const auto proper = [&](Pt a, Pt b, Pt c, Pt d) {
+    const int o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
+    return o1 != 0 && o2 != 0 && o1 != o2 && o3 != 0 && o4 != 0 && o3 != o4;
+  };
+  // Point n (1..144) of a 12 x 12 grid, 1 m apart: easting (n - 1) % 12,
+  // northing (n - 1) / 12.
+  std::string points;
+  for (int n = 1; n <= 144; ++n) {
+    points += "A01," + std::to_string(n) + ",p," + std::to_string((n - 1) / 12) + "," +
+              std::to_string((n - 1) % 12) + "\r\n";
+  }
+  const auto at = [](int n) { return Pt{(n - 1) % 12, (n - 1) / 12}; };
+  std::mt19937 random(20261215);
+  int crossing = 0, simple = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const int corners = 65 + static_cast<int>(random() % 60);
+    std::vector<int> ring;
+    if (round % 4 != 0) {
+      // Around a centre by angle (without crossings, but with spikes along
+      // one ray and corners touching), then one corner moved: a crossing
+      // or a few, or none.
+      std::vector<std::pair<double, int>> by_angle;
+      const double cx = 3.5 + static_cast<double>(random() % 5), cy = 3.5 + static_cast<double>(random() % 5);
+      for (int k = 0; k < corners; ++k) {
+        const int n = 1 + static_cast<int>(random() % 144);
+        const Pt p = at(n);
+        by_angle.push_back({std::atan2(static_cast<double>(p.y) - cy, static_cast<double>(p.x) - cx), n});
+      }
+      std::sort(by_angle.begin(), by_angle.end());
+      for (const auto& [angle, n] : by_angle) ring.push_back(n);
+      if (round % 4 != 1) ring[random() % ring.size()] = 1 + static_cast<int>(random() % 144);
+    } else {
+      for (int k = 0; k < corners; ++k) ring.push_back(1 + static_cast<int>(random() % 144));
+    }
+    // What the checker looks at: no two equal points in a row (reported
+    // apart), the last not the first again.
+    std::vector<int> kept;
+    for (int n : ring) {
+      if (kept.empty() || at(kept.back()).x != at(n).x || at(kept.back()).y != at(n).y) kept.push_back(n);
+    }
+    while (kept.size() > 1 && at(kept.back()).x == at(kept[0]).x && at(kept.back()).y == at(kept[0]).y) {
+      kept.pop_back();
+    }
+    if (kept.size() <= 64) continue;
+    const size_t m = kept.size();
+    int64_t twice_area = 0;
+    for (size_t k = 0; k < m; ++k) {
+      const Pt a = at(kept[k]), b = at(kept[(k + 1) % m]);
+      twice_area += a.x * b.y - b.x * a.y;
+    }
+    if (twice_area == 0) continue;  // not looked at for crossings
+    bool expected = false;
+    for (size_t i = 0; i < m && !expected; ++i) {
+      for (size_t j = i + 1; j < m && !expected; ++j) {
+        expected = proper(at(kept[i]), at(kept[(i + 1) % m]), at(kept[j]), at(kept[(j + 1) % m]));
+      }
+    }
+    std::string sima = points + "D00,1,r,1,\r\n";
+    for (int n : kept) sima += "B01," + std::to_string(n) + ",\r\n";
+    sima += "D99,\r\n";
+    const int64_t first_line = 146;  // of the first B01
+    bool found = false;
+    for (const Finding& f : Check(sima)) {
+      if (f.message.find("交差しています") == std::string::npos) continue;
+      found = true;
+      // The two edges named do cross.
+      const size_t i = static_cast<size_t>(f.line - first_line);
+      const size_t j = static_cast<size_t>(f.line2 - first_line);
+      ASSERT_LT(i, m);
+      ASSERT_LT(j, m);
+      EXPECT_TRUE(proper(at(kept[i]), at(kept[(i + 1) % m]), at(kept[j]), at(kept[(j + 1) % m])))
+          << "round " << round << ": edges " << i << " and " << j;
+    }
+    EXPECT_EQ(found, expected) << "round " << round;
+    (expected ? crossing : simple) += 1;
+  }
+  // Both kinds were seen often enough to mean something.
+  EXPECT_GT(crossing, 50);
+  EXPECT_GT(simple, 50);
 }
 
 TEST(CheckerTest, ManyFindingsOfOneKindAreCut) {
