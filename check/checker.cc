@@ -23,6 +23,9 @@ enum Kind : int {
 };
 
 constexpr int32_t kMaxPoint = 999999;
+// Rings of more corners than this get a grid of their edges for the
+// overlap test.
+constexpr uint32_t kGridCorners = 64;
 // About 300 km, in thousandths of a metre: no plane rectangular zone
 // reaches further from its origin.
 constexpr int64_t kZoneReach = 300'000'000;
@@ -60,43 +63,169 @@ bool OnSegment(const P& a, const P& b, const P& p) {
          std::min(a.y, b.y) <= p.y && p.y <= std::max(a.y, b.y);
 }
 
+struct Box {
+  int64_t x0, y0, x1, y1;
+};
+
+class RingGrid;
+
 // A parcel's outline as the stores hold it, without the closing repeat:
 // edge k runs from vertex k to vertex (k + 1) % n. Points are doubled, so
-// that edge midpoints are exact.
+// that edge midpoints are exact. A ring of many corners may have a grid of
+// its edges.
 struct Ring {
   const TFudeVtxRec* v = nullptr;
   size_t n = 0;
+  const RingGrid* grid = nullptr;
   P At(size_t k) const { return P{2 * int64_t{v[k].X}, 2 * int64_t{v[k].Y}}; }
   size_t Next(size_t k) const { return k + 1 == n ? 0 : k + 1; }
+};
+
+// What edge k adds to the winding number of p (doubled); *on when p lies
+// on it.
+int Winding(const Ring& r, size_t k, const P& p, bool* on) {
+  const P a = r.At(k);
+  const P b = r.At(r.Next(k));
+  if (a.y <= p.y) {
+    if (b.y > p.y) {
+      const int o = Orient(a, b, p);
+      *on = o == 0;
+      return o > 0 ? 1 : 0;
+    }
+    *on = b.y == p.y && OnSegment(a, b, p);
+    return 0;
+  }
+  if (b.y <= p.y) {
+    const int o = Orient(a, b, p);
+    *on = o == 0 && OnSegment(a, b, p);
+    return o < 0 ? -1 : 0;
+  }
+  *on = false;
+  return 0;
+}
+
+// The edges of a ring of many corners in a uniform grid over its box
+// (about one cell an edge), so that the edges near a small box, or to the
+// right of a point, are found without reading the whole ring: a road or
+// a waterway of thousands of corners beside thousands of lots.
+class RingGrid {
+ public:
+  explicit RingGrid(const Ring& r) : seen_(r.n, 0) {
+    int64_t x1 = INT64_MIN, y1 = INT64_MIN;
+    ox_ = INT64_MAX;
+    oy_ = INT64_MAX;
+    for (size_t k = 0; k < r.n; ++k) {
+      ox_ = std::min<int64_t>(ox_, r.v[k].X);
+      oy_ = std::min<int64_t>(oy_, r.v[k].Y);
+      x1 = std::max<int64_t>(x1, r.v[k].X);
+      y1 = std::max<int64_t>(y1, r.v[k].Y);
+    }
+    const long double area =
+        static_cast<long double>(x1 - ox_ + 1) * static_cast<long double>(y1 - oy_ + 1);
+    side_ = std::max<int64_t>(
+        1, static_cast<int64_t>(std::ceil(std::sqrt(area / static_cast<long double>(r.n)))));
+    // The cells of edge k's box, as a range.
+    const auto cells_of = [&](size_t k, auto&& fn) {
+      const TFudeVtxRec& a = r.v[k];
+      const TFudeVtxRec& b = r.v[r.Next(k)];
+      fn((std::min(a.X, b.X) - ox_) / side_, (std::min(a.Y, b.Y) - oy_) / side_,
+         (std::max(a.X, b.X) - ox_) / side_, (std::max(a.Y, b.Y) - oy_) / side_);
+    };
+    // Long edges across many cells: larger cells, until the edges are
+    // listed no more than about eight times each.
+    for (;;) {
+      int64_t listed = 0;
+      for (size_t k = 0; k < r.n; ++k) {
+        cells_of(k, [&](int64_t cx0, int64_t cy0, int64_t cx1, int64_t cy1) {
+          listed += (cx1 - cx0 + 1) * (cy1 - cy0 + 1);
+        });
+      }
+      if (listed <= 8 * static_cast<int64_t>(r.n) + 64) break;
+      side_ *= 2;
+    }
+    nx_ = (x1 - ox_) / side_ + 1;
+    ny_ = (y1 - oy_) / side_ + 1;
+    start_.assign(static_cast<size_t>(nx_ * ny_) + 1, 0);
+    const auto each_cell = [&](size_t k, auto&& fn) {
+      cells_of(k, [&](int64_t cx0, int64_t cy0, int64_t cx1, int64_t cy1) {
+        for (int64_t y = cy0; y <= cy1; ++y) {
+          for (int64_t x = cx0; x <= cx1; ++x) fn(static_cast<size_t>(y * nx_ + x));
+        }
+      });
+    };
+    for (size_t k = 0; k < r.n; ++k) each_cell(k, [&](size_t c) { ++start_[c]; });
+    for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    edges_.resize(start_.back());
+    for (size_t k = r.n; k-- > 0;) {
+      each_cell(k, [&](size_t c) { edges_[--start_[c]] = static_cast<uint32_t>(k); });
+    }
+  }
+
+  // Calls fn(k) once for each edge listed in a cell that meets the box
+  // [x0, x1] x [y0, y1] (stores' units): every edge whose box meets it.
+  template <typename Fn>
+  void ForEdgesNear(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Fn&& fn) const {
+    const int64_t cx0 = std::max<int64_t>(0, Cell(x0 - ox_));
+    const int64_t cx1 = std::min(nx_ - 1, Cell(x1 - ox_));
+    const int64_t cy0 = std::max<int64_t>(0, Cell(y0 - oy_));
+    const int64_t cy1 = std::min(ny_ - 1, Cell(y1 - oy_));
+    if (cx0 > cx1 || cy0 > cy1) return;
+    if (++stamp_ == 0) {
+      std::fill(seen_.begin(), seen_.end(), 0);
+      stamp_ = 1;
+    }
+    for (int64_t y = cy0; y <= cy1; ++y) {
+      for (int64_t x = cx0; x <= cx1; ++x) {
+        const size_t c = static_cast<size_t>(y * nx_ + x);
+        for (uint32_t u = start_[c]; u < start_[c + 1]; ++u) {
+          const uint32_t k = edges_[u];
+          if (seen_[k] == stamp_) continue;
+          seen_[k] = stamp_;
+          fn(k);
+        }
+      }
+    }
+  }
+
+  // As StrictlyInside below: only the edges that meet the line through p
+  // on its right can count or hold p.
+  bool StrictlyInside(const Ring& r, const P& p) const {
+    int wn = 0;
+    bool on = false;
+    ForEdgesNear(p.x >> 1, p.y >> 1, INT64_MAX / 4, (p.y + 1) >> 1, [&](size_t k) {
+      bool on_edge;
+      wn += Winding(r, k, p, &on_edge);
+      on = on || on_edge;
+    });
+    return !on && wn != 0;
+  }
+
+ private:
+  // The cell of an offset from the grid's corner, rounded down; far
+  // offsets are only compared with the grid's ends.
+  int64_t Cell(int64_t d) const {
+    if (d < 0) return -1;
+    return d / side_;
+  }
+
+  int64_t ox_, oy_, side_, nx_ = 0, ny_ = 0;
+  std::vector<uint32_t> start_, edges_;
+  mutable std::vector<uint32_t> seen_;
+  mutable uint32_t stamp_ = 0;
 };
 
 // p strictly inside the ring, by the non-zero winding rule; a point on the
 // outline is not inside.
 bool StrictlyInside(const Ring& r, const P& p) {
+  if (r.grid) return r.grid->StrictlyInside(r, p);
   int wn = 0;
   for (size_t i = 0; i < r.n; ++i) {
-    const P a = r.At(i);
-    const P b = r.At(r.Next(i));
-    if (a.y <= p.y) {
-      if (b.y > p.y) {
-        const int o = Orient(a, b, p);
-        if (o > 0) ++wn;
-        if (o == 0) return false;  // on the edge
-      } else if (b.y == p.y && OnSegment(a, b, p)) {
-        return false;
-      }
-    } else if (b.y <= p.y) {
-      const int o = Orient(a, b, p);
-      if (o < 0) --wn;
-      if (o == 0 && OnSegment(a, b, p)) return false;
-    }
+    bool on;
+    wn += Winding(r, i, p, &on);
+    if (on) return false;
   }
   return wn != 0;
 }
-
-struct Box {
-  int64_t x0, y0, x1, y1;
-};
 
 bool InBox(const P& p, const Box& box) {
   return p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1;
@@ -376,13 +505,18 @@ class PairTest {
   // their first vertex, into `out`; returns how many.
   static size_t EdgesIn(const Ring& r, const Box& box, uint32_t* out) {
     size_t count = 0;
-    for (size_t k = 0; k < r.n; ++k) {
+    const auto take = [&](size_t k) {
       const TFudeVtxRec& a = r.v[k];
       const TFudeVtxRec& b = r.v[r.Next(k)];
       if (std::max(a.X, b.X) >= box.x0 && std::min(a.X, b.X) <= box.x1 &&
           std::max(a.Y, b.Y) >= box.y0 && std::min(a.Y, b.Y) <= box.y1) {
         out[count++] = static_cast<uint32_t>(k);
       }
+    };
+    if (r.grid) {
+      r.grid->ForEdgesNear(box.x0, box.y0, box.x1, box.y1, take);
+    } else {
+      for (size_t k = 0; k < r.n; ++k) take(k);
     }
     return count;
   }
@@ -971,10 +1105,15 @@ void Checker::CheckParcels() {
   // A live parcel's outline, and its box: the parcel's own, which holds
   // every vertex it has (a box larger than the outline's only makes the
   // overlap test look at more edges, never changes its answer).
+  // Rings of many corners get a grid of their edges.
+  std::vector<std::unique_ptr<RingGrid>> grids(count);
   const auto ring_of = [&](uint32_t i) {
     const TFudeRec& r = stores_.fude.Get(first + static_cast<int32_t>(i));
-    return Ring{&stores_.fude_vtx.Get(r.FirstVtx), shape[i]};
+    return Ring{&stores_.fude_vtx.Get(r.FirstVtx), shape[i], grids[i].get()};
   };
+  for (const uint32_t i : live) {
+    if (shape[i] > kGridCorners) grids[i] = std::make_unique<RingGrid>(ring_of(i));
+  }
   const auto box_of = [&](uint32_t i) {
     const TFudeRec& r = stores_.fude.Get(first + static_cast<int32_t>(i));
     return Box{2 * int64_t{r.MinX}, 2 * int64_t{r.MinY}, 2 * int64_t{r.MaxX}, 2 * int64_t{r.MaxY}};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
 #include <tuple>
@@ -316,6 +317,72 @@ TEST(CheckerTest, SelfCrossingsOfLargeRingsAgreeWithEveryPair) {
   // Both kinds were seen often enough to mean something.
   EXPECT_GT(crossing, 50);
   EXPECT_GT(simple, 50);
+}
+
+// Parcels beside a ring of many corners (which the overlap test looks at
+// through a grid of its edges): a U of 160 corners, 1 m apart, and small
+// parcels in and around it, each sharing the U's points where it touches.
+TEST(CheckerTest, OverlapsWithARingOfManyCorners) {
+  using Corners = std::vector<std::pair<int, int>>;
+  // The U: x 0..30, y 0..30, its notch x 10..20, y 10..30.
+  Corners u;
+  const Corners turns = {{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}};
+  for (size_t t = 0; t < turns.size(); ++t) {
+    auto [x, y] = turns[t];
+    const auto [tx, ty] = turns[(t + 1) % turns.size()];
+    while (x != tx || y != ty) {
+      u.push_back({x, y});
+      x += (tx > x) - (tx < x);
+      y += (ty > y) - (ty < y);
+    }
+  }
+  ASSERT_EQ(u.size(), 160u);
+  struct Sheet {
+    std::vector<std::pair<std::string, Corners>> parcels;
+    // The overlapping pairs the check reports, as "later/earlier".
+    std::vector<std::string> Overlaps() {
+      std::map<std::pair<int, int>, int> numbers;
+      std::string points, blocks;
+      for (const auto& [name, corners] : parcels) {
+        for (const auto& c : corners) {
+          if (numbers.count(c)) continue;
+          const int n = static_cast<int>(numbers.size()) + 1;
+          numbers[c] = n;
+          points += "A01," + std::to_string(n) + ",p," + std::to_string(c.second) + "," +
+                    std::to_string(c.first) + "\r\n";
+        }
+      }
+      for (const auto& [name, corners] : parcels) {
+        blocks += "D00,1," + name + ",1,\r\n";
+        for (const auto& c : corners) blocks += "B01," + std::to_string(numbers[c]) + ",\r\n";
+        blocks += "D99,\r\n";
+      }
+      std::vector<std::string> found;
+      for (const Finding& f : Check(points + blocks)) {
+        const size_t quote = f.message.find("」");
+        if (f.message.find("重なって") == std::string::npos || quote == std::string::npos) continue;
+        found.push_back(Cp932ToUtf8Lossy(f.subject) + "/" + f.message.substr(std::string("区画「").size(), quote - std::string("区画「").size()));
+      }
+      return found;
+    }
+  };
+  Sheet around;
+  around.parcels = {
+      {"U", u},
+      {"notch", {{12, 15}, {18, 15}, {18, 25}, {12, 25}}},            // in the notch: outside
+      {"inner-side", {{10, 12}, {10, 20}, {8, 20}, {8, 12}}},         // inside U, on the notch's side
+      {"beside-notch", {{12, 28}, {10, 28}, {10, 22}, {12, 22}}},     // in the notch, on its side
+      {"below", {{0, 0}, {0, -5}, {30, -5}, {30, 0}}},                // under U's 30 corners of side
+      {"inside", {{2, 2}, {4, 2}, {4, 4}, {2, 4}}},                   // within U, apart from it
+      {"crossing", {{25, 25}, {35, 25}, {35, 35}, {25, 35}}},         // across U's corner
+      {"spear", {{19, 19}, {45, 20}, {19, 21}}},  // through U's arm, no corner in it
+  };
+  EXPECT_EQ(around.Overlaps(),
+            (std::vector<std::string>{"inner-side/U", "inside/U", "crossing/U", "spear/U"}));
+  // The U inside a parcel of four corners.
+  Sheet framed;
+  framed.parcels = {{"frame", {{-5, -5}, {35, -5}, {35, 35}, {-5, 35}}}, {"U", u}};
+  EXPECT_EQ(framed.Overlaps(), (std::vector<std::string>{"U/frame"}));
 }
 
 TEST(CheckerTest, ManyFindingsOfOneKindAreCut) {
