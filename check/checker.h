@@ -10,10 +10,11 @@
 // Every check is O(n log n) or better in points, vertices and parcels:
 // duplicate coordinates through a bit map of hashes and a sort of the few
 // points it leaves, duplicate names by sorting, overlaps through a uniform
-// grid of parcel boxes, self-crossings by brute force for small rings and a
-// sweep over edges sorted by x for large ones. What it keeps of a file is
-// small beside the stores: the lines of the final points, one line run a
-// parcel for the vertices, a record a block.
+// grid of parcel boxes (rings of many corners with a grid of their own
+// edges), self-crossings by brute force for small rings and for large ones
+// by a sweep that keeps the edges in their order along the sweep line.
+// What it keeps of a file is small beside the stores: the lines of the
+// final points, one line run a parcel for the vertices, a record a block.
 #ifndef SIMA2MIF_CHECK_CHECKER_H_
 #define SIMA2MIF_CHECK_CHECKER_H_
 
