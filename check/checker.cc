@@ -386,42 +386,69 @@ class PairTest {
     const Box box{in.x0 / 2, in.y0 / 2, in.x1 / 2, in.y1 / 2};
     const size_t na = EdgesIn(ra, box, edges_a_.data());
     const size_t nb = EdgesIn(rb, box, edges_b_.data());
-    const uint32_t* ea = edges_a_.data();
-    const uint32_t* eb = edges_b_.data();
+    // The outer loops run over the shorter list; the longer is searched
+    // through its ring's grid when it has one.
+    if (nb < na) return Test(rb, edges_b_.data(), nb, ra, edges_a_.data(), na, in, lb, la);
+    return Test(ra, edges_a_.data(), na, rb, edges_b_.data(), nb, in, la, lb);
+  }
+
+ private:
+  // The edges among `list` (the n edges of `r` in the pair's common box)
+  // that may meet the box [x0, x1] x [y0, y1] (stores' units), each once,
+  // and maybe other edges of `r` near it: through the ring's grid when the
+  // list is long.
+  template <typename Fn>
+  static void Near(const Ring& r, const uint32_t* list, size_t n, int64_t x0, int64_t y0,
+                   int64_t x1, int64_t y1, Fn&& fn) {
+    if (r.grid != nullptr && n > 16) {
+      r.grid->ForEdgesNear(x0, y0, x1, y1, fn);
+    } else {
+      for (size_t j = 0; j < n; ++j) fn(list[j]);
+    }
+  }
+
+  bool Test(const Ring& ra, const uint32_t* ea, size_t na, const Ring& rb, const uint32_t* eb,
+            size_t nb, const Box& in, const P& la, const P& lb) {
     splits_.clear();
-    for (size_t i = 0; i < na; ++i) {
+    bool crossed = false;
+    for (size_t i = 0; i < na && !crossed; ++i) {
       const TFudeVtxRec& a0 = ra.v[ea[i]];
       const TFudeVtxRec& a1 = ra.v[ra.Next(ea[i])];
       const uint64_t ka0 = Key(a0), ka1 = Key(a1);
       const int32_t x0 = std::min(a0.X, a1.X), x1 = std::max(a0.X, a1.X);
       const int32_t y0 = std::min(a0.Y, a1.Y), y1 = std::max(a0.Y, a1.Y);
-      for (size_t j = 0; j < nb; ++j) {
-        const TFudeVtxRec& b0 = rb.v[eb[j]];
-        const TFudeVtxRec& b1 = rb.v[rb.Next(eb[j])];
+      Near(rb, eb, nb, x0, y0, x1, y1, [&](uint32_t kb) {
+        if (crossed) return;
+        const TFudeVtxRec& b0 = rb.v[kb];
+        const TFudeVtxRec& b1 = rb.v[rb.Next(kb)];
         const uint64_t kb0 = Key(b0), kb1 = Key(b1);
         // Edges with an end in common cannot cross properly. Where one runs
         // on along the other, the far end of the shorter lies on the
         // longer, and the other edge at that end, which shares no end with
         // the longer, finds it below.
-        if (kb0 == ka0 || kb0 == ka1 || kb1 == ka0 || kb1 == ka1) continue;
+        if (kb0 == ka0 || kb0 == ka1 || kb1 == ka0 || kb1 == ka1) return;
         // Edges apart in x or y cannot meet.
         if (std::max(b0.X, b1.X) < x0 || std::min(b0.X, b1.X) > x1 ||
             std::max(b0.Y, b1.Y) < y0 || std::min(b0.Y, b1.Y) > y1) {
-          continue;
+          return;
         }
         const int o1 = Orient(Plain(a0), Plain(a1), Plain(b0));
         const int o2 = Orient(Plain(a0), Plain(a1), Plain(b1));
-        if (o1 != 0 && o1 == o2) continue;
+        if (o1 != 0 && o1 == o2) return;
         const int o3 = Orient(Plain(b0), Plain(b1), Plain(a0));
         const int o4 = Orient(Plain(b0), Plain(b1), Plain(a1));
-        if (o1 != 0 && o2 != 0 && o3 != 0 && o4 != 0 && o3 != o4) return true;  // a proper crossing
+        if (o1 != 0 && o2 != 0 && o3 != 0 && o4 != 0 && o3 != o4) {
+          crossed = true;  // a proper crossing
+          return;
+        }
         // An end of one on the other (no end is shared here).
         if (o1 == 0 && Within(a0, a1, b0)) Split(0, ea[i], b0);
         if (o2 == 0 && Within(a0, a1, b1)) Split(0, ea[i], b1);
-        if (o3 == 0 && Within(b0, b1, a0)) Split(1, eb[j], a0);
-        if (o4 == 0 && Within(b0, b1, a1)) Split(1, eb[j], a1);
-      }
+        if (o3 == 0 && Within(b0, b1, a0)) Split(1, kb, a0);
+        if (o4 == 0 && Within(b0, b1, a1)) Split(1, kb, a1);
+      });
     }
+    if (crossed) return true;
     // No crossing: the outlines only touch, or one lies inside the other.
     // A vertex or edge midpoint of one strictly inside the other tells. A
     // point that is a vertex of the other, or the midpoint of an edge both
@@ -442,7 +469,6 @@ class PairTest {
            (InBox(lb, in) && StrictlyInside(ra, lb) && StrictlyInside(rb, lb));
   }
 
- private:
   // A vertex as one number, for equality.
   static uint64_t Key(const TFudeVtxRec& v) {
     return uint64_t{static_cast<uint32_t>(v.X)} << 32 | static_cast<uint32_t>(v.Y);
@@ -532,19 +558,20 @@ class PairTest {
       if (InBox(pa, in)) {
         const uint64_t k = Key(a);
         bool on_outline = false;
-        for (size_t j = 0; j < on && !on_outline; ++j) {
-          on_outline = Key(other.v[oe[j]]) == k || Key(other.v[other.Next(oe[j])]) == k;
-        }
+        Near(other, oe, on, a.X, a.Y, a.X, a.Y, [&](uint32_t j) {
+          on_outline = on_outline || Key(other.v[j]) == k || Key(other.v[other.Next(j)]) == k;
+        });
         if (!on_outline && StrictlyInside(other, pa)) return true;
       }
       const P mid{int64_t{a.X} + b.X, int64_t{a.Y} + b.Y};
       if (InBox(mid, in)) {
         const uint64_t ka = Key(a), kb = Key(b);
         bool on_outline = false;
-        for (size_t j = 0; j < on && !on_outline; ++j) {
-          const uint64_t k0 = Key(other.v[oe[j]]), k1 = Key(other.v[other.Next(oe[j])]);
-          on_outline = (k0 == ka && k1 == kb) || (k0 == kb && k1 == ka);
-        }
+        Near(other, oe, on, mid.x >> 1, mid.y >> 1, (mid.x + 1) >> 1, (mid.y + 1) >> 1,
+             [&](uint32_t j) {
+               const uint64_t k0 = Key(other.v[j]), k1 = Key(other.v[other.Next(j)]);
+               on_outline = on_outline || (k0 == ka && k1 == kb) || (k0 == kb && k1 == ka);
+             });
         if (!on_outline && StrictlyInside(other, mid)) return true;
       }
     }
