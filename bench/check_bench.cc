@@ -15,17 +15,6 @@
 #include "mif/mif_writer.h"
 #include "run/conversion.h"
 
-namespace {
-
-class QuietUi : public sima2mif::UiPort {
- public:
-  void ShowMessage(const std::string&, const std::string&) override {}
-  void ShowError(const std::string&) override {}
-  void ProcessEvents() override {}
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   using namespace sima2mif;
   int arg = 1;
@@ -40,7 +29,7 @@ int main(int argc, char** argv) {
   }
   std::string out = argv[arg + 1];
   if (out.empty() || out.back() != '/') out += '/';
-  QuietUi ui;
+  NullUi ui;
   SurveyStores stores;
   ConversionContext ctx{stores, ui, argv[0], [] { return std::string(); }};
   try {

@@ -23,13 +23,6 @@
 
 namespace {
 
-class QuietUi : public sima2mif::UiPort {
- public:
-  void ShowMessage(const std::string&, const std::string&) override {}
-  void ShowError(const std::string&) override {}
-  void ProcessEvents() override {}
-};
-
 double CpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -51,7 +44,7 @@ int main(int argc, char** argv) {
   int runs = argc > 2 ? std::atoi(argv[2]) : 5;
   if (runs < 1) runs = 1;
   using namespace sima2mif;
-  QuietUi ui;
+  NullUi ui;
   SurveyStores stores;
   double t0 = CpuSeconds();
   int err = 0;

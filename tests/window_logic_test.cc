@@ -139,6 +139,17 @@ TEST(WindowLogicTest, ConvertSavesTheSettingsThenRunsAndReportsTheCounts) {
                              "  点検結果.csv [フォルダを開く, 地図を開く]"}));
 }
 
+// A conversion into /out/ whose check pass found `warnings` and `infos`.
+std::function<ConversionSummary(const ConversionContext&)> Completed(int warnings, int infos = 0,
+                                                                     bool areas = false) {
+  ConversionSummary s;
+  s.out_dir = "/out/";
+  s.warnings = warnings;
+  s.infos = infos;
+  s.areas = areas;
+  return [s](const ConversionContext&) { return s; };
+}
+
 TEST(WindowLogicTest, TheCompletionMessageOpensTheOutputFolderWhenAsked) {
   const struct {
     const char* name;
@@ -162,12 +173,7 @@ TEST(WindowLogicTest, TheCompletionMessageOpensTheOutputFolderWhenAsked) {
     SCOPED_TRACE(c.name);
     Fixture f;
     f.Open();
-    f.during = [&c](const ConversionContext&) {
-      ConversionSummary s;
-      s.out_dir = "/out/";
-      s.warnings = c.warnings;
-      return s;
-    };
+    f.during = Completed(c.warnings);
     f.view.message_answers = {c.pressed};
     f.view.open_result = c.opens;
     f.Convert();
@@ -207,14 +213,7 @@ TEST(WindowLogicTest, TheCompletionMessageGivesTheCheckCountsAndTheReportFiles) 
     SCOPED_TRACE(c.name);
     Fixture f;
     f.Open();
-    f.during = [&c](const ConversionContext&) {
-      ConversionSummary s;
-      s.out_dir = "/out/";
-      s.warnings = c.warnings;
-      s.infos = c.infos;
-      s.areas = c.areas;
-      return s;
-    };
+    f.during = Completed(c.warnings, c.infos, c.areas);
     f.Convert();
     EXPECT_EQ(f.view.log, (Log{"running", "idle", c.message}));
   }
