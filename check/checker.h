@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "check/finding.h"
+#include "core/finding.h"
 #include "core/stores.h"
 #include "sima/sima_observer.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "check/finding.h"
+#include "core/finding.h"
 #include "core/stores.h"
 
 namespace sima2mif {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "check/finding.h"
+#include "core/finding.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
 #include "platform/env.h"

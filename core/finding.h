@@ -1,8 +1,9 @@
-// A finding of the check pass: something in a SIMA file that a surveyor
-// should look at. Findings never change the tables; they go into the
-// check report, onto the map and (on the command line) to stderr.
-#ifndef SIMA2MIF_CHECK_FINDING_H_
-#define SIMA2MIF_CHECK_FINDING_H_
+// A finding about an input: something a surveyor should look at, found
+// by the check pass or by a reader as it reads. Findings never change the
+// tables; they go into the check report, onto the map and (on the command
+// line) to stderr.
+#ifndef SIMA2MIF_CORE_FINDING_H_
+#define SIMA2MIF_CORE_FINDING_H_
 
 #include <cstdint>
 #include <string>
@@ -25,7 +26,7 @@ enum class FindingPlace {
 struct Finding {
   FindingKind kind = FindingKind::kWarning;
   std::string file;      // the input's path, as given (native)
-  int64_t line = 0;      // 1-based SIMA line number; 0 for the file as a whole
+  int64_t line = 0;      // 1-based line number in the input; 0 for the file as a whole
   int64_t line2 = 0;     // a second line (the other definition, the other edge), or 0
   std::string subject;   // CP932: "点番号 名前" of a point, or a parcel's name
   std::string message;   // UTF-8, Japanese
@@ -37,4 +38,4 @@ struct Finding {
 
 }  // namespace sima2mif
 
-#endif  // SIMA2MIF_CHECK_FINDING_H_
+#endif  // SIMA2MIF_CORE_FINDING_H_
