@@ -123,7 +123,54 @@ template class RecordArray<TZTenRec>;
 template class RecordArray<TFTenRec>;
 template class RecordArray<TFudeRec>;
 template class RecordArray<TFudeVtxRec>;
+template class RecordArray<THoleRec>;
+template class RecordArray<TSheetRec>;
 template class RecordArray<int32_t>;
+
+template <int N>
+bool TextColumns<N>::SetRow(int32_t index, const std::array<std::string_view, N>& texts) {
+  if (index <= rows_.Count()) return false;
+  const int32_t used = pool_.Used();
+  Row row{};
+  const Row* before = rows_.Count() > 0 ? &rows_.At(rows_.Count()) : nullptr;
+  for (int f = 0; f < N; ++f) {
+    const std::string_view text = texts[static_cast<size_t>(f)];
+    if (before != nullptr && pool_.PoolView(before->ofs[f], before->len[f]) == text) {
+      row.ofs[f] = before->ofs[f];
+      row.len[f] = before->len[f];
+    } else if (!pool_.PoolAppend(text, &row.ofs[f], &row.len[f])) {
+      pool_.TruncateTo(used);
+      return false;
+    }
+  }
+  while (rows_.Count() < index - 1) rows_.Append(Row{});
+  rows_.Append(row);
+  return true;
+}
+
+template <int N>
+std::string_view TextColumns<N>::Text(int32_t index, int field) const {
+  if (index < 1 || index > rows_.Count()) return std::string_view();
+  const Row& row = rows_.At(index);
+  return pool_.PoolView(row.ofs[field], row.len[field]);
+}
+
+template <int N>
+int32_t TextColumns<N>::Widest(int field) const {
+  int32_t widest = 0;
+  for (int32_t i = 1; i <= rows_.Count(); ++i) {
+    widest = std::max<int32_t>(widest, rows_.At(i).len[field]);
+  }
+  return widest;
+}
+
+// (Access is not checked in explicit instantiations: Row is private.)
+template class RecordArray<TextColumns<ZTenStore::kTextCount>::Row>;
+template class RecordArray<TextColumns<FudeStore::kTextCount>::Row>;
+template class RecordArray<TextColumns<SheetStore::kTextCount>::Row>;
+template class TextColumns<ZTenStore::kTextCount>;
+template class TextColumns<FudeStore::kTextCount>;
+template class TextColumns<SheetStore::kTextCount>;
 
 namespace {
 
@@ -222,7 +269,7 @@ std::string_view FudeStore::FudeNameView(const TFudeRec& rec) const {
 }
 
 bool FudeVtxStore::AddFudeVtx(int32_t p, const TFudeVtxRec& v, int32_t* index) {
-  if (p < 1 || p != fudes_.FudeCount()) return false;
+  if (p < 1 || p != fudes_.FudeCount() || fudes_.recs_.At(p).HoleCount > 0) return false;
   int32_t k = recs_.Append(v);
   TFudeRec& fude = fudes_.recs_.At(p);
   if (fude.VtxCount == 0) fude.FirstVtx = k;
@@ -231,6 +278,27 @@ bool FudeVtxStore::AddFudeVtx(int32_t p, const TFudeVtxRec& v, int32_t* index) {
   if (v.Y < fude.MinY) fude.MinY = v.Y;
   if (v.X > fude.MaxX) fude.MaxX = v.X;
   if (v.Y > fude.MaxY) fude.MaxY = v.Y;
+  if (index) *index = k;
+  return true;
+}
+
+bool FudeVtxStore::AddHole(int32_t p) {
+  if (p < 1 || p != fudes_.FudeCount()) return false;
+  THoleRec hole;
+  hole.FirstVtx = recs_.Count() + 1;
+  const int32_t h = holes_.Append(hole);
+  TFudeRec& fude = fudes_.recs_.At(p);
+  if (fude.HoleCount == 0) fude.FirstHole = h;
+  ++fude.HoleCount;
+  return true;
+}
+
+bool FudeVtxStore::AddHoleVtx(int32_t p, const TFudeVtxRec& v, int32_t* index) {
+  if (p < 1 || p != fudes_.FudeCount()) return false;
+  const TFudeRec& fude = fudes_.recs_.At(p);
+  if (fude.HoleCount == 0) return false;
+  const int32_t k = recs_.Append(v);
+  ++holes_.At(fude.FirstHole + fude.HoleCount - 1).VtxCount;
   if (index) *index = k;
   return true;
 }
@@ -251,10 +319,32 @@ VtxStep FudeVtxStore::NextFudeVtx(int32_t p, TFudeVtxRec* v, int32_t* index) {
   return VtxStep::kVertex;
 }
 
+bool SheetStore::AddSheet(TSheetRec rec, std::string_view name, int32_t* index) {
+  if (!pool_.PoolAppend(name, &rec.NameOfs, &rec.NameLen)) return false;
+  const int32_t i = recs_.Append(rec);
+  if (index) *index = i;
+  return true;
+}
+
 SurveyStores::Mark SurveyStores::GetMark() const {
-  return Mark{zten.recs_.Count(), zten.pool_.Used(), ften.recs_.Count(),
-              ften.pool_.Used(),  fude.recs_.Count(), fude.pool_.Used(),
-              fude_vtx.recs_.Count()};
+  Mark m{};
+  m.ztens = zten.recs_.Count();
+  m.zten_pool = zten.pool_.Used();
+  m.ftens = ften.recs_.Count();
+  m.ften_pool = ften.pool_.Used();
+  m.fudes = fude.recs_.Count();
+  m.fude_pool = fude.pool_.Used();
+  m.vtxs = fude_vtx.recs_.Count();
+  m.holes = fude_vtx.holes_.Count();
+  m.zten_texts = zten.texts_.Count();
+  m.zten_text_pool = zten.texts_.PoolUsed();
+  m.fude_texts = fude.texts_.Count();
+  m.fude_text_pool = fude.texts_.PoolUsed();
+  m.sheets = sheet.recs_.Count();
+  m.sheet_pool = sheet.pool_.Used();
+  m.sheet_texts = sheet.texts_.Count();
+  m.sheet_text_pool = sheet.texts_.PoolUsed();
+  return m;
 }
 
 void SurveyStores::Rollback(const Mark& m) {
@@ -267,6 +357,12 @@ void SurveyStores::Rollback(const Mark& m) {
   fude.recs_.TruncateTo(m.fudes);
   fude.pool_.TruncateTo(m.fude_pool);
   fude_vtx.recs_.TruncateTo(m.vtxs);
+  fude_vtx.holes_.TruncateTo(m.holes);
+  zten.texts_.TruncateTo(m.zten_texts, m.zten_text_pool);
+  fude.texts_.TruncateTo(m.fude_texts, m.fude_text_pool);
+  sheet.recs_.TruncateTo(m.sheets);
+  sheet.pool_.TruncateTo(m.sheet_pool);
+  sheet.texts_.TruncateTo(m.sheet_texts, m.sheet_text_pool);
 }
 
 void SurveyStores::Clear() {
@@ -279,7 +375,7 @@ void SurveyStores::Clear() {
 
 bool SurveyStores::HasRecords() const {
   return zten.ZTenCount() > 0 || ften.FTenCount() > 0 || fude.FudeCount() > 0 ||
-         fude_vtx.Count() > 0;
+         fude_vtx.Count() > 0 || sheet.SheetCount() > 0;
 }
 
 }  // namespace sima2mif

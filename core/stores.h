@@ -12,6 +12,7 @@
 #ifndef SIMA2MIF_CORE_STORES_H_
 #define SIMA2MIF_CORE_STORES_H_
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -90,6 +91,17 @@ struct TFudeRec {
   int32_t MaxY = kNoMax;
   int32_t LabelX = 0;
   int32_t LabelY = 0;
+  // Inner rings (holes): FudeVtxStore::Hole(FirstHole) .. the HoleCount
+  // following it. SIMA parcels have none.
+  int32_t FirstHole = 0;
+  int32_t HoleCount = 0;
+};
+
+// An inner ring of a parcel: VtxCount vertices from FirstVtx on, the last
+// one repeating the first, stored after all of the parcel's outer ring.
+struct THoleRec {
+  int32_t FirstVtx = 0;
+  int32_t VtxCount = 0;
 };
 
 struct TFudeVtxRec {
@@ -131,6 +143,47 @@ class RecordArray {
   int32_t allocated_ = 0;  // records behind recs_, at least capacity_
 };
 
+// Texts of further columns for the records of a store, kept apart from
+// the records, which stay small when the input has no such texts (SIMA
+// files have none). Row i holds the N texts of record i. A record without
+// a row (none was added, or rows stop before it) has empty texts. Texts
+// are CP932 bytes of at most 255 bytes each, cut as NamePool cuts; a text
+// equal to the same field's text of the row before shares its bytes.
+template <int N>
+class TextColumns {
+ public:
+  TextColumns() = default;
+  TextColumns(const TextColumns&) = delete;
+  TextColumns& operator=(const TextColumns&) = delete;
+
+  // Sets the texts of record `index`, which must come after every row
+  // added so far (rows between stay empty). False, adding nothing, when the
+  // pool would pass its limit or `index` is not after the last row.
+  bool SetRow(int32_t index, const std::array<std::string_view, N>& texts);
+  // Field `field` (0..N-1) of record `index`; empty without a row.
+  std::string_view Text(int32_t index, int field) const;
+  // The rows held: records 1..Count() have one.
+  int32_t Count() const { return rows_.Count(); }
+  // The widest text of field `field` in bytes (0 without rows).
+  int32_t Widest(int field) const;
+
+  // For a failed run: forgets the rows after `rows` and the bytes after
+  // `used` (a Mark's values).
+  void TruncateTo(int32_t rows, int32_t used) {
+    if (rows < rows_.Count()) rows_.TruncateTo(rows);
+    pool_.TruncateTo(used);
+  }
+  int32_t PoolUsed() const { return pool_.Used(); }
+
+ private:
+  struct Row {
+    int32_t ofs[N];
+    int16_t len[N];
+  };
+  NamePool pool_;
+  RecordArray<Row> rows_;
+};
+
 class ZTenStore {
  public:
   // Stores the name in this store's pool and appends the record with it;
@@ -151,11 +204,17 @@ class ZTenStore {
   RecordArray<int32_t>& Elevations() { return elevations_; }
   const RecordArray<int32_t>& Elevations() const { return elevations_; }
 
+  // What the map XML says of a control point (基準点) besides its name.
+  enum Text { kKind, kMark, kTextCount };  // 基準点種別, 埋標区分
+  TextColumns<kTextCount>& Texts() { return texts_; }
+  const TextColumns<kTextCount>& Texts() const { return texts_; }
+
  private:
   friend class SurveyStores;
   NamePool pool_;
   RecordArray<TZTenRec> recs_;
   RecordArray<int32_t> elevations_;
+  TextColumns<kTextCount> texts_;
   int32_t cursor_ = 0;
 };
 
@@ -205,11 +264,35 @@ class FudeStore {
   const TFudeRec& Get(int32_t index) const { return recs_.At(index); }
   const RecordArray<TFudeRec>& Records() const { return recs_; }
 
+  // What the map XML says of a parcel besides its 地番 (the name).
+  enum Text {
+    kOazaCode,     // 大字コード
+    kOazaName,     // 大字名
+    kKoazaCode,    // 小字コード
+    kKoazaName,    // 小字名
+    kScale,        // 縮尺 ("1/500")
+    kChomeCode,    // 丁目コード
+    kChomeName,    // 丁目名
+    kYobiCode,     // 予備コード
+    kYobiName,     // 予備名
+    kAccuracy,     // 精度区分
+    kCoordKind,    // 座標値種別
+    kUndecided,    // 筆界未定構成筆
+    kFudeId,       // 筆ID (the element's id)
+    kMapName,      // 地図名
+    kCityCode,     // 市区町村コード
+    kCityName,     // 市区町村名
+    kTextCount
+  };
+  TextColumns<kTextCount>& Texts() { return texts_; }
+  const TextColumns<kTextCount>& Texts() const { return texts_; }
+
  private:
   friend class FudeVtxStore;
   friend class SurveyStores;
   NamePool pool_;
   RecordArray<TFudeRec> recs_;
+  TextColumns<kTextCount> texts_;
   int32_t cursor_ = 0;
 };
 
@@ -229,8 +312,21 @@ class FudeVtxStore {
 
   // Appends vertex v to parcel p, which must be the newest parcel (so that
   // each parcel's vertices stay contiguous); grows p's VtxCount and box.
-  // Returns false and adds nothing when p is not the newest parcel.
+  // Returns false and adds nothing when p is not the newest parcel or
+  // already has a hole.
   bool AddFudeVtx(int32_t p, const TFudeVtxRec& v, int32_t* index = nullptr);
+  // Begins a new hole of parcel p, the newest parcel, after its outer
+  // ring; AddHoleVtx appends its vertices. The holes' vertices do not count
+  // in p's VtxCount, nor widen its box. False, adding nothing, when p is
+  // not the newest parcel.
+  bool AddHole(int32_t p);
+  // Appends vertex v to the newest hole of parcel p; false, adding
+  // nothing, when p is not the newest parcel or has no hole.
+  bool AddHoleVtx(int32_t p, const TFudeVtxRec& v, int32_t* index = nullptr);
+  // Hole h (1..HoleCount) of all parcels; a parcel's are
+  // FirstHole .. FirstHole + HoleCount - 1.
+  const THoleRec& Hole(int32_t h) const { return holes_.At(h); }
+  int32_t HoleCount() const { return holes_.Count(); }
   // Walk parcel p's vertices: kVertex with the next one in *v, then kEnd
   // (on every later call too); kBadParcel with p outside 1..FudeCount.
   VtxStep FirstFudeVtx(int32_t p, TFudeVtxRec* v, int32_t* index = nullptr);
@@ -243,10 +339,54 @@ class FudeVtxStore {
   friend class SurveyStores;
   FudeStore& fudes_;
   RecordArray<TFudeVtxRec> recs_;
+  RecordArray<THoleRec> holes_;
   int32_t cursor_ = 0;
 };
 
-// The four stores together: one instance for the life of the program.
+// A map sheet (図郭) of the map XML: its number (地図番号) as the name, its
+// four corners and what the file says of it.
+struct TSheetRec {
+  int32_t NameOfs = 0;
+  int16_t NameLen = 0;
+  int32_t Scale = 0;  // 縮尺分母; 0 when not given
+  // Corners in map orientation (X easting, Y northing), thousandths:
+  // lower left, lower right, upper right, upper left (左下, 右下, 右上, 左上).
+  int32_t X[4] = {0, 0, 0, 0};
+  int32_t Y[4] = {0, 0, 0, 0};
+  int32_t Parcels = 0;  // the parcels it refers to (筆参照)
+};
+
+class SheetStore {
+ public:
+  // Stores the name and appends the record; false, adding nothing, when
+  // the pool is full.
+  bool AddSheet(TSheetRec rec, std::string_view name, int32_t* index = nullptr);
+  int32_t SheetCount() const { return recs_.Count(); }
+  const TSheetRec& Get(int32_t index) const { return recs_.At(index); }
+  std::string_view SheetNameView(const TSheetRec& rec) const {
+    return pool_.PoolView(rec.NameOfs, rec.NameLen);
+  }
+
+  enum Text {
+    kKind,      // 地図種類
+    kClass,     // 地図分類
+    kMaterial,  // 地図材質
+    kMade,      // 作成年月, YYYYMM
+    kNoNorth,   // 方位不明 (方位不明フラグ as the file has it)
+    kMapName,   // 地図名
+    kTextCount
+  };
+  TextColumns<kTextCount>& Texts() { return texts_; }
+  const TextColumns<kTextCount>& Texts() const { return texts_; }
+
+ private:
+  friend class SurveyStores;
+  NamePool pool_;
+  RecordArray<TSheetRec> recs_;
+  TextColumns<kTextCount> texts_;
+};
+
+// The stores together: one instance for the life of the program.
 class SurveyStores {
  public:
   SurveyStores() : fude_vtx(fude) {}
@@ -256,6 +396,8 @@ class SurveyStores {
   // What the stores hold at one moment, so that a failed run can be undone.
   struct Mark {
     int32_t ztens, zten_pool, ftens, ften_pool, fudes, fude_pool, vtxs;
+    int32_t holes, zten_texts, zten_text_pool, fude_texts, fude_text_pool;
+    int32_t sheets, sheet_pool, sheet_texts, sheet_text_pool;
   };
   Mark GetMark() const;
   // Drops every record and name added after `mark` was taken.
@@ -270,6 +412,7 @@ class SurveyStores {
   FTenStore ften;
   FudeStore fude;
   FudeVtxStore fude_vtx;
+  SheetStore sheet;  // map XML input only
 };
 
 }  // namespace sima2mif

@@ -289,5 +289,85 @@ TEST_F(FudeStoresTest, ClearEmptiesEveryStoreAndTheNextRecordsStartAfresh) {
   EXPECT_EQ(stores.fude.Get(1).VtxCount, 1);
 }
 
+TEST_F(FudeStoresTest, HolesFollowTheOuterRingAndLeaveItsCountAndBoxAlone) {
+  int32_t p;
+  stores.fude.AddFude("outer", &p);
+  for (TFudeVtxRec v : {TFudeVtxRec{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}) {
+    ASSERT_TRUE(stores.fude_vtx.AddFudeVtx(p, v));
+  }
+  EXPECT_FALSE(stores.fude_vtx.AddHoleVtx(p, {1, 1}));  // no hole begun
+  for (int h = 0; h < 2; ++h) {
+    ASSERT_TRUE(stores.fude_vtx.AddHole(p));
+    const int32_t o = 10 + 40 * h;
+    for (TFudeVtxRec v : {TFudeVtxRec{o, o}, {o + 20, o}, {o, o + 20}, {o, o}}) {
+      ASSERT_TRUE(stores.fude_vtx.AddHoleVtx(p, v));
+    }
+  }
+  // The outer ring is complete once a hole has begun.
+  EXPECT_FALSE(stores.fude_vtx.AddFudeVtx(p, {200, 200}));
+  const TFudeRec& r = stores.fude.Get(p);
+  EXPECT_EQ(r.VtxCount, 5);
+  EXPECT_EQ(r.MaxX, 100);
+  ASSERT_EQ(r.HoleCount, 2);
+  const THoleRec& second = stores.fude_vtx.Hole(r.FirstHole + 1);
+  EXPECT_EQ(second.VtxCount, 4);
+  EXPECT_EQ(second.FirstVtx, r.FirstVtx + 5 + 4);
+  EXPECT_EQ(stores.fude_vtx.Get(second.FirstVtx).X, 50);
+
+  // An older parcel takes no hole; a rollback forgets the newer ones.
+  SurveyStores::Mark mark = stores.GetMark();
+  stores.fude.AddFude("next", &p);
+  EXPECT_FALSE(stores.fude_vtx.AddHole(p - 1));
+  ASSERT_TRUE(stores.fude_vtx.AddHole(p));
+  stores.Rollback(mark);
+  EXPECT_EQ(stores.fude_vtx.HoleCount(), 2);
+  EXPECT_EQ(stores.fude_vtx.Count(), 13);
+}
+
+TEST_F(FudeStoresTest, TextColumnsAreSparseShareRepeatsAndRollBack) {
+  using T = FudeStore;
+  TextColumns<T::kTextCount>& texts = stores.fude.Texts();
+  std::array<std::string_view, T::kTextCount> row{};
+  row[T::kOazaName] = Sjis("花見川");
+  row[T::kMapName] = "X-1";
+  ASSERT_TRUE(texts.SetRow(3, row));  // records 1 and 2 (SIMA parcels) have none
+  const int32_t used = texts.PoolUsed();
+  row[T::kKoazaName] = "Z";
+  ASSERT_TRUE(texts.SetRow(4, row));
+  EXPECT_EQ(texts.PoolUsed(), used + 1);  // the repeated texts share their bytes
+  EXPECT_FALSE(texts.SetRow(4, row));     // rows only go forward
+  EXPECT_EQ(texts.Text(1, T::kOazaName), "");
+  EXPECT_EQ(texts.Text(3, T::kOazaName), Sjis("花見川"));
+  EXPECT_EQ(texts.Text(4, T::kKoazaName), "Z");
+  EXPECT_EQ(texts.Text(9, T::kMapName), "");
+  EXPECT_EQ(texts.Widest(T::kOazaName), 6);
+  EXPECT_EQ(texts.Widest(T::kFudeId), 0);
+
+  for (int i = 1; i <= 4; ++i) stores.fude.AddFude("F");
+  SurveyStores::Mark mark = stores.GetMark();
+  stores.fude.AddFude("F5");
+  row[T::kMapName] = "Y-2";
+  ASSERT_TRUE(texts.SetRow(5, row));
+  stores.Rollback(mark);
+  EXPECT_EQ(texts.Count(), 4);
+  EXPECT_EQ(texts.PoolUsed(), used + 1);
+}
+
+TEST_F(FudeStoresTest, SheetsKeepTheirCornersAndCountInHasRecords) {
+  TSheetRec sheet;
+  sheet.Scale = 500;
+  sheet.X[2] = 1000;
+  sheet.Y[2] = 2000;
+  int32_t index = 0;
+  ASSERT_TRUE(stores.sheet.AddSheet(sheet, Sjis("ア-1"), &index));
+  EXPECT_EQ(index, 1);
+  EXPECT_TRUE(stores.HasRecords());
+  EXPECT_EQ(stores.sheet.SheetNameView(stores.sheet.Get(1)), Sjis("ア-1"));
+  EXPECT_EQ(stores.sheet.Get(1).Y[2], 2000);
+  stores.Clear();
+  EXPECT_EQ(stores.sheet.SheetCount(), 0);
+  EXPECT_FALSE(stores.HasRecords());
+}
+
 }  // namespace
 }  // namespace sima2mif
