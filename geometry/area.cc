@@ -26,10 +26,22 @@ int64_t AreaHundredths(__int128 twice) {
   return static_cast<int64_t>(h);
 }
 
+namespace {
+
+__int128 Magnitude(__int128 v) { return v < 0 ? -v : v; }
+
+}  // namespace
+
 int64_t FudeAreaHundredths(const SurveyStores& stores, int32_t p) {
   const TFudeRec& r = stores.fude.Get(p);
   if (r.VtxCount < 3 || r.FirstVtx < 1) return 0;
-  return AreaHundredths(RingTwiceArea(&stores.fude_vtx.Get(r.FirstVtx), r.VtxCount));
+  __int128 twice = Magnitude(RingTwiceArea(&stores.fude_vtx.Get(r.FirstVtx), r.VtxCount));
+  for (int32_t h = r.FirstHole; h < r.FirstHole + r.HoleCount; ++h) {
+    const THoleRec& hole = stores.fude_vtx.Hole(h);
+    if (hole.VtxCount < 3) continue;
+    twice -= Magnitude(RingTwiceArea(&stores.fude_vtx.Get(hole.FirstVtx), hole.VtxCount));
+  }
+  return twice > 0 ? AreaHundredths(twice) : 0;
 }
 
 std::string AreaText(int64_t hundredths) {

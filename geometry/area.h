@@ -22,7 +22,8 @@ __int128 RingTwiceArea(const TFudeVtxRec* v, int32_t n);
 // hundredths of m²: |twice| / 20000, saturated at INT64_MAX.
 int64_t AreaHundredths(__int128 twice);
 
-// The area of parcel p (1..FudeCount) in hundredths of m², truncated.
+// The area of parcel p (1..FudeCount) in hundredths of m², truncated: its
+// outer ring's less its holes' (0 when the holes would leave nothing).
 int64_t FudeAreaHundredths(const SurveyStores& stores, int32_t p);
 
 // Hundredths of m² as text with exactly two decimals: 12345 -> "123.45",

@@ -31,12 +31,14 @@ int32_t CrossingX(const TFudeVtxRec& p, const TFudeVtxRec& c, int32_t ys) {
 
 }  // namespace
 
-bool ScanSpan(const FudeVtxStore& vtxs, int32_t first, int32_t last, int32_t ys,
-              int32_t* x) {
-  if (last <= first) return false;
-  std::vector<int32_t>& crossings = CrossingBuffer();
-  crossings.clear();
+namespace {
 
+// Appends to `crossings` where the ring first..last (its last vertex
+// repeating its first) crosses y = ys: a vertex on the line counts once
+// where the ring passes through it, not where it only touches.
+void RingCrossings(const FudeVtxStore& vtxs, int32_t first, int32_t last, int32_t ys,
+                   std::vector<int32_t>& crossings) {
+  if (last <= first) return;
   bool wrapped = false;
   int32_t i = first;
   TFudeVtxRec prev = vtxs.Get(first);
@@ -73,7 +75,11 @@ bool ScanSpan(const FudeVtxStore& vtxs, int32_t first, int32_t last, int32_t ys,
     prev = cur;
     if (wrapped || i == last) break;
   }
+}
 
+// The middle of the widest of the spans between crossings 0 and 1, 2 and
+// 3 ... (the leftmost of equal ones).
+bool WidestSpan(std::vector<int32_t>& crossings, int32_t* x) {
   if (crossings.size() < 2) return false;
   std::sort(crossings.begin(), crossings.end());
   int64_t best = -1;
@@ -89,6 +95,16 @@ bool ScanSpan(const FudeVtxStore& vtxs, int32_t first, int32_t last, int32_t ys,
   return found;
 }
 
+}  // namespace
+
+bool ScanSpan(const FudeVtxStore& vtxs, int32_t first, int32_t last, int32_t ys,
+              int32_t* x) {
+  std::vector<int32_t>& crossings = CrossingBuffer();
+  crossings.clear();
+  RingCrossings(vtxs, first, last, ys, crossings);
+  return WidestSpan(crossings, x);
+}
+
 void FudeLabelPos(const SurveyStores& stores, int32_t p, int32_t* label_x,
                   int32_t* label_y, bool* found) {
   const TFudeRec& f = stores.fude.Get(p);
@@ -99,7 +115,17 @@ void FudeLabelPos(const SurveyStores& stores, int32_t p, int32_t* label_x,
   if (found != nullptr) *found = false;
   if (f.VtxCount < 2) return;
   int32_t x;
-  if (ScanSpan(stores.fude_vtx, f.FirstVtx, f.FirstVtx + f.VtxCount - 1, *label_y, &x)) {
+  std::vector<int32_t>& crossings = CrossingBuffer();
+  crossings.clear();
+  RingCrossings(stores.fude_vtx, f.FirstVtx, f.FirstVtx + f.VtxCount - 1, *label_y, crossings);
+  // The holes' crossings split the outer ring's spans: inside spans stay
+  // every other one, as the holes lie inside the outer ring.
+  for (int32_t h = f.FirstHole; h < f.FirstHole + f.HoleCount; ++h) {
+    const THoleRec& hole = stores.fude_vtx.Hole(h);
+    RingCrossings(stores.fude_vtx, hole.FirstVtx, hole.FirstVtx + hole.VtxCount - 1, *label_y,
+                  crossings);
+  }
+  if (WidestSpan(crossings, &x)) {
     *label_x = x;
     if (found != nullptr) *found = true;
   }

@@ -1,6 +1,6 @@
 // The label point of a parcel: the centre of its bounding box, moved along
 // the horizontal line through that centre into the middle of the widest
-// stretch of the line that lies inside the outline.
+// stretch of the line that lies inside the outline (and outside its holes).
 #ifndef SIMA2MIF_GEOMETRY_LABEL_POS_H_
 #define SIMA2MIF_GEOMETRY_LABEL_POS_H_
 
@@ -22,8 +22,10 @@ int32_t RoundHalfAway(long double v);
 bool ScanSpan(const FudeVtxStore& vtxs, int32_t first, int32_t last, int32_t ys,
               int32_t* x);
 
-// The label point of parcel p (1..FudeCount). *found (when given) tells
-// whether an inside span was found; without one the label is the box centre.
+// The label point of parcel p (1..FudeCount): inside its outer ring and
+// outside every hole, on the line through its box centre. *found (when
+// given) tells whether an inside span was found; without one the label is
+// the box centre.
 void FudeLabelPos(const SurveyStores& stores, int32_t p, int32_t* label_x,
                   int32_t* label_y, bool* found = nullptr);
 

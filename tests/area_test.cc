@@ -64,6 +64,38 @@ TEST(AreaTest, SignTellsTheDirection) {
   EXPECT_EQ(static_cast<int64_t>(RingTwiceArea(cw.data(), 4)), -4000000);
 }
 
+TEST(AreaTest, HolesAreSubtractedWhicheverWayTheyRun) {
+  const struct {
+    const char* name;
+    std::vector<std::vector<TFudeVtxRec>> holes;  // closed rings
+    int64_t hundredths;
+  } cases[] = {
+      {"no hole", {}, 10000},                                              // 100 m²
+      {"a 3 x 4 m hole", {{{1000, 1000}, {4000, 1000}, {4000, 5000}, {1000, 5000}, {1000, 1000}}},
+       8800},
+      {"the same hole clockwise",
+       {{{1000, 1000}, {1000, 5000}, {4000, 5000}, {4000, 1000}, {1000, 1000}}}, 8800},
+      {"two holes",
+       {{{1000, 1000}, {4000, 1000}, {4000, 5000}, {1000, 1000}},
+        {{6000, 6000}, {7000, 6000}, {7000, 7000}, {6000, 7000}, {6000, 6000}}},
+       10000 - 600 - 100},
+      {"holes larger than the parcel leave nothing",
+       {{{-1, -1}, {20000, -1}, {20000, 20000}, {-1, -1}}}, 0},
+  };
+  for (const auto& c : cases) {
+    SurveyStores stores;
+    stores.fude.AddFude("p");
+    for (TFudeVtxRec v : {TFudeVtxRec{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}, {0, 0}}) {
+      stores.fude_vtx.AddFudeVtx(1, v);
+    }
+    for (const auto& hole : c.holes) {
+      stores.fude_vtx.AddHole(1);
+      for (const TFudeVtxRec& v : hole) stores.fude_vtx.AddHoleVtx(1, v);
+    }
+    EXPECT_EQ(FudeAreaHundredths(stores, 1), c.hundredths) << c.name;
+  }
+}
+
 TEST(AreaTest, Text) {
   const std::vector<std::pair<int64_t, const char*>> cases = {
       {0, "0.00"}, {7, "0.07"}, {10, "0.10"}, {12345, "123.45"}, {1844674406511961, "18446744065119.61"}};

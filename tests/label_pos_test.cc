@@ -70,6 +70,51 @@ TEST(LabelPosTest, Shapes) {
   }
 }
 
+// A 30 m square with the given holes (each closed), as one parcel.
+void StoreWithHoles(SurveyStores& stores, const std::vector<std::vector<TFudeVtxRec>>& holes) {
+  stores.fude.AddFude("p");
+  for (TFudeVtxRec v : {TFudeVtxRec{0, 0}, {30000, 0}, {30000, 30000}, {0, 30000}, {0, 0}}) {
+    stores.fude_vtx.AddFudeVtx(1, v);
+  }
+  for (const std::vector<TFudeVtxRec>& hole : holes) {
+    stores.fude_vtx.AddHole(1);
+    for (const TFudeVtxRec& v : hole) stores.fude_vtx.AddHoleVtx(1, v);
+  }
+}
+
+TEST(LabelPosTest, TheLabelLiesOutsideEveryHole) {
+  const auto square = [](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    return std::vector<TFudeVtxRec>{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+  };
+  const struct {
+    const char* name;
+    std::vector<std::vector<TFudeVtxRec>> holes;
+    int32_t x;
+  } cases[] = {
+      {"no hole: the centre", {}, 15000},
+      {"a hole round the centre: the left of two equal spans", {square(10000, 10000, 20000, 20000)},
+       5000},
+      {"a hole left of the centre: the wider right span", {square(4000, 10000, 18000, 20000)},
+       24000},
+      {"two holes, the widest span between them",
+       {square(2000, 10000, 8000, 20000), square(22000, 10000, 29000, 20000)}, 15000},
+      {"a hole below the line changes nothing", {square(10000, 1000, 20000, 9000)}, 15000},
+      // Clockwise or not, a hole is a hole.
+      {"a hole run the other way",
+       {{{10000, 10000}, {10000, 20000}, {20000, 20000}, {20000, 10000}, {10000, 10000}}}, 5000},
+  };
+  for (const auto& c : cases) {
+    SurveyStores stores;
+    StoreWithHoles(stores, c.holes);
+    int32_t x, y;
+    bool found;
+    FudeLabelPos(stores, 1, &x, &y, &found);
+    EXPECT_TRUE(found) << c.name;
+    EXPECT_EQ(y, 15000) << c.name;
+    EXPECT_EQ(x, c.x) << c.name;
+  }
+}
+
 TEST(LabelPosTest, RoundHalfAway) {
   EXPECT_EQ(RoundHalfAway(2.5L), 3);
   EXPECT_EQ(RoundHalfAway(-2.5L), -3);
