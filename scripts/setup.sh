@@ -14,6 +14,8 @@ packages=(
   clang libclang-rt-14-dev
   locales
   libxml2-dev libpng-dev
+  libpugixml-dev libzip-dev  # the map-XML reader: XML parser, ZIP archives
+  zipcmp zipmerge ziptool    # named by libzip-dev's CMake package files
   chromium
   desktop-file-utils shared-mime-info man-db file
   g++-mingw-w64-x86-64-posix wine64

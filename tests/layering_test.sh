@@ -2,7 +2,7 @@
 # Checks the layers of the source tree from its #include lines:
 #   - a folder includes only headers of its own folder and of folders of a
 #     lower layer (platform < core < geometry < sima, mif < check < map
-#     < run < ui < app; sima and mif are one layer and do not include each
+#     < run < ui < app; sima, mapxml and mif are one layer and do not include each
 #     other);
 #   - no file outside platform/ includes an operating-system header, except
 #     the native Windows window (ui/win32/), for which the system's window
@@ -14,7 +14,7 @@ root=${1:?usage: layering_test.sh SOURCE_DIR}
 cd "$root" || exit 2
 
 declare -A rank=(
-  [platform]=0 [core]=1 [geometry]=2 [sima]=3 [mif]=3
+  [platform]=0 [core]=1 [geometry]=2 [sima]=3 [mapxml]=3 [mif]=3
   [check]=4 [map]=5 [run]=6 [ui]=7 [app]=8
 )
 # Headers of the system itself: every call to the system goes through

@@ -1,0 +1,105 @@
+// Reading the Ministry of Justice's map XML (登記所備付地図データ, root
+// element 地図 in the namespace http://www.moj.go.jp/MINJI/tizuxml) into
+// the survey stores: parcels (筆) with their holes and attributes, boundary
+// points (筆界点), control points (基準点) and map sheets (図郭).
+#ifndef SIMA2MIF_MAPXML_MAP_XML_H_
+#define SIMA2MIF_MAPXML_MAP_XML_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/finding.h"
+#include "core/stores.h"
+#include "core/ui_port.h"
+
+namespace sima2mif {
+
+struct MapXmlOptions {
+  // Keep the placeholder parcels whose 地番 begins 地区外 or 別図; without it
+  // they are left out and counted.
+  bool include_outside = false;
+};
+
+// What a map XML document was, besides what went into the stores.
+struct MapXmlInfo {
+  int zone = 0;          // 1..19 for 公共座標N系; 0 for 任意座標系
+  std::string map_name;  // 地図名, UTF-8
+  int32_t parcels = 0;   // put into the stores
+  int32_t outside = 0;   // left out as 地区外 / 別図
+  int32_t boundary_points = 0;
+  int32_t control_points = 0;
+  int32_t sheets = 0;
+};
+
+// The coordinate system's name as the files write it: "公共座標9系",
+// "任意座標系".
+std::string CrsText(int zone);
+
+// What a file that begins with `head` is: XML or not, and if XML whether
+// its root is the map XML's 地図. `head` should hold the file's first few
+// kilobytes (the root's start tag).
+enum class XmlKind { kNotXml, kMapXml, kOtherXml };
+XmlKind SniffXml(std::string_view head);
+
+// The coordinate system and the map's name from the first part of a map
+// XML document (its header precedes the shapes); false when `head` does
+// not reach 座標系 or the text is none the files use.
+bool PeekMapXml(std::string_view head, MapXmlInfo* info);
+
+// Told what the reader puts into the stores and where in the file it
+// stands, and what the reader finds about the file. Lines are 1-based.
+class MapXmlObserver {
+ public:
+  virtual ~MapXmlObserver() = default;
+  virtual void OnBegin(uint64_t /*bytes*/) {}
+  // A finding of the reader's (a value cut to its column, text replaced by
+  // 〓, parcels left out, a map without a place on the earth); `code`
+  // groups findings of one kind.
+  virtual void OnFinding(int /*code*/, Finding /*f*/) {}
+  // A 筆界点 (into stores.ften) or a 基準点 (stores.zten) at `store_index`,
+  // stated at `line`.
+  virtual void OnFinalPoint(bool /*boundary*/, int32_t /*store_index*/, int64_t /*line*/) {}
+  // A 筆 stated at `line` became parcel `parcel`.
+  virtual void OnParcel(int32_t /*parcel*/, int64_t /*line*/) {}
+  // Vertex `vertex` of parcel `parcel` (outer ring or hole) stated at
+  // `line`; `point` is the ordinal of its GM_Point, 0 for a direct position.
+  virtual void OnVertex(int32_t /*parcel*/, int32_t /*vertex*/, int64_t /*line*/,
+                        int32_t /*point*/) {}
+  virtual void OnEnd() {}
+};
+
+// The kinds of the reader's findings.
+enum MapXmlFinding : int {
+  kMapXmlCut = 100,      // a value longer than its column, cut
+  kMapXmlNotNumber,      // a code for an Integer column that is not a number
+  kMapXmlSubstituted,    // text that CP932 cannot hold, replaced by 〓
+  kMapXmlOutside,        // 地区外 / 別図 parcels left out
+  kMapXmlNoEarth,        // 任意座標系: no position on the earth
+  kMapXmlSheetCorners,   // a sheet without its four corners, left out
+};
+
+// Reads the map XML document `text` (UTF-8) into `stores`. The parser
+// works inside `text`, which it changes; `name` names the document in
+// errors and findings ("町.zip/12103-0400-76.zip/12103-0400-76.xml").
+//
+// Throws ConvError "name:line: …" (the stores as they were before the
+// call) for malformed XML (with the column), a DOCTYPE, a root other than
+// 地図 ("地図XMLではありません"), an unknown 座標系, a dangling reference, a
+// curve without two positions, curves that do not join, a ring that does
+// not close, a coordinate that is not a number, or a parcel without its
+// surface.
+//
+// Parcels keep the file's order; each gets its label point. Boundary
+// points are the points the 筆界点 elements name (点番名 as the name),
+// control points those the 基準点 elements name (名称); other points are
+// not stored. Names and texts are converted to CP932; 地番 and 点番名 /
+// 名称 are cut to the 20 bytes of their columns, other texts to 254.
+// Calls ui.ProcessEvents() and ui.ReadProgress() as it goes.
+MapXmlInfo ReadMapXml(std::string& text, const std::string& name, SurveyStores& stores,
+                      UiPort& ui, const MapXmlOptions& options,
+                      MapXmlObserver* observer = nullptr);
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_MAPXML_MAP_XML_H_

@@ -1,0 +1,343 @@
+#include "mapxml/map_xml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/errors.h"
+#include "tests/map_xml_fixture.h"
+#include "tests/test_util.h"
+
+namespace sima2mif {
+namespace {
+
+using XY = std::pair<int32_t, int32_t>;  // map orientation: easting, northing
+using Rings = std::vector<std::vector<XY>>;
+using F = MapXmlFixture;
+
+// Records what the reader reports.
+struct Recorder : MapXmlObserver {
+  void OnFinding(int code, Finding f) override { findings.emplace_back(code, std::move(f)); }
+  void OnFinalPoint(bool boundary, int32_t index, int64_t line) override {
+    points.push_back({boundary, index, line});
+  }
+  void OnParcel(int32_t parcel, int64_t line) override { parcels.emplace_back(parcel, line); }
+  void OnVertex(int32_t, int32_t vertex, int64_t line, int32_t point) override {
+    vertices.push_back({vertex, line, point});
+  }
+  struct PointSeen {
+    bool boundary;
+    int32_t index;
+    int64_t line;
+  };
+  struct VertexSeen {
+    int32_t vertex;
+    int64_t line;
+    int32_t point;
+  };
+  std::vector<std::pair<int, Finding>> findings;
+  std::vector<PointSeen> points;
+  std::vector<std::pair<int32_t, int64_t>> parcels;
+  std::vector<VertexSeen> vertices;
+};
+
+MapXmlInfo Read(std::string xml, SurveyStores& stores, Recorder* recorder = nullptr,
+                MapXmlOptions options = {}) {
+  NullUi ui;
+  return ReadMapXml(xml, "t.xml", stores, ui, options, recorder);
+}
+
+// Parcel p's rings as the stores hold them.
+Rings RingsOf(const SurveyStores& stores, int32_t p) {
+  Rings rings;
+  const TFudeRec& r = stores.fude.Get(p);
+  const auto take = [&](int32_t first, int32_t n) {
+    rings.emplace_back();
+    for (int32_t k = 0; k < n; ++k) {
+      const TFudeVtxRec& v = stores.fude_vtx.Get(first + k);
+      rings.back().emplace_back(v.X, v.Y);
+    }
+  };
+  take(r.FirstVtx, r.VtxCount);
+  for (int32_t h = r.FirstHole; h < r.FirstHole + r.HoleCount; ++h) {
+    take(stores.fude_vtx.Hole(h).FirstVtx, stores.fude_vtx.Hole(h).VtxCount);
+  }
+  return rings;
+}
+
+TEST(MapXmlTest, ParcelsPointsAndSheetsGoIntoTheStores) {
+  F f;
+  f.SquareParcel("F1", "848-1", 100, 200, 110, 215)
+      .BoundaryPoint("1001", "F1-P0")
+      .ControlPoint("T.1", "F1-P2", "多角点", "金属標")
+      .Sheet("ア-1", "500", {{"90", "190"}, {"90", "290"}, {"190", "290"}, {"190", "190"}}, {"F1"});
+  SurveyStores stores;
+  Recorder rec;
+  const MapXmlInfo info = Read(f.Xml(), stores, &rec);
+  EXPECT_EQ(info.zone, 9);
+  EXPECT_EQ(info.map_name, "テスト図");
+  EXPECT_EQ(info.parcels, 1);
+  EXPECT_EQ(info.sheets, 1);
+
+  ASSERT_EQ(stores.fude.FudeCount(), 1);
+  const TFudeRec& p = stores.fude.Get(1);
+  EXPECT_EQ(stores.fude.FudeName(p), "848-1");
+  // X is northing and Y easting in the file; the stores hold easting first.
+  EXPECT_EQ(RingsOf(stores, 1),
+            (Rings{{{200000, 100000}, {215000, 100000}, {215000, 110000}, {200000, 110000},
+                    {200000, 100000}}}));
+  EXPECT_EQ(p.LabelX, 207500);
+  EXPECT_EQ(p.LabelY, 105000);
+  const auto& texts = stores.fude.Texts();
+  EXPECT_EQ(texts.Text(1, FudeStore::kOazaName), Sjis("中島"));
+  EXPECT_EQ(texts.Text(1, FudeStore::kScale), "1/500");
+  EXPECT_EQ(texts.Text(1, FudeStore::kFudeId), "F1");
+  EXPECT_EQ(texts.Text(1, FudeStore::kMapName), Sjis("テスト図"));
+  EXPECT_EQ(texts.Text(1, FudeStore::kCityCode), "12103");
+  EXPECT_EQ(texts.Text(1, FudeStore::kCityName), Sjis("千葉市花見川区"));
+  EXPECT_EQ(texts.Text(1, FudeStore::kKoazaName), "");  // not in the file
+
+  ASSERT_EQ(stores.ften.FTenCount(), 1);
+  EXPECT_EQ(stores.ften.FTenName(stores.ften.Records().At(1)), "1001");
+  EXPECT_EQ(stores.ften.Records().At(1).X, 200000);
+  ASSERT_EQ(stores.zten.ZTenCount(), 1);
+  EXPECT_EQ(stores.zten.ZTenName(stores.zten.Records().At(1)), "T.1");
+  EXPECT_EQ(stores.zten.Records().At(1).Y, 110000);
+  EXPECT_EQ(stores.zten.Texts().Text(1, ZTenStore::kKind), Sjis("多角点"));
+  EXPECT_EQ(stores.zten.Texts().Text(1, ZTenStore::kMark), Sjis("金属標"));
+
+  ASSERT_EQ(stores.sheet.SheetCount(), 1);
+  const TSheetRec& s = stores.sheet.Get(1);
+  EXPECT_EQ(stores.sheet.SheetNameView(s), Sjis("ア-1"));
+  EXPECT_EQ(s.Scale, 500);
+  EXPECT_EQ(s.Parcels, 1);
+  EXPECT_EQ(s.X[1], 290000);  // lower right: easting 290
+  EXPECT_EQ(s.Y[2], 190000);  // upper right: northing 190
+  EXPECT_EQ(stores.sheet.Texts().Text(1, SheetStore::kMade), "198503");
+
+  // Lines: the 筆 is line 21, its points 10..13; the boundary point's line
+  // is that of its 筆界点 element.
+  ASSERT_EQ(rec.parcels.size(), 1u);
+  EXPECT_EQ(rec.parcels[0], (std::pair<int32_t, int64_t>{1, 21}));
+  ASSERT_EQ(rec.vertices.size(), 5u);
+  EXPECT_EQ(rec.vertices[1].line, 11);
+  EXPECT_EQ(rec.vertices[1].point, 2);
+  EXPECT_EQ(rec.vertices[4].point, 1);
+  ASSERT_EQ(rec.points.size(), 2u);
+  EXPECT_TRUE(rec.points[0].boundary);
+  EXPECT_EQ(rec.points[0].line, 22);
+  EXPECT_TRUE(rec.findings.empty());
+}
+
+TEST(MapXmlTest, RingsAreChainedFromTheirCurves) {
+  struct Case {
+    const char* name;
+    F fixture;
+    Rings rings;
+  };
+  const auto points = [](F& f) -> F& {
+    return f.Point("a", "0", "0").Point("b", "0", "10").Point("c", "10", "10").Point("d", "10", "0");
+  };
+  const Rings square = {{{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}, {0, 0}}};
+  std::vector<Case> cases;
+  {
+    F f;
+    points(f)
+        .Curve("ab", {F::Ref("a"), F::Ref("b")})
+        .Curve("cb", {F::Ref("c"), F::Ref("b")})  // runs against the ring
+        .Curve("cd", {F::Ref("c"), F::Ref("d")})
+        .Curve("da", {F::Ref("d"), F::Ref("a")})
+        .Surface("s", {"ab", "cb", "cd", "da"})
+        .Fude("p", {{"地番", "1"}}, "s");
+    cases.push_back({"a reversed curve", f, square});
+  }
+  {
+    F f;
+    points(f)
+        .Curve("ba", {F::Ref("b"), F::Ref("a")})  // the first curve runs backwards
+        .Curve("bc", {F::Ref("b"), F::Ref("c")})
+        .Curve("cda", {F::Ref("c"), F::Ref("d"), F::Ref("a")})
+        .Surface("s", {"ba", "bc", "cda"})
+        .Fude("p", {{"地番", "1"}}, "s");
+    cases.push_back({"the first curve reversed, a curve of three positions", f, square});
+  }
+  {
+    F f;
+    points(f)
+        .Curve("ab", {F::Ref("a"), F::Direct("0", "10")})
+        .Curve("bcda", {F::Direct("0.000", "10.000"), F::Direct("10", "10"), F::Ref("d"),
+                        F::Direct("0", "0")})
+        .Surface("s", {"ab", "bcda"})
+        .Fude("p", {{"地番", "1"}}, "s");
+    cases.push_back({"direct and indirect positions", f, square});
+  }
+  {
+    F f;
+    points(f)
+        .Curve("ring", {F::Ref("a"), F::Ref("b"), F::Ref("c"), F::Ref("d"), F::Ref("a")})
+        .Point("h1", "4", "4").Point("h2", "4", "6").Point("h3", "6", "5")
+        .Curve("hole", {F::Ref("h1"), F::Ref("h2"), F::Ref("h3"), F::Ref("h1")})
+        .Surface("s", {"ring"}, {{"hole"}})
+        .Fude("p", {{"地番", "1"}}, "s");
+    cases.push_back({"one closed curve, and a hole", f,
+                     {square[0], {{4000, 4000}, {6000, 4000}, {5000, 6000}, {4000, 4000}}}});
+  }
+  for (const Case& c : cases) {
+    SurveyStores stores;
+    Read(c.fixture.Xml(), stores);
+    ASSERT_EQ(stores.fude.FudeCount(), 1) << c.name;
+    EXPECT_EQ(RingsOf(stores, 1), c.rings) << c.name;
+  }
+}
+
+TEST(MapXmlTest, CoordinateSystemsAndPrefixes) {
+  const struct {
+    const char* crs;
+    int zone;
+    bool no_earth;
+  } cases[] = {
+      {"公共座標1系", 1, false},
+      {"公共座標19系", 19, false},
+      {"公共座標１９系", 19, false},
+      {"任意座標系", 0, true},
+  };
+  for (const auto& c : cases) {
+    F f(c.crs);
+    f.SquareParcel("F1", "1", 0, 0, 1, 1);
+    // Any prefixes: the namespaces decide.
+    for (const auto& [zmn, tizu] : {std::pair<std::string, std::string>{"zmn", ""}, {"z", "t"}}) {
+      SurveyStores stores;
+      Recorder rec;
+      const MapXmlInfo info = Read(f.Xml(zmn, tizu), stores, &rec);
+      EXPECT_EQ(info.zone, c.zone) << c.crs;
+      EXPECT_EQ(stores.fude.FudeCount(), 1) << c.crs << " " << zmn;
+      EXPECT_EQ(rec.findings.size() == 1 && rec.findings[0].first == kMapXmlNoEarth, c.no_earth)
+          << c.crs;
+    }
+    MapXmlInfo peeked;
+    ASSERT_TRUE(PeekMapXml(f.Xml().substr(0, 400), &peeked)) << c.crs;
+    EXPECT_EQ(peeked.zone, c.zone);
+    EXPECT_EQ(peeked.map_name, "テスト図");
+  }
+  EXPECT_EQ(CrsText(9), "公共座標9系");
+  EXPECT_EQ(CrsText(0), "任意座標系");
+}
+
+TEST(MapXmlTest, PlaceholdersOutsideTheAreaAreLeftOutUnlessAsked) {
+  F f;
+  f.SquareParcel("A", "1", 0, 0, 1, 1)
+      .SquareParcel("B", "地区外1", 0, 1, 1, 2)
+      .SquareParcel("C", "別図2", 0, 2, 1, 3);
+  SurveyStores stores;
+  Recorder rec;
+  MapXmlInfo info = Read(f.Xml(), stores, &rec);
+  EXPECT_EQ(info.parcels, 1);
+  EXPECT_EQ(info.outside, 2);
+  ASSERT_EQ(rec.findings.size(), 1u);
+  EXPECT_EQ(rec.findings[0].first, kMapXmlOutside);
+  MapXmlOptions keep;
+  keep.include_outside = true;
+  SurveyStores all;
+  info = Read(f.Xml(), all, nullptr, keep);
+  EXPECT_EQ(info.parcels, 3);
+  EXPECT_EQ(info.outside, 0);
+  EXPECT_EQ(all.fude.FudeName(all.fude.Get(3)), Sjis("別図2"));
+}
+
+TEST(MapXmlTest, LongValuesAreCutAndForeignCharactersReplaced) {
+  F f;
+  f.SquareParcel("A", "12345678901234567890123", 0, 0, 1, 1)  // 23 bytes
+      .Fude("B", {{"地番", "𠮷1"}, {"大字コード", "01a"}}, "A-S");
+  SurveyStores stores;
+  Recorder rec;
+  Read(f.Xml(), stores, &rec);
+  ASSERT_EQ(stores.fude.FudeCount(), 2);
+  EXPECT_EQ(stores.fude.FudeName(stores.fude.Get(1)), "12345678901234567890");
+  EXPECT_EQ(stores.fude.FudeName(stores.fude.Get(2)), Sjis("〓1"));
+  std::vector<int> codes;
+  for (const auto& [code, finding] : rec.findings) codes.push_back(code);
+  EXPECT_EQ(codes, (std::vector<int>{kMapXmlCut, kMapXmlSubstituted, kMapXmlNotNumber}));
+  EXPECT_EQ(rec.findings[0].second.line, 21);
+  EXPECT_EQ(rec.findings[0].second.subject, "12345678901234567890123");
+}
+
+TEST(MapXmlTest, BadInputIsRefusedNamingTheLineAndLeavesTheStoresAlone) {
+  const auto square = [](F& f) -> F& { return f.SquareParcel("F1", "1", 0, 0, 1, 1); };
+  const auto replace = [](std::string s, const std::string& from, const std::string& to) {
+    const size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? s : s.replace(at, from.size(), to);
+  };
+  F base;
+  square(base);
+  const std::string good = base.Xml();
+  const struct {
+    const char* name;
+    std::string xml;
+    const char* message;
+    long line;
+  } cases[] = {
+      {"malformed", good.substr(0, good.size() - 30), "XML の形式が正しくありません", 21},
+      {"a mismatched end tag", replace(good, "</zmn:GM_Surface>", "</zmn:GM_Surfac>"),
+       "終了タグが開始タグと対応していません", 18},
+      {"a DOCTYPE with entities",
+       replace(good, "<地図 ", "<!DOCTYPE 地図 [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>\n<地図 "),
+       "DOCTYPE", 2},
+      {"not UTF-8", replace(good, "encoding=\"UTF-8\"", "encoding=\"Shift_JIS\""), "Shift_JIS", 1},
+      {"another XML", "<?xml version=\"1.0\"?>\n<root/>\n", "地図XMLではありません", 2},
+      {"an unknown coordinate system", replace(good, "公共座標9系", "公共座標20系"), "公共座標20系", 7},
+      {"a dangling point", replace(good, "idref=\"F1-P2\"", "idref=\"nowhere\""),
+       "参照先の点「nowhere」がありません", 15},
+      {"a dangling curve", replace(good, "generator idref=\"F1-C1\"", "generator idref=\"F1-C9\""),
+       "参照先の線「F1-C9」がありません", 18},
+      {"a dangling surface", replace(good, "形状 idref=\"F1-S\"", "形状 idref=\"S9\""),
+       "参照先の面「S9」がありません", 21},
+      {"a parcel without its surface", replace(good, "<形状 idref=\"F1-S\"/>", ""),
+       "形状がありません", 21},
+      {"a curve of one position",
+       replace(good, "<zmn:GM_PointArray.column><zmn:GM_Position.indirect><zmn:GM_PointRef.point idref=\"F1-P2\"/></zmn:GM_Position.indirect></zmn:GM_PointArray.column>", ""),
+       "位置が 2 つありません", 15},
+      {"curves that do not join", replace(good, "generator idref=\"F1-C1\"", "generator idref=\"F1-C2\""),
+       "つながっていません", 18},
+      {"a ring that does not close",
+       replace(good, "<zmn:GM_CompositeCurve.generator idref=\"F1-C3\"/>", ""),
+       "リングが閉じていません", 18},
+      {"a coordinate that is not a number", replace(good, "<zmn:X>1.000</zmn:X>", "<zmn:X>1.0.0</zmn:X>"),
+       "座標「1.0.0」が数値ではありません", 12},
+      {"an empty coordinate", replace(good, "<zmn:Y>0.000</zmn:Y>", "<zmn:Y></zmn:Y>"),
+       "座標「」が数値ではありません", 10},
+      {"a point without Y", replace(good, "<zmn:Y>0.000</zmn:Y>", ""), "座標の Y がありません", 10},
+      {"a sheet referring to no parcel",
+       F(base).Sheet("1", "500", {{"0", "0"}, {"0", "1"}, {"1", "1"}, {"1", "0"}}, {"F9"}).Xml(),
+       "参照先の筆「F9」がありません", 23},
+  };
+  for (const auto& c : cases) {
+    SurveyStores stores;
+    try {
+      Read(c.xml, stores);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const ConvError& e) {
+      EXPECT_NE(e.message().find(c.message), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_EQ(e.line(), c.line) << c.name << ": " << e.what();
+      EXPECT_EQ(e.path(), "t.xml") << c.name;
+    }
+    EXPECT_FALSE(stores.HasRecords()) << c.name;
+  }
+}
+
+TEST(MapXmlTest, SniffTellsMapXmlFromOtherXmlAndText) {
+  F f;
+  f.SquareParcel("F1", "1", 0, 0, 1, 1);
+  const std::string xml = f.Xml();
+  EXPECT_EQ(SniffXml(xml.substr(0, 200)), XmlKind::kMapXml);
+  EXPECT_EQ(SniffXml("\xEF\xBB\xBF\n  " + f.Xml("z", "t").substr(0, 300)), XmlKind::kMapXml);
+  EXPECT_EQ(SniffXml("<?xml version=\"1.0\"?><地図 xmlns=\"urn:other\"/>"), XmlKind::kOtherXml);
+  EXPECT_EQ(SniffXml("<html><body/></html>"), XmlKind::kOtherXml);
+  EXPECT_EQ(SniffXml("G00,01,現場名,\r\nA01,1,T.1,1.0,2.0,\r\n"), XmlKind::kNotXml);
+  EXPECT_EQ(SniffXml(""), XmlKind::kNotXml);
+}
+
+}  // namespace
+}  // namespace sima2mif
