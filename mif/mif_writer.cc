@@ -205,11 +205,13 @@ struct Writer {
     mif.Put(" Bounds (-140000.0, -140000.0) (140000.0, 140000.0)\r\n");
   }
 
-  // The column template's lines, each ended by CR LF, or the built-in block.
+  // The column template's lines, each ended by CR LF, or the built-in
+  // block (UTF-8) followed by `extra` (CP932).
   void PutColumnBlock(OutFile& mif, const std::optional<std::string>& text,
-                      const char* builtin) {
+                      const std::string& builtin, const std::string& extra = std::string()) {
     if (!text) {
-      mif.Put(ToCp932(builtin));
+      mif.Put(ToCp932(builtin.c_str()));
+      mif.Put(extra);
       return;
     }
     for (std::string_view line : SplitLines(*text)) {
@@ -218,6 +220,68 @@ struct Writer {
     }
   }
 };
+
+// The text columns a table gets after its built-in ones, in order: their
+// names (UTF-8) and the store's fields.
+struct TextColumn {
+  const char* name;
+  int field;
+};
+constexpr TextColumn kFudeTextColumns[] = {
+    {"丁目コード", FudeStore::kChomeCode}, {"丁目名", FudeStore::kChomeName},
+    {"予備コード", FudeStore::kYobiCode},  {"予備名", FudeStore::kYobiName},
+    {"精度区分", FudeStore::kAccuracy},    {"座標値種別", FudeStore::kCoordKind},
+    {"筆界未定", FudeStore::kUndecided},    {"筆ID", FudeStore::kFudeId},
+    {"地図名", FudeStore::kMapName},        {"市区町村コード", FudeStore::kCityCode},
+    {"市区町村名", FudeStore::kCityName},
+};
+constexpr TextColumn kZTenTextColumns[] = {
+    {"基準点種別", ZTenStore::kKind},
+    {"埋標区分", ZTenStore::kMark},
+};
+
+// The built-in block with its column count raised by the text columns,
+// and the text columns' lines (CP932), each as wide as its widest text.
+template <int N, size_t M>
+std::pair<std::string, std::string> WithTextColumns(const char* builtin, int builtin_count,
+                                                    const TextColumns<N>& texts,
+                                                    const TextColumn (&columns)[M]) {
+  std::string block(builtin);
+  const std::string count = "Columns " + std::to_string(builtin_count);
+  block.replace(block.find(count), count.size(),
+                "Columns " + std::to_string(builtin_count + static_cast<int>(M)));
+  std::string extra;
+  for (const TextColumn& c : columns) {
+    extra += ToCp932((std::string("  ") + c.name + " Char(" +
+                      std::to_string(std::max<int32_t>(1, texts.Widest(c.field))) + ")\r\n")
+                         .c_str());
+  }
+  return {block, extra};
+}
+
+// ,"text" for each text column of record i.
+template <int N, size_t M>
+char* PutTextValues(char* p, const TextColumns<N>& texts, const TextColumn (&columns)[M], int32_t i) {
+  for (const TextColumn& c : columns) {
+    *p++ = ',';
+    p = PutQuoted(p, texts.Text(i, c.field));
+  }
+  return p;
+}
+
+// Room for the text columns' values of one row.
+constexpr size_t kTextValuesMax = 16 * (2 * kMaxNameLen + 3);
+
+// An Integer column's value from a code as the map XML writes it ("001"):
+// its digits without leading zeros, or nothing when it is not a number.
+char* PutCode(char* p, std::string_view code) {
+  if (code.empty() || code.size() > 9 || code.find_first_not_of("0123456789") != std::string_view::npos) {
+    return p;
+  }
+  uint32_t v = 0;
+  for (char c : code) v = v * 10 + static_cast<uint32_t>(c - '0');
+  return PutUInt(p, v);
+}
 
 void PutPointObject(OutFile& mif, int32_t x, int32_t y, std::string_view symbol_line) {
   char* p = mif.Reserve(64);
@@ -268,7 +332,13 @@ void WriteZTenTable(Writer& w, ZTenStore& store, OutFile& mif, OutFile& mid) {
   // tables users hold have it).
   mif.Put("Version 300\r\n Charset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n");
   w.PutCoordSysLine(mif);
-  w.PutColumnBlock(mif, w.templates->zten_columns, kZTenColumns);
+  const bool texts = store.Texts().Count() > 0 && !w.templates->zten_columns;
+  if (texts) {
+    const auto [block, extra] = WithTextColumns(kZTenColumns, 12, store.Texts(), kZTenTextColumns);
+    w.PutColumnBlock(mif, w.templates->zten_columns, block, extra);
+  } else {
+    w.PutColumnBlock(mif, w.templates->zten_columns, kZTenColumns);
+  }
   mif.Put("Data\r\n\r\n");
   const std::string symbol_line = "    " + w.styles.zten_symbol + "\r\n";
   const RecordArray<TZTenRec>& recs = store.Records();
@@ -277,7 +347,7 @@ void WriteZTenTable(Writer& w, ZTenStore& store, OutFile& mif, OutFile& mid) {
     const TZTenRec& r = recs.At(i);
     PutPointObject(mif, r.X, r.Y, symbol_line);
     std::string_view name = store.ZTenNameView(r);
-    char* p = mid.Reserve(kRowMax);
+    char* p = mid.Reserve(kRowMax + kTextValuesMax);
     p = PutUInt(p, static_cast<uint32_t>(i));
     *p++ = ',';
     p = PutQuoted(p, name);
@@ -290,64 +360,164 @@ void WriteZTenTable(Writer& w, ZTenStore& store, OutFile& mif, OutFile& mid) {
     *p++ = ',';
     p = FormatCoord(Elevation(w, store.Elevations(), i), p);
     p = PutBytes(p, ",0,0,0,0,\"\",0");
+    if (texts) p = PutTextValues(p, store.Texts(), kZTenTextColumns, i);
     mid.Advance(PutCrLf(p));
   }
 }
 
-void WriteFudeTable(Writer& w, FudeStore& store, const FudeVtxStore& vtxs,
-                    OutFile& mif, OutFile& mid) {
+// One ring of a region: its vertex count (right-aligned in four places)
+// and its vertices, a line each.
+void PutRing(OutFile& mif, const TFudeVtxRec* v, int32_t n) {
+  char* p = mif.Reserve(16);
+  char digits[12];
+  char* d_end = PutUInt(digits, static_cast<uint32_t>(n));
+  for (std::ptrdiff_t pad = 4 - (d_end - digits); pad > 0; --pad) *p++ = ' ';
+  p = PutBytes(p, std::string_view(digits, static_cast<size_t>(d_end - digits)));
+  mif.Advance(PutCrLf(p));
+  for (int32_t k = 0; k < n; ++k) {
+    p = mif.Reserve(2 * kCoordTextMax + 3);
+    p = FormatCoord(v[k].X, p);
+    *p++ = ' ';
+    p = FormatCoord(v[k].Y, p);
+    mif.Advance(PutCrLf(p));
+  }
+}
+
+// Throws unless `n` vertices from `first` lie inside the vertex store.
+void CheckSpan(int32_t parcel, int32_t first, int32_t n, int32_t total) {
+  if (n < 0 || (n > 0 && (first < 1 || first > total - n + 1))) {
+    throw ConvError("", 0, "内部エラー: 筆 " + std::to_string(parcel) +
+                               " の頂点が頂点ストアの範囲外です");
+  }
+}
+
+// The region of parcel i: its outer ring, then its holes.
+void PutRegion(OutFile& mif, const TFudeRec& r, const FudeVtxStore& vtxs, int32_t i) {
+  const int32_t total = vtxs.Count();
+  CheckSpan(i, r.FirstVtx, r.VtxCount, total);  // only AddFudeVtx counts up, from 0
+  char* p = mif.Reserve(32);
+  p = PutBytes(p, "Region  ");
+  p = PutUInt(p, static_cast<uint32_t>(1 + r.HoleCount));
+  mif.Advance(PutCrLf(p));
+  PutRing(mif, r.VtxCount > 0 ? &vtxs.Get(r.FirstVtx) : nullptr, r.VtxCount);
+  for (int32_t h = r.FirstHole; h < r.FirstHole + r.HoleCount; ++h) {
+    const THoleRec& hole = vtxs.Hole(h);
+    CheckSpan(i, hole.FirstVtx, hole.VtxCount, total);
+    PutRing(mif, hole.VtxCount > 0 ? &vtxs.Get(hole.FirstVtx) : nullptr, hole.VtxCount);
+  }
+}
+
+void WriteFudeTable(Writer& w, const SurveyStores& stores, OutFile& mif, OutFile& mid) {
+  const FudeStore& store = stores.fude;
+  const TextColumns<FudeStore::kTextCount>& t = store.Texts();
   mif.Put("Version 300\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n"
           "Index 2,3,4,6,8\r\n");
   w.PutCoordSysLine(mif);
-  w.PutColumnBlock(mif, w.templates->fude_columns, kFudeColumns);
+  const bool texts = t.Count() > 0 && !w.templates->fude_columns;
+  if (texts) {
+    const auto [block, extra] = WithTextColumns(kFudeColumns, 18, t, kFudeTextColumns);
+    w.PutColumnBlock(mif, w.templates->fude_columns, block, extra);
+  } else {
+    w.PutColumnBlock(mif, w.templates->fude_columns, kFudeColumns);
+  }
   mif.Put("Data\r\n\r\n");
   const std::string pen_line = "    " + w.styles.pen + "\r\n";
   const std::string brush_line = "    " + w.styles.brush + "\r\n";
   const RecordArray<TFudeRec>& recs = store.Records();
   const int32_t count = recs.Count();
-  const int32_t vtx_total = vtxs.Count();
   for (int32_t i = 1; i <= count; ++i) {
     const TFudeRec& r = recs.At(i);
-    const int32_t n = r.VtxCount;  // only AddFudeVtx counts up, from 0
-    if (n < 0 || (n > 0 && (r.FirstVtx < 1 || r.FirstVtx > vtx_total - n + 1))) {
-      throw ConvError("", 0, "内部エラー: 筆 " + std::to_string(i) +
-                                 " の頂点が頂点ストアの範囲外です");
-    }
-    char* p = mif.Reserve(64);
-    p = PutBytes(p, "Region  1\r\n");
-    char digits[12];
-    char* d_end = PutUInt(digits, static_cast<uint32_t>(n));
-    for (std::ptrdiff_t pad = 4 - (d_end - digits); pad > 0; --pad) *p++ = ' ';
-    p = PutBytes(p, std::string_view(digits, static_cast<size_t>(d_end - digits)));
-    mif.Advance(PutCrLf(p));
-    const TFudeVtxRec* v = n > 0 ? &vtxs.Get(r.FirstVtx) : nullptr;
-    for (int32_t k = 0; k < n; ++k) {
-      p = mif.Reserve(2 * kCoordTextMax + 3);
-      p = FormatCoord(v[k].X, p);
-      *p++ = ' ';
-      p = FormatCoord(v[k].Y, p);
-      mif.Advance(PutCrLf(p));
-    }
+    PutRegion(mif, r, stores.fude_vtx, i);
     mif.Put(pen_line);
     mif.Put(brush_line);
-    p = mif.Reserve(64);
+    char* p = mif.Reserve(64);
     p = PutBytes(p, "    Center ");
     p = FormatCoord(r.LabelX, p);
     *p++ = ' ';
     p = FormatCoord(r.LabelY, p);
     mif.Advance(PutCrLf(p));
 
-    p = mid.Reserve(kRowMax);
+    p = mid.Reserve(kRowMax + kTextValuesMax);
     p = PutUInt(p, static_cast<uint32_t>(i));
-    p = PutBytes(p, ",,,,\"\",,\"\",");
+    p = PutBytes(p, ",,,");
+    p = PutCode(p, t.Text(i, FudeStore::kOazaCode));
+    *p++ = ',';
+    p = PutQuoted(p, t.Text(i, FudeStore::kOazaName));
+    *p++ = ',';
+    p = PutCode(p, t.Text(i, FudeStore::kKoazaCode));
+    *p++ = ',';
+    p = PutQuoted(p, t.Text(i, FudeStore::kKoazaName));
+    *p++ = ',';
     p = PutQuoted(p, store.FudeNameView(r));
-    p = PutBytes(p, ",,\"\",\"\",0,\"\",0,");
+    p = PutBytes(p, ",,\"\",");
+    p = PutQuoted(p, t.Text(i, FudeStore::kScale));
+    p = PutBytes(p, ",0,\"\",0,");
     if (w.options->areas) {
-      p = PutBytes(p, AreaText(AreaHundredths(n >= 3 ? RingTwiceArea(v, n) : 0)));
+      p = PutBytes(p, AreaText(FudeAreaHundredths(stores, i)));
     } else {
       *p++ = '0';
     }
     p = PutBytes(p, ",\"\",\"\",\"\"");
+    if (texts) p = PutTextValues(p, t, kFudeTextColumns, i);
+    mid.Advance(PutCrLf(p));
+  }
+}
+
+constexpr const char* kSheetColumns =
+    "Columns 9\r\n"
+    "  地図番号 Char(%)\r\n"
+    "  縮尺分母 Integer\r\n"
+    "  地図種類 Char(%)\r\n"
+    "  地図分類 Char(%)\r\n"
+    "  地図材質 Char(%)\r\n"
+    "  作成年月 Char(6)\r\n"
+    "  方位不明 Char(%)\r\n"
+    "  地図名 Char(%)\r\n"
+    "  筆数 Integer\r\n";
+
+// The map sheets: a region through each sheet's four corners.
+void WriteSheetTable(Writer& w, const SheetStore& store, OutFile& mif, OutFile& mid) {
+  const TextColumns<SheetStore::kTextCount>& t = store.Texts();
+  mif.Put("Version 300\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n");
+  w.PutCoordSysLine(mif);
+  int32_t widest_name = 1;
+  for (int32_t i = 1; i <= store.SheetCount(); ++i) {
+    widest_name = std::max<int32_t>(widest_name, static_cast<int32_t>(store.SheetNameView(store.Get(i)).size()));
+  }
+  const int32_t widths[] = {widest_name, std::max(1, t.Widest(SheetStore::kKind)),
+                            std::max(1, t.Widest(SheetStore::kClass)),
+                            std::max(1, t.Widest(SheetStore::kMaterial)),
+                            std::max(1, t.Widest(SheetStore::kNoNorth)),
+                            std::max(1, t.Widest(SheetStore::kMapName))};
+  std::string block = kSheetColumns;
+  for (int32_t width : widths) block.replace(block.find('%'), 1, std::to_string(width));
+  mif.Put(ToCp932(block.c_str()));
+  mif.Put("Data\r\n\r\n");
+  for (int32_t i = 1; i <= store.SheetCount(); ++i) {
+    const TSheetRec& r = store.Get(i);
+    const TFudeVtxRec ring[5] = {{r.X[0], r.Y[0]}, {r.X[1], r.Y[1]}, {r.X[2], r.Y[2]},
+                                 {r.X[3], r.Y[3]}, {r.X[0], r.Y[0]}};
+    mif.Put("Region  1\r\n");
+    PutRing(mif, ring, 5);
+    mif.Put("    Pen (1,2,8421504)\r\n    Brush (1,0,16777215)\r\n");
+    char* p = mif.Reserve(64);
+    p = PutBytes(p, "    Center ");
+    p = FormatCoord(static_cast<int32_t>((int64_t{r.X[0]} + r.X[2]) / 2), p);
+    *p++ = ' ';
+    p = FormatCoord(static_cast<int32_t>((int64_t{r.Y[0]} + r.Y[2]) / 2), p);
+    mif.Advance(PutCrLf(p));
+
+    p = mid.Reserve(kRowMax + kTextValuesMax);
+    p = PutQuoted(p, store.SheetNameView(r));
+    *p++ = ',';
+    if (r.Scale > 0) p = PutUInt(p, static_cast<uint32_t>(r.Scale));
+    for (const int field : {SheetStore::kKind, SheetStore::kClass, SheetStore::kMaterial,
+                            SheetStore::kMade, SheetStore::kNoNorth, SheetStore::kMapName}) {
+      *p++ = ',';
+      p = PutQuoted(p, t.Text(i, field));
+    }
+    *p++ = ',';
+    p = PutUInt(p, static_cast<uint32_t>(r.Parcels));
     mid.Advance(PutCrLf(p));
   }
 }
@@ -423,7 +593,11 @@ void WriteMifTables(SurveyStores& stores, OutputSet& set, const std::string& fud
   w.options = &options;
   w.templates = &templates;
   w.coordsys_params = &coordsys_params;
-  const std::vector<std::string> names = MifFileNames(fude_table, ften_table, zten_table);
+  std::vector<std::string> names = MifFileNames(fude_table, ften_table, zten_table);
+  if (!options.sheet_table.empty()) {
+    names.push_back(options.sheet_table + ".MIF");
+    names.push_back(options.sheet_table + ".MID");
+  }
 
   // A directory in the way of a final name would stop the replacement
   // anyway; refuse it before anything is written.
@@ -440,13 +614,14 @@ void WriteMifTables(SurveyStores& stores, OutputSet& set, const std::string& fud
   TakeStyleLines(templates.zten_symbol, &w.styles.zten_symbol, nullptr);
   TakeStyleLines(templates.fude_styles, &w.styles.pen, &w.styles.brush);
 
-  for (int t = 0; t < 3; ++t) {
-    OutFile& mif = set.Add(names[static_cast<size_t>(2 * t)]);
-    OutFile& mid = set.Add(names[static_cast<size_t>(2 * t + 1)]);
+  for (size_t t = 0; 2 * t < names.size(); ++t) {
+    OutFile& mif = set.Add(names[2 * t]);
+    OutFile& mid = set.Add(names[2 * t + 1]);
     switch (t) {
       case 0: WriteFTenTable(w, stores.ften, mif, mid); break;
       case 1: WriteZTenTable(w, stores.zten, mif, mid); break;
-      default: WriteFudeTable(w, stores.fude, stores.fude_vtx, mif, mid); break;
+      case 2: WriteFudeTable(w, stores, mif, mid); break;
+      default: WriteSheetTable(w, stores.sheet, mif, mid); break;
     }
     mif.Close();
     mid.Close();

@@ -26,7 +26,13 @@ constexpr const char* kDefaultControlTable = "図根点";
 struct MifOptions {
   bool areas = false;
   bool elevations = false;
+  // The sheet table's name (a file-name stem): a fourth table of the map
+  // sheets (図郭), written when not empty.
+  std::string sheet_table;
 };
+
+// The sheet table's name unless the user gives another.
+constexpr const char* kDefaultSheetTable = "図郭";
 
 // The six file names of the three tables, in the order they are written:
 // boundary points, control points, parcels, each .MIF then .MID.
@@ -40,6 +46,13 @@ std::vector<std::string> MifFileNames(const std::string& fude_table,
 // `templates` where it holds them. `coordsys_params` (CP932) is asked once
 // per header. Throws ConvError on any failure, a folder in the way of a
 // final name included (before anything is written).
+//
+// What the map XML adds: parcels with holes are regions of several rings;
+// parcels and control points that carry texts (FudeStore::Texts,
+// ZTenStore::Texts) fill the built-in columns those texts belong to, and,
+// unless a column template stands, the tables get further text columns
+// after the built-in ones, as wide as their widest text. With
+// options.sheet_table the sheets go into a fourth pair.
 void WriteMifTables(SurveyStores& stores, OutputSet& set, const std::string& fude_table,
                     const std::string& ften_table, const std::string& zten_table,
                     const MifTemplates& templates,

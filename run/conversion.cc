@@ -9,21 +9,42 @@
 #include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
 #include "mif/output_set.h"
-#include "sima/sima_reader.h"
+#include "run/map_coordsys.h"
 
 namespace sima2mif {
 
 namespace {
 
-// `checker` may be null (no check pass).
-void ReadInput(const ConversionContext& ctx, const std::string& in_path, Checker* checker) {
-  int err = 0;
-  if (checker) checker->BeginFile(in_path);
-  if (ReadSima(in_path, ctx.stores, ctx.ui, &err, checker)) return;
-  if (in_path.empty()) {
-    throw ConvError("", 0, "入力ファイルが指定されていません");
+// What the inputs gave besides the stores' records.
+struct InputsRead {
+  std::vector<MapDocument> maps;
+  int32_t outside = 0;
+  int32_t sheets = 0;
+};
+
+// Reads the inputs in order; `checker` may be null (no check pass).
+InputsRead ReadInputs(const ConversionContext& ctx, const std::vector<std::string>& in_paths,
+                      Checker* checker, const ConversionOptions& options) {
+  InputOptions input;
+  input.map_xml.include_outside = options.include_outside;
+  input.only_maps = options.only_maps;
+  InputsRead read;
+  for (const std::string& path : in_paths) {
+    InputResult r = ReadInputFile(Env::Default(), path, ctx.stores, ctx.ui, checker, input);
+    read.maps.insert(read.maps.end(), r.maps.begin(), r.maps.end());
+    read.outside += r.outside;
+    read.sheets += r.sheets;
   }
-  throw ConvError(in_path, 0, "入力ファイルを開けません: " + SystemReason(err));
+  return read;
+}
+
+// The projection parameters the tables are written with: the user's as
+// they stand when each header is written, or what the map XML fixed.
+std::function<std::string()> TableParams(const ConversionContext& ctx, const InputsRead& read) {
+  const std::string user = ctx.coordsys_params ? ctx.coordsys_params() : std::string();
+  if (read.maps.empty()) return ctx.coordsys_params ? ctx.coordsys_params : [] { return std::string(); };
+  const std::string params = ChooseTableCoordSys(read.maps, user).params;
+  return [params] { return params; };
 }
 
 // Refuses an input that is one of the files the run would replace.
@@ -96,7 +117,7 @@ class CheckBeside {
 std::vector<Finding> ReadFiles(const ConversionContext& ctx,
                                const std::vector<std::string>& in_paths) {
   Checker checker(ctx.stores, ctx.coordsys_params ? ctx.coordsys_params() : std::string());
-  for (const std::string& in_path : in_paths) ReadInput(ctx, in_path, &checker);
+  TableParams(ctx, ReadInputs(ctx, in_paths, &checker, ConversionOptions()));
   return checker.SortedFindings();
 }
 
@@ -110,7 +131,11 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   ConversionSummary summary;
   Checker checker(ctx.stores, ctx.coordsys_params ? ctx.coordsys_params() : std::string());
   if (options.check_only) {
-    for (const std::string& in_path : in_paths) ReadInput(ctx, in_path, &checker);
+    const InputsRead read = ReadInputs(ctx, in_paths, &checker, options);
+    TableParams(ctx, read);  // refuses what could not be written as one set
+    summary.maps = read.maps;
+    summary.outside = read.outside;
+    summary.sheets = read.sheets;
     summary.findings = checker.SortedFindings();
     summary.warnings = checker.Warnings();
     summary.infos = checker.Infos();
@@ -122,20 +147,25 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   const bool check = options.check || options.areas;
   if (check) names.push_back(kCheckReportName);
   if (options.areas) names.push_back(kAreaListName);
+  names.push_back(options.sheet_table + ".MIF");
+  names.push_back(options.sheet_table + ".MID");
   RefuseOutputAsInput(*ctx.env, in_paths, summary.out_dir, names);
-  for (const std::string& in_path : in_paths) {
-    ReadInput(ctx, in_path, check ? &checker : nullptr);
-  }
+  const InputsRead read = ReadInputs(ctx, in_paths, check ? &checker : nullptr, options);
+  const std::function<std::string()> params = TableParams(ctx, read);
+  summary.maps = read.maps;
+  summary.outside = read.outside;
+  summary.sheets = ctx.stores.sheet.SheetCount();
   const MifTemplates templates = LoadMifTemplates(ctx.exe_path);
   MifOptions mif;
   mif.areas = options.areas;
   mif.elevations = options.elevations;
+  if (!read.maps.empty() || summary.sheets > 0) mif.sheet_table = options.sheet_table;
+  summary.sheet_table = mif.sheet_table;
   {
     // The checks of the files' content run beside the writing of the
     // tables: both only read the stores.
     CheckBeside beside(check ? &checker : nullptr);
-    WriteMifTables(ctx.stores, set, fude_table, ften_table, zten_table, templates,
-                   ctx.coordsys_params, mif);
+    WriteMifTables(ctx.stores, set, fude_table, ften_table, zten_table, templates, params, mif);
     beside.Wait();
   }
   summary.findings = checker.SortedFindings();

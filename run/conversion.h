@@ -12,6 +12,7 @@
 #include "core/stores.h"
 #include "core/ui_port.h"
 #include "platform/env.h"
+#include "run/input_files.h"
 
 namespace sima2mif {
 
@@ -56,9 +57,16 @@ struct ConversionOptions {
   // false reads without the check pass and writes no report, unless areas
   // or check_only need it. The command line and the window always check.
   bool check = true;
+  // Map XML: keep the placeholder parcels (地番 地区外…, 別図…).
+  bool include_outside = false;
+  // The map sheets' table (written when a map XML was read).
+  std::string sheet_table = "図郭";
+  // Only these map XML documents of the inputs (names as in MapDocument);
+  // empty: all.
+  std::vector<std::string> only_maps;
 };
 
-// Reads `in_path` with ReadSima, writes the three pairs into the directory
+// Reads `in_path` (ReadInputFile), writes the three pairs into the directory
 // of `out_path` with WriteMif, then shows "変換終了" through ctx.ui. Table
 // names are native file-name stems. Throws ConvError on any failure (an
 // input that cannot be opened included); nothing is written then and the
@@ -83,17 +91,25 @@ struct ConversionSummary {
   int32_t infos = 0;
   std::vector<Finding> findings;  // sorted by file and line
   bool areas = false;             // the area list was written
+  int32_t sheets = 0;             // map sheets (図郭) of the map XML
+  int32_t outside = 0;            // map XML parcels left out (地区外, 別図)
+  std::vector<MapDocument> maps;  // the map XML documents read
+  std::string sheet_table;        // written when not empty
 };
 
-// Reads the inputs in order into ctx.stores, then writes everything the
-// stores hold once, into the directory of `out_path`, as one output set
+// Reads the inputs in order into ctx.stores (SIMA, map XML or ZIP archives
+// of map XML: ReadInputFile), then writes everything the stores hold once,
+// into the directory of `out_path`, as one output set
 // (mif/output_set.h: all six files replaced or none, durable once this
 // returns). Before any input is read the output directory is checked, its
 // lock taken (ctx.ui.Notice tells when another run holds it, and what an
 // interrupted earlier run left that was repaired), and an input that is
 // one of the six output files is refused. Every input is read under the
 // check pass; its report 点検結果.csv (and, with options.areas, the area
-// list 筆面積.csv) is part of the same set. Throws ConvError on any failure:
+// list 筆面積.csv) is part of the same set, and so is the sheet table when
+// a map XML was read. Map XML documents fix the tables' coordinate system
+// (ChooseTableCoordSys: a system the user chose must agree, documents of
+// different systems are refused). Throws ConvError on any failure:
 // an input that cannot be opened (naming its path and the system's
 // reason), a malformed input, an output failure; nothing is written then.
 // With options.check_only nothing is written and the output is not looked

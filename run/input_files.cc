@@ -1,0 +1,219 @@
+#include "run/input_files.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/errors.h"
+#include "mapxml/zip_archive.h"
+#include "sima/sima_reader.h"
+
+namespace sima2mif {
+
+namespace {
+
+// Enough of a file to tell what it is, and to reach a map XML's 座標系.
+constexpr size_t kHeadBytes = 64 * 1024;
+
+[[noreturn]] void CannotOpen(const std::string& path, int err) {
+  if (path.empty()) throw ConvError("", 0, "入力ファイルが指定されていません");
+  throw ConvError(path, 0, "入力ファイルを開けません: " + SystemReason(err));
+}
+
+// The first `limit` bytes of the file (all of it when limit is 0).
+std::string ReadFileBytes(Env* env, const std::string& path, size_t limit) {
+  FileHandle file = kNoFile;
+  uint64_t size = 0;
+  if (const int err = env->OpenRead(path, &file, &size); err != 0) CannotOpen(path, err);
+  const size_t want = limit == 0 ? static_cast<size_t>(size) : std::min<size_t>(limit, size);
+  std::string bytes(want, '\0');
+  size_t done = 0;
+  int err = 0;
+  while (done < want) {
+    size_t got = 0;
+    err = env->Read(file, bytes.data() + done, want - done, &got);
+    if (err != 0 || got == 0) break;
+    done += got;
+  }
+  env->Close(file);
+  if (err != 0) throw ConvError(path, 0, "入力ファイルを読めません: " + SystemReason(err));
+  bytes.resize(done);
+  return bytes;
+}
+
+bool EndsWithIgnoringCase(const std::string& name, const char* ext) {
+  const size_t n = std::char_traits<char>::length(ext);
+  if (name.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = name[name.size() - n + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != ext[i]) return false;
+  }
+  return true;
+}
+
+// Tells the check pass about a map XML document as the reader reads it.
+class CheckerBridge : public MapXmlObserver {
+ public:
+  explicit CheckerBridge(Checker* checker) : checker_(checker) {}
+  void OnBegin(uint64_t bytes) override { checker_->OnBegin(bytes); }
+  void OnEnd() override { checker_->OnEnd(0); }
+
+ private:
+  Checker* checker_;
+};
+
+// Reads the map XML documents of inputs, bare or in archives.
+class MapReading {
+ public:
+  MapReading(SurveyStores& stores, UiPort& ui, Checker* checker, const InputOptions& options,
+             InputResult* result)
+      : stores_(stores), ui_(ui), checker_(checker), options_(options), result_(result) {}
+
+  void Document(std::string& bytes, const std::string& name) {
+    if (!Wanted(name)) return;
+    if (checker_) checker_->BeginFile(name);
+    CheckerBridge bridge(checker_);
+    const MapXmlInfo info =
+        ReadMapXml(bytes, name, stores_, ui_, options_.map_xml, checker_ ? &bridge : nullptr);
+    result_->maps.push_back({name, info.zone, info.map_name});
+    result_->outside += info.outside;
+    result_->sheets += info.sheets;
+  }
+
+  // The archive's .xml members as documents, its .zip members as archives.
+  void Archive(const ZipArchive& zip, int depth, uint64_t progress_total) {
+    const ZipLimits limits;
+    const std::vector<ZipArchive::Member>& members = zip.Members();
+    for (size_t i = 0; i < members.size(); ++i) {
+      const ZipArchive::Member& m = members[i];
+      const std::string name = zip.display() + "/" + m.name;
+      if (depth == 1 && progress_total > 0) {
+        ui_.ReadProgress(progress_total * i / members.size(), progress_total);
+      }
+      if (EndsWithIgnoringCase(m.name, ".xml")) {
+        if (!WantedSomewhere(name)) continue;
+        std::string bytes = zip.Read(m, limits);
+        Document(bytes, name);
+      } else if (EndsWithIgnoringCase(m.name, ".zip")) {
+        if (depth >= limits.max_depth) {
+          throw ConvError(name, 0, "ZIP の入れ子が深すぎます (" + std::to_string(limits.max_depth) + " 段まで)");
+        }
+        if (!WantedSomewhere(name)) continue;
+        const std::unique_ptr<ZipArchive> inner = ZipArchive::OpenMemory(zip.Read(m, limits), name);
+        Archive(*inner, depth + 1, 0);
+      }
+    }
+  }
+
+ private:
+  bool Wanted(const std::string& name) const {
+    const std::vector<std::string>& only = options_.only_maps;
+    return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+  }
+  // A wanted document lies at or below `name`.
+  bool WantedSomewhere(const std::string& name) const {
+    if (options_.only_maps.empty()) return true;
+    for (const std::string& w : options_.only_maps) {
+      if (w == name || (w.size() > name.size() && w.compare(0, name.size(), name) == 0 &&
+                        w[name.size()] == '/')) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  SurveyStores& stores_;
+  UiPort& ui_;
+  Checker* checker_;
+  const InputOptions& options_;
+  InputResult* result_;
+};
+
+enum class InputKind { kSima, kXml, kZip };
+
+InputKind KindOf(std::string_view head) {
+  if (LooksLikeZip(head)) return InputKind::kZip;
+  if (SniffXml(head) != XmlKind::kNotXml) return InputKind::kXml;
+  return InputKind::kSima;
+}
+
+void ReadSimaInput(const std::string& path, SurveyStores& stores, UiPort& ui, Checker* checker) {
+  int err = 0;
+  if (checker) checker->BeginFile(path);
+  if (!ReadSima(path, stores, ui, &err, checker)) CannotOpen(path, err);
+}
+
+}  // namespace
+
+InputResult ReadInputFile(Env* env, const std::string& path, SurveyStores& stores, UiPort& ui,
+                          Checker* checker, const InputOptions& options) {
+  if (path.empty()) CannotOpen(path, 0);
+  const std::string head = ReadFileBytes(env, path, kHeadBytes);
+  const InputKind kind = KindOf(head);
+  InputResult result;
+  if (kind == InputKind::kSima) {
+    ReadSimaInput(path, stores, ui, checker);
+    return result;
+  }
+  const SurveyStores::Mark mark = stores.GetMark();
+  try {
+    MapReading reading(stores, ui, checker, options, &result);
+    if (kind == InputKind::kXml) {
+      ui.ReadProgress(0, head.size());
+      std::string bytes = ReadFileBytes(env, path, 0);
+      reading.Document(bytes, path);
+      ui.ReadProgress(bytes.size(), bytes.size());
+    } else {
+      const std::unique_ptr<ZipArchive> zip = ZipArchive::OpenFile(env, path, path);
+      FileInfo info;
+      const uint64_t size = env->Stat(path, true, &info) == 0 ? info.size : 0;
+      reading.Archive(*zip, 1, size);
+      if (result.maps.empty()) throw ConvError(path, 0, "ZIP ファイルに地図XMLがありません");
+      ui.ReadProgress(size, size);
+    }
+  } catch (...) {
+    stores.Rollback(mark);
+    throw;
+  }
+  return result;
+}
+
+std::vector<MapDocument> ListMapDocuments(Env* env, const std::string& path) {
+  const std::string head = ReadFileBytes(env, path, kHeadBytes);
+  std::vector<MapDocument> maps;
+  const auto peek = [&maps](const std::string& bytes, const std::string& name,
+                            const std::function<std::string()>& whole) {
+    MapXmlInfo info;
+    if (SniffXml(bytes) != XmlKind::kMapXml) throw ConvError(name, 0, "地図XMLではありません");
+    // A header longer than the head: read the document.
+    if (!PeekMapXml(bytes, &info) && !PeekMapXml(whole(), &info)) {
+      throw ConvError(name, 0, "地図XMLの座標系を読み取れません");
+    }
+    maps.push_back({name, info.zone, info.map_name});
+  };
+  switch (KindOf(head)) {
+    case InputKind::kSima:
+      break;
+    case InputKind::kXml:
+      peek(head, path, [&] { return ReadFileBytes(env, path, 0); });
+      break;
+    case InputKind::kZip: {
+      const ZipLimits limits;
+      std::function<void(const ZipArchive&, int)> walk = [&](const ZipArchive& zip, int depth) {
+        for (const ZipArchive::Member& m : zip.Members()) {
+          const std::string name = zip.display() + "/" + m.name;
+          if (EndsWithIgnoringCase(m.name, ".xml")) {
+            peek(zip.ReadHead(m, kHeadBytes), name, [&] { return zip.Read(m, limits); });
+          } else if (EndsWithIgnoringCase(m.name, ".zip") && depth < limits.max_depth) {
+            walk(*ZipArchive::OpenMemory(zip.Read(m, limits), name), depth + 1);
+          }
+        }
+      };
+      walk(*ZipArchive::OpenFile(env, path, path), 1);
+      break;
+    }
+  }
+  return maps;
+}
+
+}  // namespace sima2mif
