@@ -1,0 +1,179 @@
+// Map XML converted by the program and read back by GDAL: the parcels
+// with their holes and attributes, the points, the sheets and the
+// coordinate system; the same tables from a bare file, a ZIP and a ZIP
+// within a ZIP; documents of different systems refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/gdal_util.h"
+#include "tests/map_xml_fixture.h"
+#include "tests/test_util.h"
+#include "tests/zip_maker.h"
+
+namespace sima2mif {
+namespace {
+
+using F = MapXmlFixture;
+
+// Two parcels (one with a hole), a placeholder outside the area, four
+// boundary points, a control point and a sheet.
+std::string SampleMap(const std::string& crs = "公共座標9系") {
+  F f(crs);
+  f.SquareParcel("A", "101", -1000, 2000, -980, 2020)
+      .SquareParcel("B", "102", -1000, 2020, -980, 2030)
+      .SquareParcel("C", "地区外3", -1000, 2030, -980, 2040)
+      .Point("h0", "-995", "2005").Point("h1", "-995", "2010").Point("h2", "-990", "2010")
+      .Curve("hole", {F::Ref("h0"), F::Ref("h1"), F::Ref("h2"), F::Ref("h0")})
+      .Surface("A-S2", {"A-C0", "A-C1", "A-C2", "A-C3"}, {{"hole"}})
+      .Fude("A2", {{"大字コード", "012"}, {"大字名", "中島"}, {"小字名", "東"}, {"地番", "103"},
+                   {"精度区分", "甲二"}},
+            "A-S2")
+      .BoundaryPoint("1001", "A-P0")
+      .BoundaryPoint("1002", "A-P1")
+      .BoundaryPoint("1003", "B-P1")
+      .BoundaryPoint("1004", "B-P2")
+      .ControlPoint("K1", "A-P2", "街区多角点", "金属標")
+      .Sheet("ア-1", "500", {{"-1010", "1990"}, {"-1010", "2050"}, {"-970", "2050"}, {"-970", "1990"}},
+             {"A", "B", "C"});
+  return f.Xml();
+}
+
+class MapXmlTablesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RunCommand("command -v ogrinfo >/dev/null").status, 0)
+        << "ogrinfo not found: install gdal-bin (scripts/setup.sh)";
+  }
+  // Runs the program; its status, and what it printed in `output`.
+  int Convert(const std::string& args) {
+    std::filesystem::create_directories(dir.File("out"));
+    const Command c = RunCommand(ShellQuote(SIMA2MIF_EXE) + " -q " + args + " 2>&1");
+    output = c.out;
+    return c.status;
+  }
+  std::string Out(const std::string& sub) const { return ShellQuote(dir.File(sub)); }
+
+  TempDir dir;
+  std::string output;
+};
+
+TEST_F(MapXmlTablesTest, TablesGdalReadsWithHolesAttributesPointsAndSheets) {
+  WriteFileBytes(dir.File("map.xml"), SampleMap());
+  ASSERT_EQ(Convert("-o " + Out("out") + " " + Out("map.xml")), 0) << output;
+
+  std::vector<Feature> parcels = ReadWithOgr(dir.File("out/調査後.MIF"));
+  ASSERT_EQ(parcels.size(), 3u);  // 地区外3 left out
+  EXPECT_EQ(parcels[0]["地番"], "101");
+  EXPECT_EQ(parcels[0]["大字名"], "中島");
+  EXPECT_EQ(parcels[0]["縮尺"], "1/500");
+  EXPECT_EQ(parcels[0]["地図名"], "テスト図");
+  EXPECT_EQ(parcels[0]["筆ID"], "A");
+  EXPECT_EQ(parcels[0][""], "POLYGON ((2000 -1000,2020 -1000,2020 -980,2000 -980,2000 -1000))");
+  EXPECT_EQ(parcels[2]["地番"], "103");
+  EXPECT_EQ(parcels[2]["大字コード"], "12");
+  EXPECT_EQ(parcels[2]["小字名"], "東");
+  EXPECT_EQ(parcels[2]["精度区分"], "甲二");
+  EXPECT_EQ(parcels[2]["縮尺"], "");  // no sheet refers to it
+  EXPECT_EQ(parcels[2][""],
+            "POLYGON ((2000 -1000,2020 -1000,2020 -980,2000 -980,2000 -1000),"
+            "(2005 -995,2010 -995,2010 -990,2005 -995))");
+
+  std::vector<Feature> points = ReadWithOgr(dir.File("out/筆界点.MIF"));
+  ASSERT_EQ(points.size(), 4u);
+  EXPECT_EQ(points[1]["筆界点名称"], "1002");
+  EXPECT_EQ(points[1][""], "POINT (2020 -1000)");
+  std::vector<Feature> controls = ReadWithOgr(dir.File("out/図根点.MIF"));
+  ASSERT_EQ(controls.size(), 1u);
+  EXPECT_EQ(controls[0]["図根点名称"], "K1");
+  EXPECT_EQ(controls[0]["基準点種別"], "街区多角点");
+  EXPECT_EQ(controls[0]["埋標区分"], "金属標");
+  EXPECT_EQ(controls[0][""], "POINT (2020 -980)");
+
+  std::vector<Feature> sheets = ReadWithOgr(dir.File("out/図郭.MIF"));
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0]["地図番号"], "ア-1");
+  EXPECT_EQ(sheets[0]["縮尺分母"], "500");
+  EXPECT_EQ(sheets[0]["作成年月"], "198503");
+  EXPECT_EQ(sheets[0]["筆数"], "3");
+  EXPECT_EQ(sheets[0][""], "POLYGON ((1990 -1010,2050 -1010,2050 -970,1990 -970,1990 -1010))");
+
+  for (const char* table : {"調査後.MIF", "筆界点.MIF", "図根点.MIF", "図郭.MIF"}) {
+    const Command id = RunCommand("gdalsrsinfo -e -o epsg " + Out(std::string("out/") + table) + " 2>&1");
+    EXPECT_NE(id.out.find("\nEPSG:2451\n"), std::string::npos) << table << "\n" << id.out;
+  }
+}
+
+TEST_F(MapXmlTablesTest, BareZippedAndDoublyZippedGiveTheSameTables) {
+  const std::string xml = SampleMap();
+  WriteFileBytes(dir.File("12103-0400-76.xml"), xml);
+  WriteFileBytes(dir.File("one.zip"), MakeZip({{"12103-0400-76.xml", xml}}));
+  WriteFileBytes(dir.File("two.zip"),
+                 MakeZip({{"12103-0400-76.zip", MakeZip({{"12103-0400-76.xml", xml}})}}));
+  const char* const tables[] = {"調査後", "筆界点", "図根点", "図郭"};
+  std::vector<std::string> first;
+  for (const char* input : {"12103-0400-76.xml", "one.zip", "two.zip"}) {
+    std::filesystem::create_directories(dir.File(input + std::string(".out")));
+    ASSERT_EQ(Convert("-o " + Out(input + std::string(".out")) + " " + Out(input)), 0)
+        << input << "\n" << output;
+    std::vector<std::string> files;
+    for (const char* t : tables) {
+      for (const char* ext : {".MIF", ".MID"}) {
+        files.push_back(ReadFileBytes(dir.File(input + std::string(".out/") + t + ext)));
+      }
+    }
+    if (first.empty()) {
+      first = files;
+    } else {
+      EXPECT_EQ(files, first) << input;
+    }
+  }
+}
+
+TEST_F(MapXmlTablesTest, AnArbitraryMapIsALocalPlane) {
+  WriteFileBytes(dir.File("map.xml"), SampleMap("任意座標系"));
+  ASSERT_EQ(Convert("-o " + Out("out") + " " + Out("map.xml")), 0) << output;
+  for (const char* table : {"調査後.MIF", "図郭.MIF"}) {
+    const std::string summary = Summary(dir.File(std::string("out/") + table));
+    EXPECT_NE(summary.find("ENGCRS[\"Nonearth\""), std::string::npos) << table << "\n" << summary;
+  }
+}
+
+TEST_F(MapXmlTablesTest, MixedSystemsAndAContradictingChoiceAreRefusedWithNothingWritten) {
+  const std::string zone9 = SampleMap(), zone10 = SampleMap("公共座標10系"), local = SampleMap("任意座標系");
+  const struct {
+    const char* name;
+    std::vector<ZipEntry> members;
+    const char* options;
+    const char* message;
+  } cases[] = {
+      {"two zones", {{"a.xml", zone9}, {"b.xml", zone10}}, "",
+       "town.zip/b.xml は公共座標10系です。--each"},
+      {"two arbitrary maps", {{"a.xml", local}, {"b.xml", local}}, "", "どちらも任意座標系"},
+      {"a zone and an arbitrary map", {{"a.xml", local}, {"b.xml", zone9}}, "", "--each"},
+      {"another zone chosen", {{"a.xml", zone9}}, "--zone 10",
+       "地図XMLの座標系は公共座標9系ですが、指定された座標系「平面直角座標系 第10系 (JGD2011/JGD2000)」と違います"},
+      {"the Tokyo datum chosen", {{"a.xml", zone9}}, "--zone 9 --datum tokyo", "旧日本測地系"},
+      {"a zone for an arbitrary map", {{"a.xml", local}}, "--zone 9", "任意座標系の地図ですが"},
+  };
+  for (const auto& c : cases) {
+    TempDir run;
+    WriteFileBytes(run.File("town.zip"), MakeZip(c.members));
+    std::filesystem::create_directories(run.File("out"));
+    WriteFileBytes(run.File("out/keep.txt"), "earlier");
+    EXPECT_EQ(Convert(std::string(c.options) + " -o " + ShellQuote(run.File("out")) + " " +
+                      ShellQuote(run.File("town.zip"))),
+              1)
+        << c.name;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.name << "\n" << output;
+    EXPECT_EQ(SnapshotDir(run.File("out")).size(), 1u) << c.name;
+  }
+  // The same zone as the file's is no contradiction.
+  WriteFileBytes(dir.File("a.zip"), MakeZip({{"a.xml", zone9}}));
+  EXPECT_EQ(Convert("--epsg 6677 -o " + Out("out") + " " + Out("a.zip")), 0) << output;
+}
+
+}  // namespace
+}  // namespace sima2mif
