@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/cp932.h"
+#include "geometry/area.h"
 
 namespace sima2mif {
 
@@ -274,6 +275,10 @@ Frame MakeFrame(const SurveyStores& stores, const std::vector<Finding>& findings
     add(f.MinX, f.MinY);
     add(f.MaxX, f.MaxY);
   }
+  for (int32_t i = 1; i <= stores.sheet.SheetCount(); ++i) {
+    const TSheetRec& s = stores.sheet.Get(i);
+    for (int k = 0; k < 4; ++k) add(s.X[k], s.Y[k]);
+  }
   for (const Finding& f : findings) {
     if (f.place == FindingPlace::kPoint || f.place == FindingPlace::kSegment) add(f.x, f.y);
     if (f.place == FindingPlace::kSegment) add(f.x2, f.y2);
@@ -317,8 +322,11 @@ class MapWriter {
 
  private:
   void Head();
+  void Sheets();
   void Parcels();
+  // A parcel's outer ring and holes as one path; a ring as a subpath.
   void ParcelPath(int32_t index);
+  void RingPath(int32_t first, int32_t count);
   void Points();
   // A point's tooltip: its kind and name, then its survey coordinates (the
   // SIMA X first), closing the element `tag`.
@@ -375,26 +383,25 @@ void MapWriter::Head() {
        << "\" fill=\"#ffffff\"/>\n";
 }
 
-void MapWriter::ParcelPath(int32_t index) {
-  const TFudeRec& f = stores_.fude.Get(index);
-  if (f.VtxCount == 0) return;
+void MapWriter::RingPath(int32_t first, int32_t count) {
+  if (count == 0) return;
   const FudeVtxStore& vtxs = stores_.fude_vtx;
-  int64_t u = fr_.U(vtxs.Get(f.FirstVtx).X), v = fr_.V(vtxs.Get(f.FirstVtx).Y);
+  int64_t u = fr_.U(vtxs.Get(first).X), v = fr_.V(vtxs.Get(first).Y);
   svg_ << 'M' << u << ' ' << v;
-  bool first = true;
+  bool first_step = true;
   // z closes the ring: its repeated first vertex is left out.
-  int32_t n = f.VtxCount;
-  const TFudeVtxRec& a = vtxs.Get(f.FirstVtx);
-  const TFudeVtxRec& b = vtxs.Get(f.FirstVtx + n - 1);
+  int32_t n = count;
+  const TFudeVtxRec& a = vtxs.Get(first);
+  const TFudeVtxRec& b = vtxs.Get(first + n - 1);
   if (n > 1 && a.X == b.X && a.Y == b.Y) --n;
   for (int32_t i = 1; i < n; ++i) {
-    const TFudeVtxRec& p = vtxs.Get(f.FirstVtx + i);
+    const TFudeVtxRec& p = vtxs.Get(first + i);
     int64_t nu = fr_.U(p.X), nv = fr_.V(p.Y);
     int64_t du = nu - u, dv = nv - v;
     if (du == 0 && dv == 0) continue;
-    if (first) {
+    if (first_step) {
       svg_ << 'l';
-      first = false;
+      first_step = false;
     } else if (du >= 0) {
       svg_ << ' ';
     }
@@ -407,13 +414,45 @@ void MapWriter::ParcelPath(int32_t index) {
   svg_ << 'z';
 }
 
+void MapWriter::ParcelPath(int32_t index) {
+  const TFudeRec& f = stores_.fude.Get(index);
+  if (f.VtxCount == 0) return;
+  RingPath(f.FirstVtx, f.VtxCount);
+  for (int32_t h = f.FirstHole; h < f.FirstHole + f.HoleCount; ++h) {
+    RingPath(stores_.fude_vtx.Hole(h).FirstVtx, stores_.fude_vtx.Hole(h).VtxCount);
+  }
+}
+
+void MapWriter::Sheets() {
+  const SheetStore& sheets = stores_.sheet;
+  if (sheets.SheetCount() == 0) return;
+  svg_ << "<g id=\"sheets\" fill=\"none\" stroke=\"#9db4cc\" stroke-width=\"" << Px(1)
+       << "\" stroke-dasharray=\"" << Px(6) << ' ' << Px(4) << "\">\n";
+  for (int32_t i = 1; i <= sheets.SheetCount(); ++i) {
+    const TSheetRec& r = sheets.Get(i);
+    svg_ << "<path d=\"";
+    for (int k = 0; k < 4; ++k) svg_ << (k == 0 ? 'M' : 'L') << fr_.U(r.X[k]) << ' ' << fr_.V(r.Y[k]);
+    svg_ << "z\"/>\n";
+  }
+  svg_ << "</g>\n<g id=\"sheet-numbers\" fill=\"#7f9bb8\" font-size=\"" << Px(12) << "\">\n";
+  for (int32_t i = 1; i <= sheets.SheetCount(); ++i) {
+    const TSheetRec& r = sheets.Get(i);
+    // Inside the upper left corner.
+    svg_ << "<text x=\"" << fr_.U(r.X[3]) + Px(4) << "\" y=\"" << fr_.V(r.Y[3]) + Px(14) << "\">";
+    svg_.Name(sheets.SheetNameView(r));
+    svg_ << "</text>\n";
+  }
+  svg_ << "</g>\n";
+}
+
 void MapWriter::Parcels() {
   svg_ << "<g id=\"parcels\" fill=\"" << kParcelFill << "\" stroke=\"" << kParcelStroke
        << "\" stroke-width=\"" << Px(1) << "\" stroke-linejoin=\"round\">\n";
   const FudeStore& fudes = stores_.fude;
   for (int32_t i = 1; i <= fudes.FudeCount(); ++i) {
     const TFudeRec& f = fudes.Get(i);
-    svg_ << "<path d=\"";
+    // A hole's ring inside the outer one is left unfilled.
+    svg_ << (f.HoleCount > 0 ? "<path fill-rule=\"evenodd\" d=\"" : "<path d=\"");
     ParcelPath(i);
     if (!rep_.parcel_tooltips) {
       svg_ << "\"/>\n";
@@ -429,8 +468,10 @@ void MapWriter::Parcels() {
     }
     svg_ << "\n頂点 " << n << " 点";
     if (n >= 3) {
-      double cents = std::floor(std::fabs(TwiceArea(stores_.fude_vtx, f.FirstVtx, f.VtxCount)) / 2e4);
-      int64_t c = static_cast<int64_t>(cents);
+      const int64_t c = f.HoleCount > 0
+                            ? FudeAreaHundredths(stores_, i)
+                            : static_cast<int64_t>(std::floor(
+                                  std::fabs(TwiceArea(stores_.fude_vtx, f.FirstVtx, f.VtxCount)) / 2e4));
       svg_ << "\n面積 " << c / 100 << '.' << static_cast<char>('0' + c % 100 / 10)
            << static_cast<char>('0' + c % 10) << " m²";
     }
@@ -764,6 +805,7 @@ MapReport MapWriter::Write() {
                      (rep_.point_symbols ? static_cast<size_t>(points) * 80 : 0));
   Head();
   Grid();
+  Sheets();
   Parcels();
   if (rep_.point_symbols) Points();
   Occupancy occ(static_cast<int>(fr_.ToPx(fr_.width)) + 1,

@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "mapxml/map_xml.h"
 #include "sima/sima_reader.h"
+#include "tests/map_xml_fixture.h"
 #include "tests/test_util.h"
 
 namespace sima2mif {
@@ -203,6 +206,38 @@ TEST_F(SvgMapTest, WellFormedWithOneElementPerParcelAndPoint) {
   zone = "平面直角座標系 第IX系";
   Xml zoned(Map());
   EXPECT_NE(Xml::Text(zoned.ById("title")).find("平面直角座標系 第IX系"), std::string::npos);
+}
+
+TEST_F(SvgMapTest, HolesStayUnfilledAndSheetsAreAFaintGridWithTheirNumbers) {
+  using F = MapXmlFixture;
+  F f;
+  f.SquareParcel("A", "1", 0, 0, 20, 20)  // X northing, Y easting, metres
+      .Point("h0", "5", "5").Point("h1", "5", "10").Point("h2", "10", "10").Point("h3", "10", "5")
+      .Curve("hole", {F::Ref("h0"), F::Ref("h1"), F::Ref("h2"), F::Ref("h3"), F::Ref("h0")})
+      .Surface("S2", {"A-C0", "A-C1", "A-C2", "A-C3"}, {{"hole"}})
+      .Fude("B", {{"地番", "2"}}, "S2")
+      .Sheet("ア-1", "500", {{"-10", "-10"}, {"-10", "90"}, {"50", "90"}, {"50", "-10"}}, {"A"});
+  std::string xml_text = f.Xml();
+  ReadMapXml(xml_text, "t.xml", stores, ui, MapXmlOptions());
+  Xml xml(Map());
+  ASSERT_NE(xml.doc, nullptr);
+  auto parcels = xml.Children("parcels");
+  ASSERT_EQ(parcels.size(), 2u);
+  EXPECT_EQ(Xml::Attr(parcels[0], "fill-rule"), "");
+  EXPECT_EQ(Xml::Attr(parcels[1], "fill-rule"), "evenodd");
+  const std::string d = Xml::Attr(parcels[1], "d");
+  EXPECT_EQ(std::count(d.begin(), d.end(), 'M'), 2) << d;
+  EXPECT_NE(Xml::Text(parcels[1]).find("面積 375.00 m²"), std::string::npos);  // 400 - 25
+  auto sheets = xml.Children("sheets");
+  ASSERT_EQ(sheets.size(), 1u);
+  // The frame reaches the sheet: 100 m of easting across, the parcels 20.
+  const auto pts = PathPoints(Xml::Attr(sheets[0], "d"));
+  ASSERT_EQ(pts.size(), 4u);
+  const auto parcel = PathPoints(Xml::Attr(parcels[0], "d"));
+  EXPECT_NEAR((pts[1].first - pts[0].first) / (MaxY(parcel) - MinY(parcel)), 5.0, 0.01);
+  auto numbers = xml.Children("sheet-numbers");
+  ASSERT_EQ(numbers.size(), 1u);
+  EXPECT_EQ(Xml::Text(numbers[0]), "ア-1");
 }
 
 TEST_F(SvgMapTest, NorthIsUpAndEastIsRight) {
