@@ -165,7 +165,10 @@ class MainWindowTest : public QObject {
     f.Open();
     QCOMPARE(f.w->objectName(), QString("smainF"));
     QCOMPARE(f.w->windowTitle(), QString("SIMAからMIFへ変換"));
-    QCOMPARE(f.w->size(), QSize(424, 328));
+    // The Windows form's client area is 424 x 328 and cCoord reaches one
+    // pixel past it; here the right margin is as wide as the left one (16),
+    // so that the window's frame cuts nothing of the box.
+    QCOMPARE(f.w->size(), QSize(425 + 16, 328));
     QCOMPARE(f.w->font().pixelSize(), 12);
     QCOMPARE(f.w->font().families().value(0), QString("ＭＳ Ｐゴシック"));
     QVERIFY(f.w->font().families().contains("IPAPGothic"));
@@ -206,6 +209,8 @@ class MainWindowTest : public QObject {
         QVERIFY(box->sizeHint().width() <= c.rect.width());
       }
       QCOMPARE(text, c.text);
+      // Inside the form with a margin at least as wide as the left one.
+      QVERIFY2(widget->geometry().right() + 16 < f.w->width(), c.name);
     }
     const struct {
       const char* name;
