@@ -48,6 +48,47 @@ std::vector<DroppedItem> LocalItems(const QMimeData* mime) {
   return items;
 }
 
+// Swallows the repeats of a held Enter in every window of the program, so
+// that one press acts once, in the window it reached: the box it closes or
+// the button it presses. The system repeats a key that stays down (as keys
+// sent to one window by accessibility and input-method tools do); without
+// this the repeats of the Enter that closed a box went on to the form's
+// focused 変換 and started a second conversion, and Qt's boxes answered
+// the next question or closed the next message with them.
+//
+// A repeat is a press that Qt marks so, or one that comes at the very
+// time of the release before it: X11 repeats a key as a release and a
+// press of one time stamp, and Qt marks the pair only when the press is
+// already queued as the release is handled, which it need not be.
+class EnterRepeatFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+        type != QEvent::ShortcutOverride) {
+      return QObject::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
+      return QObject::eventFilter(watched, event);
+    }
+    if (key->isAutoRepeat()) return true;
+    if (type == QEvent::KeyRelease) {
+      released_at_ = key->timestamp();
+      return QObject::eventFilter(watched, event);
+    }
+    // (Events made by the program itself carry no time stamp.)
+    if (key->timestamp() != 0 && key->timestamp() == released_at_) return true;
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  quint64 released_at_ = 0;  // when Enter was last let go, as the system counts
+};
+
 }  // namespace
 
 TsmainF::TsmainF(SurveyStores& stores, WindowFiles files, ConversionRunner runner,
@@ -58,6 +99,9 @@ TsmainF::TsmainF(SurveyStores& stores, WindowFiles files, ConversionRunner runne
     sink_ = own_sink_.get();
   }
   BuildControls();
+  // For the program's every window while this one exists (boxes and
+  // dialogs included).
+  QCoreApplication::instance()->installEventFilter(new EnterRepeatFilter(this));
   logic_.FormCreate();
 }
 
@@ -212,7 +256,8 @@ void TsmainF::dropEvent(QDropEvent* event) {
 bool TsmainF::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (auto* button = qobject_cast<QPushButton*>(watched)) {
-    // Enter on a focused button presses it, as Space does.
+    // Enter on a focused button presses it, as Space does (once: the
+    // repeats of a held key never come here, see EnterRepeatFilter).
     if (type == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if ((key == Qt::Key_Return || key == Qt::Key_Enter) && button->isEnabled()) {

@@ -70,12 +70,32 @@ int TextWidth(HWND window, HFONT font, const std::wstring& text) {
   return size.cx;
 }
 
+// Drops the repeats of a held Enter from every message queue read on this
+// thread (the form's loop and those of the task dialogs, message boxes and
+// file dialogs), so that one press acts once, in the window it reached:
+// the box it closes or the button it presses. The system repeats a key
+// that stays down (as keys sent to one window by accessibility and
+// input-method tools do), marking each repeat (bit 30 of lParam, the key
+// was down before); without this the repeats of the Enter that closed a
+// task dialog went on to the form's focused 変換 and started a second
+// conversion, and the dialogs answered the next question or closed the
+// next message with them.
+LRESULT CALLBACK DropEnterRepeats(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION) {
+    auto* msg = reinterpret_cast<MSG*>(lp);
+    const bool repeat = (msg->lParam & (LPARAM{1} << 30)) != 0;
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && repeat) msg->message = WM_NULL;
+  }
+  return ::CallNextHookEx(nullptr, code, wp, lp);
+}
+
 }  // namespace
 
 Win32MainWindow::Win32MainWindow(SurveyStores& stores, WindowFiles files, ConversionRunner runner)
     : logic_(stores, std::move(files), std::move(runner), *this) {}
 
 Win32MainWindow::~Win32MainWindow() {
+  if (enter_hook_ != nullptr) ::UnhookWindowsHookEx(enter_hook_);
   if (hwnd_ != nullptr) ::DestroyWindow(hwnd_);
   if (font_ != nullptr) ::DeleteObject(font_);
 }
@@ -115,6 +135,8 @@ bool Win32MainWindow::Create(HINSTANCE instance) {
   for (const FormRow& row : FormControls()) AddControl(row);
   NameControls();
   ::DragAcceptFiles(hwnd_, TRUE);
+  enter_hook_ = ::SetWindowsHookExW(WH_GETMESSAGE, &DropEnterRepeats, nullptr,
+                                    ::GetCurrentThreadId());
   focus_ = eInName_;
   logic_.FormCreate();
   return true;

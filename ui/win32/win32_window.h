@@ -28,7 +28,9 @@
 //   drops                       DragAcceptFiles, WM_DROPFILES, DragQueryPoint
 //                               and ChildWindowFromPointEx for the target
 //   keys                        IsDialogMessageW (Tab, Shift+Tab, Space);
-//                               Enter on a focused button presses it
+//                               Enter on a focused button presses it; the
+//                               repeats of a held Enter are dropped from
+//                               the thread's queue (WH_GETMESSAGE)
 #ifndef SIMA2MIF_UI_WIN32_WIN32_WINDOW_H_
 #define SIMA2MIF_UI_WIN32_WIN32_WINDOW_H_
 
@@ -123,6 +125,7 @@ class Win32MainWindow : public WindowView {
   HWND hwnd_ = nullptr;
   int dpi_ = 96;             // the window's dots per inch
   HFONT font_ = nullptr;     // the form's font at dpi_
+  HHOOK enter_hook_ = nullptr;  // drops the repeats of a held Enter (all boxes)
   std::array<HWND, kFormControlCount> controls_{};  // one per row of the form
   HWND eInName_ = nullptr, eOutName_ = nullptr;
   HWND eFudeName_ = nullptr, eFTenName_ = nullptr, eZTenName_ = nullptr;
