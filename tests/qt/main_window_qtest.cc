@@ -812,8 +812,10 @@ class MainWindowTest : public QObject {
     f.Edit("eInName")->setText(second);
     f.Click("Button3");
     QCOMPARE(f.sink.questions.size(), 1);
-    QVERIFY2(QRegularExpression("^前回までに変換した [1-9][0-9]* 筆・[1-9][0-9]* 点が残っています。"
-                                "今回の結果に含めますか？$")
+    QVERIFY2(QRegularExpression("^前回までに変換した [1-9][0-9]* 筆・[1-9][0-9]* 点が残っています。\n"
+                                "前回までの入力ファイル:\n  " SIMA2MIF_SOURCE_DIR "/examples/sample.sim\n"
+                                "今回の入力ファイル:\n  " + QRegularExpression::escape(second) +
+                                "\n今回の結果に含めますか？$")
                  .match(f.sink.questions[0])
                  .hasMatch(),
              qPrintable(f.sink.questions[0]));
