@@ -403,8 +403,10 @@ TEST(WindowLogicTest, EarlierRecordsAreIncludedOrDroppedOnlyAsAnswered) {
     f.Convert("/in/b.sim");
     ASSERT_FALSE(f.view.log.empty());
     EXPECT_EQ(f.view.log[0],
-              "ask: 前回までに変換した 1 筆・2 点が残っています。今回の結果に含めますか？"
-              " [含める, 含めない, キャンセル]");
+              "ask: 前回までに変換した 1 筆・2 点が残っています。\n"
+              "前回までの入力ファイル:\n  /in/a.sim\n"
+              "今回の入力ファイル:\n  /in/b.sim\n"
+              "今回の結果に含めますか？ [含める, 含めない, キャンセル]");
     EXPECT_EQ(f.requests.size(), c.runs);
     EXPECT_EQ(seen, c.parcels_seen);
     EXPECT_EQ(f.stores.fude.FudeCount(), c.parcels_after);
@@ -414,6 +416,67 @@ TEST(WindowLogicTest, EarlierRecordsAreIncludedOrDroppedOnlyAsAnswered) {
       EXPECT_EQ(ReadFileBytes(f.Ini()), settings);
     }
   }
+}
+
+TEST(WindowLogicTest, TheMergeQuestionNamesTheInputsWhoseRecordsTheStoresHold) {
+  Fixture f;
+  f.Open();
+  f.during = AddAnArea;
+  auto question = [&] {
+    for (const std::string& line : f.view.log) {
+      if (line.rfind("ask: ", 0) == 0) return line.substr(5, line.find(" [含める") - 5);
+    }
+    return std::string("<no question>");
+  };
+  // 含める each time: the list grows, five files named at most.
+  const char* inputs[] = {"/in/1.sim", "/in/2.sim", "/in/3.sim", "/in/4.sim", "/in/5.sim",
+                          "/in/6.sim"};
+  for (const char* in : inputs) {
+    f.view.ask_answers = {0};
+    f.Convert(in);
+  }
+  f.view.log.clear();
+  f.view.ask_answers = {2};  // キャンセル
+  f.Convert("/in/2.sim");
+  EXPECT_EQ(question(),
+            "前回までに変換した 6 筆・12 点が残っています。\n"
+            "前回までの入力ファイル:\n  /in/1.sim\n  /in/2.sim\n  /in/3.sim\n  /in/4.sim\n"
+            "  /in/5.sim\n  ほか 1 ファイル\n"
+            "今回の入力ファイル:\n  /in/2.sim\n"
+            "(同じファイルです。含めると、その点と筆が二重になります。)\n"
+            "今回の結果に含めますか？");
+
+  // 含めない empties the stores and the list: only the new file is named.
+  f.view.ask_answers = {1};
+  f.Convert("/in/7.sim");
+  f.view.log.clear();
+  f.view.ask_answers = {2};
+  f.Convert("/in/8.sim");
+  EXPECT_EQ(question(),
+            "前回までに変換した 1 筆・2 点が残っています。\n"
+            "前回までの入力ファイル:\n  /in/7.sim\n"
+            "今回の入力ファイル:\n  /in/8.sim\n"
+            "今回の結果に含めますか？");
+
+  // A run that failed after reading keeps its records, and its name; one
+  // that added nothing is not named.
+  f.during = [](const ConversionContext& ctx) -> ConversionSummary {
+    AddAnArea(ctx);
+    throw ConvError("/out/x.mif", 0, "書き込めません");
+  };
+  f.view.ask_answers = {0};
+  f.Convert("/in/9.sim");
+  f.during = [](const ConversionContext&) { return ConversionSummary{}; };
+  f.view.ask_answers = {0};
+  f.Convert("/in/empty.sim");
+  f.view.log.clear();
+  f.view.ask_answers = {2};
+  f.Convert("/in/10.sim");
+  EXPECT_EQ(question(),
+            "前回までに変換した 2 筆・4 点が残っています。\n"
+            "前回までの入力ファイル:\n  /in/7.sim\n  /in/9.sim\n"
+            "今回の入力ファイル:\n  /in/10.sim\n"
+            "今回の結果に含めますか？");
 }
 
 TEST(WindowLogicTest, TheChosenZoneIsKeptAndRestoredWhileTheListHoldsIt) {

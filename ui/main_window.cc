@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <iterator>
 
+#include "ui/form_layout.h"
 #include "ui/message_sink.h"
 #include "ui/window_font.h"
 
@@ -47,6 +48,47 @@ std::vector<DroppedItem> LocalItems(const QMimeData* mime) {
   return items;
 }
 
+// Swallows the repeats of a held Enter in every window of the program, so
+// that one press acts once, in the window it reached: the box it closes or
+// the button it presses. The system repeats a key that stays down (as keys
+// sent to one window by accessibility and input-method tools do); without
+// this the repeats of the Enter that closed a box went on to the form's
+// focused 変換 and started a second conversion, and Qt's boxes answered
+// the next question or closed the next message with them.
+//
+// A repeat is a press that Qt marks so, or one that comes at the very
+// time of the release before it: X11 repeats a key as a release and a
+// press of one time stamp, and Qt marks the pair only when the press is
+// already queued as the release is handled, which it need not be.
+class EnterRepeatFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+        type != QEvent::ShortcutOverride) {
+      return QObject::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
+      return QObject::eventFilter(watched, event);
+    }
+    if (key->isAutoRepeat()) return true;
+    if (type == QEvent::KeyRelease) {
+      released_at_ = key->timestamp();
+      return QObject::eventFilter(watched, event);
+    }
+    // (Events made by the program itself carry no time stamp.)
+    if (key->timestamp() != 0 && key->timestamp() == released_at_) return true;
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  quint64 released_at_ = 0;  // when Enter was last let go, as the system counts
+};
+
 }  // namespace
 
 TsmainF::TsmainF(SurveyStores& stores, WindowFiles files, ConversionRunner runner,
@@ -57,6 +99,9 @@ TsmainF::TsmainF(SurveyStores& stores, WindowFiles files, ConversionRunner runne
     sink_ = own_sink_.get();
   }
   BuildControls();
+  // For the program's every window while this one exists (boxes and
+  // dialogs included).
+  QCoreApplication::instance()->installEventFilter(new EnterRepeatFilter(this));
   logic_.FormCreate();
 }
 
@@ -66,11 +111,8 @@ TsmainF::~TsmainF() = default;
 
 void TsmainF::BuildControls() {
   SetUpForm();
-  AddButtons();
-  AddLabelsAndFields();
-  AddCoordBox();
-  AddOptionBoxes();
-  AddProgressBar();
+  for (const FormRow& row : FormControls()) AddControl(row);
+  NameControls();
   SetTabOrder();
   AddFileDialogs();
   ConnectHandlers();
@@ -79,100 +121,93 @@ void TsmainF::BuildControls() {
 
 void TsmainF::SetUpForm() {
   setObjectName(QStringLiteral("smainF"));
-  setWindowTitle(QStringLiteral("SIMAからMIFへ変換"));
+  setWindowTitle(Q(kFormTitle));
   setFont(WindowFont());
-  // Outer size 440 x 367 at 196, 109 with a classic Windows frame, that is
-  // a client area of 424 x 328; positions below are in the client area.
-  resize(424, 328);
-  move(196, 109);
+  // The form's client area at its place; positions are in the client
+  // area. cCoord reaches one pixel past the Windows form's width: here the
+  // right margin is as wide as the left one, so that the window manager's
+  // frame cuts nothing of the box and its arrow.
+  resize(FormRightEdge() + kFormLeftMargin, kFormClientHeight);
+  move(kFormLeft, kFormTop);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, pal.color(QPalette::Button));
   setPalette(pal);
   setAutoFillBackground(true);
 }
 
-void TsmainF::AddButtons() {
-  auto button = [this](const char* name, const QString& text, QRect rect) {
-    auto* b = new QPushButton(text, this);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(rect);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-  };
-  // Captions: two characters around an ideographic space (U+3000).
-  Button3 = button("Button3", QStringLiteral("変　換"), {360, 8, 57, 33});
-  Button1 = button("Button1", QStringLiteral("参　照"), {296, 8, 49, 25});
-  Button2 = button("Button2", QStringLiteral("参　照"), {296, 56, 49, 25});
-  Button4 = button("Button4", QStringLiteral("終　了"), {360, 64, 57, 33});
+QWidget* TsmainF::NewControl(const FormRow& row) {
+  const QString text = Q(row.text);
+  switch (row.kind) {
+    case FormKind::kLabel:
+      return new QLabel(text, this);
+    case FormKind::kEdit:
+      return new QLineEdit(this);
+    case FormKind::kButton: {
+      auto* b = new QPushButton(text, this);
+      b->setAutoDefault(false);
+      b->setDefault(false);
+      return b;
+    }
+    case FormKind::kCombo: {
+      auto* c = new QComboBox(this);
+      c->setEditable(true);
+      c->setInsertPolicy(QComboBox::NoInsert);  // Enter adds no entry
+      c->setCompleter(nullptr);                 // typed text stays as typed
+      // The drop-down shows whole entries (the datum is at their end).
+      c->view()->setTextElideMode(Qt::ElideNone);
+      return c;
+    }
+    case FormKind::kCheck:
+      return new QCheckBox(text, this);  // unchecked until FormCreate restores it
+    case FormKind::kProgress: {
+      auto* p = new QProgressBar(this);
+      p->setTextVisible(false);
+      p->setRange(0, 1000);
+      p->hide();
+      return p;
+    }
+  }
+  return nullptr;
 }
 
-void TsmainF::AddLabelsAndFields() {
-  auto label = [this](const char* name, const QString& text, int x, int y) {
-    auto* l = new QLabel(text, this);
-    l->setObjectName(QLatin1String(name));
-    l->move(x, y);
-    l->adjustSize();
-  };
-  auto edit = [this](const char* name, QRect rect) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QLatin1String(name));
-    e->setGeometry(rect);
-    return e;
-  };
-  label("Label1", QStringLiteral("入力ファイル"), 16, 16);
-  eInName = edit("eInName", {16, 32, 329, 20});
-  label("Label2", QStringLiteral("出力ファイル"), 16, 64);
-  eOutName = edit("eOutName", {16, 80, 329, 20});
-  label("Label3", QStringLiteral("筆界テーブル名"), 16, 112);
-  eFudeName = edit("eFudeName", {16, 128, 113, 20});
-  label("Label4", QStringLiteral("筆界点テーブル名"), 16, 160);
-  eFTenName = edit("eFTenName", {16, 176, 113, 20});
-  label("Label5", QStringLiteral("図根点テーブル名"), 16, 208);
-  eZTenName = edit("eZTenName", {16, 224, 113, 20});
-  label("Label6", QStringLiteral("座標系"), 16, 256);
+void TsmainF::AddControl(const FormRow& row) {
+  QWidget* w = NewControl(row);
+  w->setObjectName(QLatin1String(row.name));
+  if (row.kind == FormKind::kLabel) {
+    w->move(row.box.x, row.box.y);
+    w->adjustSize();
+  } else {
+    w->setGeometry(row.box.x, row.box.y, row.box.width, row.box.height);
+  }
+  controls_[static_cast<size_t>(row.control)] = w;
 }
 
-void TsmainF::AddCoordBox() {
-  cCoord = new QComboBox(this);
-  cCoord->setObjectName(QStringLiteral("cCoord"));
-  cCoord->setEditable(true);
-  cCoord->setInsertPolicy(QComboBox::NoInsert);  // Enter adds no entry
-  cCoord->setCompleter(nullptr);                 // typed text stays as typed
-  cCoord->setGeometry(16, 272, 409, 20);
-  // The drop-down shows whole entries (the datum is at their end).
-  cCoord->view()->setTextElideMode(Qt::ElideNone);
-}
-
-void TsmainF::AddOptionBoxes() {
-  // Below cCoord and the progress bar's strip, unchecked until FormCreate
-  // restores them.
-  auto box = [this](const char* name, const QString& text, QRect rect) {
-    auto* b = new QCheckBox(text, this);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(rect);
-    return b;
-  };
-  chkArea = box("chkArea", QStringLiteral("地積を計算する"), {16, 304, 137, 17});
-  chkElev = box("chkElev", QStringLiteral("標高を書き込む"), {168, 304, 137, 17});
-}
-
-void TsmainF::AddProgressBar() {
-  // A thin bar in the strip below cCoord, shown only while a file is read.
-  pRead = new QProgressBar(this);
-  pRead->setObjectName(QStringLiteral("pRead"));
-  pRead->setGeometry(16, 295, 409, 5);
-  pRead->setTextVisible(false);
-  pRead->setRange(0, 1000);
-  pRead->hide();
+void TsmainF::NameControls() {
+  using C = FormControl;
+  Button1 = Control<QPushButton>(C::kButton1);
+  Button2 = Control<QPushButton>(C::kButton2);
+  Button3 = Control<QPushButton>(C::kButton3);
+  Button4 = Control<QPushButton>(C::kButton4);
+  eInName = Control<QLineEdit>(C::kInName);
+  eOutName = Control<QLineEdit>(C::kOutName);
+  eFudeName = Control<QLineEdit>(C::kFudeName);
+  eFTenName = Control<QLineEdit>(C::kFTenName);
+  eZTenName = Control<QLineEdit>(C::kZTenName);
+  cCoord = Control<QComboBox>(C::kCoord);
+  chkArea = Control<QCheckBox>(C::kArea);
+  chkElev = Control<QCheckBox>(C::kElev);
+  pRead = Control<QProgressBar>(C::kRead);
 }
 
 void TsmainF::SetTabOrder() {
-  // Tab order 0..11: eInName, eOutName, Button1..Button4, the three table
-  // names, cCoord, the two check boxes. Labels take no focus.
-  QWidget* order[] = {eInName,   eOutName,  Button1,   Button2, Button3, Button4,
-                      eFudeName, eFTenName, eZTenName, cCoord,  chkArea, chkElev};
-  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  // The form's order, less what takes no focus (labels, the bar).
+  QWidget* previous = nullptr;
+  for (const FormRow& row : FormControls()) {
+    if (row.kind == FormKind::kLabel || row.kind == FormKind::kProgress) continue;
+    QWidget* w = Control<QWidget>(row.control);
+    if (previous != nullptr) setTabOrder(previous, w);
+    previous = w;
+  }
   eInName->setFocus();
 }
 
@@ -221,7 +256,8 @@ void TsmainF::dropEvent(QDropEvent* event) {
 bool TsmainF::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (auto* button = qobject_cast<QPushButton*>(watched)) {
-    // Enter on a focused button presses it, as Space does.
+    // Enter on a focused button presses it, as Space does (once: the
+    // repeats of a held key never come here, see EnterRepeatFilter).
     if (type == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if ((key == Qt::Key_Return || key == Qt::Key_Enter) && button->isEnabled()) {

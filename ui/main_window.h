@@ -5,12 +5,14 @@
 
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/stores.h"
+#include "ui/form_layout.h"
 #include "ui/window_logic.h"
 #include "ui/window_view.h"
 
@@ -73,19 +75,23 @@ class TsmainF : public QWidget, public WindowView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // BuildControls, step by step.
+  // BuildControls, step by step: the form, then its controls as
+  // FormControls() lists them.
   void BuildControls();
   void SetUpForm();
-  void AddButtons();
-  void AddLabelsAndFields();
-  void AddCoordBox();
-  void AddOptionBoxes();
-  void AddProgressBar();
+  QWidget* NewControl(const FormRow& row);
+  void AddControl(const FormRow& row);
+  void NameControls();
   void SetTabOrder();
   void AddFileDialogs();
   void ConnectHandlers();
   void AcceptDropsAndEnter();
 
+  // The widget made for `control`, as its class.
+  template <typename T>
+  T* Control(FormControl control) const {
+    return static_cast<T*>(controls_[static_cast<size_t>(control)]);
+  }
   QLineEdit* FieldEdit(Field field) const;
   QCheckBox* OptionBox(Option option) const;
   QWidget* BoxParent();
@@ -94,6 +100,8 @@ class TsmainF : public QWidget, public WindowView {
   MessageSink* sink_;
   std::unique_ptr<MessageSink> own_sink_;
 
+  // One widget per row of the form, and the ones the view uses by name.
+  std::array<QWidget*, kFormControlCount> controls_{};
   QPushButton* Button1 = nullptr;
   QPushButton* Button2 = nullptr;
   QPushButton* Button3 = nullptr;

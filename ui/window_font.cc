@@ -2,15 +2,17 @@
 
 #include <QStringList>
 
+#include "ui/form_layout.h"
+
 namespace sima2mif {
 
 QFont WindowFont() {
-  const QString ms = QStringLiteral("ＭＳ Ｐゴシック");
+  const QString ms = QString::fromUtf8(kFormFontFamily);
   const QString ipa = QStringLiteral("IPAPGothic");
   if (!QFont::substitutes(ms).contains(ipa)) QFont::insertSubstitution(ms, ipa);
   QFont font;
   font.setFamilies({ms, ipa, QStringLiteral("IPA Pゴシック")});
-  font.setPixelSize(12);
+  font.setPixelSize(kFormFontPixels);
   font.setStyleHint(QFont::SansSerif);
   return font;
 }

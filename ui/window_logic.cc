@@ -231,13 +231,37 @@ void WindowLogic::SaveMainSettings() {
   WriteMainSettings(files_.settings_path, s);
 }
 
-WindowLogic::Earlier WindowLogic::AskAboutEarlierRecords() {
-  if (!stores_.HasRecords()) return Earlier::kInclude;
+int64_t WindowLogic::HeldRecords() const {
+  return int64_t{stores_.fude.FudeCount()} + stores_.ften.FTenCount() + stores_.zten.ZTenCount();
+}
+
+std::string WindowLogic::MergeQuestion(const std::string& in_path) const {
   const int32_t parcels = stores_.fude.FudeCount();
   const int64_t points = int64_t{stores_.ften.FTenCount()} + stores_.zten.ZTenCount();
-  const int answer = view_.Ask("前回までに変換した " + std::to_string(parcels) + " 筆・" +
-                                   std::to_string(points) +
-                                   " 点が残っています。今回の結果に含めますか？",
+  std::string text = "前回までに変換した " + std::to_string(parcels) + " 筆・" +
+                     std::to_string(points) + " 点が残っています。";
+  // The files they came from, a few at most.
+  constexpr size_t kNamed = 5;
+  if (!earlier_inputs_.empty()) {
+    text += "\n前回までの入力ファイル:";
+    for (size_t i = 0; i < earlier_inputs_.size() && i < kNamed; ++i) {
+      text += "\n  " + earlier_inputs_[i];
+    }
+    if (earlier_inputs_.size() > kNamed) {
+      text += "\n  ほか " + std::to_string(earlier_inputs_.size() - kNamed) + " ファイル";
+    }
+  }
+  text += "\n今回の入力ファイル:\n  " + in_path;
+  if (std::find(earlier_inputs_.begin(), earlier_inputs_.end(), in_path) !=
+      earlier_inputs_.end()) {
+    text += "\n(同じファイルです。含めると、その点と筆が二重になります。)";
+  }
+  return text + "\n今回の結果に含めますか？";
+}
+
+WindowLogic::Earlier WindowLogic::AskAboutEarlierRecords() {
+  if (!stores_.HasRecords()) return Earlier::kInclude;
+  const int answer = view_.Ask(MergeQuestion(view_.FieldText(Field::kInName)),
                                {"含める", "含めない", "キャンセル"});
   if (answer == 0) return Earlier::kInclude;
   if (answer == 1) return Earlier::kDrop;
@@ -267,8 +291,21 @@ void WindowLogic::Convert() {
   }
   CoordSysParams();  // refuses parameters CP932 cannot hold, before reading
 
-  if (earlier == Earlier::kDrop) stores_.Clear();
-  const ConversionSummary summary = RunWhileBusy(req);
+  if (earlier == Earlier::kDrop) {
+    stores_.Clear();
+    earlier_inputs_.clear();
+  }
+  // The input is named in the next merge question when its records stay
+  // in the stores: after a failed write too (a failed read leaves none).
+  const int64_t held = HeldRecords();
+  ConversionSummary summary;
+  try {
+    summary = RunWhileBusy(req);
+  } catch (...) {
+    if (HeldRecords() != held) earlier_inputs_.push_back(req.in_path);
+    throw;
+  }
+  if (HeldRecords() != held) earlier_inputs_.push_back(req.in_path);
   // The window is ready again when the message shows.
   ShowCompletion(summary, req);
 }

@@ -75,7 +75,8 @@ class WindowLogic : public UiPort {
   // 参照 beside 出力ファイル: likewise with the save dialog and eOutName.
   void Button2Click();
   // 変換: when the stores hold records of an earlier conversion, first asks
-  // whether to include them (含める: this file's records are added to them,
+  // whether to include them, naming the counts, the input files they came
+  // from and this one (含める: this file's records are added to them,
   // 含めない: the stores are emptied before this file is read, キャンセル:
   // nothing happens). Then saves the settings, converts eInName into the
   // folder of eOutName with the table names 調査後, 筆界点, 図根点, the
@@ -137,6 +138,11 @@ class WindowLogic : public UiPort {
   enum class Earlier { kInclude, kDrop, kCancel };
   // The merge question, when the stores hold records.
   Earlier AskAboutEarlierRecords();
+  // Its text: what the stores hold, from which input files, and the
+  // input `in_path` of this conversion.
+  std::string MergeQuestion(const std::string& in_path) const;
+  // Parcels and points in the stores.
+  int64_t HeldRecords() const;
   void Convert();  // the Convert sequence, throwing what fails
   // Selects the list entry `entry` (CP932 bytes) as if picked, when the
   // list holds it; otherwise none.
@@ -164,6 +170,10 @@ class WindowLogic : public UiPort {
   std::string coord_text_;    // the parameters as shown, for messages
   std::optional<int> picked_entry_;  // the entry just picked, if any
   std::optional<int> chosen_entry_;  // the entry CoordSysParams comes from
+
+  // The input files of the conversions whose records the stores hold, in
+  // order (emptied with the stores).
+  std::vector<std::string> earlier_inputs_;
 
   bool running_ = false;
   bool close_requested_ = false;

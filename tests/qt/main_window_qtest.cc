@@ -165,7 +165,10 @@ class MainWindowTest : public QObject {
     f.Open();
     QCOMPARE(f.w->objectName(), QString("smainF"));
     QCOMPARE(f.w->windowTitle(), QString("SIMAからMIFへ変換"));
-    QCOMPARE(f.w->size(), QSize(424, 328));
+    // The Windows form's client area is 424 x 328 and cCoord reaches one
+    // pixel past it; here the right margin is as wide as the left one (16),
+    // so that the window's frame cuts nothing of the box.
+    QCOMPARE(f.w->size(), QSize(425 + 16, 328));
     QCOMPARE(f.w->font().pixelSize(), 12);
     QCOMPARE(f.w->font().families().value(0), QString("ＭＳ Ｐゴシック"));
     QVERIFY(f.w->font().families().contains("IPAPGothic"));
@@ -206,6 +209,8 @@ class MainWindowTest : public QObject {
         QVERIFY(box->sizeHint().width() <= c.rect.width());
       }
       QCOMPARE(text, c.text);
+      // Inside the form with a margin at least as wide as the left one.
+      QVERIFY2(widget->geometry().right() + 16 < f.w->width(), c.name);
     }
     const struct {
       const char* name;
@@ -807,8 +812,10 @@ class MainWindowTest : public QObject {
     f.Edit("eInName")->setText(second);
     f.Click("Button3");
     QCOMPARE(f.sink.questions.size(), 1);
-    QVERIFY2(QRegularExpression("^前回までに変換した [1-9][0-9]* 筆・[1-9][0-9]* 点が残っています。"
-                                "今回の結果に含めますか？$")
+    QVERIFY2(QRegularExpression("^前回までに変換した [1-9][0-9]* 筆・[1-9][0-9]* 点が残っています。\n"
+                                "前回までの入力ファイル:\n  " SIMA2MIF_SOURCE_DIR "/examples/sample.sim\n"
+                                "今回の入力ファイル:\n  " + QRegularExpression::escape(second) +
+                                "\n今回の結果に含めますか？$")
                  .match(f.sink.questions[0])
                  .hasMatch(),
              qPrintable(f.sink.questions[0]));

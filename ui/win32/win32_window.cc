@@ -10,6 +10,7 @@
 #include "platform/env.h"
 #include "platform/win32/utf16.h"
 #include "ui/win32/boxes.h"
+#include "ui/win32/dpi.h"
 
 namespace sima2mif::win32 {
 
@@ -17,29 +18,19 @@ namespace {
 
 constexpr const wchar_t* kClassName = L"sima2mif.TsmainF";
 
-// Client area and place on the screen, at 96 dots per inch.
-constexpr int kClientWidth = 424;
-constexpr int kClientHeight = 328;
-constexpr int kLeft = 196;
-constexpr int kTop = 109;
+// The window's style: a normal resizable window whose controls stay in
+// place.
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
 
-// Control ids; none is IDOK or IDCANCEL, which the dialog keys send.
-enum : int {
-  kIdInName = 101,
-  kIdOutName,
-  kIdButton1,
-  kIdButton2,
-  kIdButton3,
-  kIdButton4,
-  kIdFudeName,
-  kIdFTenName,
-  kIdZTenName,
-  kIdCoord,
-  kIdArea,
-  kIdElev,
-  kIdProgress,
-  kIdLabel,
-};
+// cCoord's height with its drop-down open at most, at 96 dpi.
+constexpr int kCoordDropHeight = 300;
+
+// Control ids: the row's place in the form plus this; none is IDOK or
+// IDCANCEL, which the dialog keys send.
+constexpr int kFirstId = 101;
+
+int IdOf(FormControl control) { return kFirstId + static_cast<int>(control); }
 
 // Posted after the user picks a cCoord entry: the combo box selects the
 // whole text once its notification has returned, which scrolls it to the
@@ -79,12 +70,32 @@ int TextWidth(HWND window, HFONT font, const std::wstring& text) {
   return size.cx;
 }
 
+// Drops the repeats of a held Enter from every message queue read on this
+// thread (the form's loop and those of the task dialogs, message boxes and
+// file dialogs), so that one press acts once, in the window it reached:
+// the box it closes or the button it presses. The system repeats a key
+// that stays down (as keys sent to one window by accessibility and
+// input-method tools do), marking each repeat (bit 30 of lParam, the key
+// was down before); without this the repeats of the Enter that closed a
+// task dialog went on to the form's focused 変換 and started a second
+// conversion, and the dialogs answered the next question or closed the
+// next message with them.
+LRESULT CALLBACK DropEnterRepeats(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION) {
+    auto* msg = reinterpret_cast<MSG*>(lp);
+    const bool repeat = (msg->lParam & (LPARAM{1} << 30)) != 0;
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && repeat) msg->message = WM_NULL;
+  }
+  return ::CallNextHookEx(nullptr, code, wp, lp);
+}
+
 }  // namespace
 
 Win32MainWindow::Win32MainWindow(SurveyStores& stores, WindowFiles files, ConversionRunner runner)
     : logic_(stores, std::move(files), std::move(runner), *this) {}
 
 Win32MainWindow::~Win32MainWindow() {
+  if (enter_hook_ != nullptr) ::UnhookWindowsHookEx(enter_hook_);
   if (hwnd_ != nullptr) ::DestroyWindow(hwnd_);
   if (font_ != nullptr) ::DeleteObject(font_);
 }
@@ -106,89 +117,153 @@ bool Win32MainWindow::Create(HINSTANCE instance) {
   wc.lpszClassName = kClassName;
   ::RegisterClassExW(&wc);
 
-  // The outer size that gives the client area (440 x 367 with a classic
-  // frame); a normal resizable window whose controls stay in place.
-  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  const DWORD ex_style = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
-  RECT outer = {0, 0, kClientWidth, kClientHeight};
-  ::AdjustWindowRectEx(&outer, style, FALSE, ex_style);
-  hwnd_ = ::CreateWindowExW(ex_style, kClassName, Widen("SIMAからMIFへ変換").c_str(), style, kLeft,
-                            kTop, outer.right - outer.left, outer.bottom - outer.top, nullptr,
-                            nullptr, instance, this);
+  // Made at 96 dpi, then placed and sized at the resolution of the screen
+  // it lands on (hidden until Run).
+  const SIZE outer96 = OuterSize(kFormClientWidth, kFormClientHeight, kStyle, kExStyle, 96);
+  hwnd_ = ::CreateWindowExW(kExStyle, kClassName, Widen(kFormTitle).c_str(), kStyle, kFormLeft,
+                            kFormTop, outer96.cx, outer96.cy, nullptr, nullptr, instance, this);
   if (hwnd_ == nullptr) return false;
-  MakeFont();
-  AddControls();
+  dpi_ = WindowDpi(hwnd_);
+  if (dpi_ != 96) {
+    const SIZE outer = OuterSize(Scaled(kFormClientWidth), Scaled(kFormClientHeight), kStyle,
+                                 kExStyle, dpi_);
+    ::SetWindowPos(hwnd_, nullptr, Scaled(kFormLeft), Scaled(kFormTop), outer.cx, outer.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  font_ = MakeFont(dpi_);
+  ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  for (const FormRow& row : FormControls()) AddControl(row);
+  NameControls();
   ::DragAcceptFiles(hwnd_, TRUE);
+  enter_hook_ = ::SetWindowsHookExW(WH_GETMESSAGE, &DropEnterRepeats, nullptr,
+                                    ::GetCurrentThreadId());
   focus_ = eInName_;
   logic_.FormCreate();
   return true;
 }
 
-void Win32MainWindow::MakeFont() {
-  // The form's font: 12 pixels of character height (a negative height
-  // asks for the em size, not the cell), Shift_JIS.
-  font_ = ::CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        VARIABLE_PITCH | FF_SWISS, Widen("ＭＳ Ｐゴシック").c_str());
-  ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+int Win32MainWindow::Scaled(int pixels) const { return ScaleForDpi(pixels, dpi_); }
+
+HFONT Win32MainWindow::MakeFont(int dpi) {
+  // The form's font: 12 pixels of character height at 96 dpi (a negative
+  // height asks for the em size, not the cell), Shift_JIS.
+  return ::CreateFontW(-ScaleForDpi(kFormFontPixels, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                       FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS,
+                       Widen(kFormFontFamily).c_str());
 }
 
-HWND Win32MainWindow::AddControl(const wchar_t* cls, const std::string& text, DWORD style,
-                                 DWORD ex_style, RECT box, int id) {
+RECT Win32MainWindow::BoxAt(const FormRow& row) const {
+  // Left, top, width, height in the window's pixels. A label is as wide
+  // as its caption in the form's font.
+  const FormBox box = ScaleForDpi(row.box, dpi_);
+  const int width = row.kind == FormKind::kLabel ? TextWidth(hwnd_, font_, Widen(row.text))
+                                                 : box.width;
+  // The combo box's height given at creation bounds its drop-down.
+  const int height = row.kind == FormKind::kCombo ? Scaled(kCoordDropHeight) : box.height;
+  return {box.x, box.y, width, height};
+}
+
+void Win32MainWindow::AddControl(const FormRow& row) {
+  // Created in the form's order, which Tab follows. Boxes are given as
+  // left, top, width, height.
+  const wchar_t* cls = L"STATIC";
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  switch (row.kind) {
+    case FormKind::kLabel:
+      style = SS_LEFT | SS_NOPREFIX;
+      break;
+    case FormKind::kEdit:
+      cls = L"EDIT";
+      style = WS_TABSTOP | ES_AUTOHSCROLL;
+      ex_style = WS_EX_CLIENTEDGE;
+      break;
+    case FormKind::kButton:
+      cls = L"BUTTON";
+      style = WS_TABSTOP | BS_PUSHBUTTON;
+      break;
+    case FormKind::kCombo:
+      // Editable, unsorted.
+      cls = WC_COMBOBOXW;
+      style = WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
+      break;
+    case FormKind::kCheck:
+      cls = L"BUTTON";
+      style = WS_TABSTOP | BS_AUTOCHECKBOX;
+      break;
+    case FormKind::kProgress:
+      cls = PROGRESS_CLASSW;  // shown only while a file is read
+      break;
+  }
+  const RECT box = BoxAt(row);
   HWND control = ::CreateWindowExW(
-      ex_style, cls, Widen(text).c_str(), WS_CHILD | WS_VISIBLE | style, box.left, box.top,
-      box.right, box.bottom, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+      ex_style, cls, Widen(row.text).c_str(), WS_CHILD | WS_VISIBLE | style, box.left, box.top,
+      box.right, box.bottom, hwnd_,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(row.control))),
       reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE)), nullptr);
   ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  return control;
+  controls_[static_cast<size_t>(row.control)] = control;
+  if (row.kind == FormKind::kCombo) {
+    SetClosedHeight(control, Scaled(row.box.height));
+    ::SendMessageW(control, CB_SETMINVISIBLE, 20, 0);
+  }
+  if (row.kind == FormKind::kProgress) {
+    ::SendMessageW(control, PBM_SETRANGE32, 0, 1000);
+    ::ShowWindow(control, SW_HIDE);
+  }
 }
 
-void Win32MainWindow::AddLabel(const std::string& text, int x, int y) {
-  const std::wstring wide = Widen(text);
-  const int width = TextWidth(hwnd_, font_, wide);
-  AddControl(L"STATIC", text, SS_LEFT | SS_NOPREFIX, 0, {x, y, width, 12}, kIdLabel);
+void Win32MainWindow::SetClosedHeight(HWND combo, int height) {
+  // The closed box's height is its selection field's plus the frame,
+  // 3 pixels above and below at 96 dpi; where the frame is drawn wider
+  // the field is made smaller by as much.
+  ::SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - 6);
+  RECT got = {};
+  ::GetWindowRect(combo, &got);
+  const int frame = (got.bottom - got.top) - (height - 6);
+  if (frame != 6) ::SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - frame);
 }
 
-void Win32MainWindow::AddControls() {
-  // Created in tab order (Tab follows the creation order): eInName,
-  // eOutName, Button1..Button4, the three table names, cCoord, chkArea,
-  // chkElev. Each label comes just before its box (labels take no focus),
-  // so that screen readers name the box after it. Boxes are given as left,
-  // top, width, height.
-  const DWORD edit = WS_TABSTOP | ES_AUTOHSCROLL;
-  const DWORD button = WS_TABSTOP | BS_PUSHBUTTON;
-  const DWORD check = WS_TABSTOP | BS_AUTOCHECKBOX;
-  AddLabel("入力ファイル", 16, 16);
-  eInName_ = AddControl(L"EDIT", "", edit, WS_EX_CLIENTEDGE, {16, 32, 329, 20}, kIdInName);
-  AddLabel("出力ファイル", 16, 64);
-  eOutName_ = AddControl(L"EDIT", "", edit, WS_EX_CLIENTEDGE, {16, 80, 329, 20}, kIdOutName);
-  // Captions: two characters around an ideographic space (U+3000).
-  Button1_ = AddControl(L"BUTTON", "参　照", button, 0, {296, 8, 49, 25}, kIdButton1);
-  Button2_ = AddControl(L"BUTTON", "参　照", button, 0, {296, 56, 49, 25}, kIdButton2);
-  Button3_ = AddControl(L"BUTTON", "変　換", button, 0, {360, 8, 57, 33}, kIdButton3);
-  Button4_ = AddControl(L"BUTTON", "終　了", button, 0, {360, 64, 57, 33}, kIdButton4);
-  AddLabel("筆界テーブル名", 16, 112);
-  eFudeName_ = AddControl(L"EDIT", "", edit, WS_EX_CLIENTEDGE, {16, 128, 113, 20}, kIdFudeName);
-  AddLabel("筆界点テーブル名", 16, 160);
-  eFTenName_ = AddControl(L"EDIT", "", edit, WS_EX_CLIENTEDGE, {16, 176, 113, 20}, kIdFTenName);
-  AddLabel("図根点テーブル名", 16, 208);
-  eZTenName_ = AddControl(L"EDIT", "", edit, WS_EX_CLIENTEDGE, {16, 224, 113, 20}, kIdZTenName);
-  AddLabel("座標系", 16, 256);
-  // An editable combo box, unsorted; the height given at creation bounds
-  // its drop-down.
-  cCoord_ = AddControl(WC_COMBOBOXW, "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-                       0, {16, 272, 409, 300}, kIdCoord);
-  // The closed box 20 pixels high: the selection field's height is the
-  // whole less the frame (3 pixels above and below).
-  ::SendMessageW(cCoord_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 14);
-  ::SendMessageW(cCoord_, CB_SETMINVISIBLE, 20, 0);
-  chkArea_ = AddControl(L"BUTTON", "地積を計算する", check, 0, {16, 304, 137, 17}, kIdArea);
-  chkElev_ = AddControl(L"BUTTON", "標高を書き込む", check, 0, {168, 304, 137, 17}, kIdElev);
+void Win32MainWindow::NameControls() {
+  auto at = [this](FormControl c) { return controls_[static_cast<size_t>(c)]; };
+  using C = FormControl;
+  eInName_ = at(C::kInName);
+  eOutName_ = at(C::kOutName);
+  eFudeName_ = at(C::kFudeName);
+  eFTenName_ = at(C::kFTenName);
+  eZTenName_ = at(C::kZTenName);
+  Button1_ = at(C::kButton1);
+  Button2_ = at(C::kButton2);
+  Button3_ = at(C::kButton3);
+  Button4_ = at(C::kButton4);
+  cCoord_ = at(C::kCoord);
+  chkArea_ = at(C::kArea);
+  chkElev_ = at(C::kElev);
+  pRead_ = at(C::kRead);
+}
 
-  // A thin bar in the strip below cCoord, shown only while a file is read.
-  pRead_ = AddControl(PROGRESS_CLASSW, "", 0, 0, {16, 295, 409, 5}, kIdProgress);
-  ::SendMessageW(pRead_, PBM_SETRANGE32, 0, 1000);
-  ::ShowWindow(pRead_, SW_HIDE);
+void Win32MainWindow::DpiChanged(int dpi, const RECT& suggested) {
+  // Moved to a screen of another resolution (or its scale changed): the
+  // system's suggested place and size, the font and every control at the
+  // new resolution.
+  dpi_ = dpi;
+  ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  HFONT old = font_;
+  font_ = MakeFont(dpi_);
+  ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  for (const FormRow& row : FormControls()) {
+    HWND control = controls_[static_cast<size_t>(row.control)];
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    const RECT box = BoxAt(row);
+    ::SetWindowPos(control, nullptr, box.left, box.top, box.right, box.bottom,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    if (row.kind == FormKind::kCombo) SetClosedHeight(control, Scaled(row.box.height));
+  }
+  UpdateDroppedWidth();
+  if (old != nullptr) ::DeleteObject(old);
+  ::InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 // --- Messages --------------------------------------------------------------
@@ -212,6 +287,9 @@ LRESULT Win32MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case kMsgCoordHome:
       ::SendMessageW(cCoord_, CB_SETEDITSEL, 0, MAKELPARAM(0, 0));
+      return 0;
+    case WM_DPICHANGED:
+      DpiChanged(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
       return 0;
     case WM_DROPFILES:
       Guarded([&] { Dropped(reinterpret_cast<HDROP>(wp)); });
@@ -240,29 +318,27 @@ LRESULT Win32MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void Win32MainWindow::Command(int id, int code) {
-  switch (id) {
-    case kIdButton1:
-    case kIdButton2:
-    case kIdButton3:
-    case kIdButton4:
-      if (code != BN_CLICKED) return;
-      if (id == kIdButton1) logic_.Button1Click();
-      if (id == kIdButton2) logic_.Button2Click();
-      if (id == kIdButton3) logic_.Button3Click();
-      if (id == kIdButton4) logic_.Button4Click();
-      return;
-    case kIdCoord:
-      if (programmatic_ > 0) return;
-      if (code == CBN_SELCHANGE) {
-        const LRESULT index = ::SendMessageW(cCoord_, CB_GETCURSEL, 0, 0);
-        logic_.cCoordPicked(static_cast<int>(index));
-      } else if (code == CBN_EDITCHANGE) {
-        logic_.cCoordChange();
-      }
-      return;
-    default:
-      return;  // IDOK, IDCANCEL from Enter and Escape: no default button
+  using C = FormControl;
+  if (id == IdOf(C::kButton1) || id == IdOf(C::kButton2) || id == IdOf(C::kButton3) ||
+      id == IdOf(C::kButton4)) {
+    if (code != BN_CLICKED) return;
+    if (id == IdOf(C::kButton1)) logic_.Button1Click();
+    if (id == IdOf(C::kButton2)) logic_.Button2Click();
+    if (id == IdOf(C::kButton3)) logic_.Button3Click();
+    if (id == IdOf(C::kButton4)) logic_.Button4Click();
+    return;
   }
+  if (id == IdOf(C::kCoord)) {
+    if (programmatic_ > 0) return;
+    if (code == CBN_SELCHANGE) {
+      const LRESULT index = ::SendMessageW(cCoord_, CB_GETCURSEL, 0, 0);
+      logic_.cCoordPicked(static_cast<int>(index));
+    } else if (code == CBN_EDITCHANGE) {
+      logic_.cCoordChange();
+    }
+  }
+  // Anything else (IDOK, IDCANCEL from Enter and Escape: there is no
+  // default button) does nothing.
 }
 
 void Win32MainWindow::Dropped(HDROP drop) {
@@ -357,17 +433,30 @@ void Win32MainWindow::SetFieldText(Field field, const std::string& text) {
 void Win32MainWindow::SetCoordEntries(const std::vector<std::string>& entries) {
   Programmatic quiet(programmatic_);
   ::SendMessageW(cCoord_, CB_RESETCONTENT, 0, 0);
-  int widest = 0;
   for (const std::string& entry : entries) {
     const std::wstring wide = Widen(entry);
     ::SendMessageW(cCoord_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-    widest = std::max(widest, TextWidth(cCoord_, font_, wide));
   }
+  UpdateDroppedWidth();
+  SelectCoordEntry(-1);
+}
+
+void Win32MainWindow::UpdateDroppedWidth() {
   // The drop-down as wide as the longest entry needs (the datum is at the
   // end), and never narrower than the box.
-  const int width = widest + ::GetSystemMetrics(SM_CXVSCROLL) + 8;
+  int widest = 0;
+  const LRESULT count = ::SendMessageW(cCoord_, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT n = ::SendMessageW(cCoord_, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (n <= 0) continue;
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    ::SendMessageW(cCoord_, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                   reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(n));
+    widest = std::max(widest, TextWidth(cCoord_, font_, text));
+  }
+  const int width = widest + MetricForDpi(SM_CXVSCROLL, dpi_) + Scaled(8);
   ::SendMessageW(cCoord_, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
-  SelectCoordEntry(-1);
 }
 
 std::string Win32MainWindow::CoordText() const { return TextOf(cCoord_); }

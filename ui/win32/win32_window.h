@@ -1,14 +1,15 @@
 // The program's main window on Windows (user32, comctl32 6, comdlg32): a
 // thin view around the window's logic (ui/window_logic.h), which decides
 // what every control does. The controls, their places and tab order are
-// the Qt window's (ui/main_window.cc), in client coordinates:
+// the form's (ui/form_layout.h), as in the Qt window: client area 424 x 328
+// and the font ＭＳ Ｐゴシック 12 px at 96 dpi.
 //
-//   eInName 16,32 329x20   eOutName 16,80 329x20   Button1 296,8 49x25
-//   Button2 296,56 49x25   Button3 360,8 57x33     Button4 360,64 57x33
-//   eFudeName 16,128 113x20  eFTenName 16,176 113x20  eZTenName 16,224 113x20
-//   cCoord 16,272 409x20   chkArea 16,304 137x17   chkElev 168,304 137x17
-//   pRead 16,295 409x5 (shown only while converting); Label1..Label6 sized
-//   to their text. Client area 424 x 328, font ＭＳ Ｐゴシック 12 px.
+// The program is per-monitor DPI aware (its manifest): every place and
+// size and the font's height are the form's at 96 dpi times the window's
+// dpi / 96, so that text stays sharp at 125 %, 150 %, 200 % where the
+// system would otherwise stretch a 96-dpi picture. WM_DPICHANGED (the
+// window moved to a screen of another scale) lays the form out again in
+// the rectangle the system suggests.
 //
 // What each view operation is in Win32:
 //   fields, cCoord's text       GetWindowTextW / SetWindowTextW
@@ -27,17 +28,21 @@
 //   drops                       DragAcceptFiles, WM_DROPFILES, DragQueryPoint
 //                               and ChildWindowFromPointEx for the target
 //   keys                        IsDialogMessageW (Tab, Shift+Tab, Space);
-//                               Enter on a focused button presses it
+//                               Enter on a focused button presses it; the
+//                               repeats of a held Enter are dropped from
+//                               the thread's queue (WH_GETMESSAGE)
 #ifndef SIMA2MIF_UI_WIN32_WIN32_WINDOW_H_
 #define SIMA2MIF_UI_WIN32_WIN32_WINDOW_H_
 
 #include <windows.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/stores.h"
+#include "ui/form_layout.h"
 #include "ui/window_logic.h"
 #include "ui/window_view.h"
 
@@ -85,12 +90,21 @@ class Win32MainWindow : public WindowView {
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
 
-  // Building the window, step by step.
-  void MakeFont();
-  void AddControls();
-  HWND AddControl(const wchar_t* cls, const std::string& text, DWORD style, DWORD ex_style,
-                  RECT box, int id);
-  void AddLabel(const std::string& text, int x, int y);
+  // Building the window, step by step: the form's rows (FormControls())
+  // in order, at the window's dpi.
+  static HFONT MakeFont(int dpi);
+  void AddControl(const FormRow& row);
+  void NameControls();
+  // A length of the form at 96 dpi in the window's pixels.
+  int Scaled(int pixels) const;
+  // Left, top, width, height of `row`'s control at the window's dpi.
+  RECT BoxAt(const FormRow& row) const;
+  // The combo box's height when closed.
+  static void SetClosedHeight(HWND combo, int height);
+  // cCoord's drop-down as wide as its longest entry needs.
+  void UpdateDroppedWidth();
+  // WM_DPICHANGED: the window in `suggested`, the form laid out at `dpi`.
+  void DpiChanged(int dpi, const RECT& suggested);
 
   // A control's notification (WM_COMMAND).
   void Command(int id, int code);
@@ -109,7 +123,10 @@ class Win32MainWindow : public WindowView {
 
   WindowLogic logic_;
   HWND hwnd_ = nullptr;
-  HFONT font_ = nullptr;
+  int dpi_ = 96;             // the window's dots per inch
+  HFONT font_ = nullptr;     // the form's font at dpi_
+  HHOOK enter_hook_ = nullptr;  // drops the repeats of a held Enter (all boxes)
+  std::array<HWND, kFormControlCount> controls_{};  // one per row of the form
   HWND eInName_ = nullptr, eOutName_ = nullptr;
   HWND eFudeName_ = nullptr, eFTenName_ = nullptr, eZTenName_ = nullptr;
   HWND Button1_ = nullptr, Button2_ = nullptr, Button3_ = nullptr, Button4_ = nullptr;

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# enter_once_test.sh qt SIMA2MIF SOURCE_DIR
+# enter_once_test.sh wine WINE_SH PREFIX SIMA2MIF_EXE SOURCE_DIR HOLD_ENTER_EXE
+#
+# One Enter does one thing in the window: the Qt window (sima2mif --window)
+# or the Windows one (sima2mif.exe under Wine), under Xvfb. Each key is
+# delivered as accessibility and input-method tools deliver keys:
+# `xdotool keydown --window WIN Return`, a key event sent to one window
+# that stays down (the X server repeats it) until it is let go. For each
+# window the key is held for two seconds, then let go. (Under Wine the X
+# server's repeats do not reach the program, and without a window manager
+# xdotool sends one key event to the window, which Wine forgets as soon as
+# another window shows: HOLD_ENTER_EXE holds the key through SendInput
+# instead, as Windows' keyboard repeats it, to the window that has the
+# focus.)
+#  - the main window, 変換 focused: one conversion, and its completion box
+#    stays open;
+#  - the completion box: it closes, and nothing else happens;
+#  - the merge question: 含める (the default) is answered, the file is
+#    merged once, and the new completion box stays open;
+#  - an error box (the input file is missing): it closes, and no second
+#    conversion starts.
+# After each, the tables hold what one conversion per answer wrote, the
+# settings file was not written again where nothing was to be converted
+# (each conversion writes it first) and the program still runs.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/win32/window_lib.sh"
+kind=$1
+if [ "$kind" = wine ]; then
+  xw_init "$2" "$3"
+  exe=$4 src=$5 program=sima2mif.exe hold=$6
+else
+  xw_init "" ""  # the X server and screenshots of the Wine tests, without Wine
+  exe=$2 src=$3 program=sima2mif
+fi
+work=$XW_TMP
+app=$work/app
+mkdir -p "$app" "$work/out"
+cp "$exe" "$app/$program"
+cp "$src/data/sima2mif.PRJ" "$app/"
+cp "$src/examples/sample.sim" "$work/sample.sim"
+# A path as the program sees it (under Wine drive Z: is the root).
+native() { if [ "$kind" = wine ]; then local p=${1//\//\\}; printf 'Z:%s' "$p"; else printf '%s' "$1"; fi; }
+settings() {  # INPUT: the settings file beside the program
+  printf '[変換前]\r\nファイル名=%s\r\n[変換後]\r\nファイル名=%s\r\n' "$1" "$work/out/x.mif" |
+    iconv -f UTF-8 -t CP932 >"$app/sima2mif.ini"
+}
+
+start() {
+  if [ "$kind" = wine ]; then
+    xw_launch "$app/$program"
+  else
+    "$app/$program" --window >"$work/program.log" 2>&1 &
+    XW_PID=$!
+  fi
+  win=$(xw_find 'SIMAからMIFへ変換' 60)
+  # 変換 focused as a keyboard user does: Tab from 入力ファイル (the
+  # first focus) past 出力ファイル and the two 参照.
+  xw_click "$win" 100 42
+  xw_key Tab Tab Tab Tab
+}
+running() { kill -0 "$XW_PID" 2>/dev/null || xw_fail "the program ended: $(wait "$XW_PID"; echo "status $?")"; }
+box() { xdotool search --onlyvisible --name '^sima2mif$' 2>/dev/null | head -n 1; }
+no_box() { [ -z "$(box)" ]; }
+has_box() { [ -n "$(box)" ]; }
+has_points() { [ "$(points)" = "$1" ]; }
+points() { if [ -f "$work/out/筆界点.MID" ]; then wc -l <"$work/out/筆界点.MID"; else echo 0; fi; }
+written() { stat -c %.9Y "$app/sima2mif.ini"; }
+# Holds Enter down in window $1 for two seconds (the X server repeats it
+# after 0.66 s), then lets it go.
+hold_enter() {
+  if [ "$kind" = wine ]; then
+    "${XW_WINE[@]}" run "$hold" >/dev/null 2>&1
+  else
+    xdotool keydown --window "$1" Return
+    sleep 2
+    xdotool keyup Return
+  fi
+  sleep 0.5
+}
+expect() {  # WHAT POINTS WRITTEN_BEFORE(or -) BOX(open|closed)
+  running
+  [ "$(points)" = "$2" ] || xw_fail "$1: 筆界点.MID has $(points) lines, want $2 (one conversion per answer)"
+  [ "$3" = - ] || [ "$(written)" = "$3" ] || xw_fail "$1: the settings file was written again: a second conversion began"
+  if [ "$4" = open ]; then
+    [ -n "$(box)" ] || xw_fail "$1: the completion box was closed by the same key"
+  else
+    xw_until 2 no_box || xw_fail "$1: a box is open after the key: $(xdotool getwindowname "$(box)")"
+  fi
+  echo "$1: one thing done"
+}
+
+# --- the main window, then the completion box, then the merge question
+settings "$work/sample.sim"
+start
+one=15  # 筆界点.MID of sample.sim: 15 lines
+hold_enter "$win"
+xw_until 10 has_box || xw_fail "Enter on 変換 showed no completion box"
+expect "Enter on 変換" "$one" "$(written)" open
+
+before=$(written)
+hold_enter "$(box)"
+expect "Enter on the completion box" "$one" "$before" closed
+
+# 変換: the stores hold the first file's records. (Under Wine the first
+# click after a box has closed can be lost; once the question shows, the
+# window takes no click.)
+xw_click_until "$win" 388 24 has_box || xw_fail "a click on 変換 showed no merge question"
+question=$(box)
+hold_enter "$question"
+# The answer converts (and writes the settings file) once: a second
+# conversion would merge a third copy.
+xw_until 10 has_points $((2 * one)) || true
+sleep 1
+expect "Enter on the merge question" $((2 * one)) - open
+xw_key Return  # one press closes the completion box
+xw_until 5 no_box || xw_fail "a single Return did not close the completion box"
+kill "$XW_PID"
+wait "$XW_PID" || true
+
+# --- an error box: the input file is missing
+settings "$work/missing.sim"
+start
+xw_key Return  # 変換: the error box
+error=$(xw_find sima2mif 10)
+before=$(written)
+hold_enter "$error"
+expect "Enter on the error box" "$((2 * one))" "$before" closed
+echo "each Enter did one thing"

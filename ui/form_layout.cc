@@ -1,0 +1,69 @@
+#include "ui/form_layout.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace sima2mif {
+
+namespace {
+
+using K = FormKind;
+using C = FormControl;
+
+// Button captions: two characters around an ideographic space (U+3000).
+// The rows' order is FormControl's.
+constexpr FormRow kRows[] = {
+    {C::kLabel1, K::kLabel, "Label1", "入力ファイル", {16, 16, 0, 12}},
+    {C::kInName, K::kEdit, "eInName", "", {16, 32, 329, 20}},
+    {C::kLabel2, K::kLabel, "Label2", "出力ファイル", {16, 64, 0, 12}},
+    {C::kOutName, K::kEdit, "eOutName", "", {16, 80, 329, 20}},
+    {C::kButton1, K::kButton, "Button1", "参　照", {296, 8, 49, 25}},
+    {C::kButton2, K::kButton, "Button2", "参　照", {296, 56, 49, 25}},
+    {C::kButton3, K::kButton, "Button3", "変　換", {360, 8, 57, 33}},
+    {C::kButton4, K::kButton, "Button4", "終　了", {360, 64, 57, 33}},
+    {C::kLabel3, K::kLabel, "Label3", "筆界テーブル名", {16, 112, 0, 12}},
+    {C::kFudeName, K::kEdit, "eFudeName", "", {16, 128, 113, 20}},
+    {C::kLabel4, K::kLabel, "Label4", "筆界点テーブル名", {16, 160, 0, 12}},
+    {C::kFTenName, K::kEdit, "eFTenName", "", {16, 176, 113, 20}},
+    {C::kLabel5, K::kLabel, "Label5", "図根点テーブル名", {16, 208, 0, 12}},
+    {C::kZTenName, K::kEdit, "eZTenName", "", {16, 224, 113, 20}},
+    {C::kLabel6, K::kLabel, "Label6", "座標系", {16, 256, 0, 12}},
+    {C::kCoord, K::kCombo, "cCoord", "", {16, 272, 409, 20}},
+    {C::kArea, K::kCheck, "chkArea", "地積を計算する", {16, 304, 137, 17}},
+    {C::kElev, K::kCheck, "chkElev", "標高を書き込む", {168, 304, 137, 17}},
+    {C::kRead, K::kProgress, "pRead", "", {16, 295, 409, 5}},
+};
+
+constexpr bool RowsInEnumOrder() {
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    if (static_cast<size_t>(kRows[i].control) != i) return false;
+  }
+  return true;
+}
+static_assert(std::size(kRows) == kFormControlCount && RowsInEnumOrder(),
+              "kRows lists every control once, in FormControl's order");
+
+}  // namespace
+
+std::span<const FormRow> FormControls() { return kRows; }
+
+const FormRow& FormRowOf(FormControl control) { return kRows[static_cast<size_t>(control)]; }
+
+int FormRightEdge() {
+  int right = 0;
+  for (const FormRow& row : kRows) right = std::max(right, row.box.x + row.box.width);
+  return right;
+}
+
+int ScaleForDpi(int pixels, int dpi) {
+  const long long scaled = static_cast<long long>(pixels) * dpi;
+  // Half away from zero, as MulDiv(pixels, dpi, 96).
+  return static_cast<int>(scaled >= 0 ? (scaled + 48) / 96 : (scaled - 48) / 96);
+}
+
+FormBox ScaleForDpi(const FormBox& box, int dpi) {
+  return {ScaleForDpi(box.x, dpi), ScaleForDpi(box.y, dpi), ScaleForDpi(box.width, dpi),
+          ScaleForDpi(box.height, dpi)};
+}
+
+}  // namespace sima2mif
