@@ -51,7 +51,8 @@ start() {
   if [ "$kind" = wine ]; then
     xw_launch "$app/$program"
   else
-    "$app/$program" --window >"$work/program.log" 2>&1 &
+    # A real X window, whatever the test run chose for Qt's other tests.
+    QT_QPA_PLATFORM=xcb "$app/$program" --window >"$work/program.log" 2>&1 &
     XW_PID=$!
   fi
   win=$(xw_find 'SIMAからMIFへ変換' 60)
