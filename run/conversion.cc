@@ -189,8 +189,11 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
 }
 
 std::string SummaryText(const ConversionSummary& s) {
-  return "筆界点 " + std::to_string(s.ftens) + " 点、図根点 " + std::to_string(s.ztens) +
-         " 点、筆 " + std::to_string(s.fudes) + " 筆 → " + s.out_dir;
+  std::string t = "筆界点 " + std::to_string(s.ftens) + " 点、図根点 " + std::to_string(s.ztens) +
+                  " 点、筆 " + std::to_string(s.fudes) + " 筆";
+  if (!s.maps.empty() || s.sheets > 0) t += "、図郭 " + std::to_string(s.sheets) + " 枚";
+  if (s.outside > 0) t += " (地区外・別図の " + std::to_string(s.outside) + " 筆を除く)";
+  return t + " → " + s.out_dir;
 }
 
 std::string CheckSummaryText(const ConversionSummary& s) {

@@ -126,7 +126,8 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
 std::vector<Finding> ReadFiles(const ConversionContext& ctx,
                                const std::vector<std::string>& in_paths);
 
-// One line for the user: the counts and the output directory (UTF-8).
+// One line for the user: the counts (sheets, and parcels left out, when a
+// map XML was read) and the output directory (UTF-8).
 std::string SummaryText(const ConversionSummary& summary);
 
 // The check's counts and the report's name, for the user (UTF-8):

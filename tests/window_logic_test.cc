@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "tests/map_xml_fixture.h"
 #include "tests/recording_view.h"
 #include "tests/test_util.h"
+#include "tests/zip_maker.h"
 
 namespace sima2mif {
 namespace {
@@ -626,6 +628,25 @@ TEST(WindowLogicTest, ConvertOneWritesWhatTheBoxesAskFor) {
   }
 }
 
+// A map XML archive converts from the window as a SIMA file does; the
+// completion message counts the sheets and names their table.
+TEST(WindowLogicTest, ConvertOneReadsMapXmlArchives) {
+  MapXmlFixture map;
+  map.SquareParcel("A", "1", 0, 0, 10, 10)
+      .SquareParcel("B", "地区外1", 0, 10, 10, 20)
+      .Sheet("ア-1", "500", {{"0", "0"}, {"0", "20"}, {"10", "20"}, {"10", "0"}}, {"A"});
+  Fixture f;
+  WriteFileBytes(f.dir.File("town.zip"), MakeZip({{"m.zip", MakeZip({{"m.xml", map.Xml()}})}}));
+  f.during = [&f](const ConversionContext& ctx) { return ConvertOne(ctx, f.requests.back()); };
+  f.Open();
+  f.Convert(f.dir.File("town.zip"), f.dir.File("x.mif"));
+  ASSERT_EQ(f.view.log.size(), 3u);
+  const std::string& message = f.view.log[2];
+  EXPECT_NE(message.find("筆 1 筆、図郭 1 枚 (地区外・別図の 1 筆を除く)"), std::string::npos) << message;
+  EXPECT_NE(message.find("\n  図郭.MIF, 図郭.MID"), std::string::npos) << message;
+  EXPECT_EQ(SnapshotDir(f.dir.path()).count("図郭.MID"), 1u);
+}
+
 TEST(WindowLogicTest, DropsReplaceTheFieldWithTheLocalPath) {
   const DroppedItem file{"/d/中島地区.SIM", false};
   const DroppedItem csv{"/d/a.csv", false};
@@ -656,6 +677,10 @@ TEST(WindowLogicTest, DropsReplaceTheFieldWithTheLocalPath) {
       {"folder with backslash on output", DropTarget::kOutName, {{"C:\\出力\\", true}},
        "/old.sim", windows ? "C:\\出力\\" : "C:\\出力\\/"},
       {"sim on background", DropTarget::kBackground, {csv, file}, "/d/中島地区.SIM", "/old/x.mif"},
+      {"map XML on background", DropTarget::kBackground, {csv, {"/d/12103-0400-76.XML", false}},
+       "/d/12103-0400-76.XML", "/old/x.mif"},
+      {"archive on background", DropTarget::kBackground, {folder, {"/d/12103.zip", false}},
+       "/d/12103.zip", "/old/x.mif"},
       {"other file on background", DropTarget::kBackground, {csv}, "/old.sim", "/old/x.mif"},
       {"folder on background", DropTarget::kBackground, {folder}, "/old.sim", "/old/x.mif"},
       {"nothing", DropTarget::kInName, {}, "/old.sim", "/old/x.mif"},

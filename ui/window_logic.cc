@@ -77,12 +77,13 @@ bool HasFolderPart(const std::string& path) {
 #endif
 }
 
-// True for a name ending in .sim, in any case.
-bool IsSimaFileName(const std::string& path) {
+// True for a name ending, in any case, in .sim, or in .xml or .zip (the
+// registry's map XML, bare or in archives).
+bool IsInputFileName(const std::string& path) {
   if (path.size() < 4) return false;
   std::string ext = path.substr(path.size() - 4);
   for (char& c : ext) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return ext == ".sim";
+  return ext == ".sim" || ext == ".xml" || ext == ".zip";
 }
 
 }  // namespace
@@ -205,7 +206,7 @@ void WindowLogic::FilesDropped(DropTarget target, const std::vector<DroppedItem>
         }
         return;
       case DropTarget::kBackground:
-        if (item.is_folder || !IsSimaFileName(item.path)) continue;
+        if (item.is_folder || !IsInputFileName(item.path)) continue;
         view_.SetFieldText(Field::kInName, item.path);
         return;
     }
@@ -320,8 +321,9 @@ void WindowLogic::ShowCompletion(const ConversionSummary& summary, const Convers
               std::to_string(summary.infos) + " 件";
   }
   detail += "\n書き込んだファイル:";
-  for (const std::string* table : {&req.ften_table, &req.zten_table, &req.fude_table}) {
-    detail += "\n  " + *table + ".MIF, " + *table + ".MID";
+  for (const std::string* table :
+       {&req.ften_table, &req.zten_table, &req.fude_table, &summary.sheet_table}) {
+    if (!table->empty()) detail += "\n  " + *table + ".MIF, " + *table + ".MID";
   }
   detail += "\n  " + req.fude_table + ".svg (地図)";
   detail += std::string("\n  ") + kCheckReportName;

@@ -101,7 +101,7 @@ class WindowLogic : public UiPort {
   // Files or folders were dropped on the window. On 入力ファイル the first
   // file replaces the text; on 出力ファイル the first file, or a folder (as
   // the folder's path ending in the system's separator, "/" or "\"); on the
-  // background the first .sim file goes to 入力ファイル. Anything else
+  // background the first .sim, .xml or .zip file goes to 入力ファイル. Anything else
   // changes nothing.
   void FilesDropped(DropTarget target, const std::vector<DroppedItem>& items);
   // The window is asked to close. True when it may close now; during a
