@@ -7,6 +7,13 @@
 // done, the stores no longer change, and the checks can run on a thread of
 // their own beside the writing of the tables, which only reads them too.
 //
+// Where each part lives: file_state.h (what is gathered while a file is
+// read), point_checks.h (duplicate coordinates, the zone, the centre),
+// ring_checks.h (one parcel's ring), same_names.h, overlaps.h (pairs of
+// parcels, through pair_test.h, ring_grid.h and exact_geometry.h),
+// self_crossing.h, file_findings.h (the cap per kind), report.h (the CSV
+// files and the text of a finding).
+//
 // Every check is O(n log n) or better in points, vertices and parcels:
 // duplicate coordinates through a bit map of hashes and a sort of the few
 // points it leaves, duplicate names by sorting, overlaps through a uniform
@@ -23,11 +30,16 @@
 #include <string>
 #include <vector>
 
+#include "check/finding_kinds.h"
+#include "check/report.h"
 #include "core/finding.h"
 #include "core/stores.h"
 #include "sima/sima_observer.h"
 
 namespace sima2mif {
+
+class FileFindings;
+struct FileState;
 
 // Where a parcel came from, for the area list.
 struct ParcelSource {
@@ -82,39 +94,23 @@ class Checker : public SimaObserver {
 
   // At most this many findings of one kind in one file; one more finding
   // then says how many were left out.
-  static constexpr int32_t kMaxPerKind = 1000;
+  static constexpr int32_t kMaxPerKind = sima2mif::kMaxPerKind;
 
  private:
-  struct FileState;
-  void Add(int kind, Finding f);
-  void CheckParcels();
-  void CheckPoints();
-  void CapKinds();
+  void Add(Kind kind, Finding f);
+  void CheckContent(FileState& fs);
+  void CheckParcels(const FileState& fs);
+  void NoteSources(const FileState& fs);
 
   const SurveyStores& stores_;
   std::string coordsys_params_;
   std::vector<std::string> files_;
-  std::vector<Finding> findings_;
-  std::vector<int32_t> finding_file_;  // file index of each finding
-  int32_t warnings_ = 0;
-  int32_t infos_ = 0;
+  std::vector<std::unique_ptr<FileFindings>> findings_;  // of each file
   int32_t first_fude_ = 0;  // the first FudeStore index the checker saw
   std::vector<ParcelSource> sources_;
-  std::unique_ptr<FileState> file_;  // being read, or being checked
+  std::unique_ptr<FileState> file_;  // being read
   std::vector<std::unique_ptr<FileState>> ended_;  // waiting for Finish
 };
-
-// The report 点検結果.csv: CP932 with CR LF, a header row, one finding a
-// row, every field quoted.
-std::string FindingsCsv(const std::vector<Finding>& findings);
-
-// The area list 筆面積.csv for the parcels of `checker` (those read while it
-// watched): name, area in m² truncated to 0.01, corners, file, D00 line.
-std::string AreasCsv(const SurveyStores& stores, const Checker& checker);
-
-// One finding for stderr, UTF-8, without a line end:
-// "FILE:LINE: 警告: 「subject」message" (no ":LINE" for line 0).
-std::string FindingText(const Finding& f);
 
 }  // namespace sima2mif
 

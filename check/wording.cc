@@ -1,0 +1,27 @@
+#include "check/wording.h"
+
+#include <cstdio>
+
+namespace sima2mif {
+
+std::string Line(int64_t line) { return "行 " + std::to_string(line); }
+
+std::string PointSubject(int32_t number, std::string_view name) {
+  std::string s = std::to_string(number);
+  if (!name.empty()) {
+    s += ' ';
+    s.append(name.data(), name.size());
+  }
+  return s;
+}
+
+std::string Coord3(int64_t thousandths) {
+  char buf[32];
+  const int64_t v = thousandths;
+  const uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  std::snprintf(buf, sizeof buf, "%s%llu.%03llu", v < 0 ? "-" : "",
+                static_cast<unsigned long long>(m / 1000), static_cast<unsigned long long>(m % 1000));
+  return buf;
+}
+
+}  // namespace sima2mif
