@@ -10,7 +10,6 @@
 #include "check/point_checks.h"
 #include "check/ring_checks.h"
 #include "check/same_names.h"
-#include "check/wording.h"
 
 namespace sima2mif {
 
@@ -30,147 +29,48 @@ void Checker::BeginFile(const std::string& path) {
   sources_.resize(static_cast<size_t>(file_->first_fude - first_fude_));
 }
 
-void Checker::Add(Kind kind, Finding f) { file_->findings.Add(kind, std::move(f)); }
-
-void Checker::OnEncoding(int64_t /*line*/, SimaEncoding encoding) {
-  Finding f;
-  f.kind = FindingKind::kInfo;
-  f.message = std::string("文字コード ") + EncodingName(encoding) + " として読みました";
-  Add(kEncoding, std::move(f));
+void Checker::OnBegin(uint64_t size_hint, std::string_view parcel_records) {
+  file_->Reserve(size_hint);
+  file_->parcel_records = parcel_records;
 }
 
-void Checker::OnSubstituted(int64_t line, std::string_view name) {
-  Finding f;
-  f.line = line;
-  f.subject = std::string(name);
-  f.message = "CP932 で表せない文字を「〓」に置き換えました";
-  Add(kSubstituted, std::move(f));
+void Checker::OnFinding(FindingKey key, Finding finding) {
+  file_->findings.Add(key, std::move(finding));
 }
 
-void Checker::OnPoint(const PointLine& p) {
-  if (p.redefined && (p.x != p.before_x || p.y != p.before_y || p.name != p.before_name)) {
-    Finding f;
-    f.line = p.line;
-    f.line2 = p.before_line;
-    f.subject = PointSubject(p.number, p.name);
-    f.message = "点番号 " + std::to_string(p.number) + " が " + Line(f.line2) + " と異なる" +
-                (p.x != p.before_x || p.y != p.before_y ? "座標" : "名前") +
-                "で再定義されています (後の定義が使われます)";
-    f.place = FindingPlace::kPoint;
-    f.x = p.x;
-    f.y = p.y;
-    Add(kRedefined, std::move(f));
-  }
-  if (p.elevation_out_of_range) {
-    Finding f;
-    f.line = p.line;
-    f.subject = PointSubject(p.number, p.name);
-    f.message = "標高が範囲外です (0 として扱います)";
-    f.place = FindingPlace::kPoint;
-    f.x = p.x;
-    f.y = p.y;
-    Add(kElevation, std::move(f));
-  }
-}
-
-void Checker::OnFinalPoint(int32_t number, int32_t /*x*/, int32_t /*y*/, bool boundary,
-                           int32_t store_index, int64_t line) {
-  std::vector<FileState::Final>& finals = file_->finals[boundary];
-  if (finals.empty()) file_->first_ref[boundary] = store_index;
-  finals.push_back({number, static_cast<uint32_t>(line)});
-}
-
-void Checker::OnBegin(uint64_t file_bytes) { file_->Reserve(file_bytes); }
-
-void Checker::OnBlockStart(int64_t line, std::string_view name, int32_t /*type*/) {
+void Checker::OnFinalPoint(bool boundary, int32_t store_index, int64_t line, int32_t number) {
   FileState& fs = *file_;
-  if (fs.in_block) {
-    const FileState::Block& open = fs.blocks.back();
-    Finding f;
-    f.line = line;
-    f.line2 = open.d00_line;
-    f.subject = fs.block_name;
-    f.message = "区画 (" + Line(open.d00_line) +
-                " の D00) が D99 で閉じられないまま、次の D00 が始まっています";
-    if (open.parcel) {
-      f.place = FindingPlace::kParcel;
-      f.fude_index = open.parcel;
-    }
-    Add(kD00InBlock, std::move(f));
-  }
-  FileState::Block b;
-  b.d00_line = static_cast<uint32_t>(line);
-  fs.blocks.push_back(b);
-  fs.block_name.assign(name.data(), name.size());
-  fs.in_block = true;
+  if (fs.first_ref[boundary] == 0) fs.first_ref[boundary] = store_index;
+  fs.finals.emplace_back(number, line, boundary);
 }
 
-void Checker::OnVertex(int64_t line, int32_t number, int32_t parcel, int32_t vertex,
-                       bool in_block) {
+void Checker::OnParcel(int32_t parcel, int64_t line, bool closed) {
   FileState& fs = *file_;
-  if (!in_block) {
-    Finding f;
-    f.line = line;
-    f.subject = std::to_string(number);
-    f.message = parcel ? "B01 が D00 と D99 の間にありません (直前の区画の頂点に加えられます)"
-                       : "B01 が D00 と D99 の間にありません";
-    Add(kB01Alone, std::move(f));
-  }
-  if (parcel == 0) return;
-  if (!fs.blocks.empty() && fs.blocks.back().parcel == 0 && in_block) fs.blocks.back().parcel = parcel;
-  fs.NotePointOfParcel(number, parcel);
+  ++fs.records;
+  if (parcel != 0) fs.SetRecord(parcel, line, closed);
+}
+
+void Checker::OnVertex(int32_t parcel, int32_t vertex, int64_t line, int32_t point) {
+  FileState& fs = *file_;
+  fs.NotePointOfParcel(point, parcel);
   fs.SetVertexLine(static_cast<uint32_t>(vertex - fs.first_vtx), line);
 }
 
-void Checker::OnBlockEnd(int64_t line, int32_t parcel, bool in_block) {
+void Checker::OnEnd() {
   FileState& fs = *file_;
-  if (!in_block) {
-    Finding f;
-    f.line = line;
-    f.message = "D99 に対応する D00 がありません";
-    Add(kD99Alone, std::move(f));
-  } else {
-    fs.blocks.back().d99_line = static_cast<uint32_t>(line);
-    fs.in_block = false;
-  }
-  if (parcel != 0) {
-    // The closing vertex the reader appended: the first one again.
-    const TFudeRec& r = stores_.fude.Get(parcel);
-    fs.SetVertexLine(static_cast<uint32_t>(r.FirstVtx + r.VtxCount - 1 - fs.first_vtx), line);
-  }
-}
-
-void Checker::OnEnd(int64_t /*lines*/) {
-  FileState& fs = *file_;
-  if (fs.in_block) {
-    const FileState::Block& open = fs.blocks.back();
-    Finding f;
-    f.line = open.d00_line;
-    f.subject = fs.block_name;
-    f.message = "区画が D99 で閉じられないままファイルが終わっています";
-    if (open.parcel) {
-      f.place = FindingPlace::kParcel;
-      f.fude_index = open.parcel;
-    }
-    Add(kOpenAtEnd, std::move(f));
-  }
   fs.last_fude = stores_.fude.FudeCount();
   fs.DropLastParcel();
   NoteSources(fs);
   ended_.push_back(std::move(file_));
 }
 
-// Where each parcel of the file came from (the area list needs no check).
+// Where each parcel of the input came from (the area list needs no check).
 void Checker::NoteSources(const FileState& fs) {
   sources_.reserve(static_cast<size_t>(fs.last_fude - first_fude_ + 1));
   for (int32_t p = fs.first_fude; p <= fs.last_fude; ++p) {
-    sources_.push_back({fs.index, 0, stores_.fude.Get(p).VtxCount});
-  }
-  for (const FileState::Block& b : fs.blocks) {
-    if (b.parcel < fs.first_fude || b.parcel > fs.last_fude) continue;
-    const int32_t n = stores_.fude.Get(b.parcel).VtxCount;
-    sources_[static_cast<size_t>(b.parcel - first_fude_)] = {
-        fs.index, b.d00_line, b.d99_line != 0 && n > 0 ? n - 1 : n};
+    const FileState::Record r = fs.RecordOf(p);
+    const int32_t n = stores_.fude.Get(p).VtxCount;
+    sources_.push_back({fs.index, r.line, r.closed && n > 0 ? n - 1 : n});
   }
 }
 

@@ -1,6 +1,8 @@
-// The check pass: watches the SIMA reader (as its observer) and, after each
-// file, looks at what the file put into the stores. Findings never change
-// the tables.
+// The check pass: watches the readers (as their ReadObserver), keeps the
+// findings they make about their inputs, and after each input looks at
+// what it put into the stores. It knows no input format: what it checks
+// is the stores' content, named by the lines the readers report. Findings
+// never change the tables.
 //
 // The checks of a whole file's content run when Finish is called (the
 // results ask for it themselves), not as the file ends: reading is then
@@ -20,8 +22,9 @@
 // grid of parcel boxes (rings of many corners with a grid of their own
 // edges), self-crossings by brute force for small rings and for large ones
 // by a sweep that keeps the edges in their order along the sweep line.
-// What it keeps of a file is small beside the stores: the lines of the
-// final points, one line run a parcel for the vertices, a record a block.
+// What it keeps of an input is small beside the stores: the lines of the
+// final points, one line run a parcel for the vertices (SIMA), the line
+// of each parcel's record.
 #ifndef SIMA2MIF_CHECK_CHECKER_H_
 #define SIMA2MIF_CHECK_CHECKER_H_
 
@@ -30,25 +33,24 @@
 #include <string>
 #include <vector>
 
-#include "check/finding_kinds.h"
+#include "check/file_findings.h"
 #include "check/report.h"
 #include "core/finding.h"
+#include "core/read_observer.h"
 #include "core/stores.h"
-#include "sima/sima_observer.h"
 
 namespace sima2mif {
 
-class FileFindings;
 struct FileState;
 
 // Where a parcel came from, for the area list.
 struct ParcelSource {
-  int32_t file = 0;       // index into Checker::Files()
-  int64_t d00_line = 0;   // the line of its D00
-  int32_t corners = 0;    // its vertices without the closing repeat
+  int32_t file = 0;     // index into Checker::Files()
+  int64_t line = 0;     // the line of its parcel record (SIMA: its D00)
+  int32_t corners = 0;  // its outer ring's vertices without the closing repeat
 };
 
-class Checker : public SimaObserver {
+class Checker : public ReadObserver {
  public:
   // `stores` must outlive the checker; `coordsys_params` (CP932, as in the
   // MIF headers; may be empty) decides whether the data's centre is given
@@ -58,21 +60,21 @@ class Checker : public SimaObserver {
   Checker(const Checker&) = delete;
   Checker& operator=(const Checker&) = delete;
 
-  // Before each file is read; `path` as given (native).
+  // Before each input is read; `path` names it in the findings (as given,
+  // native; for a member of an archive "町.zip/12103-0400-76.xml").
   void BeginFile(const std::string& path);
 
-  // SimaObserver. OnEnd keeps the file's state for Finish.
-  void OnEncoding(int64_t line, SimaEncoding encoding) override;
-  void OnPoint(const PointLine& p) override;
-  void OnBlockStart(int64_t line, std::string_view name, int32_t type) override;
-  void OnVertex(int64_t line, int32_t number, int32_t parcel, int32_t vertex,
-                bool in_block) override;
-  void OnBlockEnd(int64_t line, int32_t parcel, bool in_block) override;
-  void OnFinalPoint(int32_t number, int32_t x, int32_t y, bool boundary, int32_t store_index,
-                    int64_t line) override;
-  void OnBegin(uint64_t file_bytes) override;
-  void OnSubstituted(int64_t line, std::string_view name) override;
-  void OnEnd(int64_t lines) override;
+  // The coordinate system after all (an input may name its own): call it
+  // before Finish.
+  void SetCoordSys(std::string coordsys_params) { coordsys_params_ = std::move(coordsys_params); }
+
+  // ReadObserver. OnEnd keeps the input's state for Finish.
+  void OnBegin(uint64_t size_hint, std::string_view parcel_records) override;
+  void OnFinding(FindingKey key, Finding finding) override;
+  void OnFinalPoint(bool boundary, int32_t store_index, int64_t line, int32_t number) override;
+  void OnParcel(int32_t parcel, int64_t line, bool closed) override;
+  void OnVertex(int32_t parcel, int32_t vertex, int64_t line, int32_t point) override;
+  void OnEnd() override;
 
   // Runs the checks of every file that has ended since the last call, in
   // reading order. Call it after the last file; the three calls below call
@@ -97,7 +99,6 @@ class Checker : public SimaObserver {
   static constexpr int32_t kMaxPerKind = sima2mif::kMaxPerKind;
 
  private:
-  void Add(Kind kind, Finding f);
   void CheckContent(FileState& fs);
   void CheckParcels(const FileState& fs);
   void NoteSources(const FileState& fs);

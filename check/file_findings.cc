@@ -4,13 +4,13 @@
 
 namespace sima2mif {
 
-void FileFindings::Add(Kind kind, Finding f) {
-  if (++counts_[kind] > kMaxPerKind) return;
+void FileFindings::Add(FindingKey kind, Finding f) {
+  if (++counts_[static_cast<int>(kind)] > kMaxPerKind) return;
   Keep(std::move(f));
 }
 
 void FileFindings::AddCapNotes() {
-  for (int k = 0; k < kKindCount; ++k) {
+  for (int k = 0; k < static_cast<int>(FindingKey::kCount); ++k) {
     const int32_t over = counts_[k] - kMaxPerKind;
     if (over <= 0) continue;
     Finding f;

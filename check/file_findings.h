@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "check/finding_kinds.h"
 #include "core/finding.h"
 
 namespace sima2mif {
+
+// At most this many findings of one kind about one input are kept.
+constexpr int32_t kMaxPerKind = 1000;
 
 class FileFindings {
  public:
@@ -19,7 +21,7 @@ class FileFindings {
 
   // Keeps f, naming this file, unless kMaxPerKind findings of its kind
   // were kept already.
-  void Add(Kind kind, Finding f);
+  void Add(FindingKey kind, Finding f);
   // For each kind of which findings were left out, in the order of the
   // kinds, a note saying how many; counting then starts anew.
   void AddCapNotes();
@@ -34,7 +36,7 @@ class FileFindings {
 
   std::string path_;
   std::vector<Finding> list_;
-  int32_t counts_[kKindCount] = {};
+  int32_t counts_[static_cast<int>(FindingKey::kCount)] = {};
   int32_t warnings_ = 0;
   int32_t infos_ = 0;
 };

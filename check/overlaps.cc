@@ -165,8 +165,8 @@ void ReportOverlap(const FileParcels& parcels, uint32_t a, uint32_t b, FileFindi
   Finding f = parcels.ParcelFinding(b);
   f.line = parcels.Line(b);
   f.line2 = parcels.Line(a);
-  f.message = "区画「" + Cp932ToUtf8Lossy(parcels.Name(a)) + "」(" + Line(f.line2) + ") と重なっています";
-  out.Add(kOverlap, std::move(f));
+  f.message = "区画「" + Cp932ToUtf8Lossy(parcels.Name(a)) + "」(" + LineText(f.line2) + ") と重なっています";
+  out.Add(FindingKey::kOverlap, std::move(f));
 }
 
 }  // namespace

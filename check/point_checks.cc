@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check/wording.h"
+#include "core/cp932.h"
 #include "geometry/tm.h"
 
 namespace sima2mif {
@@ -21,45 +22,46 @@ struct XY {
   int32_t x, y;
 };
 
-// The final points of a file, both kinds, by code: a point's position in
-// its kind's list times two, plus one for a boundary point.
+// A final point as the checks walk them: its position in the list, and
+// where it is in its store.
+struct PointAt {
+  uint32_t seq;
+  bool boundary;
+  int32_t ref;  // its index in stores.ften (boundary) or stores.zten
+};
+
+// The final points of an input, both kinds, in the order reported (SIMA:
+// ascending number).
 class FinalPoints {
  public:
   FinalPoints(const FileState& fs, const SurveyStores& stores) : fs_(fs), stores_(stores) {}
 
-  size_t Count() const { return fs_.finals[0].size() + fs_.finals[1].size(); }
-  const FileState::Final& At(uint32_t code) const { return fs_.finals[code & 1][code >> 1]; }
-  XY Xy(uint32_t code) const {
-    if (code & 1) {
-      const TFTenRec& r = stores_.ften.Records().At(Ref(code));
+  size_t Count() const { return fs_.finals.size(); }
+  const FileState::Final& At(const PointAt& p) const { return fs_.finals[p.seq]; }
+  XY Xy(const PointAt& p) const {
+    if (p.boundary) {
+      const TFTenRec& r = stores_.ften.Records().At(p.ref);
       return XY{r.X, r.Y};
     }
-    const TZTenRec& r = stores_.zten.Records().At(Ref(code));
+    const TZTenRec& r = stores_.zten.Records().At(p.ref);
     return XY{r.X, r.Y};
   }
-  std::string Subject(uint32_t code) const {
-    const std::string_view name =
-        (code & 1) ? stores_.ften.FTenNameView(stores_.ften.Records().At(Ref(code)))
-                   : stores_.zten.ZTenNameView(stores_.zten.Records().At(Ref(code)));
-    return PointSubject(At(code).number, name);
+  std::string_view Name(const PointAt& p) const {
+    return p.boundary ? stores_.ften.FTenNameView(stores_.ften.Records().At(p.ref))
+                      : stores_.zten.ZTenNameView(stores_.zten.Records().At(p.ref));
   }
-  // fn(code) for every point in ascending number, both kinds together.
+  std::string Subject(const PointAt& p) const { return PointSubject(At(p).Number(), Name(p)); }
+  // fn(PointAt) for every point in the order reported.
   template <typename Fn>
-  void EachByNumber(Fn&& fn) const {
-    const std::vector<FileState::Final>& control = fs_.finals[0];
-    const std::vector<FileState::Final>& boundary = fs_.finals[1];
-    for (size_t i0 = 0, i1 = 0; i0 + i1 < Count();) {
-      const bool b = i0 == control.size() ||
-                     (i1 < boundary.size() && boundary[i1].number < control[i0].number);
-      fn(b ? static_cast<uint32_t>(2 * i1++ + 1) : static_cast<uint32_t>(2 * i0++));
+  void ForEach(Fn&& fn) const {
+    int32_t next[2] = {fs_.first_ref[0], fs_.first_ref[1]};
+    for (size_t i = 0; i < Count(); ++i) {
+      const bool boundary = fs_.finals[i].Boundary();
+      fn(PointAt{static_cast<uint32_t>(i), boundary, next[boundary]++});
     }
   }
 
  private:
-  int32_t Ref(uint32_t code) const {
-    return fs_.first_ref[code & 1] + static_cast<int32_t>(code >> 1);
-  }
-
   const FileState& fs_;
   const SurveyStores& stores_;
 };
@@ -115,37 +117,56 @@ struct Extent {
   }
 };
 
-void CheckOutOfZone(const FinalPoints& points, uint32_t code, const XY& p, FileFindings& out) {
+void CheckOutOfZone(const FinalPoints& points, const PointAt& at, const XY& p, FileFindings& out) {
   if (std::llabs(p.x) <= kZoneReach && std::llabs(p.y) <= kZoneReach) return;
   Finding f;
-  f.line = points.At(code).line;
-  f.subject = points.Subject(code);
+  f.line = points.At(at).Line();
+  f.subject = points.Subject(at);
   f.message = "座標が平面直角座標系の原点から 300 km 以上離れています (X=" + Coord3(p.y) +
               ", Y=" + Coord3(p.x) + ")";
   f.place = FindingPlace::kPoint;
   f.x = p.x;
   f.y = p.y;
-  out.Add(kOutOfZone, std::move(f));
+  out.Add(FindingKey::kOutOfZone, std::move(f));
 }
 
-// After sorting, a group of equal points starts with its lowest number;
-// each point after the first of its group is named with the first, in the
-// order of (x, y, number).
+// Point `at` lies where point `first` lies.
+void ReportDuplicate(const FinalPoints& points, const PointAt& at, const PointAt& first,
+                     FileFindings& out) {
+  Finding f;
+  f.line = points.At(at).Line();
+  f.line2 = points.At(first).Line();
+  f.subject = points.Subject(at);
+  const int32_t number = points.At(first).Number();
+  // SIMA's points by number; points without one by their names.
+  f.message = (number != 0 ? "点番号 " + std::to_string(number) + " "
+                           : "「" + Cp932ToUtf8Lossy(points.Name(first)) + "」") +
+              "(" + LineText(f.line2) + ") と同じ座標です";
+  f.place = FindingPlace::kPoint;
+  const XY p = points.Xy(at);
+  f.x = p.x;
+  f.y = p.y;
+  out.Add(FindingKey::kDuplicateXY, std::move(f));
+}
+
+// After sorting, a group of equal points starts with the first reported
+// (SIMA: its lowest number); each point after the first of its group is
+// named with the first, in the order of (x, y, as reported).
 void CheckDuplicates(const FinalPoints& points, SeenTwice seen, FileFindings& out) {
   struct Candidate {
-    int32_t x, y, number;
-    uint32_t code;
+    int32_t x, y;
+    PointAt at;
   };
   std::vector<Candidate> candidates;
-  points.EachByNumber([&](uint32_t code) {
-    const XY p = points.Xy(code);
-    if (seen.Again(p)) candidates.push_back({p.x, p.y, points.At(code).number, code});
+  points.ForEach([&](const PointAt& at) {
+    const XY p = points.Xy(at);
+    if (seen.Again(p)) candidates.push_back({p.x, p.y, at});
   });
   seen = SeenTwice(0);  // no longer needed
   std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
     if (a.x != b.x) return a.x < b.x;
     if (a.y != b.y) return a.y < b.y;
-    return a.number < b.number;
+    return a.at.seq < b.at.seq;
   });
   for (size_t i = 1, head = 0; i < candidates.size(); ++i) {
     const Candidate& c = candidates[i];
@@ -154,15 +175,7 @@ void CheckDuplicates(const FinalPoints& points, SeenTwice seen, FileFindings& ou
       head = i;
       continue;
     }
-    Finding f;
-    f.line = points.At(c.code).line;
-    f.line2 = points.At(first.code).line;
-    f.subject = points.Subject(c.code);
-    f.message = "点番号 " + std::to_string(first.number) + " (" + Line(f.line2) + ") と同じ座標です";
-    f.place = FindingPlace::kPoint;
-    f.x = c.x;
-    f.y = c.y;
-    out.Add(kDuplicateXY, std::move(f));
+    ReportDuplicate(points, c.at, first.at, out);
   }
 }
 
@@ -187,11 +200,11 @@ void CheckCentre(const Extent& e, const std::string& coordsys_params, FileFindin
   f.x = static_cast<int32_t>(e.min_x + (e.max_x - e.min_x) / 2);
   f.y = static_cast<int32_t>(e.min_y + (e.max_y - e.min_y) / 2);
   Finding w = f;
-  out.Add(kCentre, std::move(f));
+  out.Add(FindingKey::kCentre, std::move(f));
   if (!(lat >= 20 && lat <= 46 && lon >= 122 && lon <= 154)) {
     w.kind = FindingKind::kWarning;
     w.message = "データの中心が日本の外に落ちます (座標系の選択、または X と Y の取り違えを確認してください)";
-    out.Add(kOutsideJapan, std::move(w));
+    out.Add(FindingKey::kOutsideJapan, std::move(w));
   }
 }
 
@@ -200,12 +213,12 @@ void CheckSharing(const FileState& fs, size_t points, FileFindings& out) {
   const int32_t parcels = fs.last_fude - fs.first_fude + 1;
   Finding f;
   f.kind = FindingKind::kInfo;
-  if (points > 0 && fs.blocks.empty()) {
-    f.message = "点はありますが、区画 (D00～D99) がありません";
-    out.Add(kNoParcel, std::move(f));
+  if (points > 0 && fs.records == 0) {
+    f.message = "点はありますが、区画 (" + fs.parcel_records + ") がありません";
+    out.Add(FindingKey::kNoParcel, std::move(f));
   } else if (parcels >= 2 && !fs.shared) {
     f.message = "どの筆界点も二つ以上の筆に共有されていません";
-    out.Add(kNoSharedPoint, std::move(f));
+    out.Add(FindingKey::kNoSharedPoint, std::move(f));
   }
 }
 
@@ -215,16 +228,16 @@ void CheckPoints(FileState& fs, const SurveyStores& stores, const std::string& c
   const FinalPoints points(fs, stores);
   SeenTwice seen(points.Count());
   Extent extent;
-  points.EachByNumber([&](uint32_t code) {
-    const XY p = points.Xy(code);
+  points.ForEach([&](const PointAt& at) {
+    const XY p = points.Xy(at);
     seen.Mark(p);
     extent.Add(p);
-    CheckOutOfZone(points, code, p, fs.findings);
+    CheckOutOfZone(points, at, p, fs.findings);
   });
   CheckDuplicates(points, std::move(seen), fs.findings);
   if (points.Count() > 0) CheckCentre(extent, coordsys_params, fs.findings);
   CheckSharing(fs, points.Count(), fs.findings);
-  for (auto& list : fs.finals) std::vector<FileState::Final>().swap(list);
+  std::vector<FileState::Final>().swap(fs.finals);
 }
 
 }  // namespace sima2mif

@@ -59,7 +59,7 @@ std::string AreasCsv(const SurveyStores& stores, const Checker& checker) {
     out += ',';
     PutCsvField(&out, ToCp932(checker.Files()[static_cast<size_t>(s->file)]));
     out += ',';
-    out += std::to_string(s->d00_line);
+    out += std::to_string(s->line);
     out += "\r\n";
   }
   return out;

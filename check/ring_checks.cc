@@ -30,8 +30,8 @@ void CheckRepeatedPoints(const FileParcels& parcels, size_t i, const TFudeVtxRec
     Finding f = parcels.ParcelFinding(i);
     f.line = parcels.VertexLine(first + k);
     f.line2 = parcels.VertexLine(first + k - 1);
-    f.message = "同じ位置の点が続いています (" + Line(f.line2) + " と " + Line(f.line) + ")";
-    out.Add(kRepeatedPoint, std::move(f));
+    f.message = "同じ位置の点が続いています (" + LineText(f.line2) + " と " + LineText(f.line) + ")";
+    out.Add(FindingKey::kRepeatedPoint, std::move(f));
   }
 }
 
@@ -48,7 +48,7 @@ void ReportNoArea(const FileParcels& parcels, size_t i, const TFudeVtxRec* v, in
   f.line = parcels.Line(i);
   f.message = distinct < 3 ? "区画の異なる頂点が 3 点未満です (" + std::to_string(distinct) + " 点)"
                            : std::string("区画の面積が 0 です");
-  out.Add(distinct < 3 ? kFewVertices : kZeroArea, std::move(f));
+  out.Add(distinct < 3 ? FindingKey::kFewVertices : FindingKey::kZeroArea, std::move(f));
 }
 
 void CheckSelfCrossing(const FileParcels& parcels, size_t i, const Ring& ring, FileFindings& out) {
@@ -59,14 +59,14 @@ void CheckSelfCrossing(const FileParcels& parcels, size_t i, const Ring& ring, F
   Finding f = parcels.ParcelFinding(i);
   f.line = vl(ei);
   f.line2 = vl(ej);
-  f.message = "区画の辺 (" + Line(vl(ei)) + "～" + std::to_string(vl(ring.Next(ei))) + ") と辺 (" +
-              Line(vl(ej)) + "～" + std::to_string(vl(ring.Next(ej))) + ") が交差しています";
+  f.message = "区画の辺 (" + LineText(vl(ei)) + "～" + std::to_string(vl(ring.Next(ei))) + ") と辺 (" +
+              LineText(vl(ej)) + "～" + std::to_string(vl(ring.Next(ej))) + ") が交差しています";
   f.place = FindingPlace::kSegment;
   f.x = ring.v[ei].X;
   f.y = ring.v[ei].Y;
   f.x2 = ring.v[ring.Next(ei)].X;
   f.y2 = ring.v[ring.Next(ei)].Y;
-  out.Add(kSelfCrossing, std::move(f));
+  out.Add(FindingKey::kSelfCrossing, std::move(f));
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ void CheckSameNames(const FileParcels& parcels, FileFindings& out) {
     Finding f = parcels.ParcelFinding(i);
     f.line = parcels.Line(i);
     f.line2 = parcels.Line(by_name[head].index);
-    f.message = "同じ地番の区画が " + Line(f.line2) + " にもあります";
-    out.Add(kSameName, std::move(f));
+    f.message = "同じ地番の区画が " + LineText(f.line2) + " にもあります";
+    out.Add(FindingKey::kSameName, std::move(f));
   }
 }
 

@@ -4,17 +4,6 @@
 
 namespace sima2mif {
 
-std::string Line(int64_t line) { return "行 " + std::to_string(line); }
-
-std::string PointSubject(int32_t number, std::string_view name) {
-  std::string s = std::to_string(number);
-  if (!name.empty()) {
-    s += ' ';
-    s.append(name.data(), name.size());
-  }
-  return s;
-}
-
 std::string Coord3(int64_t thousandths) {
   char buf[32];
   const int64_t v = thousandths;
