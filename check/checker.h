@@ -1,11 +1,20 @@
-// The check pass: watches the SIMA reader (as its observer) and, after each
-// file, looks at what the file put into the stores. Findings never change
-// the tables.
+// The check pass: watches the readers (as their ReadObserver), keeps the
+// findings they make about their inputs, and after each input looks at
+// what it put into the stores. It knows no input format: what it checks
+// is the stores' content, named by the lines the readers report. Findings
+// never change the tables.
 //
 // The checks of a whole file's content run when Finish is called (the
 // results ask for it themselves), not as the file ends: reading is then
 // done, the stores no longer change, and the checks can run on a thread of
 // their own beside the writing of the tables, which only reads them too.
+//
+// Where each part lives: file_state.h (what is gathered while a file is
+// read), point_checks.h (duplicate coordinates, the zone, the centre),
+// ring_checks.h (one parcel's ring), same_names.h, overlaps.h (pairs of
+// parcels, through pair_test.h, ring_grid.h and exact_geometry.h),
+// self_crossing.h, file_findings.h (the cap per kind), report.h (the CSV
+// files and the text of a finding).
 //
 // Every check is O(n log n) or better in points, vertices and parcels:
 // duplicate coordinates through a bit map of hashes and a sort of the few
@@ -13,8 +22,9 @@
 // grid of parcel boxes (rings of many corners with a grid of their own
 // edges), self-crossings by brute force for small rings and for large ones
 // by a sweep that keeps the edges in their order along the sweep line.
-// What it keeps of a file is small beside the stores: the lines of the
-// final points, one line run a parcel for the vertices, a record a block.
+// What it keeps of an input is small beside the stores: the lines of the
+// final points, one line run a parcel for the vertices (SIMA), the line
+// of each parcel's record.
 #ifndef SIMA2MIF_CHECK_CHECKER_H_
 #define SIMA2MIF_CHECK_CHECKER_H_
 
@@ -23,20 +33,24 @@
 #include <string>
 #include <vector>
 
+#include "check/file_findings.h"
+#include "check/report.h"
 #include "core/finding.h"
+#include "core/read_observer.h"
 #include "core/stores.h"
-#include "sima/sima_observer.h"
 
 namespace sima2mif {
 
+struct FileState;
+
 // Where a parcel came from, for the area list.
 struct ParcelSource {
-  int32_t file = 0;       // index into Checker::Files()
-  int64_t d00_line = 0;   // the line of its D00
-  int32_t corners = 0;    // its vertices without the closing repeat
+  int32_t file = 0;     // index into Checker::Files()
+  int64_t line = 0;     // the line of its parcel record (SIMA: its D00)
+  int32_t corners = 0;  // its outer ring's vertices without the closing repeat
 };
 
-class Checker : public SimaObserver {
+class Checker : public ReadObserver {
  public:
   // `stores` must outlive the checker; `coordsys_params` (CP932, as in the
   // MIF headers; may be empty) decides whether the data's centre is given
@@ -46,21 +60,21 @@ class Checker : public SimaObserver {
   Checker(const Checker&) = delete;
   Checker& operator=(const Checker&) = delete;
 
-  // Before each file is read; `path` as given (native).
+  // Before each input is read; `path` names it in the findings (as given,
+  // native; for a member of an archive "町.zip/12103-0400-76.xml").
   void BeginFile(const std::string& path);
 
-  // SimaObserver. OnEnd keeps the file's state for Finish.
-  void OnEncoding(int64_t line, SimaEncoding encoding) override;
-  void OnPoint(const PointLine& p) override;
-  void OnBlockStart(int64_t line, std::string_view name, int32_t type) override;
-  void OnVertex(int64_t line, int32_t number, int32_t parcel, int32_t vertex,
-                bool in_block) override;
-  void OnBlockEnd(int64_t line, int32_t parcel, bool in_block) override;
-  void OnFinalPoint(int32_t number, int32_t x, int32_t y, bool boundary, int32_t store_index,
-                    int64_t line) override;
-  void OnBegin(uint64_t file_bytes) override;
-  void OnSubstituted(int64_t line, std::string_view name) override;
-  void OnEnd(int64_t lines) override;
+  // The coordinate system after all (an input may name its own): call it
+  // before Finish.
+  void SetCoordSys(std::string coordsys_params) { coordsys_params_ = std::move(coordsys_params); }
+
+  // ReadObserver. OnEnd keeps the input's state for Finish.
+  void OnBegin(uint64_t size_hint, std::string_view parcel_records) override;
+  void OnFinding(FindingKey key, Finding finding) override;
+  void OnFinalPoint(bool boundary, int32_t store_index, int64_t line, int32_t number) override;
+  void OnParcel(int32_t parcel, int64_t line, bool closed) override;
+  void OnVertex(int32_t parcel, int32_t vertex, int64_t line, int32_t point) override;
+  void OnEnd() override;
 
   // Runs the checks of every file that has ended since the last call, in
   // reading order. Call it after the last file; the three calls below call
@@ -82,39 +96,22 @@ class Checker : public SimaObserver {
 
   // At most this many findings of one kind in one file; one more finding
   // then says how many were left out.
-  static constexpr int32_t kMaxPerKind = 1000;
+  static constexpr int32_t kMaxPerKind = sima2mif::kMaxPerKind;
 
  private:
-  struct FileState;
-  void Add(int kind, Finding f);
-  void CheckParcels();
-  void CheckPoints();
-  void CapKinds();
+  void CheckContent(FileState& fs);
+  void CheckParcels(const FileState& fs);
+  void NoteSources(const FileState& fs);
 
   const SurveyStores& stores_;
   std::string coordsys_params_;
   std::vector<std::string> files_;
-  std::vector<Finding> findings_;
-  std::vector<int32_t> finding_file_;  // file index of each finding
-  int32_t warnings_ = 0;
-  int32_t infos_ = 0;
+  std::vector<std::unique_ptr<FileFindings>> findings_;  // of each file
   int32_t first_fude_ = 0;  // the first FudeStore index the checker saw
   std::vector<ParcelSource> sources_;
-  std::unique_ptr<FileState> file_;  // being read, or being checked
+  std::unique_ptr<FileState> file_;  // being read
   std::vector<std::unique_ptr<FileState>> ended_;  // waiting for Finish
 };
-
-// The report 点検結果.csv: CP932 with CR LF, a header row, one finding a
-// row, every field quoted.
-std::string FindingsCsv(const std::vector<Finding>& findings);
-
-// The area list 筆面積.csv for the parcels of `checker` (those read while it
-// watched): name, area in m² truncated to 0.01, corners, file, D00 line.
-std::string AreasCsv(const SurveyStores& stores, const Checker& checker);
-
-// One finding for stderr, UTF-8, without a line end:
-// "FILE:LINE: 警告: 「subject」message" (no ":LINE" for line 0).
-std::string FindingText(const Finding& f);
 
 }  // namespace sima2mif
 

@@ -1,12 +1,13 @@
 // A finding about an input: something a surveyor should look at, found
-// by the check pass or by a reader as it reads. Findings never change the
-// tables; they go into the check report, onto the map and (on the command
+// by the check pass or by a reader as it reads. Findings never change
+// the tables; they go into the check report, onto the map and (on the command
 // line) to stderr.
 #ifndef SIMA2MIF_CORE_FINDING_H_
 #define SIMA2MIF_CORE_FINDING_H_
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace sima2mif {
 
@@ -35,6 +36,51 @@ struct Finding {
   int32_t x = 0, y = 0, x2 = 0, y2 = 0;
   int32_t fude_index = 0;  // 1-based index in FudeStore when place is kParcel
 };
+
+// The kinds of finding, for the cap per kind: the check report keeps at
+// most so many findings of one kind about one input, then says how many it
+// left out, kind by kind in the order of this list. Readers and the check
+// pass each give the key of every finding they make.
+enum class FindingKey : int {
+  // Made by readers.
+  kEncoding,         // the character encoding the input was read in
+  kSubstituted,      // text that CP932 cannot hold, replaced by 〓
+  kRedefined,        // a point defined again with other coordinates or name
+  kElevation,        // an elevation out of range, taken as 0
+  // Made by the check pass.
+  kDuplicateXY,      // two points at the same coordinates
+  kOutOfZone,        // a point farther from the origin than any zone reaches
+  // Made by readers.
+  kOpenAtEnd,        // a parcel block still open at the end (SIMA: no D99)
+  kBlockInBlock,     // a block begun inside an open one (SIMA: D00 before D99)
+  kEndWithoutBlock,  // a block's end without its start (SIMA: D99 without D00)
+  kVertexOutside,    // a vertex outside any block (SIMA: B01)
+  kValueCut,         // a value longer than its column, cut
+  kNotNumber,        // a code for a numeric column that is not a number
+  kLeftOut,          // parcels left out (地区外, 別図)
+  kNoEarthPosition,  // a map without a position on the earth (任意座標系)
+  kSheetCorners,     // a map sheet without its four corners, left out
+  // Made by the check pass.
+  kFewVertices,      // a ring of fewer than three distinct corners
+  kZeroArea,         // a ring of area zero
+  kRepeatedPoint,    // a ring's point twice in a row
+  kSelfCrossing,     // a ring that crosses itself
+  kOverlap,          // two parcels whose interiors meet
+  kSameName,         // two parcels with one name
+  kCentre,           // the data's centre in latitude and longitude
+  kOutsideJapan,     // the data's centre outside Japan
+  kNoParcel,         // points but no parcel record
+  kNoSharedPoint,    // parcels that share no point
+  kCount
+};
+
+// A line as findings name it: "行 12".
+std::string LineText(int64_t line);
+
+// A point as a finding's subject (CP932): "12 name" for point number 12,
+// "12" without a name; the name alone for a point without a number
+// (number 0, as in the map XML).
+std::string PointSubject(int32_t number, std::string_view name);
 
 }  // namespace sima2mif
 

@@ -117,7 +117,9 @@ class CheckBeside {
 std::vector<Finding> ReadFiles(const ConversionContext& ctx,
                                const std::vector<std::string>& in_paths) {
   Checker checker(ctx.stores, ctx.coordsys_params ? ctx.coordsys_params() : std::string());
-  TableParams(ctx, ReadInputs(ctx, in_paths, &checker, ConversionOptions()));
+  const InputsRead read = ReadInputs(ctx, in_paths, &checker, ConversionOptions());
+  const std::function<std::string()> params = TableParams(ctx, read);
+  if (!read.maps.empty()) checker.SetCoordSys(params());
   return checker.SortedFindings();
 }
 
@@ -132,7 +134,9 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   Checker checker(ctx.stores, ctx.coordsys_params ? ctx.coordsys_params() : std::string());
   if (options.check_only) {
     const InputsRead read = ReadInputs(ctx, in_paths, &checker, options);
-    TableParams(ctx, read);  // refuses what could not be written as one set
+    // Refuses what could not be written as one set; map XML names its zone.
+    const std::function<std::string()> params = TableParams(ctx, read);
+    if (!read.maps.empty()) checker.SetCoordSys(params());
     summary.maps = read.maps;
     summary.outside = read.outside;
     summary.sheets = read.sheets;
@@ -152,6 +156,8 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   RefuseOutputAsInput(*ctx.env, in_paths, summary.out_dir, names);
   const InputsRead read = ReadInputs(ctx, in_paths, check ? &checker : nullptr, options);
   const std::function<std::string()> params = TableParams(ctx, read);
+  // Map XML names its own zone: the data's centre is given in it.
+  if (check && !read.maps.empty()) checker.SetCoordSys(params());
   summary.maps = read.maps;
   summary.outside = read.outside;
   summary.sheets = ctx.stores.sheet.SheetCount();

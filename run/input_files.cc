@@ -55,10 +55,29 @@ bool EndsWithIgnoringCase(const std::string& name, const char* ext) {
 class CheckerBridge : public MapXmlObserver {
  public:
   explicit CheckerBridge(Checker* checker) : checker_(checker) {}
-  void OnBegin(uint64_t bytes) override { checker_->OnBegin(bytes); }
-  void OnEnd() override { checker_->OnEnd(0); }
+  void OnBegin(uint64_t bytes) override { checker_->OnBegin(bytes, "筆"); }
+  void OnFinding(int code, Finding f) override { checker_->OnFinding(KeyOf(code), std::move(f)); }
+  void OnFinalPoint(bool boundary, int32_t store_index, int64_t line) override {
+    checker_->OnFinalPoint(boundary, store_index, line, 0);
+  }
+  void OnParcel(int32_t parcel, int64_t line) override { checker_->OnParcel(parcel, line, true); }
+  void OnVertex(int32_t parcel, int32_t vertex, int64_t line, int32_t point) override {
+    checker_->OnVertex(parcel, vertex, line, point);
+  }
+  void OnEnd() override { checker_->OnEnd(); }
 
  private:
+  static FindingKey KeyOf(int code) {
+    switch (code) {
+      case kMapXmlCut: return FindingKey::kValueCut;
+      case kMapXmlNotNumber: return FindingKey::kNotNumber;
+      case kMapXmlSubstituted: return FindingKey::kSubstituted;
+      case kMapXmlOutside: return FindingKey::kLeftOut;
+      case kMapXmlNoEarth: return FindingKey::kNoEarthPosition;
+      default: return FindingKey::kSheetCorners;
+    }
+  }
+
   Checker* checker_;
 };
 

@@ -12,6 +12,8 @@
 #include "core/text_lines.h"
 #include "geometry/label_pos.h"
 #include "sima/fields.h"
+#include "sima/sima_encoding.h"
+#include "sima/sima_findings.h"
 
 namespace sima2mif {
 
@@ -125,14 +127,14 @@ template <typename Source>
 class Reader {
  public:
   Reader(Source& source, const std::string& path, SurveyStores& stores, UiPort& ui,
-         SimaObserver* observer)
+         ReadObserver* observer)
       : source_(source), path_(path), stores_(stores), ui_(ui),
         observer_(observer ? observer : &null_observer_) {}
 
   void Run() {
     const int32_t fudes_before = stores_.fude.FudeCount();
     points_.ReserveNames(source_.FileSize());
-    observer_->OnBegin(source_.FileSize());
+    observer_->OnBegin(source_.FileSize(), "D00～D99");
     std::string_view line;
     while (source_.Next(&line)) {
       if (!encoding_decided_) DecideEncoding(&line);
@@ -141,7 +143,7 @@ class Reader {
       if (source_.TakeRefilled()) ui_.ReadProgress(source_.BytesConsumed(), source_.FileSize());
     }
     source_.Close();
-    if (!encoding_decided_) observer_->OnEncoding(0, SimaEncoding::kAscii);
+    if (!encoding_decided_) Report(FindingKey::kEncoding, EncodingFinding(SimaEncoding::kAscii));
     if (records_ == 0) {
       // An empty file, a program, a CSV file, a MID file: converting it
       // would replace good tables by empty ones.
@@ -150,10 +152,16 @@ class Reader {
     }
     PostPass();
     LabelPass(fudes_before);
-    observer_->OnEnd(source_.LineNumber());
+    if (in_block_) {
+      Report(FindingKey::kOpenAtEnd, OpenAtEndFinding(block_line_, block_name_, block_made_));
+      observer_->OnParcel(block_made_, block_line_, false);
+    }
+    observer_->OnEnd();
   }
 
  private:
+  void Report(FindingKey key, Finding f) { observer_->OnFinding(key, std::move(f)); }
+
   [[noreturn]] void Fail(const std::string& message) {
     throw ConvError(path_, source_.LineNumber(), message);
   }
@@ -214,26 +222,13 @@ class Reader {
     return v;
   }
 
-  // Until a line decides the encoding (see SimaEncoding): strips the
-  // byte-order mark of the first line, looks for a byte above 0x7F.
+  // Until a line decides the encoding (see SimaEncoding).
   void DecideEncoding(std::string_view* line) {
-    if (source_.LineNumber() == 1 && line->substr(0, 3) == "\xEF\xBB\xBF") {
-      line->remove_prefix(3);
-      SetEncoding(SimaEncoding::kUtf8Bom);
-      return;
-    }
-    for (char c : *line) {
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        SetEncoding(IsValidUtf8(*line) ? SimaEncoding::kUtf8 : SimaEncoding::kCp932);
-        return;
-      }
-    }
-  }
-
-  void SetEncoding(SimaEncoding e) {
+    SimaEncoding e;
+    if (!DecideSimaEncoding(source_.LineNumber(), line, &e)) return;
     encoding_decided_ = true;
     utf8_ = e == SimaEncoding::kUtf8 || e == SimaEncoding::kUtf8Bom;
-    observer_->OnEncoding(source_.LineNumber(), e);
+    Report(FindingKey::kEncoding, EncodingFinding(e));
   }
 
   // A name field as CP932 bytes: a UTF-8 file's names are converted.
@@ -241,7 +236,9 @@ class Reader {
     if (!utf8_) return field;
     bool substituted = false;
     converted_ = Utf8ToCp932Substituting(field, &substituted);
-    if (substituted) observer_->OnSubstituted(source_.LineNumber(), converted_);
+    if (substituted) {
+      Report(FindingKey::kSubstituted, SubstitutedFinding(source_.LineNumber(), converted_));
+    }
     return converted_;
   }
 
@@ -276,17 +273,19 @@ class Reader {
     if (rz != CoordField::kOk) elevation = 0;
     name = NameBytes(name);
     name = name.substr(0, Cp932CutLength(name, kMaxPointNameLen));
-    SimaObserver::PointLine p{source_.LineNumber(), n, name, x, y, false, 0, 0, {},
-                              rz != CoordField::kOk, 0};
-    if (points_.State(n) != kNoPoint) {
-      p.redefined = true;
-      p.before_x = points_.X(n);
-      p.before_y = points_.Y(n);
-      p.before_name = points_.Name(n);
-      p.before_line = points_.Line(n);
-    }
-    observer_->OnPoint(p);
+    const PointLine p{source_.LineNumber(), n, name, x, y};
+    if (points_.State(n) != kNoPoint) ReportRedefinition(p);
+    if (rz != CoordField::kOk) Report(FindingKey::kElevation, ElevationFinding(p));
     points_.Define(n, x, y, elevation, name, source_.LineNumber());
+  }
+
+  // The A01 of `p` defines its point again.
+  void ReportRedefinition(const PointLine& p) {
+    Finding f;
+    const int32_t n = p.number;
+    if (RedefinedFinding(p, points_.Line(n), points_.X(n), points_.Y(n), points_.Name(n), &f)) {
+      Report(FindingKey::kRedefined, std::move(f));
+    }
   }
 
   void B01(std::string_view rest) {
@@ -297,17 +296,20 @@ class Reader {
     }
     TFudeVtxRec v{points_.X(n), points_.Y(n)};
     points_.SetState(n, kBoundaryPoint);
-    if (block_type_ != kParcelBlockType) {
-      observer_->OnVertex(source_.LineNumber(), n, 0, 0, in_block_);
-      return;
+    const bool parcel_block = block_type_ == kParcelBlockType;
+    if (!in_block_) {
+      Report(FindingKey::kVertexOutside, B01AloneFinding(source_.LineNumber(), n, parcel_block));
     }
+    if (!parcel_block) return;
     if (b01_count_ == 1) {
       if (!stores_.fude.AddFude(block_name_, &block_parcel_)) FailNamesFull(source_.LineNumber());
       block_first_ = v;
+      block_first_number_ = n;
     }
     int32_t vertex = 0;
     stores_.fude_vtx.AddFudeVtx(block_parcel_, v, &vertex);
-    observer_->OnVertex(source_.LineNumber(), n, block_parcel_, vertex, in_block_);
+    if (in_block_ && block_made_ == 0) block_made_ = block_parcel_;
+    observer_->OnVertex(block_parcel_, vertex, source_.LineNumber(), n);
   }
 
   void D00(std::string_view rest) {
@@ -318,21 +320,34 @@ class Reader {
     Integer(number, "区画番号");
     int32_t t = Integer(type, "区画の種類");
     name = NameBytes(name);
+    if (in_block_) {
+      Report(FindingKey::kBlockInBlock,
+             D00InBlockFinding(source_.LineNumber(), block_line_, block_name_, block_made_));
+      observer_->OnParcel(block_made_, block_line_, false);
+    }
     block_name_.assign(name.data(), name.size());
-    observer_->OnBlockStart(source_.LineNumber(), block_name_, t);
     in_block_ = true;
+    block_line_ = source_.LineNumber();
+    block_made_ = 0;
     block_type_ = t;
     b01_count_ = 0;
     block_parcel_ = 0;
   }
 
   void D99() {
-    int32_t closed = 0;
+    int32_t closed = 0;  // the parcel this D99 closes by repeating its first vertex
+    int32_t vertex = 0;
     if (block_type_ == kParcelBlockType && b01_count_ >= 1) {
-      stores_.fude_vtx.AddFudeVtx(block_parcel_, block_first_);
+      stores_.fude_vtx.AddFudeVtx(block_parcel_, block_first_, &vertex);
       closed = block_parcel_;
     }
-    observer_->OnBlockEnd(source_.LineNumber(), closed, in_block_);
+    if (!in_block_) {
+      Report(FindingKey::kEndWithoutBlock, D99AloneFinding(source_.LineNumber()));
+    } else {
+      // A block's B01 lines made its parcel, so a D99 in it closes that.
+      observer_->OnParcel(block_made_, block_line_, closed != 0);
+    }
+    if (closed != 0) observer_->OnVertex(closed, vertex, source_.LineNumber(), block_first_number_);
     in_block_ = false;
   }
 
@@ -346,7 +361,7 @@ class Reader {
         int32_t index = 0;
         if (!stores_.zten.AddZTen(rec, points_.Name(n), &index)) FailNamesFull(points_.Line(n));
         stores_.zten.Elevations().Append(points_.Z(n));
-        observer_->OnFinalPoint(n, rec.X, rec.Y, false, index, points_.Line(n));
+        observer_->OnFinalPoint(false, index, points_.Line(n), n);
       } else if (state == kBoundaryPoint) {
         TFTenRec rec;
         if (!stores_.ften.Pool().PoolAppend(points_.Name(n), &rec.NameOfs, &rec.NameLen)) {
@@ -357,7 +372,7 @@ class Reader {
         int32_t index = 0;
         stores_.ften.AddFTen(rec, &index);
         stores_.ften.Elevations().Append(points_.Z(n));
-        observer_->OnFinalPoint(n, rec.X, rec.Y, true, index, points_.Line(n));
+        observer_->OnFinalPoint(true, index, points_.Line(n), n);
       }
     }
   }
@@ -376,8 +391,8 @@ class Reader {
   const std::string& path_;
   SurveyStores& stores_;
   UiPort& ui_;
-  SimaObserver null_observer_;
-  SimaObserver* observer_;
+  ReadObserver null_observer_;
+  ReadObserver* observer_;
   SimaPntTable points_;
   bool encoding_decided_ = false;
   bool utf8_ = false;
@@ -385,12 +400,17 @@ class Reader {
   std::string converted_;  // the last name converted from UTF-8
   int64_t records_ = 0;  // lines that begin with a record code
   // The block state: type of the last D00 (0 before the first), B01 lines
-  // since it, the parcel its first B01 created and that B01's vertex.
+  // since it, the parcel its first B01 created and that B01's vertex and
+  // point; the line and name of that D00, and the parcel its B01 lines
+  // made while it was open (the parcel of its record, or 0).
   int32_t block_type_ = 0;
   int32_t b01_count_ = 0;
   int32_t block_parcel_ = 0;
   TFudeVtxRec block_first_;
+  int32_t block_first_number_ = 0;
+  int64_t block_line_ = 0;
   std::string block_name_;
+  int32_t block_made_ = 0;
 };
 
 // Lines held in memory, for ReadSimaText.
@@ -415,7 +435,7 @@ class TextSource {
 
 template <typename Source>
 void ReadInto(Source& source, const std::string& path, SurveyStores& stores, UiPort& ui,
-              SimaObserver* observer) {
+              ReadObserver* observer) {
   const SurveyStores::Mark mark = stores.GetMark();
   try {
     Reader<Source>(source, path, stores, ui, observer).Run();
@@ -431,7 +451,7 @@ void ReadInto(Source& source, const std::string& path, SurveyStores& stores, UiP
 }  // namespace
 
 bool ReadSima(const std::string& path, SurveyStores& stores, UiPort& ui, int* open_errno,
-              SimaObserver* observer) {
+              ReadObserver* observer) {
   LineReader source;
   int err = 0;
   if (!source.Open(path, &err)) {
@@ -445,20 +465,10 @@ bool ReadSima(const std::string& path, SurveyStores& stores, UiPort& ui, int* op
 }
 
 bool ReadSimaText(std::string_view text, const std::string& name, SurveyStores& stores,
-                  UiPort& ui, SimaObserver* observer) {
+                  UiPort& ui, ReadObserver* observer) {
   TextSource source(text);
   ReadInto(source, name, stores, ui, observer);
   return true;
-}
-
-const char* EncodingName(SimaEncoding e) {
-  switch (e) {
-    case SimaEncoding::kAscii: return "ASCII (CP932 と同じ)";
-    case SimaEncoding::kCp932: return "CP932 (シフトJIS)";
-    case SimaEncoding::kUtf8: return "UTF-8";
-    case SimaEncoding::kUtf8Bom: return "UTF-8 (BOM付き)";
-  }
-  return "";
 }
 
 }  // namespace sima2mif

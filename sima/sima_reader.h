@@ -7,7 +7,8 @@
 
 #include "core/stores.h"
 #include "core/ui_port.h"
-#include "sima/sima_observer.h"
+#include "core/read_observer.h"
+#include "sima/sima_encoding.h"
 
 namespace sima2mif {
 
@@ -31,20 +32,24 @@ constexpr size_t kMaxPointNameLen = 61;
 // records but no points or parcels is read (into nothing).
 //
 // Calls ui.ProcessEvents() after every line and once more before it
-// returns true; ui.ReadProgress() as the file is read; tells `observer`
-// (when given) every record it acts on.
+// returns true; ui.ReadProgress() as the file is read. Tells `observer`
+// (when given) its points, parcels (a D00 block is a parcel record) and
+// vertices (B01 lines, and the repeat of the first vertex a D99 adds),
+// and what it finds about the file: its encoding, names whose characters
+// it replaced, points redefined with other coordinates or names,
+// elevations out of range, and D00, B01 and D99 lines out of their order.
 //
 // The file is read as CP932 or UTF-8 by the rule of SimaEncoding; names of
 // a UTF-8 file are converted to CP932 before they are cut, so the stores
 // hold the same bytes as for the CP932 file. Each point's elevation goes
 // into the point stores' Elevations().
 bool ReadSima(const std::string& path, SurveyStores& stores, UiPort& ui,
-              int* open_errno = nullptr, SimaObserver* observer = nullptr);
+              int* open_errno = nullptr, ReadObserver* observer = nullptr);
 
 // The same for text held in memory; `name` stands for the path in errors.
 // Never returns false.
 bool ReadSimaText(std::string_view text, const std::string& name,
-                  SurveyStores& stores, UiPort& ui, SimaObserver* observer = nullptr);
+                  SurveyStores& stores, UiPort& ui, ReadObserver* observer = nullptr);
 
 }  // namespace sima2mif
 

@@ -9,7 +9,9 @@
 
 #include "core/cp932.h"
 #include "core/errors.h"
+#include "core/read_observer.h"
 #include "core/stores.h"
+#include "core/text_lines.h"
 #include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
 #include "sima/sima_reader.h"
@@ -18,20 +20,26 @@
 namespace sima2mif {
 namespace {
 
-// Keeps what the reader reports.
-class Recorder : public SimaObserver {
+// Keeps the findings the reader reports: the encodings (by their
+// finding's message) and the lines and names of substitutions.
+class Recorder : public ReadObserver {
  public:
-  void OnEncoding(int64_t line, SimaEncoding e) override {
-    encodings.push_back(e);
-    encoding_line = line;
+  void OnFinding(FindingKey key, Finding f) override {
+    if (key == FindingKey::kEncoding) {
+      EXPECT_EQ(f.line, 0);
+      encodings.push_back(f.message);
+    } else if (key == FindingKey::kSubstituted) {
+      substituted.emplace_back(f.line, f.subject);
+    }
   }
-  void OnSubstituted(int64_t line, std::string_view name) override {
-    substituted.emplace_back(line, std::string(name));
-  }
-  std::vector<SimaEncoding> encodings;
-  int64_t encoding_line = -1;
+  std::vector<std::string> encodings;
   std::vector<std::pair<int64_t, std::string>> substituted;
 };
+
+// The message of the finding that names encoding `e`.
+std::vector<std::string> Read(SimaEncoding e) {
+  return {std::string("文字コード ") + EncodingName(e) + " として読みました"};
+}
 
 // The six tables written from `sima` (a file's bytes), by name.
 std::map<std::string, std::string> Tables(const std::string& sima, Recorder* rec) {
@@ -57,9 +65,9 @@ TEST(SimaEncodingTest, Utf8CopiesOfTheSampleGiveTheSameTables) {
   ASSERT_EQ(expected.size(), 6u);
   EXPECT_EQ(Tables(utf8, &r2), expected) << "UTF-8 without BOM";
   EXPECT_EQ(Tables("\xEF\xBB\xBF" + utf8, &r3), expected) << "UTF-8 with BOM";
-  EXPECT_EQ(r1.encodings, std::vector<SimaEncoding>{SimaEncoding::kCp932});
-  EXPECT_EQ(r2.encodings, std::vector<SimaEncoding>{SimaEncoding::kUtf8});
-  EXPECT_EQ(r3.encodings, std::vector<SimaEncoding>{SimaEncoding::kUtf8Bom});
+  EXPECT_EQ(r1.encodings, Read(SimaEncoding::kCp932));
+  EXPECT_EQ(r2.encodings, Read(SimaEncoding::kUtf8));
+  EXPECT_EQ(r3.encodings, Read(SimaEncoding::kUtf8Bom));
   EXPECT_TRUE(r2.substituted.empty());
 }
 
@@ -80,12 +88,24 @@ TEST(SimaEncodingTest, TheFirstLineAboveAsciiDecides) {
       {"UTF-8 first", "A01,1,ＩＰ１,0,0\r\nA01,2," + Sjis("境界") + ",0,0\r\n", SimaEncoding::kUtf8, 1},
   };
   for (const Case& c : cases) {
+    // The line that decides.
+    int64_t decided = 0;
+    SimaEncoding e = SimaEncoding::kAscii;
+    int64_t number = 0;
+    for (std::string_view line : SplitLines(c.text)) {
+      if (DecideSimaEncoding(++number, &line, &e)) {
+        decided = number;
+        break;
+      }
+    }
+    EXPECT_EQ(e, c.encoding) << c.name;
+    EXPECT_EQ(decided, c.line) << c.name;
+    // The reader reports it once, for the file as a whole.
     NullUi ui;
     SurveyStores stores;
     Recorder rec;
     ReadSimaText(c.text, "t.sim", stores, ui, &rec);
-    EXPECT_EQ(rec.encodings, std::vector<SimaEncoding>{c.encoding}) << c.name;
-    EXPECT_EQ(rec.encoding_line, c.line) << c.name;
+    EXPECT_EQ(rec.encodings, Read(c.encoding)) << c.name;
   }
 }
 

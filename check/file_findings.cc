@@ -1,0 +1,34 @@
+#include "check/file_findings.h"
+
+#include <utility>
+
+namespace sima2mif {
+
+void FileFindings::Add(FindingKey kind, Finding f) {
+  if (++counts_[static_cast<int>(kind)] > kMaxPerKind) return;
+  Keep(std::move(f));
+}
+
+void FileFindings::AddCapNotes() {
+  for (int k = 0; k < static_cast<int>(FindingKey::kCount); ++k) {
+    const int32_t over = counts_[k] - kMaxPerKind;
+    if (over <= 0) continue;
+    Finding f;
+    f.kind = FindingKind::kInfo;
+    f.message = "同じ種類の指摘がほかに " + std::to_string(over) + " 件あります (省略しました)";
+    counts_[k] = 0;
+    Keep(std::move(f));
+  }
+}
+
+void FileFindings::Keep(Finding f) {
+  f.file = path_;
+  if (f.kind == FindingKind::kWarning) {
+    ++warnings_;
+  } else {
+    ++infos_;
+  }
+  list_.push_back(std::move(f));
+}
+
+}  // namespace sima2mif

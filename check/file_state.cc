@@ -1,0 +1,91 @@
+#include "check/file_state.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace sima2mif {
+
+namespace {
+
+// SIMA's point numbers, 1..999,999: the table of NotePointOfParcel starts
+// this large, so that a SIMA file never makes it grow.
+constexpr size_t kFirstPoints = 1'000'000;
+
+int32_t* Zeroed(size_t n) {
+  int32_t* p = static_cast<int32_t*>(std::calloc(n, sizeof(int32_t)));
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+FileState::FileState(int32_t file_index, FileFindings& file_findings)
+    : index(file_index),
+      findings(file_findings),
+      last_parcel_(Zeroed(kFirstPoints)),
+      last_parcel_size_(kFirstPoints) {}
+
+FileState::~FileState() { std::free(last_parcel_); }
+
+// Room for what an input of this size may hold (a SIMA line takes 16
+// bytes or more), so that the arrays are not copied as they grow; room
+// never written takes no memory.
+void FileState::Reserve(uint64_t size_hint) {
+  const size_t lines = static_cast<size_t>(std::min<uint64_t>(size_hint / 16, 1u << 26));
+  finals.reserve(std::min<size_t>(lines, 2 * kFirstPoints));
+  records_.reserve(lines / 4);
+  line_runs_.reserve(lines / 4);
+}
+
+void FileState::SetVertexLine(uint32_t k, int64_t line) {
+  const uint32_t l = static_cast<uint32_t>(line);
+  if (line_runs_.empty() || k != next_vertex_ || l != next_line_) line_runs_.push_back({k, l});
+  next_vertex_ = k + 1;
+  next_line_ = l + 1;
+}
+
+int64_t FileState::VertexLine(uint32_t k) const {
+  auto it = std::upper_bound(line_runs_.begin(), line_runs_.end(), k,
+                             [](uint32_t v, const LineRun& r) { return v < r.vertex; });
+  if (it == line_runs_.begin() || k >= next_vertex_) return 0;
+  --it;
+  return int64_t{it->line} + (k - it->vertex);
+}
+
+void FileState::NotePointOfParcel(int32_t point, int32_t parcel) {
+  if (shared || point <= 0) return;
+  const size_t at = static_cast<size_t>(point);
+  if (at >= last_parcel_size_) {
+    const size_t size = std::max(2 * last_parcel_size_, at + 1);
+    int32_t* grown = Zeroed(size);
+    std::memcpy(grown, last_parcel_, last_parcel_size_ * sizeof(int32_t));
+    std::free(last_parcel_);
+    last_parcel_ = grown;
+    last_parcel_size_ = size;
+  }
+  int32_t& last = last_parcel_[at];
+  if (last != 0 && last != parcel) shared = true;
+  last = parcel;
+}
+
+void FileState::DropLastParcel() {
+  std::free(last_parcel_);
+  last_parcel_ = nullptr;
+  last_parcel_size_ = 0;
+}
+
+void FileState::SetRecord(int32_t parcel, int64_t line, bool closed) {
+  if (parcel < first_fude) return;  // not the input's
+  const size_t at = static_cast<size_t>(parcel - first_fude);
+  if (at >= records_.size()) records_.resize(at + 1);
+  records_[at] = {static_cast<uint32_t>(line), closed};
+}
+
+FileState::Record FileState::RecordOf(int32_t parcel) const {
+  const size_t at = static_cast<size_t>(parcel - first_fude);
+  return at < records_.size() ? records_[at] : Record{};
+}
+
+}  // namespace sima2mif

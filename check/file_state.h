@@ -1,0 +1,104 @@
+// What the checker gathers about one input while it is read (as the
+// reader reports it through ReadObserver): the lines of its final points,
+// of its parcels' vertices and of its parcel records, and whether two
+// parcels share a point. The content checks run on it, and on the stores,
+// once the input has ended.
+#ifndef SIMA2MIF_CHECK_FILE_STATE_H_
+#define SIMA2MIF_CHECK_FILE_STATE_H_
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "check/file_findings.h"
+
+namespace sima2mif {
+
+struct FileState {
+  // A point as the input finally defines it: its number (0 when the input
+  // numbers none), the line that states it and which store it went into;
+  // its coordinates are in that store.
+  class Final {
+   public:
+    Final(int32_t number, int64_t line, bool boundary)
+        : number_(number),
+          line_(static_cast<uint32_t>(std::min<int64_t>(line, kMaxLine)) |
+                (boundary ? kBoundary : 0)) {}
+    int32_t Number() const { return number_; }
+    int64_t Line() const { return line_ & ~kBoundary; }
+    bool Boundary() const { return (line_ & kBoundary) != 0; }
+
+   private:
+    // Lines beyond are shown as this one (an input of two billion lines
+    // is no survey).
+    static constexpr int64_t kMaxLine = 0x7FFFFFFF;
+    static constexpr uint32_t kBoundary = 0x80000000u;
+    int32_t number_;
+    uint32_t line_;  // and the boundary bit
+  };
+  // The parcel record that gave a parcel: its line, and whether the last
+  // vertex of its outer ring repeats the first (ReadObserver::OnParcel).
+  struct Record {
+    uint32_t line = 0;
+    bool closed = false;
+  };
+
+  // `findings` must outlive the state.
+  FileState(int32_t index, FileFindings& findings);
+  ~FileState();
+  FileState(const FileState&) = delete;
+  FileState& operator=(const FileState&) = delete;
+
+  // Room for what an input of `size_hint` bytes may hold.
+  void Reserve(uint64_t size_hint);
+  // Vertex k (counted from first_vtx) was stated at `line`; k ascends.
+  void SetVertexLine(uint32_t k, int64_t line);
+  // The line of vertex k, 0 when none was set.
+  int64_t VertexLine(uint32_t k) const;
+  // A vertex of parcel `parcel` stands for the input's point `point`
+  // (1-based): notes whether some point is a vertex of two parcels.
+  void NotePointOfParcel(int32_t point, int32_t parcel);
+  // Once the input has ended: the table of NotePointOfParcel has done its
+  // work.
+  void DropLastParcel();
+  // Parcel `parcel` (FudeStore index) came from the record at `line`.
+  void SetRecord(int32_t parcel, int64_t line, bool closed);
+  // The record of parcel `parcel`: line 0 and not closed for none.
+  Record RecordOf(int32_t parcel) const;
+
+  int32_t index;  // of the input, in reading order
+  FileFindings& findings;
+  bool shared = false;  // some point is a vertex of two parcels
+  // The final points in the order reported; the store indexes of each
+  // kind follow one another from first_ref (control [0], boundary [1]).
+  std::vector<Final> finals;
+  int32_t first_ref[2] = {0, 0};
+  int32_t first_vtx = 0;  // FudeVtxStore index of the input's first vertex
+  int32_t first_fude = 0;  // FudeStore index of the input's first parcel
+  int32_t last_fude = 0;   // and of its last, once it has ended
+  int64_t records = 0;     // parcel records, with a parcel or without
+  std::string parcel_records;  // what findings call them (UTF-8)
+
+ private:
+  // Vertices from `vertex` on (counted from first_vtx) were stated on
+  // consecutive lines, starting at `line`: a SIMA parcel's B01 lines and
+  // its D99 usually follow one another, so a run per parcel gives every
+  // vertex's line.
+  struct LineRun {
+    uint32_t vertex, line;
+  };
+  std::vector<LineRun> line_runs_;  // ascending vertex
+  uint32_t next_vertex_ = 0, next_line_ = 0;
+  std::vector<Record> records_;  // by parcel from first_fude
+  // The last parcel each point was a vertex of, by point; grows when a
+  // point beyond it comes. calloc: only the pages of the points the input
+  // uses are touched, and none once a shared point is found. Null once
+  // the input has ended.
+  int32_t* last_parcel_;
+  size_t last_parcel_size_;
+};
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_CHECK_FILE_STATE_H_

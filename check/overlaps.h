@@ -1,0 +1,27 @@
+// Two parcels of one file whose interiors meet (重なり).
+//
+// Candidate pairs come from a uniform grid of the parcels' boxes: parcels
+// whose boxes share area share a cell, and each pair is looked at only in
+// the cell of its boxes' common corner. Each candidate then goes through
+// the exact pair test (pair_test.h); rings of many corners get a grid of
+// their edges (ring_grid.h) for it.
+#ifndef SIMA2MIF_CHECK_OVERLAPS_H_
+#define SIMA2MIF_CHECK_OVERLAPS_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "check/file_findings.h"
+#include "check/file_parcels.h"
+
+namespace sima2mif {
+
+// `corners[i]`: the corners of parcel i's ring (CheckRing), 0 for a parcel
+// that is no area and so overlaps nothing. Each overlapping pair is named
+// once, on the later parcel.
+void CheckOverlaps(const FileParcels& parcels, const std::vector<uint32_t>& corners,
+                   FileFindings& out);
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_CHECK_OVERLAPS_H_

@@ -1,0 +1,88 @@
+#include "check/ring_checks.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "check/self_crossing.h"
+#include "check/wording.h"
+#include "geometry/area.h"
+
+namespace sima2mif {
+
+namespace {
+
+// The corners of the ring v[0 .. n-1]: the vertices without the repeat of
+// the first that a D99 added (`closed`) or that the file wrote itself
+// (harmless).
+int32_t Corners(const TFudeVtxRec* v, int32_t n, bool closed) {
+  if (closed) --n;
+  if (n > 1 && v[n - 1].X == v[0].X && v[n - 1].Y == v[0].Y) --n;
+  return n;
+}
+
+void CheckRepeatedPoints(const FileParcels& parcels, size_t i, const TFudeVtxRec* v, int32_t n,
+                         FileFindings& out) {
+  const int32_t first = parcels.Rec(i).FirstVtx;
+  for (int32_t k = 1; k < n; ++k) {
+    if (v[k].X != v[k - 1].X || v[k].Y != v[k - 1].Y) continue;
+    Finding f = parcels.ParcelFinding(i);
+    f.line = parcels.VertexLine(first + k);
+    f.line2 = parcels.VertexLine(first + k - 1);
+    f.message = "同じ位置の点が続いています (" + LineText(f.line2) + " と " + LineText(f.line) + ")";
+    out.Add(FindingKey::kRepeatedPoint, std::move(f));
+  }
+}
+
+// A ring of area zero: fewer than three distinct corners, or all on one
+// line.
+void ReportNoArea(const FileParcels& parcels, size_t i, const TFudeVtxRec* v, int32_t n,
+                  FileFindings& out) {
+  std::vector<std::pair<int32_t, int32_t>> corners;
+  for (int32_t k = 0; k < n; ++k) corners.emplace_back(v[k].X, v[k].Y);
+  std::sort(corners.begin(), corners.end());
+  const size_t distinct =
+      static_cast<size_t>(std::unique(corners.begin(), corners.end()) - corners.begin());
+  Finding f = parcels.ParcelFinding(i);
+  f.line = parcels.Line(i);
+  f.message = distinct < 3 ? "区画の異なる頂点が 3 点未満です (" + std::to_string(distinct) + " 点)"
+                           : std::string("区画の面積が 0 です");
+  out.Add(distinct < 3 ? FindingKey::kFewVertices : FindingKey::kZeroArea, std::move(f));
+}
+
+void CheckSelfCrossing(const FileParcels& parcels, size_t i, const Ring& ring, FileFindings& out) {
+  size_t ei, ej;
+  if (!FindSelfCrossing(ring, &ei, &ej)) return;
+  const int32_t first = parcels.Rec(i).FirstVtx;
+  const auto vl = [&](size_t k) { return parcels.VertexLine(first + static_cast<int32_t>(k)); };
+  Finding f = parcels.ParcelFinding(i);
+  f.line = vl(ei);
+  f.line2 = vl(ej);
+  f.message = "区画の辺 (" + LineText(vl(ei)) + "～" + std::to_string(vl(ring.Next(ei))) + ") と辺 (" +
+              LineText(vl(ej)) + "～" + std::to_string(vl(ring.Next(ej))) + ") が交差しています";
+  f.place = FindingPlace::kSegment;
+  f.x = ring.v[ei].X;
+  f.y = ring.v[ei].Y;
+  f.x2 = ring.v[ring.Next(ei)].X;
+  f.y2 = ring.v[ring.Next(ei)].Y;
+  out.Add(FindingKey::kSelfCrossing, std::move(f));
+}
+
+}  // namespace
+
+uint32_t CheckRing(const FileParcels& parcels, size_t i, FileFindings& out) {
+  const int32_t count = parcels.Rec(i).VtxCount;
+  if (count <= 0) return 0;
+  const TFudeVtxRec* v = parcels.Vertices(i);
+  const int32_t n = Corners(v, count, parcels.Closed(i));
+  CheckRepeatedPoints(parcels, i, v, n, out);
+  if (RingTwiceArea(v, n) == 0) {
+    ReportNoArea(parcels, i, v, n, out);
+    return 0;
+  }
+  CheckSelfCrossing(parcels, i, Ring{v, static_cast<size_t>(n)}, out);
+  return static_cast<uint32_t>(n);
+}
+
+}  // namespace sima2mif

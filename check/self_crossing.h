@@ -1,0 +1,23 @@
+// Whether a ring crosses itself: two of its edges cross at a point that is
+// an end of neither. A ring that only touches itself (two lobes meeting at
+// a vertex, an edge running back along another) does not cross.
+#ifndef SIMA2MIF_CHECK_SELF_CROSSING_H_
+#define SIMA2MIF_CHECK_SELF_CROSSING_H_
+
+#include <cstddef>
+
+#include "check/ring.h"
+
+namespace sima2mif {
+
+// Finds a proper crossing of two edges of the ring and sets *ei < *ej to
+// them; false when there is none. Rings of up to 64 corners are tested
+// pair by pair (edges whose boxes meet), larger ones by a sweep that keeps
+// the edges in their order along the sweep line (Shamos and Hoey):
+// O(n log n) however the edges lie. Which crossing is named when there
+// are several is decided by that order.
+bool FindSelfCrossing(const Ring& r, size_t* ei, size_t* ej);
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_CHECK_SELF_CROSSING_H_

@@ -1,0 +1,198 @@
+// The check pass as any reader drives it through ReadObserver: stores
+// filled by hand and reported as a reader without point numbers reports
+// them (as the map XML reader does: points named by their names, parcel
+// records at the lines of their elements, vertices with the ordinals of
+// the points they stand for, rings closed by a repeat of the first vertex).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "check/checker.h"
+#include "core/cp932.h"
+#include "geometry/label_pos.h"
+#include "tests/test_util.h"
+
+namespace sima2mif {
+namespace {
+
+struct HandPoint {
+  std::string name;
+  int32_t x, y;  // metres, easting and northing
+  bool boundary;
+  int64_t line;
+};
+
+struct HandVertex {
+  int32_t x, y;   // metres
+  int32_t point;  // the point it stands for, 0 for a position given directly
+  int64_t line;
+};
+
+struct HandParcel {
+  std::string name;
+  int64_t line;
+  std::vector<HandVertex> outer;               // without the closing repeat
+  std::vector<std::vector<HandVertex>> holes;  // likewise
+};
+
+struct HandInput {
+  std::vector<HandPoint> points;
+  std::vector<HandParcel> parcels;
+  std::vector<std::pair<FindingKey, Finding>> findings;  // the reader's own
+};
+
+// Appends ring `ring` of parcel p and its closing repeat (which states no
+// line of its own: the first vertex's again) to the stores and reports it.
+void FeedRing(const std::vector<HandVertex>& ring, bool hole, int32_t p, SurveyStores& stores,
+              Checker& checker) {
+  if (hole) stores.fude_vtx.AddHole(p);
+  for (size_t k = 0; k <= ring.size(); ++k) {
+    const HandVertex& v = ring[k % ring.size()];
+    const TFudeVtxRec rec{v.x * 1000, v.y * 1000};
+    int32_t index = 0;
+    ASSERT_TRUE(hole ? stores.fude_vtx.AddHoleVtx(p, rec, &index)
+                     : stores.fude_vtx.AddFudeVtx(p, rec, &index));
+    checker.OnVertex(p, index, v.line, v.point);
+  }
+}
+
+// Puts `input` into `stores` and reports it to `checker` as the input
+// `name`, as a reader without point numbers would.
+void Feed(const HandInput& input, SurveyStores& stores, Checker& checker,
+          const std::string& name = "町.zip/a.xml") {
+  checker.BeginFile(name);
+  checker.OnBegin(0, "筆");
+  for (const auto& [key, f] : input.findings) checker.OnFinding(key, f);
+  for (const HandPoint& pt : input.points) {
+    int32_t index = 0;
+    if (pt.boundary) {
+      TFTenRec rec{0, 0, pt.x * 1000, pt.y * 1000};
+      ASSERT_TRUE(stores.ften.Pool().PoolAppend(pt.name, &rec.NameOfs, &rec.NameLen));
+      ASSERT_TRUE(stores.ften.AddFTen(rec, &index));
+    } else {
+      ASSERT_TRUE(stores.zten.AddZTen(TZTenRec{0, 0, pt.x * 1000, pt.y * 1000}, pt.name, &index));
+    }
+    checker.OnFinalPoint(pt.boundary, index, pt.line, 0);
+  }
+  for (const HandParcel& parcel : input.parcels) {
+    int32_t p = 0;
+    ASSERT_TRUE(stores.fude.AddFude(parcel.name, &p));
+    checker.OnParcel(p, parcel.line, true);
+    FeedRing(parcel.outer, false, p, stores, checker);
+    for (const auto& hole : parcel.holes) FeedRing(hole, true, p, stores, checker);
+    TFudeRec rec = stores.fude.Get(p);
+    FudeLabelPos(stores, p, &rec.LabelX, &rec.LabelY);
+    stores.fude.PutFude(p, rec);
+  }
+  checker.OnEnd();
+}
+
+// A finding as the report shows it: "line/line2 「subject」message".
+std::vector<std::string> Texts(const std::vector<Finding>& findings) {
+  std::vector<std::string> out;
+  for (const Finding& f : findings) {
+    out.push_back(std::to_string(f.line) + "/" + std::to_string(f.line2) + " 「" +
+                  Cp932ToUtf8Lossy(f.subject) + "」" + f.message);
+  }
+  return out;
+}
+
+std::vector<std::string> Check(const HandInput& input, const std::string& coordsys = "") {
+  SurveyStores stores;
+  Checker checker(stores, "");
+  Feed(input, stores, checker);
+  checker.SetCoordSys(coordsys);
+  return Texts(checker.SortedFindings());
+}
+
+// A square of side 10 m with its lower left corner at (x, y), its corners
+// the points key .. key + 3 (0: given directly) stated on the lines from
+// `line` on.
+std::vector<HandVertex> Square(int32_t x, int32_t y, int32_t key, int64_t line) {
+  const auto k = [&](int32_t i) { return key == 0 ? 0 : key + i; };
+  return {{x, y, k(0), line},
+          {x + 10, y, k(1), line + 1},
+          {x + 10, y + 10, k(2), line + 2},
+          {x, y + 10, k(3), line + 3}};
+}
+
+TEST(CheckerInputTest, FindingsOfAReaderWithoutPointNumbers) {
+  struct Case {
+    const char* name;
+    HandInput input;
+    std::vector<std::string> findings;
+  };
+  const std::vector<Case> cases = {
+      {"two points at one place, named by their names",
+       {{{"a", 5, 5, true, 12}, {"b", 6, 5, false, 20}, {"c", 5, 5, false, 30}}, {}, {}},
+       {"0/0 「」点はありますが、区画 (筆) がありません",
+        "30/12 「c」「a」(行 12) と同じ座標です"}},
+      {"a point 300 km from the origin",
+       {{{"far", 300001, 0, true, 7}}, {}, {}},
+       {"0/0 「」点はありますが、区画 (筆) がありません",
+        "7/0 「far」座標が平面直角座標系の原点から 300 km 以上離れています (X=0.000, Y=300001.000)"}},
+      // Two squares side by side sharing the points 2,000,001 and
+      // 2,000,002 (ordinals beyond SIMA's 999,999).
+      {"neighbours sharing points of high ordinals",
+       {{},
+        {{"1", 100, Square(0, 0, 2000000, 101), {}},
+         {"2", 200, {{10, 0, 2000001, 201}, {20, 0, 3, 202}, {20, 10, 4, 203}, {10, 10, 2000002, 204}}, {}}},
+        {}},
+       {}},
+      {"neighbours sharing no point",
+       {{}, {{"1", 100, Square(0, 0, 0, 101), {}}, {"2", 200, Square(10, 0, 0, 201), {}}}, {}},
+       {"0/0 「」どの筆界点も二つ以上の筆に共有されていません"}},
+      {"an overlap, named by the lines of the parcel records",
+       {{}, {{"1", 100, Square(0, 0, 1, 101), {}}, {"2", 200, Square(5, 5, 1, 201), {}}}, {}},
+       {"200/100 「2」区画「1」(行 100) と重なっています"}},
+      {"a bow tie, named by the lines of its vertices",
+       {{}, {{"x", 100, {{0, 0, 1, 101}, {10, 10, 2, 102}, {10, 0, 3, 103}, {0, 20, 4, 104}}, {}}}, {}},
+       {"101/103 「x」区画の辺 (行 101～102) と辺 (行 103～104) が交差しています"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Check(c.input), c.findings) << c.name;
+}
+
+TEST(CheckerInputTest, TheReadersFindingsAreCappedByTheirKey) {
+  HandInput input;
+  Finding cut;
+  cut.line = 3;
+  cut.message = "値を切り詰めました";
+  for (int i = 0; i < Checker::kMaxPerKind + 2; ++i) input.findings.push_back({FindingKey::kValueCut, cut});
+  Finding left_out;
+  left_out.kind = FindingKind::kInfo;
+  left_out.message = "地区外の筆 2 筆を除きました";
+  input.findings.push_back({FindingKey::kLeftOut, left_out});
+  SurveyStores stores;
+  Checker checker(stores, "");
+  Feed(input, stores, checker, "町.zip/b.xml");
+  const std::vector<Finding> found = checker.SortedFindings();
+  ASSERT_EQ(found.size(), static_cast<size_t>(Checker::kMaxPerKind) + 2);
+  EXPECT_EQ(found[0].file, "町.zip/b.xml");
+  EXPECT_EQ(found[0].message, left_out.message);
+  EXPECT_EQ(found[1].message, "同じ種類の指摘がほかに 2 件あります (省略しました)");
+  EXPECT_EQ(found.back().message, cut.message);
+  EXPECT_EQ(checker.Warnings(), Checker::kMaxPerKind);
+}
+
+TEST(CheckerInputTest, TheCoordinateSystemCanBeSetAfterReading) {
+  HandInput input;
+  input.points = {{"a", -10, -10, false, 3}, {"b", 10, 10, false, 4}};
+  const std::vector<std::string> f = Check(input, "8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0");
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[0], "0/0 「」データの中心 (X=0.000, Y=0.000) は北緯 36.000000°、東経 139.833333° です");
+}
+
+TEST(CheckerInputTest, TheAreaListCountsCornersWithoutTheRepeat) {
+  HandInput input;
+  input.parcels = {{"1", 100, Square(0, 0, 1, 101), {}}};
+  SurveyStores stores;
+  Checker checker(stores, "");
+  Feed(input, stores, checker);
+  std::string csv;
+  ASSERT_TRUE(Cp932ToUtf8(AreasCsv(stores, checker), &csv));
+  EXPECT_EQ(csv, "地番,地積(m2),頂点数,ファイル,行\r\n\"1\",100.00,4,\"町.zip/a.xml\",100\r\n");
+}
+
+}  // namespace
+}  // namespace sima2mif
