@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/finding.h"
+#include "core/read_observer.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
 
@@ -47,38 +48,6 @@ XmlKind SniffXml(std::string_view head);
 // not reach 座標系 or the text is none the files use.
 bool PeekMapXml(std::string_view head, MapXmlInfo* info);
 
-// Told what the reader puts into the stores and where in the file it
-// stands, and what the reader finds about the file. Lines are 1-based.
-class MapXmlObserver {
- public:
-  virtual ~MapXmlObserver() = default;
-  virtual void OnBegin(uint64_t /*bytes*/) {}
-  // A finding of the reader's (a value cut to its column, text replaced by
-  // 〓, parcels left out, a map without a place on the earth); `code`
-  // groups findings of one kind.
-  virtual void OnFinding(int /*code*/, Finding /*f*/) {}
-  // A 筆界点 (into stores.ften) or a 基準点 (stores.zten) at `store_index`,
-  // stated at `line`.
-  virtual void OnFinalPoint(bool /*boundary*/, int32_t /*store_index*/, int64_t /*line*/) {}
-  // A 筆 stated at `line` became parcel `parcel`.
-  virtual void OnParcel(int32_t /*parcel*/, int64_t /*line*/) {}
-  // Vertex `vertex` of parcel `parcel` (outer ring or hole) stated at
-  // `line`; `point` is the ordinal of its GM_Point, 0 for a direct position.
-  virtual void OnVertex(int32_t /*parcel*/, int32_t /*vertex*/, int64_t /*line*/,
-                        int32_t /*point*/) {}
-  virtual void OnEnd() {}
-};
-
-// The kinds of the reader's findings.
-enum MapXmlFinding : int {
-  kMapXmlCut = 100,      // a value longer than its column, cut
-  kMapXmlNotNumber,      // a code for an Integer column that is not a number
-  kMapXmlSubstituted,    // text that CP932 cannot hold, replaced by 〓
-  kMapXmlOutside,        // 地区外 / 別図 parcels left out
-  kMapXmlNoEarth,        // 任意座標系: no position on the earth
-  kMapXmlSheetCorners,   // a sheet without its four corners, left out
-};
-
 // Reads the map XML document `text` (UTF-8) into `stores`. The parser
 // works inside `text`, which it changes; `name` names the document in
 // errors and findings ("町.zip/12103-0400-76.zip/12103-0400-76.xml").
@@ -95,10 +64,16 @@ enum MapXmlFinding : int {
 // control points those the 基準点 elements name (名称); other points are
 // not stored. Names and texts are converted to CP932; 地番 and 点番名 /
 // 名称 are cut to the 20 bytes of their columns, other texts to 254.
-// Calls ui.ProcessEvents() and ui.ReadProgress() as it goes.
+// Tells `observer` (when given) the points, parcels and vertices with
+// the lines of the elements that state them (a 筆 for a parcel, the
+// GM_Point or the direct position for a vertex, a 筆界点 or 基準点 for a
+// point), and its own findings: a value cut to its column, text replaced
+// by 〓, a code that is not a number, the parcels left out, a map without
+// a position on the earth, a sheet without its corners. Calls
+// ui.ProcessEvents() as it goes.
 MapXmlInfo ReadMapXml(std::string& text, const std::string& name, SurveyStores& stores,
                       UiPort& ui, const MapXmlOptions& options,
-                      MapXmlObserver* observer = nullptr);
+                      ReadObserver* observer = nullptr);
 
 }  // namespace sima2mif
 

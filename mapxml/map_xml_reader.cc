@@ -89,7 +89,7 @@ bool IsMapRoot(const NsScope& names, pugi::xml_node root) {
 class MapXmlReader {
  public:
   MapXmlReader(std::string& text, const std::string& name, SurveyStores& stores, UiPort& ui,
-               const MapXmlOptions& options, MapXmlObserver* observer)
+               const MapXmlOptions& options, ReadObserver* observer)
       : bytes_(text.size()), doc_(text, name), names_(doc_), stores_(stores), ui_(ui),
         options_(options), observer_(observer ? observer : &null_observer_) {}
 
@@ -107,9 +107,9 @@ class MapXmlReader {
   // replaced character or a cut is reported at `where` for `subject`.
   std::string Cp932(std::string_view utf8, size_t width, pugi::xml_node where,
                     const char* column, std::string_view subject);
-  void Report(int code, FindingKind kind, pugi::xml_node where, std::string subject,
+  void Report(FindingKey key, FindingKind kind, pugi::xml_node where, std::string subject,
               std::string message);
-  std::string_view ChildText(pugi::xml_node parent, std::string_view local) const {
+  std::string_view ChildText(pugi::xml_node parent, const char* local) const {
     return TextOf(ChildNamed(names_, parent, Ns::kTizu, local));
   }
 
@@ -119,8 +119,8 @@ class MapXmlReader {
   SurveyStores& stores_;
   UiPort& ui_;
   const MapXmlOptions& options_;
-  MapXmlObserver null_observer_;
-  MapXmlObserver* observer_;
+  ReadObserver null_observer_;
+  ReadObserver* observer_;
 
   MapXmlInfo info_;
   Header header_;
@@ -131,14 +131,14 @@ class MapXmlReader {
   std::vector<MapRing> rings_;
 };
 
-void MapXmlReader::Report(int code, FindingKind kind, pugi::xml_node where, std::string subject,
-                          std::string message) {
+void MapXmlReader::Report(FindingKey key, FindingKind kind, pugi::xml_node where,
+                          std::string subject, std::string message) {
   Finding f;
   f.kind = kind;
   f.line = where ? doc_.LineOf(where) : 0;
   f.subject = std::move(subject);
   f.message = std::move(message);
-  observer_->OnFinding(code, std::move(f));
+  observer_->OnFinding(key, std::move(f));
 }
 
 std::string MapXmlReader::Cp932(std::string_view utf8, size_t width, pugi::xml_node where,
@@ -146,13 +146,13 @@ std::string MapXmlReader::Cp932(std::string_view utf8, size_t width, pugi::xml_n
   bool substituted = false;
   std::string out = Utf8ToCp932Substituting(utf8, &substituted);
   if (substituted) {
-    Report(kMapXmlSubstituted, FindingKind::kWarning, where, std::string(subject),
+    Report(FindingKey::kSubstituted, FindingKind::kWarning, where, std::string(subject),
            std::string(column) + " の Shift_JIS (CP932) で表せない文字を「〓」に置き換えました");
   }
   if (out.size() > width) {
     const std::string whole = out;
     out.resize(Cp932CutLength(out, width));
-    Report(kMapXmlCut, FindingKind::kWarning, where, whole,
+    Report(FindingKey::kValueCut, FindingKind::kWarning, where, whole,
            std::string(column) + " が " + std::to_string(width) + " バイトを超えるため「" +
                Cp932ToUtf8Lossy(out) + "」に切り詰めました");
   }
@@ -173,9 +173,9 @@ MapXmlInfo MapXmlReader::Read() {
   map_name_ = Cp932(header_.map_name, kTextWidth, header_.crs_node, "地図名", "");
   city_code_ = Cp932(header_.city_code, kTextWidth, header_.crs_node, "市区町村コード", "");
   city_name_ = Cp932(header_.city_name, kTextWidth, header_.crs_node, "市区町村名", "");
-  observer_->OnBegin(bytes_);
+  observer_->OnBegin(bytes_, "筆");
   if (info_.zone == 0) {
-    Report(kMapXmlNoEarth, FindingKind::kWarning, header_.crs_node, "",
+    Report(FindingKey::kNoEarthPosition, FindingKind::kWarning, header_.crs_node, "",
            "任意座標系の地図です: 地球上の位置を持たないため、テーブルは座標系なし (NonEarth) で書きます");
   }
   if (!header_.spatial) doc_.Fail(root, "空間属性がありません");
@@ -188,7 +188,7 @@ MapXmlInfo MapXmlReader::Read() {
   ReadSheets(root);
   ReadThemes();
   if (info_.outside > 0) {
-    Report(kMapXmlOutside, FindingKind::kInfo, pugi::xml_node(), "",
+    Report(FindingKey::kLeftOut, FindingKind::kInfo, pugi::xml_node(), "",
            "地番が「地区外」「別図」で始まる筆 " + std::to_string(info_.outside) +
                " 筆を除きました (含めるには --include-outside)");
   }
@@ -220,7 +220,7 @@ void MapXmlReader::ReadSheet(pugi::xml_node sheet) {
   for (int k = 0; k < 4; ++k) {
     const pugi::xml_node corner = ChildNamed(names_, sheet, Ns::kTizu, corners[k]);
     if (!corner) {
-      Report(kMapXmlSheetCorners, FindingKind::kWarning, sheet, std::string(number),
+      Report(FindingKey::kSheetCorners, FindingKind::kWarning, sheet, std::string(number),
              std::string("図郭に") + corners[k] + " がないため、図郭テーブルに書きません");
       return;
     }
@@ -255,14 +255,12 @@ void MapXmlReader::ReadThemes() {
   if (!header_.themes) return;
   int32_t seen = 0;
   for (pugi::xml_node c = header_.themes.first_child(); c; c = c.next_sibling()) {
-    std::string_view local;
-    if (c.type() != pugi::node_element || names_.NsOf(c, &local) != Ns::kTizu) continue;
-    if (local == "筆") {
+    if (names_.Is(c, Ns::kTizu, "筆")) {
       AddParcel(c);
       if ((++seen & 511) == 0) ui_.ProcessEvents();
-    } else if (local == "筆界点") {
+    } else if (names_.Is(c, Ns::kTizu, "筆界点")) {
       AddPoint(c, true);
-    } else if (local == "基準点") {
+    } else if (names_.Is(c, Ns::kTizu, "基準点")) {
       AddPoint(c, false);
     }
   }
@@ -303,7 +301,7 @@ void MapXmlReader::AddPoint(pugi::xml_node element, bool boundary) {
     ++info_.control_points;
   }
   if (!ok) doc_.Fail(element, "点の名前を記録する領域が一杯です");
-  observer_->OnFinalPoint(boundary, index, doc_.LineOf(element));
+  observer_->OnFinalPoint(boundary, index, doc_.LineOf(element), 0);
 }
 
 void MapXmlReader::AddParcel(pugi::xml_node fude) {
@@ -340,7 +338,7 @@ void MapXmlReader::AddParcel(pugi::xml_node fude) {
     int32_t v;
     const std::string& t = texts[code];
     if (!t.empty() && (!StrToInt(t, &v) || v < 0 || t.find_first_not_of("0123456789") != std::string::npos)) {
-      Report(kMapXmlNotNumber, FindingKind::kWarning, fude, name,
+      Report(FindingKey::kNotNumber, FindingKind::kWarning, fude, name,
              std::string(code == T::kOazaCode ? "大字コード" : "小字コード") + "「" +
                  Cp932ToUtf8Lossy(t) + "」が数値ではないため、空欄で書きます");
     }
@@ -358,7 +356,7 @@ void MapXmlReader::AddParcel(pugi::xml_node fude) {
   if (!stores_.fude.AddFude(name, &parcel) || !stores_.fude.Texts().SetRow(parcel, views)) {
     doc_.Fail(fude, "筆の名前を記録する領域が一杯です");
   }
-  observer_->OnParcel(parcel, doc_.LineOf(fude));
+  observer_->OnParcel(parcel, doc_.LineOf(fude), true);
   AddRings(parcel, rings_);
   TFudeRec rec = stores_.fude.Get(parcel);
   FudeLabelPos(stores_, parcel, &rec.LabelX, &rec.LabelY);
@@ -389,7 +387,7 @@ std::string CrsText(int zone) {
 }
 
 MapXmlInfo ReadMapXml(std::string& text, const std::string& name, SurveyStores& stores,
-                      UiPort& ui, const MapXmlOptions& options, MapXmlObserver* observer) {
+                      UiPort& ui, const MapXmlOptions& options, ReadObserver* observer) {
   const SurveyStores::Mark mark = stores.GetMark();
   try {
     MapXmlReader reader(text, name, stores, ui, options, observer);

@@ -51,36 +51,6 @@ bool EndsWithIgnoringCase(const std::string& name, const char* ext) {
   return true;
 }
 
-// Tells the check pass about a map XML document as the reader reads it.
-class CheckerBridge : public MapXmlObserver {
- public:
-  explicit CheckerBridge(Checker* checker) : checker_(checker) {}
-  void OnBegin(uint64_t bytes) override { checker_->OnBegin(bytes, "筆"); }
-  void OnFinding(int code, Finding f) override { checker_->OnFinding(KeyOf(code), std::move(f)); }
-  void OnFinalPoint(bool boundary, int32_t store_index, int64_t line) override {
-    checker_->OnFinalPoint(boundary, store_index, line, 0);
-  }
-  void OnParcel(int32_t parcel, int64_t line) override { checker_->OnParcel(parcel, line, true); }
-  void OnVertex(int32_t parcel, int32_t vertex, int64_t line, int32_t point) override {
-    checker_->OnVertex(parcel, vertex, line, point);
-  }
-  void OnEnd() override { checker_->OnEnd(); }
-
- private:
-  static FindingKey KeyOf(int code) {
-    switch (code) {
-      case kMapXmlCut: return FindingKey::kValueCut;
-      case kMapXmlNotNumber: return FindingKey::kNotNumber;
-      case kMapXmlSubstituted: return FindingKey::kSubstituted;
-      case kMapXmlOutside: return FindingKey::kLeftOut;
-      case kMapXmlNoEarth: return FindingKey::kNoEarthPosition;
-      default: return FindingKey::kSheetCorners;
-    }
-  }
-
-  Checker* checker_;
-};
-
 // Reads the map XML documents of inputs, bare or in archives.
 class MapReading {
  public:
@@ -91,9 +61,7 @@ class MapReading {
   void Document(std::string& bytes, const std::string& name) {
     if (!Wanted(name)) return;
     if (checker_) checker_->BeginFile(name);
-    CheckerBridge bridge(checker_);
-    const MapXmlInfo info =
-        ReadMapXml(bytes, name, stores_, ui_, options_.map_xml, checker_ ? &bridge : nullptr);
+    const MapXmlInfo info = ReadMapXml(bytes, name, stores_, ui_, options_.map_xml, checker_);
     result_->maps.push_back({name, info.zone, info.map_name});
     result_->outside += info.outside;
     result_->sheets += info.sheets;
@@ -111,8 +79,8 @@ class MapReading {
       }
       if (EndsWithIgnoringCase(m.name, ".xml")) {
         if (!WantedSomewhere(name)) continue;
-        std::string bytes = zip.Read(m, limits);
-        Document(bytes, name);
+        zip.ReadInto(m, limits, &buffer_);
+        Document(buffer_, name);
       } else if (EndsWithIgnoringCase(m.name, ".zip")) {
         if (depth >= limits.max_depth) {
           throw ConvError(name, 0, "ZIP の入れ子が深すぎます (" + std::to_string(limits.max_depth) + " 段まで)");
@@ -146,6 +114,7 @@ class MapReading {
   Checker* checker_;
   const InputOptions& options_;
   InputResult* result_;
+  std::string buffer_;  // the documents' bytes, one after the other
 };
 
 enum class InputKind { kSima, kXml, kZip };

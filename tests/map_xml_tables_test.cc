@@ -139,6 +139,8 @@ TEST_F(MapXmlTablesTest, AnArbitraryMapIsALocalPlane) {
     const std::string summary = Summary(dir.File(std::string("out/") + table));
     EXPECT_NE(summary.find("ENGCRS[\"Nonearth\""), std::string::npos) << table << "\n" << summary;
   }
+  const std::string report = ReadFileBytes(dir.File("out/点検結果.csv"));
+  EXPECT_NE(report.find(Sjis("地球上の位置を持たない")), std::string::npos);
 }
 
 TEST_F(MapXmlTablesTest, MixedSystemsAndAContradictingChoiceAreRefusedWithNothingWritten) {

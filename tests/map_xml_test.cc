@@ -18,12 +18,16 @@ using Rings = std::vector<std::vector<XY>>;
 using F = MapXmlFixture;
 
 // Records what the reader reports.
-struct Recorder : MapXmlObserver {
-  void OnFinding(int code, Finding f) override { findings.emplace_back(code, std::move(f)); }
-  void OnFinalPoint(bool boundary, int32_t index, int64_t line) override {
+struct Recorder : ReadObserver {
+  void OnFinding(FindingKey key, Finding f) override { findings.emplace_back(key, std::move(f)); }
+  void OnFinalPoint(bool boundary, int32_t index, int64_t line, int32_t number) override {
+    EXPECT_EQ(number, 0);  // the map XML numbers no points
     points.push_back({boundary, index, line});
   }
-  void OnParcel(int32_t parcel, int64_t line) override { parcels.emplace_back(parcel, line); }
+  void OnParcel(int32_t parcel, int64_t line, bool closed) override {
+    EXPECT_TRUE(closed);
+    parcels.emplace_back(parcel, line);
+  }
   void OnVertex(int32_t, int32_t vertex, int64_t line, int32_t point) override {
     vertices.push_back({vertex, line, point});
   }
@@ -37,7 +41,7 @@ struct Recorder : MapXmlObserver {
     int64_t line;
     int32_t point;
   };
-  std::vector<std::pair<int, Finding>> findings;
+  std::vector<std::pair<FindingKey, Finding>> findings;
   std::vector<PointSeen> points;
   std::vector<std::pair<int32_t, int64_t>> parcels;
   std::vector<VertexSeen> vertices;
@@ -213,7 +217,7 @@ TEST(MapXmlTest, CoordinateSystemsAndPrefixes) {
       const MapXmlInfo info = Read(f.Xml(zmn, tizu), stores, &rec);
       EXPECT_EQ(info.zone, c.zone) << c.crs;
       EXPECT_EQ(stores.fude.FudeCount(), 1) << c.crs << " " << zmn;
-      EXPECT_EQ(rec.findings.size() == 1 && rec.findings[0].first == kMapXmlNoEarth, c.no_earth)
+      EXPECT_EQ(rec.findings.size() == 1 && rec.findings[0].first == FindingKey::kNoEarthPosition, c.no_earth)
           << c.crs;
     }
     MapXmlInfo peeked;
@@ -236,7 +240,7 @@ TEST(MapXmlTest, PlaceholdersOutsideTheAreaAreLeftOutUnlessAsked) {
   EXPECT_EQ(info.parcels, 1);
   EXPECT_EQ(info.outside, 2);
   ASSERT_EQ(rec.findings.size(), 1u);
-  EXPECT_EQ(rec.findings[0].first, kMapXmlOutside);
+  EXPECT_EQ(rec.findings[0].first, FindingKey::kLeftOut);
   MapXmlOptions keep;
   keep.include_outside = true;
   SurveyStores all;
@@ -256,9 +260,10 @@ TEST(MapXmlTest, LongValuesAreCutAndForeignCharactersReplaced) {
   ASSERT_EQ(stores.fude.FudeCount(), 2);
   EXPECT_EQ(stores.fude.FudeName(stores.fude.Get(1)), "12345678901234567890");
   EXPECT_EQ(stores.fude.FudeName(stores.fude.Get(2)), Sjis("〓1"));
-  std::vector<int> codes;
-  for (const auto& [code, finding] : rec.findings) codes.push_back(code);
-  EXPECT_EQ(codes, (std::vector<int>{kMapXmlCut, kMapXmlSubstituted, kMapXmlNotNumber}));
+  std::vector<FindingKey> keys;
+  for (const auto& [key, finding] : rec.findings) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<FindingKey>{FindingKey::kValueCut, FindingKey::kSubstituted,
+                                           FindingKey::kNotNumber}));
   EXPECT_EQ(rec.findings[0].second.line, 21);
   EXPECT_EQ(rec.findings[0].second.subject, "12345678901234567890123");
 }
