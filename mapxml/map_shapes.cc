@@ -17,14 +17,11 @@ std::string Quoted(std::string_view text) { return "「" + std::string(text.subs
 void FindXY(const NsScope& names, pugi::xml_node node, int depth, pugi::xml_node* x,
             pugi::xml_node* y) {
   for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-    if (c.type() != pugi::node_element) continue;
-    std::string_view local;
-    if (names.NsOf(c, &local) != Ns::kZumen) continue;
-    if (local == "X") {
+    if (names.Is(c, Ns::kZumen, "X")) {
       if (!*x) *x = c;
-    } else if (local == "Y") {
+    } else if (names.Is(c, Ns::kZumen, "Y")) {
       if (!*y) *y = c;
-    } else if (depth > 1 && !*x && !*y) {
+    } else if (depth > 1 && !*x && !*y && c.first_child()) {
       FindXY(names, c, depth - 1, x, y);
     }
   }
@@ -52,19 +49,62 @@ MapPos MapShapes::ReadXY(const XmlDoc& doc, const NsScope& names, pugi::xml_node
   return p;
 }
 
+uint64_t MapShapes::IdTable::Hash(std::string_view id) {
+  uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a, then mixed
+  for (char c : id) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  return h ^ (h >> 32);
+}
+
+void MapShapes::IdTable::Reserve(size_t n) {
+  size_t size = 16;
+  while (size < 2 * n) size *= 2;
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(size, Slot());
+  used_ = 0;
+  for (const Slot& s : old) {
+    if (s.key != nullptr) Insert(std::string_view(s.key, s.len), s.e);
+  }
+}
+
+bool MapShapes::IdTable::Insert(std::string_view id, Entry e) {
+  if (2 * (used_ + 1) > slots_.size()) Reserve(used_ + 1 > 8 ? 2 * (used_ + 1) : 16);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = Hash(id) & mask;; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (s.key == nullptr) {
+      s = Slot{id.data(), static_cast<uint32_t>(id.size()), e};
+      ++used_;
+      return true;
+    }
+    if (std::string_view(s.key, s.len) == id) return false;
+  }
+}
+
+const MapShapes::Entry* MapShapes::IdTable::Find(std::string_view id) const {
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = Hash(id) & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.key == nullptr) return nullptr;
+    if (std::string_view(s.key, s.len) == id) return &s.e;
+  }
+}
+
 MapShapes::MapShapes(const XmlDoc& doc, const NsScope& names, pugi::xml_node spatial)
     : doc_(doc), names_(names) {
+  size_t children = 0;
+  for (pugi::xml_node child = spatial.first_child(); child; child = child.next_sibling()) ++children;
+  ids_.Reserve(children);
   for (pugi::xml_node child = spatial.first_child(); child; child = child.next_sibling()) {
-    if (child.type() != pugi::node_element) continue;
-    std::string_view local;
-    if (names_.NsOf(child, &local) != Ns::kZumen) continue;
-    if (local == "GM_Point") {
+    if (names_.Is(child, Ns::kZumen, "GM_Point")) {
       Index(child, Kind::kPoint);
       ReadPoint(child);
-    } else if (local == "GM_Curve") {
+    } else if (names_.Is(child, Ns::kZumen, "GM_Curve")) {
       Index(child, Kind::kCurve);
       curves_.push_back(child);
-    } else if (local == "GM_Surface") {
+    } else if (names_.Is(child, Ns::kZumen, "GM_Surface")) {
       Index(child, Kind::kSurface);
       surfaces_.push_back(child);
     }
@@ -77,7 +117,7 @@ void MapShapes::Index(pugi::xml_node child, Kind kind) {
   const uint32_t index = static_cast<uint32_t>(kind == Kind::kPoint     ? points_.size()
                                                : kind == Kind::kCurve ? curves_.size()
                                                                       : surfaces_.size());
-  if (!ids_.emplace(id, Entry{kind, index}).second) {
+  if (!ids_.Insert(id, Entry{kind, index})) {
     doc_.Fail(child, "id" + Quoted(id) + "が重複しています");
   }
 }
@@ -90,9 +130,9 @@ void MapShapes::ReadPoint(pugi::xml_node node) {
 }
 
 int32_t MapShapes::PointId(std::string_view id) const {
-  const auto it = ids_.find(id);
-  if (it == ids_.end() || it->second.kind != Kind::kPoint) return 0;
-  return static_cast<int32_t>(it->second.index) + 1;
+  const Entry* e = ids_.Find(id);
+  if (e == nullptr || e->kind != Kind::kPoint) return 0;
+  return static_cast<int32_t>(e->index) + 1;
 }
 
 void MapShapes::Column(pugi::xml_node column, std::vector<MapPos>* out) const {
@@ -119,11 +159,11 @@ void MapShapes::Column(pugi::xml_node column, std::vector<MapPos>* out) const {
 
 void MapShapes::CurvePositions(std::string_view id, pugi::xml_node generator,
                                std::vector<MapPos>* out) const {
-  const auto it = ids_.find(id);
-  if (it == ids_.end() || it->second.kind != Kind::kCurve) {
+  const Entry* e = ids_.Find(id);
+  if (e == nullptr || e->kind != Kind::kCurve) {
     doc_.Fail(generator, "参照先の線" + Quoted(id) + "がありません");
   }
-  const pugi::xml_node curve = curves_[it->second.index];
+  const pugi::xml_node curve = curves_[e->index];
   const size_t before = out->size();
   std::vector<MapPos> piece;
   for (pugi::xml_node seg = curve.first_child(); seg; seg = seg.next_sibling()) {
@@ -179,9 +219,9 @@ void MapShapes::Chain(pugi::xml_node ring, MapRing* out) const {
 
 bool MapShapes::Surface(std::string_view id, std::vector<MapRing>* rings) const {
   rings->clear();
-  const auto it = ids_.find(id);
-  if (it == ids_.end() || it->second.kind != Kind::kSurface) return false;
-  const pugi::xml_node surface = surfaces_[it->second.index];
+  const Entry* e = ids_.Find(id);
+  if (e == nullptr || e->kind != Kind::kSurface) return false;
+  const pugi::xml_node surface = surfaces_[e->index];
   pugi::xml_node boundary = ChildNamed(names_, surface, Ns::kZumen, "GM_Surface.patch");
   for (const char* step : {"GM_Polygon", "GM_Polygon.boundary", "GM_SurfaceBoundary"}) {
     boundary = ChildNamed(names_, boundary, Ns::kZumen, step);

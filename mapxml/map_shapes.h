@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "mapxml/xml_doc.h"
@@ -53,6 +52,25 @@ class MapShapes {
     Kind kind;
     uint32_t index;
   };
+  // The elements by id: open addressing, one slot array, no allocation a
+  // key (a document has hundreds of thousands of ids).
+  class IdTable {
+   public:
+    void Reserve(size_t n);
+    // False when the id is there already.
+    bool Insert(std::string_view id, Entry e);
+    const Entry* Find(std::string_view id) const;
+
+   private:
+    struct Slot {
+      const char* key = nullptr;  // null: empty
+      uint32_t len = 0;
+      Entry e{};
+    };
+    static uint64_t Hash(std::string_view id);
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+  };
   void Index(pugi::xml_node child, Kind kind);
   void ReadPoint(pugi::xml_node node);
   // Appends the curve's positions to *out; throws for a bad curve.
@@ -62,7 +80,7 @@ class MapShapes {
 
   const XmlDoc& doc_;
   const NsScope& names_;
-  std::unordered_map<std::string_view, Entry> ids_;
+  IdTable ids_;
   std::vector<MapPos> points_;
   std::vector<pugi::xml_node> curves_, surfaces_;
 };

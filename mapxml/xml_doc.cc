@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "mapxml/xml_memory.h"
 
 namespace sima2mif {
 
@@ -38,15 +39,22 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 XmlDoc::XmlDoc(std::string& text, std::string name) : name_(std::move(name)) {
+  if (!XmlMemoryInstalled()) throw ConvError(name_, 0, "内部エラー: XML のメモリ管理が準備されていません");
   size_t skip = 0;
   if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) skip = 3;
   begin_ = text.data() + skip;
   size_ = text.size() - skip;
-  // The lines are counted before the parser writes into the buffer.
+  // The lines, and the namespace declarations, are counted before the
+  // parser writes into the buffer (the files' lines are 20 to 60 bytes).
+  newlines_.reserve(size_ / 24);
   for (const char* p = begin_; (p = static_cast<const char*>(
                                     std::memchr(p, '\n', static_cast<size_t>(begin_ + size_ - p)))) != nullptr;
        ++p) {
     newlines_.push_back(static_cast<uint32_t>(p - begin_));
+  }
+  const std::string_view all(begin_, size_);
+  for (size_t at = all.find("xmlns"); at != std::string_view::npos; at = all.find("xmlns", at + 5)) {
+    ++xmlns_count_;
   }
   const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype;
   const pugi::xml_parse_result result =
@@ -110,23 +118,8 @@ void NsScope::Declarations(pugi::xml_node node, std::vector<Binding>* out) {
 }
 
 NsScope::NsScope(const XmlDoc& doc) {
-  const pugi::xml_node root = doc.Root();
-  Declarations(root, &root_);
-  // One walk over the elements below the root, looking for declarations.
-  std::vector<Binding> found;
-  for (pugi::xml_node n = root.first_child(); n && !nested_;) {
-    if (n.type() == pugi::node_element && n.first_attribute()) {
-      Declarations(n, &found);
-      nested_ = !found.empty();
-    }
-    if (n.first_child()) {
-      n = n.first_child();
-      continue;
-    }
-    while (n && !n.next_sibling() && n != root) n = n.parent();
-    if (!n || n == root) break;
-    n = n.next_sibling();
-  }
+  Declarations(doc.Root(), &root_);
+  nested_ = doc.XmlnsCount() > root_.size();
 }
 
 Ns NsScope::NsOf(pugi::xml_node node, std::string_view* local) const {
@@ -152,6 +145,48 @@ Ns NsScope::NsOf(pugi::xml_node node, std::string_view* local) const {
   return Ns::kOther;
 }
 
+namespace {
+
+// `name` with the prefix p and a colon cut off (p empty: a name without
+// a colon), or null. Names are a few bytes long: plain loops beat calls.
+const char* AfterPrefix(const char* name, std::string_view p) {
+  if (p.empty()) {
+    for (const char* c = name; *c != '\0'; ++c) {
+      if (*c == ':') return nullptr;
+    }
+    return name;
+  }
+  for (char c : p) {
+    if (*name++ != c) return nullptr;
+  }
+  return *name == ':' ? name + 1 : nullptr;
+}
+
+bool SameText(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+}  // namespace
+
+bool NsScope::Is(pugi::xml_node node, Ns ns, const char* local) const {
+  const char* name = node.name();  // empty for anything but an element
+  if (nested_) {
+    std::string_view l;
+    return node.type() == pugi::node_element && NsOf(node, &l) == ns && l == local;
+  }
+  // The root's declarations hold everywhere: the prefix the name has must
+  // be the last one declared for it, bound to `ns`.
+  for (auto it = root_.rbegin(); it != root_.rend(); ++it) {
+    const char* rest = AfterPrefix(name, it->prefix);
+    if (rest != nullptr) return it->ns == ns && SameText(rest, local);
+  }
+  return false;
+}
+
 std::string_view TextOf(pugi::xml_node node) {
   std::string_view text;
   for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
@@ -166,7 +201,7 @@ std::string_view TextOf(pugi::xml_node node) {
 }
 
 pugi::xml_node ChildNamed(const NsScope& scope, pugi::xml_node parent, Ns ns,
-                          std::string_view local) {
+                          const char* local) {
   for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
     if (scope.Is(c, ns, local)) return c;
   }

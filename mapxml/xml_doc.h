@@ -43,11 +43,16 @@ class XmlDoc {
   // Throws ConvError naming the document and the line of `node`.
   [[noreturn]] void Fail(pugi::xml_node node, const std::string& message) const;
 
+  // How many times "xmlns" stands in the document's text: when no more
+  // than the root's own declarations, no other element declares one.
+  size_t XmlnsCount() const { return xmlns_count_; }
+
  private:
   std::string name_;
   const char* begin_;
   size_t size_;
   std::vector<uint32_t> newlines_;  // offsets of the line feeds, ascending
+  size_t xmlns_count_ = 0;
   pugi::xml_document doc_;
 };
 
@@ -61,10 +66,7 @@ class NsScope {
 
   Ns NsOf(pugi::xml_node node, std::string_view* local) const;
   // True when `node` is the element `local` of namespace `ns`.
-  bool Is(pugi::xml_node node, Ns ns, std::string_view local) const {
-    std::string_view l;
-    return node.type() == pugi::node_element && NsOf(node, &l) == ns && l == local;
-  }
+  bool Is(pugi::xml_node node, Ns ns, const char* local) const;
 
  private:
   struct Binding {
@@ -73,7 +75,7 @@ class NsScope {
   };
   static void Declarations(pugi::xml_node node, std::vector<Binding>* out);
   std::vector<Binding> root_;
-  bool nested_ = false;  // an element below the root declares a namespace
+  bool nested_ = false;  // an element below the root may declare a namespace
 };
 
 // The text inside an element (its character data, CDATA included), with
@@ -82,7 +84,7 @@ std::string_view TextOf(pugi::xml_node node);
 
 // The first child element of `parent` named `local` in `ns`, or null.
 pugi::xml_node ChildNamed(const NsScope& scope, pugi::xml_node parent, Ns ns,
-                          std::string_view local);
+                          const char* local);
 
 }  // namespace sima2mif
 

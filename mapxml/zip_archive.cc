@@ -193,7 +193,8 @@ void ZipArchive::ListMembers() {
             [](const Member& a, const Member& b) { return a.name < b.name; });
 }
 
-std::string ZipArchive::ReadUpTo(const Member& member, uint64_t want, bool whole) const {
+void ZipArchive::ReadUpTo(const Member& member, uint64_t want, bool whole,
+                          std::string* out_bytes) const {
   const std::string where = display_ + "/" + member.name;
   zip_stat_t st;
   if (zip_stat_index(impl_->zip, member.index, 0, &st) != 0) {
@@ -207,40 +208,52 @@ std::string ZipArchive::ReadUpTo(const Member& member, uint64_t want, bool whole
   }
   zip_file_t* file = zip_fopen_index(impl_->zip, member.index, 0);
   if (file == nullptr) Fail(where, ZipReason(zip_get_error(impl_->zip)));
-  // One byte more than the directory states tells data that goes on.
+  // Grown as the data comes, never to more than one byte beyond what the
+  // directory states (that byte tells data that goes on): a directory that
+  // states much and data that holds little costs nothing.
   const uint64_t room = whole ? member.size + 1 : std::min(want, member.size);
-  std::string out(static_cast<size_t>(room), '\0');
-  uint64_t got = 0;
-  while (got < room) {
-    const zip_int64_t n = zip_fread(file, out.data() + got, room - got);
+  std::string& out = *out_bytes;
+  out.clear();
+  out.reserve(static_cast<size_t>(std::min<uint64_t>(room, uint64_t{64} << 20)));
+  char chunk[1 << 16];
+  while (out.size() < room) {
+    const zip_int64_t n =
+        zip_fread(file, chunk, std::min<uint64_t>(sizeof chunk, room - out.size()));
     if (n < 0) {
       const std::string reason = ZipReason(zip_file_get_error(file));
       zip_fclose(file);
       Fail(where, reason);
     }
     if (n == 0) break;
-    got += static_cast<uint64_t>(n);
+    out.append(chunk, static_cast<size_t>(n));
   }
+  const uint64_t got = out.size();
   zip_fclose(file);
   if (whole && got != member.size) {
     Fail(where, "データが壊れています (展開した大きさが目録の " + std::to_string(member.size) +
                     " バイトと違います)");
   }
-  out.resize(static_cast<size_t>(got));
-  return out;
 }
 
 std::string ZipArchive::Read(const Member& member, const ZipLimits& limits) const {
+  std::string out;
+  ReadInto(member, limits, &out);
+  return out;
+}
+
+void ZipArchive::ReadInto(const Member& member, const ZipLimits& limits, std::string* out) const {
   if (member.size > limits.max_member_bytes) {
     Fail(display_ + "/" + member.name,
          "展開すると " + std::to_string(member.size / (1024 * 1024)) + " MB になり、上限の " +
              std::to_string(limits.max_member_bytes / (1024 * 1024)) + " MB を超えます");
   }
-  return ReadUpTo(member, member.size, true);
+  ReadUpTo(member, member.size, true, out);
 }
 
 std::string ZipArchive::ReadHead(const Member& member, size_t bytes) const {
-  return ReadUpTo(member, bytes, false);
+  std::string out;
+  ReadUpTo(member, bytes, false, &out);
+  return out;
 }
 
 bool LooksLikeZip(std::string_view head) {

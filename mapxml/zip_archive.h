@@ -51,6 +51,9 @@ class ZipArchive {
   // reads, no more than `limits.max_member_bytes`, exactly the size the
   // directory states, and its CRC right.
   std::string Read(const Member& member, const ZipLimits& limits) const;
+  // The same into *out, whose memory is kept for the next member (a
+  // hundred documents of ten megabytes need not take fresh memory each).
+  void ReadInto(const Member& member, const ZipLimits& limits, std::string* out) const;
   // Its first `bytes` bytes (fewer for a shorter member), for a look at
   // what it is; the same checks but the CRC's.
   std::string ReadHead(const Member& member, size_t bytes) const;
@@ -61,7 +64,7 @@ class ZipArchive {
   struct Impl;
   ZipArchive(std::unique_ptr<Impl> impl, std::string display);
   void ListMembers();
-  std::string ReadUpTo(const Member& member, uint64_t want, bool whole) const;
+  void ReadUpTo(const Member& member, uint64_t want, bool whole, std::string* out) const;
 
   std::unique_ptr<Impl> impl_;
   std::string display_;

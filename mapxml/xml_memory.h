@@ -1,0 +1,25 @@
+// Where the XML parser keeps a document's nodes: a region of this thread's
+// that the next document reuses once every node of the last one is gone,
+// instead of memory taken from the system for each document and given back
+// after it (a municipality has a hundred documents; on a virtual machine
+// every page fault of the fresh memory costs microseconds).
+#ifndef SIMA2MIF_MAPXML_XML_MEMORY_H_
+#define SIMA2MIF_MAPXML_XML_MEMORY_H_
+
+#include <cstddef>
+
+namespace sima2mif {
+
+// The parser's allocation functions; installed for the whole program before
+// main runs (pugi::set_memory_management_functions), so that every block
+// the parser frees is one these gave.
+void* XmlAllocate(size_t bytes);
+void XmlDeallocate(void* block);
+
+// True once the functions are installed; a call keeps this file in the
+// program, whose start installs them.
+bool XmlMemoryInstalled();
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_MAPXML_XML_MEMORY_H_
