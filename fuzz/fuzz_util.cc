@@ -49,9 +49,46 @@ std::string DumpStores(SurveyStores& s) {
       const TFudeVtxRec& v = s.fude_vtx.Get(r.FirstVtx + k);
       out += ' ' + std::to_string(v.X) + ',' + std::to_string(v.Y);
     }
+    for (int32_t h = r.FirstHole; h < r.FirstHole + r.HoleCount; ++h) {
+      const THoleRec& hole = s.fude_vtx.Hole(h);
+      out += " hole";
+      for (int32_t k = 0; k < hole.VtxCount; ++k) {
+        const TFudeVtxRec& v = s.fude_vtx.Get(hole.FirstVtx + k);
+        out += ' ' + std::to_string(v.X) + ',' + std::to_string(v.Y);
+      }
+    }
     out += '\n';
+    for (int t = 0; t < FudeStore::kTextCount; ++t) Add(&out, s.fude.Texts().Text(i, t), t, 0);
+  }
+  out += "T\n";
+  for (int32_t i = 1; i <= z.Count(); ++i) {
+    for (int t = 0; t < ZTenStore::kTextCount; ++t) Add(&out, s.zten.Texts().Text(i, t), t, 0);
+  }
+  out += "S\n";
+  for (int32_t i = 1; i <= s.sheet.SheetCount(); ++i) {
+    const TSheetRec& r = s.sheet.Get(i);
+    Add(&out, s.sheet.SheetNameView(r), r.Scale, r.Parcels);
+    for (int k = 0; k < 4; ++k) Add(&out, "", r.X[k], r.Y[k]);
+    for (int t = 0; t < SheetStore::kTextCount; ++t) Add(&out, s.sheet.Texts().Text(i, t), t, 0);
   }
   return out;
+}
+
+void AddEarlierRun(SurveyStores& stores) {
+  stores.zten.AddZTen(TZTenRec{0, 0, 10000, 0}, "a");
+  TFTenRec f{0, 0, 0, 10000};
+  stores.ften.Pool().PoolAppend("b", &f.NameOfs, &f.NameLen);
+  stores.ften.AddFTen(f);
+  int32_t p;
+  stores.fude.AddFude("old", &p);
+  for (TFudeVtxRec v : {TFudeVtxRec{0, 0}, TFudeVtxRec{10000, 0}, TFudeVtxRec{10000, 10000},
+                        TFudeVtxRec{0, 0}}) {
+    stores.fude_vtx.AddFudeVtx(p, v);
+  }
+  TFudeRec rec = stores.fude.Get(p);
+  rec.LabelX = 7500;
+  rec.LabelY = 5000;
+  stores.fude.PutFude(p, rec);
 }
 
 void CheckStoreInvariants(SurveyStores& s) {
@@ -81,6 +118,13 @@ void CheckStoreInvariants(SurveyStores& s) {
     Require(r.LabelX >= r.MinX && r.LabelX <= r.MaxX, "label x outside the box");
     Require(int64_t{r.LabelY} == r.MinY + (int64_t{r.MaxY} - r.MinY) / 2,
             "label y is not the box's middle");
+    // Holes follow the outer ring, one after the other.
+    for (int32_t h = r.FirstHole; h < r.FirstHole + r.HoleCount; ++h) {
+      const THoleRec& hole = s.fude_vtx.Hole(h);
+      Require(hole.FirstVtx == next_vtx, "hole vertices not right after the parcel's");
+      next_vtx += hole.VtxCount;
+      Require(next_vtx - 1 <= s.fude_vtx.Count(), "hole vertices past the store");
+    }
   }
   Require(next_vtx - 1 == s.fude_vtx.Count(), "vertices that belong to no parcel");
 }

@@ -17,6 +17,10 @@ void Require(bool ok, const std::string& what);
 // name, for comparing two reads.
 std::string DumpStores(SurveyStores& stores);
 
+// An earlier run's records, which every later run must keep untouched
+// (put in directly: a reader run per input costs enough).
+void AddEarlierRun(SurveyStores& stores);
+
 // Aborts unless every parcel's vertices lie inside its box, the box is
 // their exact hull, every name is within its limit and every label point
 // lies in its parcel's box on the box's middle line.

@@ -23,25 +23,6 @@ using namespace sima2mif;
 
 namespace {
 
-// An earlier run's records, which every later run must keep untouched
-// (put in directly: a reader run per input costs enough).
-void AddEarlierRun(SurveyStores& stores) {
-  stores.zten.AddZTen(TZTenRec{0, 0, 10000, 0}, "a");
-  TFTenRec f{0, 0, 0, 10000};
-  stores.ften.Pool().PoolAppend("b", &f.NameOfs, &f.NameLen);
-  stores.ften.AddFTen(f);
-  int32_t p;
-  stores.fude.AddFude("old", &p);
-  for (TFudeVtxRec v : {TFudeVtxRec{0, 0}, TFudeVtxRec{10000, 0}, TFudeVtxRec{10000, 10000},
-                        TFudeVtxRec{0, 0}}) {
-    stores.fude_vtx.AddFudeVtx(p, v);
-  }
-  TFudeRec rec = stores.fude.Get(p);
-  rec.LabelX = 7500;
-  rec.LabelY = 5000;
-  stores.fude.PutFude(p, rec);
-}
-
 struct Outcome {
   bool ok = false;
   long line = 0;
