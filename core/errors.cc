@@ -62,4 +62,30 @@ std::string QuoteField(const std::string& cp932_bytes) {
   return s + "\"";
 }
 
+std::string QuoteUtf8(std::string_view text) {
+  constexpr size_t kShown = 40;
+  std::string s = "「";
+  size_t shown = 0;
+  while (!text.empty()) {
+    if (shown++ == kShown) {
+      s += "…";
+      break;
+    }
+    const unsigned char c = static_cast<unsigned char>(text[0]);
+    const size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    const bool ok = len > 0 && len <= text.size() && IsValidUtf8(text.substr(0, len)) &&
+                    c >= 0x20 && c != 0x7F;
+    if (ok) {
+      s.append(text.substr(0, len));
+      text.remove_prefix(len);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      s += hex;
+      text.remove_prefix(1);
+    }
+  }
+  return s + "」";
+}
+
 }  // namespace sima2mif

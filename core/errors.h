@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/env.h"  // SystemReason
 
@@ -31,6 +32,11 @@ class ConvError : public std::runtime_error {
 // The bytes of a field quoted for an error message: CP932 shown as UTF-8,
 // bytes that are not valid CP932 shown as \xNN, cut after 40 characters.
 std::string QuoteField(const std::string& cp932_bytes);
+
+// UTF-8 text for a message, between 「 and 」: each character that is
+// valid UTF-8 and no control character as it is, every other byte as
+// \xNN; cut after 40 characters ("…" then stands for the rest).
+std::string QuoteUtf8(std::string_view utf8);
 
 }  // namespace sima2mif
 

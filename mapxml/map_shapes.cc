@@ -9,8 +9,6 @@ namespace sima2mif {
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "「" + std::string(text.substr(0, 80)) + "」"; }
-
 // The X and Y elements at or below `node`, at most three levels down
 // (GM_Point.position/DirectPosition/X; GM_Position.direct/X, with or
 // without a DirectPosition between).
@@ -31,8 +29,8 @@ int32_t ReadCoord(const XmlDoc& doc, pugi::xml_node element) {
   const std::string_view text = TextOf(element);
   int32_t v = 0;
   const CoordField r = text.empty() ? CoordField::kMalformed : StrToCoord(text, &v);
-  if (r == CoordField::kMalformed) doc.Fail(element, "座標" + Quoted(text) + "が数値ではありません");
-  if (r == CoordField::kOutOfRange) doc.Fail(element, "座標" + Quoted(text) + "が範囲外です");
+  if (r == CoordField::kMalformed) doc.Fail(element, "座標" + QuoteUtf8(text) + "が数値ではありません");
+  if (r == CoordField::kOutOfRange) doc.Fail(element, "座標" + QuoteUtf8(text) + "が範囲外です");
   return v;
 }
 
@@ -118,7 +116,7 @@ void MapShapes::Index(pugi::xml_node child, Kind kind) {
                                                : kind == Kind::kCurve ? curves_.size()
                                                                       : surfaces_.size());
   if (!ids_.Insert(id, Entry{kind, index})) {
-    doc_.Fail(child, "id" + Quoted(id) + "が重複しています");
+    doc_.Fail(child, "id" + QuoteUtf8(id) + "が重複しています");
   }
 }
 
@@ -148,7 +146,7 @@ void MapShapes::Column(pugi::xml_node column, std::vector<MapPos>* out) const {
       const std::string_view id = ref.attribute("idref").value();
       const int32_t ordinal = PointId(id);
       if (ordinal == 0) {
-        doc_.Fail(ref ? ref : c, "参照先の点" + Quoted(id) + "がありません");
+        doc_.Fail(ref ? ref : c, "参照先の点" + QuoteUtf8(id) + "がありません");
       }
       out->push_back(Point(ordinal));
       return;
@@ -161,7 +159,7 @@ void MapShapes::CurvePositions(std::string_view id, pugi::xml_node generator,
                                std::vector<MapPos>* out) const {
   const Entry* e = ids_.Find(id);
   if (e == nullptr || e->kind != Kind::kCurve) {
-    doc_.Fail(generator, "参照先の線" + Quoted(id) + "がありません");
+    doc_.Fail(generator, "参照先の線" + QuoteUtf8(id) + "がありません");
   }
   const pugi::xml_node curve = curves_[e->index];
   const size_t before = out->size();
@@ -183,7 +181,7 @@ void MapShapes::CurvePositions(std::string_view id, pugi::xml_node generator,
     }
   }
   if (out->size() - before < 2) {
-    doc_.Fail(curve, "線" + Quoted(id) + "の位置が 2 つありません");
+    doc_.Fail(curve, "線" + QuoteUtf8(id) + "の位置が 2 つありません");
   }
 }
 
@@ -208,7 +206,7 @@ void MapShapes::Chain(pugi::xml_node ring, MapRing* out) const {
     } else if (out->back().SamePlace(seg.back())) {
       out->insert(out->end(), seg.rbegin() + 1, seg.rend());
     } else {
-      doc_.Fail(g, "線" + Quoted(g.attribute("idref").value()) + "が前の線とつながっていません");
+      doc_.Fail(g, "線" + QuoteUtf8(g.attribute("idref").value()) + "が前の線とつながっていません");
     }
   }
   if (curves == 0) doc_.Fail(ring, "リングに線 (GM_CompositeCurve.generator) がありません");
@@ -228,10 +226,10 @@ bool MapShapes::Surface(std::string_view id, std::vector<MapRing>* rings) const 
   }
   const pugi::xml_node exterior =
       ChildNamed(names_, boundary, Ns::kZumen, "GM_SurfaceBoundary.exterior");
-  if (!exterior) doc_.Fail(surface, "面" + Quoted(id) + "に外周 (GM_SurfaceBoundary.exterior) がありません");
+  if (!exterior) doc_.Fail(surface, "面" + QuoteUtf8(id) + "に外周 (GM_SurfaceBoundary.exterior) がありません");
   const auto add_ring = [&](pugi::xml_node side) {
     const pugi::xml_node ring = ChildNamed(names_, side, Ns::kZumen, "GM_Ring");
-    if (!ring) doc_.Fail(side, "面" + Quoted(id) + "の境界にリング (GM_Ring) がありません");
+    if (!ring) doc_.Fail(side, "面" + QuoteUtf8(id) + "の境界にリング (GM_Ring) がありません");
     rings->emplace_back();
     Chain(ring, &rings->back());
   };

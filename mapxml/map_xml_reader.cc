@@ -166,8 +166,8 @@ MapXmlInfo MapXmlReader::Read() {
   if (!header_.crs_node) doc_.Fail(root, "座標系がありません");
   info_.zone = ZoneOf(header_.crs);
   if (info_.zone < 0) {
-    doc_.Fail(header_.crs_node, "座標系「" + std::string(header_.crs) +
-                                    "」は公共座標1系～19系、任意座標系のどれでもありません");
+    doc_.Fail(header_.crs_node, "座標系" + QuoteUtf8(header_.crs) +
+                                    "は公共座標1系～19系、任意座標系のどれでもありません");
   }
   info_.map_name = std::string(header_.map_name);
   map_name_ = Cp932(header_.map_name, kTextWidth, header_.crs_node, "地図名", "");
@@ -212,7 +212,7 @@ void MapXmlReader::ReadSheet(pugi::xml_node sheet) {
   for (pugi::xml_node c = sheet.first_child(); c; c = c.next_sibling()) {
     if (!names_.Is(c, Ns::kTizu, "筆参照")) continue;
     const std::string_view id = c.attribute("idref").value();
-    if (parcel_ids_.count(id) == 0) doc_.Fail(c, "参照先の筆「" + std::string(id) + "」がありません");
+    if (parcel_ids_.count(id) == 0) doc_.Fail(c, "参照先の筆" + QuoteUtf8(id) + "がありません");
     ++rec.Parcels;
     if (!scale.empty()) scale_of_.emplace(id, "1/" + std::string(scale));
   }
@@ -273,7 +273,7 @@ void MapXmlReader::AddPoint(pugi::xml_node element, bool boundary) {
   const int32_t ordinal = shapes_->PointId(id);
   if (ordinal == 0) {
     doc_.Fail(shape ? shape : element,
-              shape ? "参照先の点「" + std::string(id) + "」がありません"
+              shape ? "参照先の点" + QuoteUtf8(id) + "がありません"
                     : std::string(boundary ? "筆界点" : "基準点") + "に形状がありません");
   }
   const MapPos& p = shapes_->Point(ordinal);
@@ -312,9 +312,9 @@ void MapXmlReader::AddParcel(pugi::xml_node fude) {
   }
   const pugi::xml_node shape = ChildNamed(names_, fude, Ns::kTizu, "形状");
   const std::string_view surface = shape.attribute("idref").value();
-  if (!shape) doc_.Fail(fude, "筆「" + std::string(chiban) + "」に形状がありません");
+  if (!shape) doc_.Fail(fude, "筆" + QuoteUtf8(chiban) + "に形状がありません");
   if (!shapes_->Surface(surface, &rings_)) {
-    doc_.Fail(shape, "参照先の面「" + std::string(surface) + "」がありません");
+    doc_.Fail(shape, "参照先の面" + QuoteUtf8(surface) + "がありません");
   }
   const std::string name = Cp932(chiban, kBuiltinWidth, fude, "地番", "");
   using T = FudeStore;

@@ -27,6 +27,22 @@ TEST(ErrorsTest, QuoteFieldShowsTextAndEscapesEverythingElse) {
   for (const Case& c : cases) EXPECT_EQ(QuoteField(c.bytes), c.quoted) << c.name;
 }
 
+TEST(ErrorsTest, QuoteUtf8KeepsValidCharactersAndEscapesTheRest) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string quoted;
+  } cases[] = {
+      {"plain", "10.5", "「10.5」"},
+      {"Japanese", "地番１", "「地番１」"},
+      {"invalid bytes", "10.\xFF\xE3\x81", "「10.\\xFF\\xE3\\x81」"},
+      {"a sequence cut short before ASCII", "\xE5\x9Cx", "「\\xE5\\x9Cx」"},
+      {"control bytes", std::string("a\0\n", 3), "「a\\x00\\x0A」"},
+      {"cut after 40 characters", std::string(41, 'x'), "「" + std::string(40, 'x') + "…」"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuoteUtf8(c.text), c.quoted) << c.name;
+}
+
 TEST(ErrorsTest, WhatNamesPathAndLine) {
   EXPECT_STREQ(ConvError("a.sim", 12, "x").what(), "a.sim:12: x");
   EXPECT_STREQ(ConvError("a.sim", 0, "x").what(), "a.sim: x");
