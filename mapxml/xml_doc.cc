@@ -72,7 +72,7 @@ XmlDoc::XmlDoc(std::string& text, std::string name) : name_(std::move(name)) {
     if (n.type() == pugi::node_declaration) {
       const std::string_view encoding = n.attribute("encoding").value();
       if (!encoding.empty() && !EqualsIgnoringCase(encoding, "UTF-8")) {
-        Fail(n, "文字コード " + std::string(encoding) + " の XML には対応していません (UTF-8 のみ)");
+        Fail(n, "文字コード" + QuoteUtf8(encoding) + "の XML には対応していません (UTF-8 のみ)");
       }
     }
   }
