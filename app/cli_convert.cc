@@ -6,6 +6,7 @@
 #include "app/batch.h"
 #include "check/checker.h"
 #include "core/errors.h"
+#include "core/new_folders.h"
 #include "core/ui_port.h"
 #include "mif/mif_writer.h"
 #include "mif/out_file.h"
@@ -63,12 +64,17 @@ int WriteMapOnly(const CliOptions& o, const CoordSysChoice& cs, ConversionContex
                  CliUi& ui, std::ostream& err) {
   std::string path = *o.map_only;
   if (path.find('/') == std::string::npos) path = "./" + path;
-  std::string dir = CheckOutputDirectory(path);
-  OutputSet set(ctx.env, dir, [&ui](const std::string& text) { ui.Notice(text); });
-  std::vector<Finding> findings = ReadFiles(ctx, o.inputs);
-  OutFile& map = set.Add(path.substr(dir.size()));
-  map.Put(MapBytes(ctx.stores, o.inputs, findings, cs.zone_text));
-  set.Commit();
+  NewFolders made(ctx.env);
+  CreateOutputFolder(made, DirectoryPart(path));
+  {
+    std::string dir = CheckOutputDirectory(path);
+    OutputSet set(ctx.env, dir, [&ui](const std::string& text) { ui.Notice(text); });
+    std::vector<Finding> findings = ReadFiles(ctx, o.inputs);
+    OutFile& map = set.Add(path.substr(dir.size()));
+    map.Put(MapBytes(ctx.stores, o.inputs, findings, cs.zone_text));
+    set.Commit();
+  }
+  made.Keep();
   ui.Finish();
   if (!o.quiet) err << kProgram << ": 地図を書きました: " << path << "\n";
   return 0;
@@ -103,8 +109,14 @@ int WriteTables(const CliOptions& o, const CoordSysChoice& cs, ConversionContext
   options.check_only = o.check;
   std::string out_path = o.output_dir;
   if (out_path.back() != '/') out_path += '/';
+  // A missing output folder is made (not for --check, which writes
+  // nothing), and removed again, with the parents made for it, when the
+  // conversion fails.
+  NewFolders made(ctx.env);
+  if (!o.check) CreateOutputFolder(made, out_path);
   ConversionSummary summary = ConvertFiles(ctx, o.inputs, out_path, o.fude_table, o.ften_table,
                                            o.zten_table, options);
+  made.Keep();
   ui.Finish();
   ReportConversion(o, summary, err);
   return o.check && summary.warnings > 0 ? 3 : 0;

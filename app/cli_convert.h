@@ -14,8 +14,12 @@ namespace sima2mif {
 
 // Converts o.inputs as the options say, in the coordinate system `cs`;
 // progress (when env.progress and not quiet), the findings, the summary
-// and any failure go to `err`. Returns the exit status: 0 success, 1 an
-// input or output failed (nothing written), 3 warnings found with --check.
+// and any failure go to `err`. A missing output folder (of the tables, or
+// of the map with --map-only) is made with its missing parents before any
+// input is read, and removed again when the run fails; --check makes none.
+// Returns the exit status: 0 success, 1 an input or output failed (nothing
+// written, no folder left that the run made), 3 warnings found with
+// --check.
 int ConvertOnce(const CliOptions& o, const CoordSysChoice& cs, const CliEnv& env,
                 std::ostream& err);
 

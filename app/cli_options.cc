@@ -11,7 +11,7 @@ using O = CliOptions;
 const OptionSpec kOptions[] = {
     {"output-dir", 'o', "DIR", &O::output_dir,
      "directory that receives the six files and the map\n"
-     "(default: current directory; must exist)"},
+     "(default: current directory; created when missing)"},
     {"coordsys", 'c', "PARAMS", &O::coordsys,
      "projection parameters, written after\n"
      "\"CoordSys Earth Projection \" (default: none,\n"

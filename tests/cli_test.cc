@@ -245,10 +245,9 @@ TEST_F(CliTest, MapBesideTheTablesUnlessNoMapAndAloneWithMapOnly) {
   EXPECT_EQ(names("quick"), std::set<std::string>{"見る.svg"});
   EXPECT_NE(ReadFileBytes(dir.File("quick/見る.svg")).find("座標系なし"), std::string::npos);
 
-  // A failed read or a missing folder writes no map either.
+  // A failed read writes no map either.
   WriteFileBytes(dir.File("bad.sim"), "A01,1,a,1.0,oops,\r\n");
   EXPECT_EQ(Run({"--map-only", dir.File("quick/bad.svg"), dir.File("bad.sim")}), 1);
-  EXPECT_EQ(Run({"--map-only", dir.File("nowhere/x.svg"), dir.File("small.sim")}), 1);
   EXPECT_EQ(names("quick"), std::set<std::string>{"見る.svg"});
   // The map is one file of the set: when it cannot be written, no table is.
   fs::create_directories(dir.File("blocked/調査後.svg"));
@@ -269,8 +268,6 @@ TEST_F(CliTest, FailedInputOrOutputExitsOneAndWritesNothing) {
        "sima2mif: " + dir.File("none.sim") + ": 入力ファイルを開けません: "},
       {{"-o", dir.File("out"), dir.File("small.sim"), dir.File("bad.sim")},
        "sima2mif: " + dir.File("bad.sim") + ":2: "},
-      {{"-o", dir.File("nowhere"), dir.File("small.sim")},
-       "sima2mif: " + dir.File("nowhere/") + ": "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.args), 1) << c.error;
@@ -279,6 +276,42 @@ TEST_F(CliTest, FailedInputOrOutputExitsOneAndWritesNothing) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
   }
   EXPECT_TRUE(fs::is_empty(dir.File("out")));
+}
+
+// A missing output folder is made with its parents, as --each makes its
+// folders, and made durable with the tables; a failed run takes the folders
+// it made away again. A path that is there but no folder is refused.
+TEST_F(CliTest, AMissingOutputFolderIsMadeAndGoesAgainWhenTheRunFails) {
+  WriteFileBytes(dir.File("bad.sim"), "A01,1,a,1.0,oops,\r\n");
+  const std::string small = dir.File("small.sim");
+  const std::string not_folder = "sima2mif: " + small + ": 出力先のフォルダを開けません: ";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string error;    // the start of stderr
+    std::string written;  // a file that must be there afterwards
+  } cases[] = {
+      {{"-q", "-o", dir.File("new/表/deeper"), small}, 0, "", "new/表/deeper/調査後.MIF"},
+      {{"-q", "--map-only", dir.File("map/x/見る.svg"), small}, 0, "", "map/x/見る.svg"},
+      {{"-o", dir.File("gone/deeper/"), dir.File("bad.sim")}, 1,
+       "sima2mif: " + dir.File("bad.sim") + ":1: ", ""},
+      {{"--map-only", dir.File("gone/m.svg"), dir.File("bad.sim")}, 1,
+       "sima2mif: " + dir.File("bad.sim") + ":1: ", ""},
+      {{"-q", "--check", "-o", dir.File("gone"), small}, 0, "", ""},
+      {{"-o", small, small}, 1, not_folder, ""},
+      {{"-o", dir.File("small.sim/gone"), small}, 1, not_folder, ""},
+      {{"--map-only", dir.File("small.sim/gone/m.svg"), small}, 1, not_folder, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = c.args[c.args.size() - 2];
+    EXPECT_EQ(Run(c.args), c.status) << shown << err.str();
+    EXPECT_EQ(err.str().rfind(c.error, 0), 0u) << shown << err.str();
+    if (!c.written.empty()) {
+      EXPECT_TRUE(fs::is_regular_file(dir.File(c.written))) << shown;
+    }
+    EXPECT_FALSE(fs::exists(dir.File("gone"))) << shown;
+    EXPECT_TRUE(fs::is_regular_file(small)) << shown;
+  }
 }
 
 TEST_F(CliTest, ProgressOnlyWhenAskedAndNotQuiet) {
