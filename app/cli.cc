@@ -82,7 +82,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         const CliEnv& env) {
   const CliOptions o = ParseArguments(args);
   if (o.help) {
-    PrintUsageText(out);
+    PrintUsageText(out, env.language);
     return 0;
   }
   if (o.version) {
@@ -103,16 +103,24 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 }  // namespace
 
-void PrintUsage(std::ostream& out) { PrintUsageText(out); }
+void PrintUsage(std::ostream& out) { PrintUsageText(out, UserLanguage()); }
+
+int ReportUsageError(std::ostream& err, const std::string& message, const std::string& option,
+                     Language language) {
+  err << kProgram << ": " << message << "\n";
+  if (const OptionSpec* spec = option.empty() ? nullptr : FindOption(option)) {
+    err << OptionHelp(*spec, language);
+  }
+  err << MoreHelpLine(language);
+  return 2;
+}
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            const CliEnv& env) {
   try {
     return Run(args, out, err, env);
   } catch (const UsageError& e) {
-    err << kProgram << ": " << e.message << "\n"
-        << "詳しくは " << kProgram << " --help を参照してください\n";
-    return 2;
+    return ReportUsageError(err, e.message, e.option, env.language);
   } catch (const ConvError& e) {
     err << kProgram << ": " << e.what() << "\n";
     return 1;
@@ -124,6 +132,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   CliEnv env;
   env.exe_path = Env::Default()->ExecutablePath();
   env.progress = StderrIsTerminal();
+  env.language = UserLanguage();
   return RunCli(args, out, err, env);
 }
 

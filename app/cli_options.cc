@@ -11,45 +11,74 @@ using O = CliOptions;
 const OptionSpec kOptions[] = {
     {"output-dir", 'o', "DIR", &O::output_dir,
      "directory that receives the six files and the map\n"
-     "(default: current directory; created when missing)"},
+     "(default: current directory; created when missing)",
+     "六つのファイルと地図を書くフォルダ\n"
+     "(既定: 現在のフォルダ。なければ作ります)"},
     {"coordsys", 'c', "PARAMS", &O::coordsys,
      "projection parameters, written after\n"
      "\"CoordSys Earth Projection \" (default: none,\n"
-     "a local plane in metres)"},
+     "a local plane in metres)",
+     "投影法のパラメータ。\"CoordSys Earth Projection \"\n"
+     "の後に書かれます (既定: なし、m 単位の平面)"},
     {"coordsys-entry", 0, "N", &O::coordsys_entry,
      "parameters of entry N (1-based) of the\n"
-     "coordinate-system list file sima2mif.PRJ"},
-    {"zone", 0, "N", &O::zone, "plane rectangular zone N (1-19, 平面直角座標系 第N系)"},
-    {"datum", 0, "D", &O::datum, "its datum: jgd2011 (default), jgd2000 or tokyo"},
+     "coordinate-system list file sima2mif.PRJ",
+     "座標系リストファイル sima2mif.PRJ の\n"
+     "N 番目 (1 から数えます) の項目のパラメータ"},
+    {"zone", 0, "N", &O::zone, "plane rectangular zone N (1-19, 第N系)",
+     "平面直角座標系 第N系 (1〜19)"},
+    {"datum", 0, "D", &O::datum, "its datum: jgd2011 (default), jgd2000 or tokyo",
+     "その測地系: jgd2011 (既定)、jgd2000、tokyo"},
     {"epsg", 0, "CODE", &O::epsg,
      "the zone of an EPSG code: 6669-6687 (JGD2011),\n"
-     "2443-2461 (JGD2000), 30161-30179 (Tokyo)"},
+     "2443-2461 (JGD2000), 30161-30179 (Tokyo)",
+     "EPSG コードの系: 6669〜6687 (JGD2011)、\n"
+     "2443〜2461 (JGD2000)、30161〜30179 (Tokyo)"},
     {"list-coordsys", 0, "", &O::list_coordsys,
-     "print the numbered entries of the list file and exit"},
-    {"parcel-table", 0, "NAME", &O::fude_table, "default 調査後"},
-    {"boundary-table", 0, "NAME", &O::ften_table, "default 筆界点"},
-    {"control-table", 0, "NAME", &O::zten_table, "default 図根点"},
-    {"no-map", 0, "", &O::no_map, "write no map (the parcel table's name + .svg)"},
-    {"map-only", 0, "FILE.svg", &O::map_only, "write only the map, to FILE.svg, and no tables"},
+     "print the list file's entries, numbered, and exit",
+     "座標系リストの項目を番号付きで表示して終わります"},
+    {"parcel-table", 0, "NAME", &O::fude_table, "default 調査後",
+     "筆のテーブルの名前 (既定: 調査後)"},
+    {"boundary-table", 0, "NAME", &O::ften_table, "default 筆界点",
+     "筆界点のテーブルの名前 (既定: 筆界点)"},
+    {"control-table", 0, "NAME", &O::zten_table, "default 図根点",
+     "図根点のテーブルの名前 (既定: 図根点)"},
+    {"no-map", 0, "", &O::no_map, "write no map (the parcel table's name + .svg)",
+     "地図 (筆のテーブルの名前 + .svg) を書きません"},
+    {"map-only", 0, "FILE.svg", &O::map_only, "write only the map, to FILE.svg, and no tables",
+     "地図だけを FILE.svg に書き、テーブルは書きません"},
     {"check", 0, "", &O::check,
      "read and check only, write nothing; exit 0 when\n"
-     "there is no warning, 3 when there are warnings"},
+     "there is no warning, 3 when there are warnings",
+     "読み込んで点検するだけで、何も書きません。\n"
+     "終了コードは警告がなければ 0、あれば 3"},
     {"area", 0, "", &O::area,
      "write each parcel's area (from its coordinates,\n"
-     "cut to 0.01 m2) into 地積, and 筆面積.csv"},
-    {"elevation", 0, "", &O::elevation, "write the A01 elevations into 標高"},
+     "cut to 0.01 m2) into 地積, and 筆面積.csv",
+     "各筆の地積を座標から求め (0.01 m2 未満切り捨て)、\n"
+     "地積 に書き、筆面積.csv も書きます"},
+    {"elevation", 0, "", &O::elevation, "write the A01 elevations into 標高",
+     "A01 行の標高を 標高 に書きます"},
     {"each", 0, "", &O::each,
      "convert each input on its own into DIR/<stem>/;\n"
-     "a folder stands for its .sim files"},
+     "a folder stands for its .sim files",
+     "入力を一つずつ DIR/<名前>/ に変換します。\n"
+     "フォルダはその中の .sim ファイルを表します"},
     {"jobs", 'j', "N", &O::jobs,
      "with --each, N conversions at a time\n"
-     "(default: the processor cores)"},
+     "(default: the processor cores)",
+     "--each で同時に N 件まで変換します\n"
+     "(既定: プロセッサのコア数)"},
 #ifndef _WIN32
-    {"window", 0, "[FILE]", std::monostate(), "open the window, FILE in 入力ファイル"},
+    {"window", 0, "[FILE]", std::monostate(), "open the window, FILE in 入力ファイル",
+     "ウィンドウを開きます (FILE を 入力ファイル に)"},
 #endif
-    {"quiet", 'q', "", &O::quiet, "no progress, no summary, no findings"},
-    {"help", 'h', "", &O::help, "print this help and exit"},
-    {"version", 'V', "", &O::version, "print the version and exit"},
+    {"quiet", 'q', "", &O::quiet, "no progress, no summary, no findings",
+     "進み具合、まとめ、点検結果を表示しません"},
+    {"help", 'h', "", &O::help, "print this help and exit",
+     "このヘルプを表示して終わります"},
+    {"version", 'V', "", &O::version, "print the version and exit",
+     "バージョンを表示して終わります"},
 };
 
 // How an option is written in a message: "-o" or "--output-dir".

@@ -2,8 +2,8 @@
 // texts read, and the values a command line sets.
 //
 // Adding an option: a member of CliOptions for its value, one row of the
-// table in cli_options.cc with its help line, and the code that uses the
-// value.
+// table in cli_options.cc with its help in English and in Japanese, and the
+// code that uses the value.
 #ifndef SIMA2MIF_APP_CLI_OPTIONS_H_
 #define SIMA2MIF_APP_CLI_OPTIONS_H_
 
@@ -58,6 +58,7 @@ struct OptionSpec {
   const char* value;   // the value's placeholder in the help ("DIR"), or "" for a flag
   OptionTarget target;
   const char* help_en;  // lines separated by '\n'
+  const char* help_ja;  // the same in Japanese
 };
 
 // Every option, in the order the help lists them.

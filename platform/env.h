@@ -305,6 +305,10 @@ std::string UserConfigDir();
 // True when the standard error stream is a terminal (for progress lines).
 bool StderrIsTerminal();
 
+// The code page of the console's output (Windows: GetConsoleOutputCP, 932
+// on a Japanese system); 0 on POSIX and where there is no console.
+unsigned ConsoleOutputCodePage();
+
 }  // namespace sima2mif
 
 #endif  // SIMA2MIF_PLATFORM_ENV_H_

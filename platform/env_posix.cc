@@ -532,4 +532,6 @@ std::string UserConfigDir() {
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
+unsigned ConsoleOutputCodePage() { return 0; }
+
 }  // namespace sima2mif

@@ -815,4 +815,6 @@ bool StderrIsTerminal() {
   return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+unsigned ConsoleOutputCodePage() { return ::GetConsoleOutputCP(); }
+
 }  // namespace sima2mif

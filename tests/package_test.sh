@@ -34,7 +34,7 @@ fi
 
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$work/contents"
 files=(/usr/bin/sima2mif /usr/share/sima2mif/sima2mif.PRJ /usr/share/man/man1/sima2mif.1
-       /usr/share/mime/packages/sima2mif.xml)
+       /usr/share/man/ja/man1/sima2mif.1 /usr/share/mime/packages/sima2mif.xml)
 if [ "$with_ui" = ON ]; then
   files+=(/usr/share/applications/sima2mif.desktop
           /usr/share/icons/hicolor/scalable/apps/sima2mif.svg)
