@@ -23,6 +23,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 expected=(
   bin/sima2mif
   share/sima2mif/sima2mif.PRJ
+  share/sima2mif/sample.sim
   share/man/man1/sima2mif.1
   share/man/ja/man1/sima2mif.1
   share/mime/packages/sima2mif.xml
@@ -38,6 +39,7 @@ done
 # executable; the install must not).
 [ "$(ls "$prefix/bin")" = sima2mif ] || fail "bin/ holds more than sima2mif: $(ls "$prefix/bin")"
 cmp -s "$prefix/share/sima2mif/sima2mif.PRJ" "$src/data/sima2mif.PRJ" || fail "list file differs"
+cmp -s "$prefix/share/sima2mif/sample.sim" "$src/examples/sample.sim" || fail "sample differs"
 
 if [ "$with_ui" = ON ]; then
   desktop-file-validate "$prefix/share/applications/sima2mif.desktop" ||
@@ -84,6 +86,13 @@ grep -q $'^  Shared Char(10)\r$' "$(echo "$work"/out/筆界点.MIF)" ||
   fail "template in share/sima2mif/ not used"
 [ "$(ls "$prefix/bin")" = sima2mif ] || fail "the run wrote beside the executable"
 [ -z "$(ls -A "$work/xdg")" ] || fail "the command line wrote into the config folder"
+
+# The user guide's first run: the installed sample into a folder that the
+# run makes, named in the summary.
+summary=$(run -o "$work/home/sima2mif-確認" "$prefix/share/sima2mif/sample.sim" 2>&1) ||
+  fail "first run failed: $summary"
+[[ $summary == *"→ $work/home/sima2mif-確認/"* ]] || fail "first run's summary: $summary"
+[ -f "$work/home/sima2mif-確認/調査後.MIF" ] || fail "first run wrote no tables"
 
 # A template beside the executable wins.
 chmod u+w "$prefix/bin"
