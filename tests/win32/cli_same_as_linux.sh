@@ -4,7 +4,8 @@
 # The Windows command line (sima2mif.com under Wine) against the Linux one:
 #  1. every SIMA file of the source tree's examples and the SIMA reader's fuzz corpus,
 #     converted by both into folders named with 表, ソ and other Japanese
-#     characters, gives byte-identical tables and the same exit status;
+#     characters, which the programs make, gives byte-identical tables and
+#     the same exit status, and no folder where the input failed;
 #  2. a table that another program holds open stops the Windows run before
 #     anything is replaced: exit 1, a message naming the file and saying
 #     another program uses it, the earlier six files unchanged, nothing left
@@ -32,7 +33,9 @@ n=0
 for input in "${inputs[@]}"; do
   n=$((n + 1))
   # Japanese folder and file names: ソ and 表 end in byte 0x5C in Shift_JIS.
-  mkdir -p "$work/in" "$work/linux/表ソ$n" "$work/win/表ソ$n 能"
+  # The output folders are left to the programs to make (and to remove
+  # again when the input fails).
+  mkdir -p "$work/in"
   cp "$input" "$work/in/地番ソ表$n.sim"
   set +e
   "$linux" -q -o "$work/linux/表ソ$n" "$work/in/地番ソ表$n.sim" 2>"$work/linux.err"
@@ -44,7 +47,11 @@ for input in "${inputs[@]}"; do
     complain "$input: exit status $linux_status on Linux, $win_status on Windows ($(cat "$work/win.err"))"
     continue
   fi
-  if ! diff -r "$work/linux/表ソ$n" "$work/win/表ソ$n 能" >/dev/null; then
+  linux_made=$([ -e "$work/linux/表ソ$n" ] && echo yes || echo no)
+  win_made=$([ -e "$work/win/表ソ$n 能" ] && echo yes || echo no)
+  if [ "$linux_made" != "$win_made" ]; then
+    complain "$input: output folder made on Linux: $linux_made, on Windows: $win_made"
+  elif [ "$linux_made" = yes ] && ! diff -r "$work/linux/表ソ$n" "$work/win/表ソ$n 能" >/dev/null; then
     complain "$input: the tables differ"
     diff -r "$work/linux/表ソ$n" "$work/win/表ソ$n 能" | head -5 >&2 || true
   fi
