@@ -13,7 +13,8 @@ enum class Language { kEnglish, kJapanese };
 
 // The user's language: Japanese under a Japanese locale (POSIX: the first
 // of LC_ALL, LC_MESSAGES and LANG that is set begins with "ja") or, on
-// Windows, when the console's output code page is 932; English otherwise.
+// Windows, when the console's output code page is 932 (ConsoleOutputCodePage);
+// English otherwise.
 Language UserLanguage();
 
 // The POSIX rule of UserLanguage on the three variables' values (empty:

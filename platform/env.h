@@ -306,7 +306,8 @@ std::string UserConfigDir();
 bool StderrIsTerminal();
 
 // The code page of the console's output (Windows: GetConsoleOutputCP, 932
-// on a Japanese system); 0 on POSIX and where there is no console.
+// on a Japanese system; the system's ANSI code page when the program has no
+// console); 0 on POSIX.
 unsigned ConsoleOutputCodePage();
 
 }  // namespace sima2mif

@@ -815,6 +815,11 @@ bool StderrIsTerminal() {
   return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
-unsigned ConsoleOutputCodePage() { return ::GetConsoleOutputCP(); }
+unsigned ConsoleOutputCodePage() {
+  // Without a console (output into a pipe from a program that has none)
+  // the system's code page stands for it.
+  const UINT console = ::GetConsoleOutputCP();
+  return console != 0 ? console : ::GetACP();
+}
 
 }  // namespace sima2mif

@@ -9,7 +9,8 @@
 #  2. a table that another program holds open stops the Windows run before
 #     anything is replaced: exit 1, a message naming the file and saying
 #     another program uses it, the earlier six files unchanged, nothing left
-#     behind.
+#     behind;
+#  3. --help is Japanese on a Japanese system and lists Linux's options.
 set -euo pipefail
 linux=$1
 wine=("$2" "$3" run)
@@ -85,5 +86,13 @@ grep -q 'ほかのプログラム' "$work/held.err" || complain "the message doe
 after=$(cd "$out" && sha1sum -- * | sort)
 [ "$before" = "$after" ] || complain "the folder changed: $(ls -a "$out")"
 echo "held table: $(cat "$work/held.err")"
+
+# --- 3. the help in the language of a Japanese system (code page 932), with
+# the options of the Linux help under a Japanese locale but --window
+options() { grep -o '^  \(-., \|    \)--[a-z-]*' | sed 's/.*--/--/' | grep -vx -- --window; }
+win_help=$("${wine[@]}" "$com" --help)
+[[ $win_help == 使い方:* ]] || complain "--help is not Japanese: $(head -1 <<<"$win_help")"
+[ "$(options <<<"$win_help")" = "$(LANG=ja_JP.UTF-8 LC_ALL= "$linux" --help | options)" ] ||
+  complain "the help's options differ from Linux's"
 
 exit $fail
