@@ -8,8 +8,8 @@
 #include <system_error>
 #include <thread>
 
-#include "core/companion.h"
 #include "core/errors.h"
+#include "core/new_folders.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
 #include "map/svg_map.h"
@@ -28,11 +28,6 @@ bool IsDirectory(const std::string& path) {
   FileInfo info;
   return !path.empty() && Env::Default()->Stat(path, true, &info) == 0 &&
          info.kind == FileKind::kDirectory;
-}
-
-bool Exists(const std::string& path) {
-  FileInfo info;
-  return Env::Default()->Stat(path, false, &info) == 0;
 }
 
 std::string Stem(const std::string& name) {
@@ -64,15 +59,6 @@ bool ListFolder(const std::string& folder, std::vector<std::string>* files,
     if (HasSimaExtension(name) && !IsDirectory(prefix + name)) files->push_back(prefix + name);
   }
   return true;
-}
-
-// Creates `dir` (ending in "/") and its parents; a ConvError naming it when
-// that fails.
-void MakeOutputFolder(const std::string& dir) {
-  int err = 0;
-  if (!CreateParentDirectories(dir, &err)) {
-    throw ConvError(dir, 0, "出力先のフォルダを作成できません: " + SystemReason(err));
-  }
 }
 
 // The failure of an input as one line.
@@ -172,11 +158,12 @@ std::vector<BatchResult> RunBatch(
   // and the folders are made before any conversion starts.
   DefaultFileMode();
   std::vector<bool> ready(items.size(), true);
-  std::vector<bool> made(items.size(), false);
+  std::vector<NewFolders> made;
+  made.reserve(items.size());
   for (size_t i = 0; i < items.size(); ++i) {
-    made[i] = !Exists(items[i].out_dir);
+    made.emplace_back();
     try {
-      MakeOutputFolder(items[i].out_dir);
+      CreateOutputFolder(made[i], items[i].out_dir);
     } catch (const ConvError& e) {
       results[i].text = FailureText(items[i], e);
       ready[i] = false;
@@ -189,10 +176,6 @@ std::vector<BatchResult> RunBatch(
   auto work = [&] {
     for (size_t i = next++; i < items.size(); i = next++) {
       if (ready[i]) results[i] = ConvertOne(items[i], settings);
-      if (!results[i].ok && made[i]) {
-        // A failed input leaves nothing, not even the folder made for it.
-        Env::Default()->RemoveDir(items[i].out_dir);  // only when empty
-      }
       std::lock_guard<std::mutex> lock(report_mutex);
       ++done;
       if (!results[i].ok) ++failed;
@@ -210,6 +193,15 @@ std::vector<BatchResult> RunBatch(
   }
   work();  // this thread is one of the workers
   for (std::thread& t : pool) t.join();
+  // A failed input leaves nothing, not even the folders made for it. The
+  // last inputs' first: a folder made for an earlier input may hold theirs.
+  for (size_t i = items.size(); i-- > 0;) {
+    if (results[i].ok) {
+      made[i].Keep();
+    } else {
+      made[i].Remove();
+    }
+  }
   return results;
 }
 

@@ -60,10 +60,10 @@ struct BatchResult {
 // Converts each item into its out_dir (created with the output folder's
 // parents when missing), up to `jobs` at a time (at least 1), and returns
 // results[i] for items[i]. One failure does not stop the others, and each
-// conversion keeps the all-or-nothing guarantee of a single one; the folder
-// of a failed input is removed again when the batch made it and it is
-// empty. Each
-// conversion's stores live only while it runs. `finished` (may be empty)
+// conversion keeps the all-or-nothing guarantee of a single one; the
+// folders made for a failed input (its own, and the output folder's
+// parents it was the first to need) are removed again when they are empty.
+// Each conversion's stores live only while it runs. `finished` (may be empty)
 // is called, one call at a time, after each item with the number of items
 // finished and failed so far.
 std::vector<BatchResult> RunBatch(

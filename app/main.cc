@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
     input_file = args[0] == "--window" ? std::string() : args[0].substr(9);
     if (args[0] == "--window" && args.size() == 2) input_file = args[1];
     if (args.size() > 2 || (args.size() == 2 && args[0] != "--window")) {
-      std::cerr << "sima2mif: --window に続けて指定できる入力ファイルは一つです\n"
-                   "詳しくは sima2mif --help を参照してください\n";
-      return 2;
+      return sima2mif::ReportUsageError(std::cerr,
+                                        "--window に続けて指定できる入力ファイルは一つです",
+                                        "window", sima2mif::UserLanguage());
     }
   }
   if (window) {

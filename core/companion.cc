@@ -1,5 +1,6 @@
 #include "core/companion.h"
 
+#include "core/new_folders.h"
 #include "platform/env.h"
 
 namespace sima2mif {
@@ -61,22 +62,14 @@ std::string SettingsPath(const std::string& exe_path, const std::string& config_
 }
 
 bool CreateParentDirectories(const std::string& path, int* err) {
-  const size_t end = DirectoryPart(path).size();
-  for (size_t pos = 1; pos < end; ++pos) {
-    if (!IsPathSeparator(path[pos]) || IsPathSeparator(path[pos - 1])) continue;
-    std::string dir = path.substr(0, pos);
-    if (IsDirectory(dir)) continue;  // also a drive such as "C:"
-    int code = Env::Default()->MakeDir(dir);
-    if (code != 0 && KindOf(code) != ErrorKind::kExists) {
-      *err = code;
-      return false;
-    }
-  }
-  if (end > 1 && !IsDirectory(path.substr(0, end))) {
-    *err = CodeOf(ErrorKind::kNotDirectory);
-    return false;
-  }
-  return true;
+  const std::string dir = DirectoryPart(path);
+  if (dir.empty()) return true;
+  NewFolders folders;
+  std::string failed;
+  const int code = folders.Create(dir, &failed);
+  folders.Keep();
+  if (code != 0) *err = code;
+  return code == 0;
 }
 
 }  // namespace sima2mif

@@ -45,8 +45,9 @@ std::string FindCompanion(const std::string& exe_path, const std::string& ext,
 std::string SettingsPath(const std::string& exe_path, const std::string& config_dir);
 
 // Creates the directories leading to the file `path` (like mkdir -p of
-// its directory). Returns false with *err set to the system's error code
-// (platform/env.h) when one cannot be created.
+// its directory; NewFolders::Create, each new one made durable). Returns
+// false with *err set to the system's error code (platform/env.h) when one
+// cannot be created; those made before stay.
 bool CreateParentDirectories(const std::string& path, int* err);
 
 }  // namespace sima2mif

@@ -129,6 +129,12 @@ class Env {
   // The names in `dir`, without "." and "..", in no particular order.
   virtual int ListDir(const std::string& dir, std::vector<std::string>* names) = 0;
   virtual int MakeDir(const std::string& path) = 0;
+  // Makes the creation of the folder `path`, just made by MakeDir,
+  // durable: its name in the folder above it (POSIX: an fsync of that
+  // folder; Windows, where making a folder is not written through as the
+  // renames are: FlushFileBuffers on that folder, where the file system
+  // can flush one).
+  virtual int SyncNewFolder(const std::string& path) = 0;
   // Removes an empty folder (a folder with entries is refused). A system
   // without its own implementation reports kNotSupported.
   virtual int RemoveDir(const std::string& path) {
@@ -194,6 +200,7 @@ class EnvWrapper : public Env {
     return target_->ListDir(d, n);
   }
   int MakeDir(const std::string& p) override { return target_->MakeDir(p); }
+  int SyncNewFolder(const std::string& p) override { return target_->SyncNewFolder(p); }
   int RemoveDir(const std::string& p) override { return target_->RemoveDir(p); }
   int ResolvePath(const std::string& p, std::string* r) override {
     return target_->ResolvePath(p, r);
@@ -297,6 +304,11 @@ std::string UserConfigDir();
 
 // True when the standard error stream is a terminal (for progress lines).
 bool StderrIsTerminal();
+
+// The code page of the console's output (Windows: GetConsoleOutputCP, 932
+// on a Japanese system; the system's ANSI code page when the program has no
+// console); 0 on POSIX.
+unsigned ConsoleOutputCodePage();
 
 }  // namespace sima2mif
 

@@ -295,6 +295,12 @@ class PosixEnv : public Env {
     return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
   }
 
+  int SyncNewFolder(const std::string& path) override {
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return SyncDir(DirectoryPart(folder));
+  }
+
   int RemoveDir(const std::string& path) override {
     return ::rmdir(path.c_str()) == 0 ? 0 : errno;
   }
@@ -525,5 +531,7 @@ std::string UserConfigDir() {
 // ----------------------------------------------------------- the console
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+unsigned ConsoleOutputCodePage() { return 0; }
 
 }  // namespace sima2mif

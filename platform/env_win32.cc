@@ -8,7 +8,8 @@
 // Where Windows differs from the POSIX implementation:
 //  - Replacing a file: MoveFileExW with MOVEFILE_REPLACE_EXISTING and
 //    MOVEFILE_WRITE_THROUGH; the rename is durable when it returns, so
-//    SyncDir has nothing to do.
+//    SyncDir has nothing to do. Making a folder is not written through:
+//    SyncNewFolder flushes the folder above the new one.
 //  - A file that another program holds open (MapInfo holds its open
 //    tables so) cannot be replaced or removed: CheckReplaceable opens it for
 //    deletion to find out (a sharing violation is kBusy) before the run
@@ -426,6 +427,30 @@ class Win32Env : public Env {
     return ::CreateDirectoryW(wide.c_str(), nullptr) ? 0 : LastError();
   }
 
+  int SyncNewFolder(const std::string& path) override {
+    std::string folder = path;
+    while (folder.size() > 1 && IsPathSeparator(folder.back()) && folder[folder.size() - 2] != ':') {
+      folder.pop_back();
+    }
+    std::string parent = DirectoryPart(folder);
+    if (parent.empty()) parent = ".";
+    // FILE_ADD_SUBDIRECTORY is a write right (FILE_APPEND_DATA), which a
+    // flush asks for; the maker of a folder in `parent` has it.
+    HANDLE h;
+    int err = OpenExisting(parent, FILE_ADD_SUBDIRECTORY, 0, &h);
+    if (err == 0) {
+      err = ::FlushFileBuffers(h) ? 0 : LastError();
+      ::CloseHandle(h);
+    }
+    // File systems that cannot flush a folder (FAT, some shares) refuse:
+    // their folders are as durable as they get.
+    if (err == ERROR_ACCESS_DENIED || err == ERROR_INVALID_FUNCTION ||
+        err == ERROR_INVALID_PARAMETER || err == ERROR_NOT_SUPPORTED) {
+      err = 0;
+    }
+    return err;
+  }
+
   int RemoveDir(const std::string& path) override {
     std::wstring wide;
     if (!WidePath(path, &wide)) return kBadName;
@@ -788,6 +813,13 @@ std::string UserConfigDir() {
 bool StderrIsTerminal() {
   DWORD mode;
   return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+unsigned ConsoleOutputCodePage() {
+  // Without a console (output into a pipe from a program that has none)
+  // the system's code page stands for it.
+  const UINT console = ::GetConsoleOutputCP();
+  return console != 0 ? console : ::GetACP();
 }
 
 }  // namespace sima2mif

@@ -6,6 +6,7 @@
 #     sima2mif/sima2mif.com   the command line (cmd.exe and PowerShell run
 #                             it for "sima2mif ...")
 #     sima2mif/sima2mif.PRJ   the coordinate-system list
+#     sima2mif/sample.sim     a small SIMA file for the first run
 #     sima2mif/README.md
 # Both programs are linked statically: they need no DLL beside them.
 set -euo pipefail
@@ -19,7 +20,7 @@ mkdir "$stage/sima2mif"
 for f in sima2mif.exe sima2mif.com; do
   x86_64-w64-mingw32-strip -o "$stage/sima2mif/$f" "$root/build-win/app/$f"
 done
-cp "$root/data/sima2mif.PRJ" "$root/README.md" "$stage/sima2mif/"
+cp "$root/data/sima2mif.PRJ" "$root/examples/sample.sim" "$root/README.md" "$stage/sima2mif/"
 mkdir -p "$root/dist"
 zip_path="$root/dist/sima2mif-$version-win64.zip"
 rm -f "$zip_path"

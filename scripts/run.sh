@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs sima2mif. Without arguments it opens the window;
 # with arguments it runs the command-line converter, e.g.
-#   scripts/run.sh -o /tmp examples/sample.sim
+#   scripts/run.sh -o out examples/sample.sim
+# Only the program is built (with the window it opens), in build/, where
+# scripts/test.sh builds the tests beside it later: the first run waits for
+# the program alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" >&2
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" --target sima2mif >&2
 exec "$root/build/app/sima2mif" "$@"

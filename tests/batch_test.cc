@@ -171,14 +171,29 @@ TEST_F(BatchTest, AFolderThatCannotBeMadeFailsOnlyItsInput) {
   EXPECT_EQ(Run({"--each", "-q", "-o", dir.File("out"), dir.File("in/a.sim"),
                  dir.File("in/b.SIM")}), 1);
   const std::string text = err.str();
-  EXPECT_EQ(text.rfind("sima2mif: 失敗: " + dir.File("in/b.SIM") + ": " + dir.File("out/b/") +
-                           ": 出力先のフォルダを作成できません", 0),
+  EXPECT_EQ(text.rfind("sima2mif: 失敗: " + dir.File("in/b.SIM") + ": " + dir.File("out/b") +
+                           ": 出力先のフォルダを開けません", 0),
             0u)
       << text;
   // Quiet: only the failure.
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
   EXPECT_EQ(ReadFileBytes(dir.File("out/b")), "in the way");
   EXPECT_EQ(SnapshotDir(dir.File("out/a")).size(), 8u);
+}
+
+// The folders made for failed inputs go, the output folder's parents too
+// when no input needed them in the end, whichever input ran first.
+TEST_F(BatchTest, FailedInputsLeaveNoFolderMadeForThem) {
+  for (const char* jobs : {"1", "2"}) {
+    EXPECT_EQ(Run({"--each", "-q", "-j", jobs, "-o", dir.File("new/out"), dir.File("in/bad.sim"),
+                   dir.File("in/none.sim")}), 1);
+    EXPECT_FALSE(fs::exists(dir.File("new"))) << jobs;
+    EXPECT_EQ(Run({"--each", "-q", "-j", jobs, "-o", dir.File("new/out"), dir.File("in/bad.sim"),
+                   dir.File("in/a.sim")}), 1);
+    EXPECT_FALSE(fs::exists(dir.File("new/out/bad"))) << jobs;
+    EXPECT_EQ(SnapshotDir(dir.File("new/out/a")).size(), 8u) << jobs;
+    fs::remove_all(dir.File("new"));
+  }
 }
 
 TEST_F(BatchTest, ProgressIsOneLineOnATerminal) {

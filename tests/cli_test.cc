@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/cli_options.h"
+#include "app/cli_usage.h"
 #include "core/coordsys_list.h"
 #include "core/cp932.h"
 #include "tests/test_util.h"
@@ -180,6 +183,115 @@ TEST_F(CliTest, HelpVersionAndTheCoordinateSystemList) {
   EXPECT_TRUE(fs::is_empty(dir.File("out")));
 }
 
+TEST(CliLanguageTest, JapaneseUnderAJapaneseLocaleByItsUsualPrecedence) {
+  const struct {
+    const char* lc_all;
+    const char* lc_messages;
+    const char* lang;
+    Language language;
+  } cases[] = {
+      {"", "", "", Language::kEnglish},
+      {"", "", "ja_JP.UTF-8", Language::kJapanese},
+      {"", "", "ja", Language::kJapanese},
+      {"", "", "en_US.UTF-8", Language::kEnglish},
+      {"C", "", "ja_JP.UTF-8", Language::kEnglish},           // LC_ALL first
+      {"ja_JP.eucJP", "C", "en_US.UTF-8", Language::kJapanese},
+      {"", "ja_JP.UTF-8", "en_US.UTF-8", Language::kJapanese},  // then LC_MESSAGES
+      {"", "C.UTF-8", "ja_JP.UTF-8", Language::kEnglish},
+      {"", "", "de_DE.UTF-8", Language::kEnglish},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LanguageOfLocale(c.lc_all, c.lc_messages, c.lang), c.language)
+        << c.lc_all << "|" << c.lc_messages << "|" << c.lang;
+  }
+}
+
+// The options each text of --help lists, in order: "-o --output-dir" ...
+std::vector<std::string> ListedOptions(const std::string& help) {
+  std::vector<std::string> listed;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t start = line.find_first_not_of(' ');
+    if (start < 2 || start > 6 || line[start] != '-') continue;  // not an option's entry
+    std::istringstream words(line);
+    std::string word, names;
+    while (words >> word && word[0] == '-') {
+      if (!word.empty() && word.back() == ',') word.pop_back();
+      names += (names.empty() ? "" : " ") + word;
+    }
+    listed.push_back(names);
+  }
+  return listed;
+}
+
+// Columns on a terminal, a character of three or four UTF-8 bytes (CJK)
+// taking two.
+size_t Columns(const std::string& line) {
+  size_t columns = 0;
+  for (size_t i = 0; i < line.size();) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    columns += n >= 3 ? 2 : 1;
+    i += n;
+  }
+  return columns;
+}
+
+TEST_F(CliTest, HelpInEitherLanguageListsEveryOptionOfTheTable) {
+  std::vector<std::string> table;
+  for (const OptionSpec& spec : OptionTable()) {
+    table.push_back((spec.letter ? std::string{'-', spec.letter, ' '} : std::string()) + "--" +
+                    spec.name);
+    EXPECT_STRNE(spec.help_ja, "") << spec.name;
+    EXPECT_STRNE(spec.help_ja, spec.help_en) << spec.name;
+  }
+  std::map<Language, std::string> help;
+  for (Language language : {Language::kEnglish, Language::kJapanese}) {
+    env.language = language;
+    ASSERT_EQ(Run({"--help"}), 0);
+    help[language] = out.str();
+    EXPECT_EQ(ListedOptions(out.str()), table) << out.str();
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LE(Columns(line), 80u) << line;
+    }
+  }
+  EXPECT_EQ(help[Language::kEnglish].rfind("Usage: sima2mif [options] INPUT.sim", 0), 0u);
+  EXPECT_EQ(help[Language::kJapanese].rfind("使い方: sima2mif [オプション] INPUT.sim", 0), 0u);
+  EXPECT_NE(help[Language::kJapanese].find("      --zone N               平面直角座標系 第N系"),
+            std::string::npos);
+  EXPECT_EQ(help[Language::kJapanese].find("print this help"), std::string::npos);
+}
+
+TEST_F(CliTest, AUsageErrorShowsItsOptionInTheUsersLanguage) {
+  const struct {
+    std::vector<std::string> args;
+    const char* option;  // "": none
+  } cases[] = {
+      {{"--zone", "30", "x.sim"}, "zone"},
+      {{"x.sim", "-o"}, "output-dir"},
+      {{"--quiet=yes", "x.sim"}, "quiet"},
+      {{"-j", "2", "x.sim"}, "jobs"},
+      {{"--datum", "wgs84", "--zone", "9", "x.sim"}, "datum"},
+      {{"--boundary-table", "", "x.sim"}, "boundary-table"},
+      {{"--bogus", "x.sim"}, ""},
+      {{}, ""},
+  };
+  for (const auto& c : cases) {
+    for (Language language : {Language::kEnglish, Language::kJapanese}) {
+      env.language = language;
+      const std::string shown = c.args.empty() ? "none" : c.args[0];
+      EXPECT_EQ(Run(c.args), 2) << shown;
+      std::istringstream lines(err.str());
+      std::string first, rest, line;
+      std::getline(lines, first);
+      while (std::getline(lines, line)) rest += line + "\n";
+      const std::string entry = *c.option ? OptionHelp(*FindOption(c.option), language) : "";
+      EXPECT_EQ(rest, entry + MoreHelpLine(language)) << shown << "\n" << err.str();
+    }
+  }
+}
+
 TEST_F(CliTest, ConvertsWithSummaryAndChosenCoordSys) {
   EXPECT_EQ(Run({"-o", dir.File("out"), "--coordsys-entry", "1", dir.File("small.sim")}), 0)
       << err.str();
@@ -245,10 +357,9 @@ TEST_F(CliTest, MapBesideTheTablesUnlessNoMapAndAloneWithMapOnly) {
   EXPECT_EQ(names("quick"), std::set<std::string>{"見る.svg"});
   EXPECT_NE(ReadFileBytes(dir.File("quick/見る.svg")).find("座標系なし"), std::string::npos);
 
-  // A failed read or a missing folder writes no map either.
+  // A failed read writes no map either.
   WriteFileBytes(dir.File("bad.sim"), "A01,1,a,1.0,oops,\r\n");
   EXPECT_EQ(Run({"--map-only", dir.File("quick/bad.svg"), dir.File("bad.sim")}), 1);
-  EXPECT_EQ(Run({"--map-only", dir.File("nowhere/x.svg"), dir.File("small.sim")}), 1);
   EXPECT_EQ(names("quick"), std::set<std::string>{"見る.svg"});
   // The map is one file of the set: when it cannot be written, no table is.
   fs::create_directories(dir.File("blocked/調査後.svg"));
@@ -269,8 +380,6 @@ TEST_F(CliTest, FailedInputOrOutputExitsOneAndWritesNothing) {
        "sima2mif: " + dir.File("none.sim") + ": 入力ファイルを開けません: "},
       {{"-o", dir.File("out"), dir.File("small.sim"), dir.File("bad.sim")},
        "sima2mif: " + dir.File("bad.sim") + ":2: "},
-      {{"-o", dir.File("nowhere"), dir.File("small.sim")},
-       "sima2mif: " + dir.File("nowhere/") + ": "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.args), 1) << c.error;
@@ -279,6 +388,42 @@ TEST_F(CliTest, FailedInputOrOutputExitsOneAndWritesNothing) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
   }
   EXPECT_TRUE(fs::is_empty(dir.File("out")));
+}
+
+// A missing output folder is made with its parents, as --each makes its
+// folders, and made durable with the tables; a failed run takes the folders
+// it made away again. A path that is there but no folder is refused.
+TEST_F(CliTest, AMissingOutputFolderIsMadeAndGoesAgainWhenTheRunFails) {
+  WriteFileBytes(dir.File("bad.sim"), "A01,1,a,1.0,oops,\r\n");
+  const std::string small = dir.File("small.sim");
+  const std::string not_folder = "sima2mif: " + small + ": 出力先のフォルダを開けません: ";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string error;    // the start of stderr
+    std::string written;  // a file that must be there afterwards
+  } cases[] = {
+      {{"-q", "-o", dir.File("new/表/deeper"), small}, 0, "", "new/表/deeper/調査後.MIF"},
+      {{"-q", "--map-only", dir.File("map/x/見る.svg"), small}, 0, "", "map/x/見る.svg"},
+      {{"-o", dir.File("gone/deeper/"), dir.File("bad.sim")}, 1,
+       "sima2mif: " + dir.File("bad.sim") + ":1: ", ""},
+      {{"--map-only", dir.File("gone/m.svg"), dir.File("bad.sim")}, 1,
+       "sima2mif: " + dir.File("bad.sim") + ":1: ", ""},
+      {{"-q", "--check", "-o", dir.File("gone"), small}, 0, "", ""},
+      {{"-o", small, small}, 1, not_folder, ""},
+      {{"-o", dir.File("small.sim/gone"), small}, 1, not_folder, ""},
+      {{"--map-only", dir.File("small.sim/gone/m.svg"), small}, 1, not_folder, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = c.args[c.args.size() - 2];
+    EXPECT_EQ(Run(c.args), c.status) << shown << err.str();
+    EXPECT_EQ(err.str().rfind(c.error, 0), 0u) << shown << err.str();
+    if (!c.written.empty()) {
+      EXPECT_TRUE(fs::is_regular_file(dir.File(c.written))) << shown;
+    }
+    EXPECT_FALSE(fs::exists(dir.File("gone"))) << shown;
+    EXPECT_TRUE(fs::is_regular_file(small)) << shown;
+  }
 }
 
 TEST_F(CliTest, ProgressOnlyWhenAskedAndNotQuiet) {

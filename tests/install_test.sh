@@ -23,7 +23,9 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 expected=(
   bin/sima2mif
   share/sima2mif/sima2mif.PRJ
+  share/sima2mif/sample.sim
   share/man/man1/sima2mif.1
+  share/man/ja/man1/sima2mif.1
   share/mime/packages/sima2mif.xml
 )
 if [ "$with_ui" = ON ]; then
@@ -37,6 +39,7 @@ done
 # executable; the install must not).
 [ "$(ls "$prefix/bin")" = sima2mif ] || fail "bin/ holds more than sima2mif: $(ls "$prefix/bin")"
 cmp -s "$prefix/share/sima2mif/sima2mif.PRJ" "$src/data/sima2mif.PRJ" || fail "list file differs"
+cmp -s "$prefix/share/sima2mif/sample.sim" "$src/examples/sample.sim" || fail "sample differs"
 
 if [ "$with_ui" = ON ]; then
   desktop-file-validate "$prefix/share/applications/sima2mif.desktop" ||
@@ -50,6 +53,23 @@ grep -qx 'application/x-sima:\*\.sim' "$prefix/share/mime/globs" ||
   fail "globs lack *.sim: $(cat "$prefix/share/mime/globs")"
 MANWIDTH=80 man -l "$prefix/share/man/man1/sima2mif.1" 2>/dev/null | grep -q 'EXIT STATUS' ||
   fail "man page unreadable"
+# The Japanese edition is the one `man -L ja` finds in the prefix.
+found=$(MANPATH=$prefix/share/man man -L ja -w sima2mif) || fail "man -L ja finds no page"
+[ "$found" = "$prefix/share/man/ja/man1/sima2mif.1" ] || fail "man -L ja finds $found"
+found=$(MANPATH=$prefix/share/man man -L C -w sima2mif) || fail "man finds no page"
+[ "$found" = "$prefix/share/man/man1/sima2mif.1" ] || fail "man finds $found"
+MANWIDTH=80 MANPATH=$prefix/share/man man -L ja sima2mif 2>/dev/null >"$work/man-ja.txt"
+grep -q '終了ステータス' "$work/man-ja.txt" || fail "Japanese man page unreadable"
+MANWIDTH=80 man -l "$prefix/share/man/man1/sima2mif.1" 2>/dev/null >"$work/man-en.txt"
+# Both editions describe every option that --help lists.
+LANG=C "$prefix/bin/sima2mif" --help | grep -o '^  \(-., \|    \)--[a-z-]*' |
+  sed 's/.*--/--/' >"$work/options"
+[ "$(wc -l <"$work/options")" -gt 10 ] || fail "no options read from --help"
+while read -r option; do
+  entry="^ *\(-., \)\?$option\( \|\$\)"
+  grep -q -- "$entry" "$work/man-en.txt" || fail "$option missing from the English man page"
+  grep -q -- "$entry" "$work/man-ja.txt" || fail "$option missing from the Japanese man page"
+done <"$work/options"
 
 # Conversions by the installed program from a read-only bin folder, with a
 # home and config folder of its own.
@@ -66,6 +86,13 @@ grep -q $'^  Shared Char(10)\r$' "$(echo "$work"/out/筆界点.MIF)" ||
   fail "template in share/sima2mif/ not used"
 [ "$(ls "$prefix/bin")" = sima2mif ] || fail "the run wrote beside the executable"
 [ -z "$(ls -A "$work/xdg")" ] || fail "the command line wrote into the config folder"
+
+# The user guide's first run: the installed sample into a folder that the
+# run makes, named in the summary.
+summary=$(run -o "$work/home/sima2mif-確認" "$prefix/share/sima2mif/sample.sim" 2>&1) ||
+  fail "first run failed: $summary"
+[[ $summary == *"→ $work/home/sima2mif-確認/"* ]] || fail "first run's summary: $summary"
+[ -f "$work/home/sima2mif-確認/調査後.MIF" ] || fail "first run wrote no tables"
 
 # A template beside the executable wins.
 chmod u+w "$prefix/bin"

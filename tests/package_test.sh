@@ -33,8 +33,9 @@ if [ "$with_ui" = ON ]; then
 fi
 
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$work/contents"
-files=(/usr/bin/sima2mif /usr/share/sima2mif/sima2mif.PRJ /usr/share/man/man1/sima2mif.1
-       /usr/share/mime/packages/sima2mif.xml)
+files=(/usr/bin/sima2mif /usr/share/sima2mif/sima2mif.PRJ /usr/share/sima2mif/sample.sim
+       /usr/share/man/man1/sima2mif.1
+       /usr/share/man/ja/man1/sima2mif.1 /usr/share/mime/packages/sima2mif.xml)
 if [ "$with_ui" = ON ]; then
   files+=(/usr/share/applications/sima2mif.desktop
           /usr/share/icons/hicolor/scalable/apps/sima2mif.svg)
@@ -68,6 +69,9 @@ grep -q '^CoordSys Earth Projection 8, 152, 7, 139.833333333333, 36, 0.9999, 0, 
 if [ "$with_ui" = ON ]; then
   desktop-file-validate /usr/share/applications/sima2mif.desktop || fail "desktop entry"
 fi
+# The README's check after installing the package, as written.
+bash "$src/tests/readme_examples_test.sh" --installed "$src" "$work/readme" ||
+  fail "the README's first-run check failed"
 
 apt-get remove --purge -y -qq sima2mif >>"$work/apt.log" 2>&1 || fail "apt-get remove failed"
 removed=1

@@ -4,11 +4,13 @@
 # The Windows command line (sima2mif.com under Wine) against the Linux one:
 #  1. every SIMA file of the source tree's examples and the SIMA reader's fuzz corpus,
 #     converted by both into folders named with 表, ソ and other Japanese
-#     characters, gives byte-identical tables and the same exit status;
+#     characters, which the programs make, gives byte-identical tables and
+#     the same exit status, and no folder where the input failed;
 #  2. a table that another program holds open stops the Windows run before
 #     anything is replaced: exit 1, a message naming the file and saying
 #     another program uses it, the earlier six files unchanged, nothing left
-#     behind.
+#     behind;
+#  3. --help is Japanese on a Japanese system and lists Linux's options.
 set -euo pipefail
 linux=$1
 wine=("$2" "$3" run)
@@ -32,7 +34,9 @@ n=0
 for input in "${inputs[@]}"; do
   n=$((n + 1))
   # Japanese folder and file names: ソ and 表 end in byte 0x5C in Shift_JIS.
-  mkdir -p "$work/in" "$work/linux/表ソ$n" "$work/win/表ソ$n 能"
+  # The output folders are left to the programs to make (and to remove
+  # again when the input fails).
+  mkdir -p "$work/in"
   cp "$input" "$work/in/地番ソ表$n.sim"
   set +e
   "$linux" -q -o "$work/linux/表ソ$n" "$work/in/地番ソ表$n.sim" 2>"$work/linux.err"
@@ -44,7 +48,11 @@ for input in "${inputs[@]}"; do
     complain "$input: exit status $linux_status on Linux, $win_status on Windows ($(cat "$work/win.err"))"
     continue
   fi
-  if ! diff -r "$work/linux/表ソ$n" "$work/win/表ソ$n 能" >/dev/null; then
+  linux_made=$([ -e "$work/linux/表ソ$n" ] && echo yes || echo no)
+  win_made=$([ -e "$work/win/表ソ$n 能" ] && echo yes || echo no)
+  if [ "$linux_made" != "$win_made" ]; then
+    complain "$input: output folder made on Linux: $linux_made, on Windows: $win_made"
+  elif [ "$linux_made" = yes ] && ! diff -r "$work/linux/表ソ$n" "$work/win/表ソ$n 能" >/dev/null; then
     complain "$input: the tables differ"
     diff -r "$work/linux/表ソ$n" "$work/win/表ソ$n 能" | head -5 >&2 || true
   fi
@@ -78,5 +86,13 @@ grep -q 'ほかのプログラム' "$work/held.err" || complain "the message doe
 after=$(cd "$out" && sha1sum -- * | sort)
 [ "$before" = "$after" ] || complain "the folder changed: $(ls -a "$out")"
 echo "held table: $(cat "$work/held.err")"
+
+# --- 3. the help in the language of a Japanese system (code page 932), with
+# the options of the Linux help under a Japanese locale but --window
+options() { grep -o '^  \(-., \|    \)--[a-z-]*' | sed 's/.*--/--/' | grep -vx -- --window; }
+win_help=$("${wine[@]}" "$com" --help)
+[[ $win_help == 使い方:* ]] || complain "--help is not Japanese: $(head -1 <<<"$win_help")"
+[ "$(options <<<"$win_help")" = "$(LANG=ja_JP.UTF-8 LC_ALL= "$linux" --help | options)" ] ||
+  complain "the help's options differ from Linux's"
 
 exit $fail

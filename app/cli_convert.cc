@@ -1,0 +1,146 @@
+#include "app/cli_convert.h"
+
+#include <cstdint>
+#include <new>
+
+#include "app/batch.h"
+#include "check/checker.h"
+#include "core/errors.h"
+#include "core/new_folders.h"
+#include "core/ui_port.h"
+#include "mif/mif_writer.h"
+#include "mif/out_file.h"
+#include "mif/output_set.h"
+#include "run/conversion.h"
+
+namespace sima2mif {
+
+namespace {
+
+constexpr const char* kProgram = "sima2mif";
+
+// Prints reading progress on one terminal line.
+class CliUi : public UiPort {
+ public:
+  CliUi(std::ostream& err, bool show, size_t inputs) : err_(err), show_(show), inputs_(inputs) {}
+
+  void ShowMessage(const std::string&, const std::string&) override {}
+  void ShowError(const std::string&) override {}
+  void ProcessEvents() override {}
+  void Notice(const std::string& text) override {
+    Finish();
+    err_ << kProgram << ": " << text << "\n";
+    err_.flush();
+  }
+  void ReadProgress(uint64_t done, uint64_t total) override {
+    if (!show_) return;
+    if (done == 0) ++file_;
+    err_ << "\r読み込み中";
+    if (inputs_ > 1) err_ << " (" << file_ << "/" << inputs_ << ")";
+    if (total > 0) {
+      err_ << " " << (done >= total ? 100 : done * 100 / total) << "%";
+    } else {
+      err_ << " " << done / (1024 * 1024) << " MB";
+    }
+    err_.flush();
+    shown_ = true;
+  }
+  // Clears the progress line before anything else is printed.
+  void Finish() {
+    if (shown_) err_ << "\r\x1b[K";
+    shown_ = false;
+  }
+
+ private:
+  std::ostream& err_;
+  bool show_;
+  size_t inputs_;
+  size_t file_ = 0;
+  bool shown_ = false;
+};
+
+// --map-only: reads the inputs and writes the map alone.
+int WriteMapOnly(const CliOptions& o, const CoordSysChoice& cs, ConversionContext& ctx,
+                 CliUi& ui, std::ostream& err) {
+  std::string path = *o.map_only;
+  if (path.find('/') == std::string::npos) path = "./" + path;
+  NewFolders made(ctx.env);
+  CreateOutputFolder(made, DirectoryPart(path));
+  {
+    std::string dir = CheckOutputDirectory(path);
+    OutputSet set(ctx.env, dir, [&ui](const std::string& text) { ui.Notice(text); });
+    std::vector<Finding> findings = ReadFiles(ctx, o.inputs);
+    OutFile& map = set.Add(path.substr(dir.size()));
+    map.Put(MapBytes(ctx.stores, o.inputs, findings, cs.zone_text));
+    set.Commit();
+  }
+  made.Keep();
+  ui.Finish();
+  if (!o.quiet) err << kProgram << ": 地図を書きました: " << path << "\n";
+  return 0;
+}
+
+// The warnings as a compiler prints them (--check shows the information
+// too, a conversion leaves that to the report), then the summary.
+void ReportConversion(const CliOptions& o, const ConversionSummary& summary, std::ostream& err) {
+  if (o.quiet) return;
+  for (const Finding& f : summary.findings) {
+    if (o.check || f.kind == FindingKind::kWarning) {
+      err << kProgram << ": " << FindingText(f) << "\n";
+    }
+  }
+  if (!o.check) err << kProgram << ": 変換終了: " << SummaryText(summary) << "\n";
+  err << kProgram << ": " << CheckSummaryText(summary) << "\n";
+}
+
+// The tables (with the map unless --no-map), or with --check nothing.
+int WriteTables(const CliOptions& o, const CoordSysChoice& cs, ConversionContext& ctx,
+                CliUi& ui, std::ostream& err) {
+  if (!o.no_map) {
+    ctx.extra_files = [&](const std::vector<std::string>& in_paths,
+                          const std::vector<Finding>& findings) {
+      return std::vector<ExtraFile>{
+          {o.fude_table + ".svg", MapBytes(ctx.stores, in_paths, findings, cs.zone_text)}};
+    };
+  }
+  ConversionOptions options;
+  options.areas = o.area;
+  options.elevations = o.elevation;
+  options.check_only = o.check;
+  std::string out_path = o.output_dir;
+  if (out_path.back() != '/') out_path += '/';
+  // A missing output folder is made (not for --check, which writes
+  // nothing), and removed again, with the parents made for it, when the
+  // conversion fails.
+  NewFolders made(ctx.env);
+  if (!o.check) CreateOutputFolder(made, out_path);
+  ConversionSummary summary = ConvertFiles(ctx, o.inputs, out_path, o.fude_table, o.ften_table,
+                                           o.zten_table, options);
+  made.Keep();
+  ui.Finish();
+  ReportConversion(o, summary, err);
+  return o.check && summary.warnings > 0 ? 3 : 0;
+}
+
+}  // namespace
+
+int ConvertOnce(const CliOptions& o, const CoordSysChoice& cs, const CliEnv& env,
+                std::ostream& err) {
+  CliUi ui(err, env.progress && !o.quiet, o.inputs.size());
+  try {
+    SurveyStores stores;
+    const std::string& params = cs.params;
+    ConversionContext ctx{stores, ui, env.exe_path, [&params] { return params; }};
+    if (o.map_only) return WriteMapOnly(o, cs, ctx, ui, err);
+    return WriteTables(o, cs, ctx, ui, err);
+  } catch (const ConvError& e) {
+    ui.Finish();
+    err << kProgram << ": " << e.what() << "\n";
+  } catch (const std::bad_alloc&) {
+    ui.Finish();
+    err << kProgram << ": メモリが足りません\n";
+  }
+  return 1;
+}
+
+}  // namespace sima2mif
