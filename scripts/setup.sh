@@ -19,6 +19,7 @@ packages=(
   chromium
   desktop-file-utils shared-mime-info man-db file
   g++-mingw-w64-x86-64-posix wine64
+  dpkg-dev                # apt-get source: the Windows build's libraries from Debian's sources
   fonts-wine              # Wine's own fonts: the window frame's caption buttons (Marlett)
   xdotool x11-apps x11-utils imagemagick
 )
@@ -49,6 +50,9 @@ fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
+  # Source packages too (the Windows build compiles libraries from them):
+  # one update for both.
+  "${sudo[@]}" "$(dirname "$0")/build-win-deps.sh" --enable-sources
   "${sudo[@]}" apt-get update -qq
   "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi

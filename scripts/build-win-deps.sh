@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Builds the libraries the Windows programs link statically (pugixml, zlib,
+# libzip) with MinGW-w64 from Debian's source packages, at pinned versions,
+# into PREFIX (the Windows build passes it to CMake as CMAKE_FIND_ROOT_PATH,
+# so find_package(pugixml) and find_package(libzip) find them).
+#
+#   build-win-deps.sh [--fetch] PREFIX
+#   build-win-deps.sh --enable-sources
+#
+# The sources are fetched with `apt-get source --download-only` into
+# PREFIX-src/; --fetch only fetches them (scripts/test.sh does that before
+# anything else runs apt). apt needs deb-src lines for that: when its
+# sources have none, a file of them is added beside Debian's deb lines
+# (--enable-sources does only that; scripts/setup.sh calls it before its
+# apt-get update, so that one update serves both). A stamp in PREFIX names
+# the versions and the compiler: a second run with the same ones does
+# nothing. Runs apt-get as root, or through sudo.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+mode=build
+case ${1:-} in
+  --fetch) mode=fetch; shift ;;
+  --enable-sources) mode=sources; shift ;;
+esac
+if [ $# -ne $([ $mode = sources ] && echo 0 || echo 1) ]; then
+  echo "usage: build-win-deps.sh [--fetch] PREFIX | --enable-sources" >&2
+  exit 2
+fi
+prefix=$(realpath -m -- "${1:-.}")
+src=$prefix-src
+
+# Debian 12's versions, the same as libpugixml-dev and libzip-dev on Linux.
+pugixml_version=1.13-0.2
+zlib_version=1:1.2.13.dfsg-1
+libzip_version=1.7.3-1
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+cc=x86_64-w64-mingw32-gcc-posix
+
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+
+stamp="pugixml=$pugixml_version zlib=$zlib_version libzip=$libzip_version"
+stamp+=" $($cc -dumpfullversion) $(sha256sum "$toolchain" "$0" | cut -c1-12 | tr '\n' ' ')"
+if [ $mode != sources ] && [ "$(cat "$prefix/.sima2mif-deps" 2>/dev/null)" = "$stamp" ]; then
+  exit 0
+fi
+# Runs a step with its output in the log; shows the log's end if it fails.
+quiet() {
+  if ! "$@" >>"$log" 2>&1; then
+    echo "build-win-deps: failed: $*" >&2
+    tail -n 40 "$log" >&2
+    exit 1
+  fi
+}
+
+# True when apt knows the pinned source package versions.
+sources_known() {
+  apt-cache showsrc --only-source pugixml 2>/dev/null | grep -qx "Version: $pugixml_version"
+}
+
+# deb-src lines beside every Debian deb line, in a file of their own, when
+# no source index is configured (Debian's images list binaries only).
+enable_deb_src() {
+  local f lists=() stanzas=()
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do [ -f "$f" ] && lists+=("$f"); done
+  for f in /etc/apt/sources.list.d/*.sources; do [ -f "$f" ] && stanzas+=("$f"); done
+  if grep -Eqs '^[[:space:]]*deb-src[[:space:]]' "${lists[@]}" /dev/null ||
+     grep -Eqs '^Types:.*deb-src' "${stanzas[@]}" /dev/null; then
+    return 0
+  fi
+  local out=/etc/apt/sources.list.d/sima2mif-deb-src.sources
+  echo "build-win-deps: adding Debian's source packages to apt's sources ($out)" >&2
+  {
+    # deb822 stanzas: the Debian ones (not security updates), as deb-src.
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:[^\n]*deb/ && /(^|\n)URIs:[^\n]*\/debian\/?($|[ \n])/ {
+           sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' \
+      "${stanzas[@]}" /dev/null
+    # One-line entries, rewritten into the same form.
+    sed -En 's|^[[:space:]]*deb[[:space:]]+(\[[^]]*\][[:space:]]+)?([^[:space:]]+/debian/?)[[:space:]]+([^[:space:]]+)[[:space:]]+(.*)$|Types: deb-src\nURIs: \2\nSuites: \3\nComponents: \4\n|p' \
+      "${lists[@]}" /dev/null
+  } | "${sudo[@]}" tee "$out" >/dev/null
+  [ -s "$out" ] || { echo "build-win-deps: found no Debian entry in apt's sources" >&2; exit 1; }
+}
+
+if [ $mode = sources ]; then
+  enable_deb_src
+  exit 0
+fi
+log=$src/build.log
+mkdir -p "$src"
+: >"$log"
+
+dsc_of() { echo "$src/${1}_${2#*:}.dsc"; }
+fetch() {  # NAME VERSION
+  [ -f "$(dsc_of "$1" "$2")" ] && return 0
+  if ! sources_known; then
+    enable_deb_src
+    quiet "${sudo[@]}" apt-get update
+    sources_known || { echo "build-win-deps: apt knows no pugixml $pugixml_version source" >&2; exit 1; }
+  fi
+  # Verified against apt's signed index. As root, apt's download user may
+  # not enter the build folder.
+  (cd "$src" && quiet apt-get source --download-only -o APT::Sandbox::User=root "$1=$2")
+}
+fetch pugixml "$pugixml_version"
+fetch zlib "$zlib_version"
+fetch libzip "$libzip_version"
+[ $mode = build ] || exit 0
+
+# Unpacks (with Debian's patches) one source package; prints the unpacked
+# folder.
+unpack() {
+  local name=$1 version=$2
+  local dsc dir=$src/$name
+  dsc=$(dsc_of "$name" "$version")
+  rm -rf "$dir"
+  quiet dpkg-source --no-copy -x "$dsc" "$dir"
+  echo "$dir"
+}
+
+cmake_build() {  # NAME SOURCE_DIR CMAKE_ARGS...
+  local name=$1 dir=$2
+  shift 2
+  quiet cmake -S "$dir" -B "$src/build-$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@"
+  quiet cmake --build "$src/build-$name"
+  quiet cmake --install "$src/build-$name"
+}
+
+rm -rf "$prefix"
+mkdir -p "$prefix"
+
+dir=$(unpack pugixml "$pugixml_version")
+cmake_build pugixml "$dir" -DPUGIXML_BUILD_TESTS=OFF
+
+# zlib by its own configure: the static library alone (zlib's CMake would
+# build the DLL beside it, and FindZLIB could pick its import library).
+dir=$(unpack zlib "$zlib_version")
+(cd "$dir" && quiet env CHOST=x86_64-w64-mingw32 CC=$cc CFLAGS=-O2 ./configure --static --prefix="$prefix")
+quiet make -C "$dir" -j"$(nproc)" install
+
+# libzip with zlib only: no bzip2, no lzma (1.7.3 knows no zstd), no
+# encryption backends, and no tools, tests, examples or manual.
+dir=$(unpack libzip "$libzip_version")
+cmake_build libzip "$dir" -DZLIB_USE_STATIC_LIBS=ON \
+  -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF \
+  -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \
+  -DENABLE_WINDOWS_CRYPTO=OFF \
+  -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+# The static libzip's targets link ZLIB::ZLIB, which its package file
+# leaves to the caller (a comment there says so): find it there, the static
+# library of this prefix.
+config=$prefix/lib/cmake/libzip/libzip-config.cmake
+[ -f "$config" ] || { echo "build-win-deps: libzip installed no $config" >&2; exit 1; }
+sed -i 's|^include("${CMAKE_CURRENT_LIST_DIR}/libzip-targets.cmake")|set(ZLIB_USE_STATIC_LIBS ON)\ninclude(CMakeFindDependencyMacro)\nfind_dependency(ZLIB)\n&|' "$config"
+grep -q '^find_dependency(ZLIB)' "$config" || { echo "build-win-deps: $config not as expected" >&2; exit 1; }
+
+echo "$stamp" >"$prefix/.sima2mif-deps"
+echo "build-win-deps: pugixml $pugixml_version, zlib $zlib_version, libzip $libzip_version in $prefix" >&2
