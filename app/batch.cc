@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -15,6 +17,7 @@
 #include "map/svg_map.h"
 #include "platform/env.h"
 #include "run/conversion.h"
+#include "run/input_files.h"
 
 namespace sima2mif {
 
@@ -35,16 +38,17 @@ std::string Stem(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-bool HasSimaExtension(const std::string& name) {
+// True for the names of the inputs a folder stands for: .sim, .xml, .zip.
+bool HasInputExtension(const std::string& name) {
   if (name.size() <= 4) return false;  // ".sim" alone is a hidden name
   std::string ext = name.substr(name.size() - 4);
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return ext == ".sim";
+  return ext == ".sim" || ext == ".xml" || ext == ".zip";
 }
 
-// The .sim files of `folder`, sorted; false with *message when it cannot
-// be listed.
+// The inputs of `folder`, sorted; false with *message when it cannot be
+// listed.
 bool ListFolder(const std::string& folder, std::vector<std::string>* files,
                 std::string* message) {
   std::vector<std::string> names;
@@ -56,9 +60,59 @@ bool ListFolder(const std::string& folder, std::vector<std::string>* files,
   std::sort(names.begin(), names.end());
   std::string prefix = IsPathSeparator(folder.back()) ? folder : folder + PreferredSeparator();
   for (const std::string& name : names) {
-    if (HasSimaExtension(name) && !IsDirectory(prefix + name)) files->push_back(prefix + name);
+    if (HasInputExtension(name) && !IsDirectory(prefix + name)) files->push_back(prefix + name);
   }
   return true;
+}
+
+// A folder name made of `name` (UTF-8): the characters file systems refuse
+// become "_"; empty when nothing usable is left.
+std::string FolderName(const std::string& name) {
+  std::string folder;
+  for (char c : name) {
+    const bool refused = static_cast<unsigned char>(c) < 0x20 || std::strchr("/\\:*?\"<>|", c);
+    folder += refused ? '_' : c;
+  }
+  if (folder.find_first_not_of(". ") == std::string::npos) return std::string();
+  return folder;
+}
+
+// The items of one input: one, or one per coordinate system of the map XML
+// documents in it (each 任意座標系 document on its own).
+void PlanInput(const std::string& input, const std::string& out_dir,
+               std::vector<BatchItem>* items) {
+  std::vector<MapDocument> maps;
+  try {
+    maps = ListMapDocuments(Env::Default(), input);
+  } catch (const ConvError&) {
+    maps.clear();  // the conversion reports it
+  }
+  const bool one_set =
+      maps.empty() || std::all_of(maps.begin(), maps.end(), [&maps](const MapDocument& m) {
+        return m.zone == maps.front().zone && (m.zone != 0 || maps.size() == 1);
+      });
+  if (one_set) {
+    items->push_back(BatchItem{input, out_dir, {}});
+    return;
+  }
+  const std::string sep(1, PreferredSeparator());
+  std::map<int, size_t> zone_items;   // zone → index into *items
+  std::set<std::string> arbitrary;    // folder keys taken under 任意座標系
+  for (const MapDocument& m : maps) {
+    if (m.zone != 0) {
+      auto [it, added] = zone_items.emplace(m.zone, items->size());
+      if (added) items->push_back(BatchItem{input, out_dir + CrsText(m.zone) + sep, {}});
+      (*items)[it->second].only_maps.push_back(m.name);
+      continue;
+    }
+    std::string name = FolderName(m.map_name);
+    if (name.empty()) name = FolderName(Stem(FileName(m.name)));
+    std::string folder = name;
+    for (int n = 2; !arbitrary.insert(FileNameKey(folder)).second; ++n) {
+      folder = name + "-" + std::to_string(n);
+    }
+    items->push_back(BatchItem{input, out_dir + CrsText(0) + sep + folder + sep, {m.name}});
+  }
 }
 
 // The failure of an input as one line.
@@ -85,15 +139,20 @@ BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
     const std::string& params = settings.coordsys_params;
     ConversionContext ctx{stores, ui, settings.exe_path, [&params] { return params; }};
     if (settings.map) {
-      ctx.extra_files = [&](const std::vector<std::string>& in_paths,
-                            const std::vector<Finding>& findings) {
-        return std::vector<ExtraFile>{{settings.fude_table + ".svg",
-                                       MapBytes(stores, in_paths, findings, settings.zone_text)}};
+      ctx.extra_files = [&](const ExtraFileInputs& in) {
+        std::vector<ExtraFile> files(1);
+        files[0].name = settings.fude_table + ".svg";
+        files[0].bytes =
+            MapBytes(stores, in.in_paths, in.findings,
+                     in.fixed_zone_text.empty() ? settings.zone_text : in.fixed_zone_text);
+        return files;
       };
     }
+    ConversionOptions options = settings.options;
+    options.only_maps = item.only_maps;
     ConversionSummary summary =
         ConvertFiles(ctx, {item.input}, item.out_dir, settings.fude_table, settings.ften_table,
-                     settings.zten_table, settings.options);
+                     settings.zten_table, options);
     result.ok = true;
     result.text = SummaryText(summary);
   } catch (const ConvError& e) {
@@ -114,7 +173,7 @@ bool PlanBatch(const std::vector<std::string>& args, const std::string& output_d
       size_t before = inputs.size();
       if (!ListFolder(arg, &inputs, message)) return false;
       if (inputs.size() == before) {
-        *message = "フォルダ " + arg + " に .sim ファイルがありません";
+        *message = "フォルダ " + arg + " に .sim、.xml、.zip のファイルがありません";
         return false;
       }
     } else {
@@ -143,7 +202,7 @@ bool PlanBatch(const std::vector<std::string>& args, const std::string& output_d
                  stem + "\" が同じで、出力先のフォルダ " + out + stem + "/ が重なります";
       return false;
     }
-    items->push_back(BatchItem{input, out + stem + PreferredSeparator()});
+    PlanInput(input, out + stem + PreferredSeparator(), items);
   }
   return true;
 }

@@ -16,15 +16,24 @@ namespace sima2mif {
 struct BatchItem {
   std::string input;    // native path, as given or found in a folder
   std::string out_dir;  // <output dir>/<stem>/, ending in "/"
+  // Map XML of several coordinate systems in one input: the documents of
+  // this item's system (ConversionOptions::only_maps); empty: all.
+  std::vector<std::string> only_maps;
 };
 
 // The inputs named by `args`: a file stands for itself, a folder for the
-// files in it whose names end in ".sim" in any letter case (sorted by
-// name). Each goes to `output_dir`/<stem>/, the stem being the file name
-// without its extension. Returns false with a Japanese *message on a usage
-// error: a folder that cannot be listed or holds no such file, two inputs
-// whose stems name one folder (naming both: the same stem, on Windows
-// also stems that differ only in case), no input at all. Nothing is created.
+// files in it whose names end in ".sim", ".xml" or ".zip" in any letter
+// case (sorted by name). Each goes to `output_dir`/<stem>/, the stem being
+// the file name without its extension. An input of map XML documents in
+// several coordinate systems (a ZIP archive of a whole region) is split:
+// the documents of each 公共座標N系 go to <stem>/公共座標N系/, each
+// document of 任意座標系 (an origin of its own) to
+// <stem>/任意座標系/<地図名>/. Returns false with a Japanese *message on a
+// usage error: a folder that cannot be listed or holds no such file, two
+// inputs whose stems name one folder (naming both: the same stem, on
+// Windows also stems that differ only in case), no input at all. Nothing
+// is created; an input that cannot be read is planned whole, to fail as
+// its conversion.
 bool PlanBatch(const std::vector<std::string>& args, const std::string& output_dir,
                std::vector<BatchItem>* items, std::string* message);
 

@@ -26,6 +26,7 @@ void CheckTableNames(const CliOptions& o) {
       {"parcel-table", &o.fude_table},
       {"boundary-table", &o.ften_table},
       {"control-table", &o.zten_table},
+      {"sheet-table", &o.sheet_table},
   };
   std::set<std::string> seen;
   for (const auto& [option, name] : tables) {

@@ -69,9 +69,10 @@ int WriteMapOnly(const CliOptions& o, const CoordSysChoice& cs, ConversionContex
   {
     std::string dir = CheckOutputDirectory(path);
     OutputSet set(ctx.env, dir, [&ui](const std::string& text) { ui.Notice(text); });
-    std::vector<Finding> findings = ReadFiles(ctx, o.inputs);
+    std::string fixed_zone;
+    std::vector<Finding> findings = ReadFiles(ctx, o.inputs, &fixed_zone);
     OutFile& map = set.Add(path.substr(dir.size()));
-    map.Put(MapBytes(ctx.stores, o.inputs, findings, cs.zone_text));
+    map.Put(MapBytes(ctx.stores, o.inputs, findings, fixed_zone.empty() ? cs.zone_text : fixed_zone));
     set.Commit();
   }
   made.Keep();
@@ -97,16 +98,20 @@ void ReportConversion(const CliOptions& o, const ConversionSummary& summary, std
 int WriteTables(const CliOptions& o, const CoordSysChoice& cs, ConversionContext& ctx,
                 CliUi& ui, std::ostream& err) {
   if (!o.no_map) {
-    ctx.extra_files = [&](const std::vector<std::string>& in_paths,
-                          const std::vector<Finding>& findings) {
-      return std::vector<ExtraFile>{
-          {o.fude_table + ".svg", MapBytes(ctx.stores, in_paths, findings, cs.zone_text)}};
+    ctx.extra_files = [&](const ExtraFileInputs& in) {
+      std::vector<ExtraFile> files(1);
+      files[0].name = o.fude_table + ".svg";
+      files[0].bytes = MapBytes(ctx.stores, in.in_paths, in.findings,
+                                in.fixed_zone_text.empty() ? cs.zone_text : in.fixed_zone_text);
+      return files;
     };
   }
   ConversionOptions options;
   options.areas = o.area;
   options.elevations = o.elevation;
   options.check_only = o.check;
+  options.include_outside = o.include_outside;
+  options.sheet_table = o.sheet_table;
   std::string out_path = o.output_dir;
   if (out_path.back() != '/') out_path += '/';
   // A missing output folder is made (not for --check, which writes

@@ -15,6 +15,8 @@ BatchSettings SettingsOf(const CliOptions& o, const CoordSysChoice& cs, const Cl
   settings.zten_table = o.zten_table;
   settings.options.areas = o.area;
   settings.options.elevations = o.elevation;
+  settings.options.include_outside = o.include_outside;
+  settings.options.sheet_table = o.sheet_table;
   settings.map = !o.no_map;
   settings.zone_text = cs.zone_text;
   return settings;

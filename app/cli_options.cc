@@ -43,6 +43,13 @@ const OptionSpec kOptions[] = {
      "筆界点のテーブルの名前 (既定: 筆界点)"},
     {"control-table", 0, "NAME", &O::zten_table, "default 図根点",
      "図根点のテーブルの名前 (既定: 図根点)"},
+    {"sheet-table", 0, "NAME", &O::sheet_table, "default 図郭 (map XML's sheets)",
+     "図郭のテーブルの名前 (地図XML。既定: 図郭)"},
+    {"include-outside", 0, "", &O::include_outside,
+     "map XML: keep the parcels outside the mapped\n"
+     "area (地番 beginning 地区外 or 別図)",
+     "地図XML: 地図の区域外の筆 (地番が 地区外 や\n"
+     "別図 で始まるもの) も書きます"},
     {"no-map", 0, "", &O::no_map, "write no map (the parcel table's name + .svg)",
      "地図 (筆のテーブルの名前 + .svg) を書きません"},
     {"map-only", 0, "FILE.svg", &O::map_only, "write only the map, to FILE.svg, and no tables",
@@ -61,9 +68,11 @@ const OptionSpec kOptions[] = {
      "A01 行の標高を 標高 に書きます"},
     {"each", 0, "", &O::each,
      "convert each input on its own into DIR/<stem>/;\n"
-     "a folder stands for its .sim files",
-     "入力を一つずつ DIR/<名前>/ に変換します。\n"
-     "フォルダはその中の .sim ファイルを表します"},
+     "a folder stands for its .sim, .xml and .zip files;\n"
+     "map XML of several systems: a folder for each",
+     "入力を一つずつ DIR/<名前>/ に変換します。フォルダは\n"
+     "その中の .sim、.xml、.zip ファイルを表します。\n"
+     "座標系の違う地図XMLは座標系ごとのフォルダに"},
     {"jobs", 'j', "N", &O::jobs,
      "with --each, N conversions at a time\n"
      "(default: the processor cores)",

@@ -31,6 +31,8 @@ struct CliOptions {
   std::string fude_table = kDefaultParcelTable;
   std::string ften_table = kDefaultBoundaryTable;
   std::string zten_table = kDefaultControlTable;
+  std::string sheet_table = kDefaultSheetTable;
+  bool include_outside = false;
   bool no_map = false;
   std::optional<std::string> map_only;  // the map's path
   bool check = false;

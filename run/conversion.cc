@@ -38,13 +38,21 @@ InputsRead ReadInputs(const ConversionContext& ctx, const std::vector<std::strin
   return read;
 }
 
-// The projection parameters the tables are written with: the user's as
-// they stand when each header is written, or what the map XML fixed.
-std::function<std::string()> TableParams(const ConversionContext& ctx, const InputsRead& read) {
+// The coordinate system the tables are written in.
+struct TableChoice {
+  // The projection parameters: the user's as they stand when each header
+  // is written, or what the map XML fixed.
+  std::function<std::string()> params;
+  std::string fixed_zone_text;  // what the map XML fixed, for the map; else empty
+};
+
+TableChoice ChooseTables(const ConversionContext& ctx, const InputsRead& read) {
+  if (read.maps.empty()) {
+    return {ctx.coordsys_params ? ctx.coordsys_params : [] { return std::string(); }, {}};
+  }
   const std::string user = ctx.coordsys_params ? ctx.coordsys_params() : std::string();
-  if (read.maps.empty()) return ctx.coordsys_params ? ctx.coordsys_params : [] { return std::string(); };
-  const std::string params = ChooseTableCoordSys(read.maps, user).params;
-  return [params] { return params; };
+  TableCoordSys chosen = ChooseTableCoordSys(read.maps, user);
+  return {[params = chosen.params] { return params; }, std::move(chosen.zone_text)};
 }
 
 // Refuses an input that is one of the files the run would replace.
@@ -115,11 +123,13 @@ class CheckBeside {
 }  // namespace
 
 std::vector<Finding> ReadFiles(const ConversionContext& ctx,
-                               const std::vector<std::string>& in_paths) {
+                               const std::vector<std::string>& in_paths,
+                               std::string* fixed_zone_text) {
   Checker checker(ctx.stores, ctx.coordsys_params ? ctx.coordsys_params() : std::string());
   const InputsRead read = ReadInputs(ctx, in_paths, &checker, ConversionOptions());
-  const std::function<std::string()> params = TableParams(ctx, read);
-  if (!read.maps.empty()) checker.SetCoordSys(params());
+  const TableChoice tables = ChooseTables(ctx, read);
+  if (!read.maps.empty()) checker.SetCoordSys(tables.params());
+  if (fixed_zone_text != nullptr) *fixed_zone_text = tables.fixed_zone_text;
   return checker.SortedFindings();
 }
 
@@ -135,8 +145,7 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   if (options.check_only) {
     const InputsRead read = ReadInputs(ctx, in_paths, &checker, options);
     // Refuses what could not be written as one set; map XML names its zone.
-    const std::function<std::string()> params = TableParams(ctx, read);
-    if (!read.maps.empty()) checker.SetCoordSys(params());
+    if (!read.maps.empty()) checker.SetCoordSys(ChooseTables(ctx, read).params());
     summary.maps = read.maps;
     summary.outside = read.outside;
     summary.sheets = read.sheets;
@@ -155,7 +164,8 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   names.push_back(options.sheet_table + ".MID");
   RefuseOutputAsInput(*ctx.env, in_paths, summary.out_dir, names);
   const InputsRead read = ReadInputs(ctx, in_paths, check ? &checker : nullptr, options);
-  const std::function<std::string()> params = TableParams(ctx, read);
+  const TableChoice tables = ChooseTables(ctx, read);
+  const std::function<std::string()>& params = tables.params;
   // Map XML names its own zone: the data's centre is given in it.
   if (check && !read.maps.empty()) checker.SetCoordSys(params());
   summary.maps = read.maps;
@@ -181,7 +191,8 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   if (options.areas) set.Add(kAreaListName).Put(AreasCsv(ctx.stores, checker));
   summary.areas = options.areas;
   if (ctx.extra_files) {
-    for (const ExtraFile& extra : ctx.extra_files(in_paths, summary.findings)) {
+    for (const ExtraFile& extra :
+         ctx.extra_files({in_paths, summary.findings, tables.fixed_zone_text})) {
       OutFile& file = set.Add(extra.name);
       file.Put(extra.bytes);
       file.Close();

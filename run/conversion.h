@@ -24,6 +24,16 @@ struct ExtraFile {
   std::string bytes;
 };
 
+// What the files beside the tables are made from, besides the stores.
+struct ExtraFileInputs {
+  const std::vector<std::string>& in_paths;
+  const std::vector<Finding>& findings;  // the check pass's
+  // The coordinate system the inputs fixed for the tables (map XML names
+  // its own), UTF-8 for the map's title; empty when the user's choice
+  // stands.
+  const std::string& fixed_zone_text;
+};
+
 struct ConversionContext {
   SurveyStores& stores;
   UiPort& ui;
@@ -34,14 +44,11 @@ struct ConversionContext {
   std::function<std::string()> coordsys_params;
   // The system, or a test's wrapper of it, for the output.
   Env* env = Env::Default();
-  // Files made from the stores after the inputs are read (the map), given
-  // the inputs and the check pass's findings: a name inside the output
-  // directory and the bytes. They join the tables' output set, replaced
-  // together with them or not at all. Null: none. It may throw ConvError;
-  // nothing is written then.
-  std::function<std::vector<ExtraFile>(const std::vector<std::string>& in_paths,
-                                       const std::vector<Finding>& findings)>
-      extra_files = {};
+  // Files made from the stores after the inputs are read (the map): a name
+  // inside the output directory and the bytes. They join the tables'
+  // output set, replaced together with them or not at all. Null: none. It
+  // may throw ConvError; nothing is written then.
+  std::function<std::vector<ExtraFile>(const ExtraFileInputs&)> extra_files = {};
 };
 
 // The report files written beside the tables.
@@ -121,10 +128,12 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
                                const ConversionOptions& options = ConversionOptions());
 
 // Reads the inputs in order into ctx.stores, runs the check pass over them
-// and writes nothing; returns the findings sorted by file and line. Throws
-// ConvError as ConvertFiles does.
+// and writes nothing; returns the findings sorted by file and line, and
+// in `fixed_zone_text` (when not null) what ExtraFileInputs would hold.
+// Throws ConvError as ConvertFiles does.
 std::vector<Finding> ReadFiles(const ConversionContext& ctx,
-                               const std::vector<std::string>& in_paths);
+                               const std::vector<std::string>& in_paths,
+                               std::string* fixed_zone_text = nullptr);
 
 // One line for the user: the counts (sheets, and parcels left out, when a
 // map XML was read) and the output directory (UTF-8).

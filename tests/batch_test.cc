@@ -146,7 +146,7 @@ TEST_F(BatchTest, UsageErrorsBeforeAnythingRuns) {
       {{"in/a.sim", "dup/a.SIM"}, "in/a.sim と " + dir.File("dup/a.SIM") + " は名前"},
       {{"in/c.sim", "in/c.sim"}, "\"c\" が同じ"},
       {{"in/area", "in/b.SIM", "dup/../in/area/中島.sim"}, "\"中島\" が同じ"},
-      {{"bin"}, "フォルダ " + dir.File("bin") + " に .sim ファイルがありません"},
+      {{"bin"}, "フォルダ " + dir.File("bin") + " に .sim、.xml、.zip のファイルがありません"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--each", "-o", dir.File("out")};

@@ -177,5 +177,57 @@ TEST_F(MapXmlTablesTest, MixedSystemsAndAContradictingChoiceAreRefusedWithNothin
   EXPECT_EQ(Convert("--epsg 6677 -o " + Out("out") + " " + Out("a.zip")), 0) << output;
 }
 
+TEST_F(MapXmlTablesTest, SheetTableNameAndParcelsOutsideTheArea) {
+  WriteFileBytes(dir.File("map.xml"), SampleMap());
+  ASSERT_EQ(Convert("--include-outside --sheet-table 地図枠 -o " + Out("out") + " " + Out("map.xml")), 0)
+      << output;
+  EXPECT_EQ(ReadWithOgr(dir.File("out/調査後.MIF")).size(), 4u);  // 地区外3 kept
+  EXPECT_EQ(ReadWithOgr(dir.File("out/地図枠.MIF")).size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out/図郭.MIF")));
+  // The map's title names the system the file fixed, not "座標系なし".
+  const std::string svg = ReadFileBytes(dir.File("out/調査後.svg"));
+  EXPECT_NE(svg.find("公共座標9系 (地図XMLによる)"), std::string::npos);
+  // A sheet table named as another table is refused.
+  EXPECT_EQ(Convert("--sheet-table 調査後 -o " + Out("out") + " " + Out("map.xml")), 2) << output;
+}
+
+// A map of 任意座標系 named `name`.
+std::string LocalMap(const std::string& name) {
+  std::string xml = SampleMap("任意座標系");
+  xml.replace(xml.find("テスト図"), std::string("テスト図").size(), name);
+  return xml;
+}
+
+TEST_F(MapXmlTablesTest, EachSplitsARegionsArchiveBySystem) {
+  const std::string zone9 = SampleMap();
+  std::filesystem::create_directories(dir.File("in"));
+  WriteFileBytes(dir.File("in/town.zip"),
+                 MakeZip({{"a.xml", zone9},
+                          {"b.xml", SampleMap("公共座標10系")},
+                          {"c.xml", LocalMap("甲図")},
+                          {"d.zip", MakeZip({{"e.xml", LocalMap("乙/図")}, {"f.xml", zone9}})}}));
+  WriteFileBytes(dir.File("in/one.xml"), zone9);
+  ASSERT_EQ(Convert("--each -o " + Out("out") + " " + Out("in")), 0) << output;
+  const struct {
+    const char* folder;
+    size_t parcels;
+    const char* title;
+  } sets[] = {
+      {"out/town/公共座標9系/", 6, "公共座標9系 (地図XMLによる)"},  // a.xml and d.zip/f.xml
+      {"out/town/公共座標10系/", 3, "公共座標10系 (地図XMLによる)"},
+      {"out/town/任意座標系/甲図/", 3, "任意座標系 (地図XMLによる)"},
+      {"out/town/任意座標系/乙_図/", 3, "任意座標系 (地図XMLによる)"},
+      {"out/one/", 3, "公共座標9系 (地図XMLによる)"},
+  };
+  for (const auto& set : sets) {
+    EXPECT_EQ(ReadWithOgr(dir.File(std::string(set.folder) + "調査後.MIF")).size(), set.parcels)
+        << set.folder;
+    const std::string svg = ReadFileBytes(dir.File(std::string(set.folder) + "調査後.svg"));
+    EXPECT_NE(svg.find(set.title), std::string::npos) << set.folder;
+    EXPECT_EQ(SnapshotDir(dir.File(set.folder)).size(), 10u) << set.folder;  // 4 tables, report, map
+  }
+  EXPECT_EQ(SnapshotDir(dir.File("out/town")).size(), 3u) << output;
+}
+
 }  // namespace
 }  // namespace sima2mif

@@ -373,13 +373,12 @@ ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {
   const std::string zone_text = coord.empty()                  ? std::string()
                                 : comma != std::string::npos ? coord.substr(0, comma)
                                     : "CoordSys Earth Projection " + coord;
-  ctx.extra_files = [this, zone_text, &req](const std::vector<std::string>& in_paths,
-                                            const std::vector<Finding>& findings) {
+  ctx.extra_files = [this, zone_text, &req](const ExtraFileInputs& in) {
     MapSource source;
     source.stores = &stores_;
-    source.findings = &findings;
-    source.input_files = in_paths;
-    source.zone_text = zone_text;
+    source.findings = &in.findings;
+    source.input_files = in.in_paths;
+    source.zone_text = in.fixed_zone_text.empty() ? zone_text : in.fixed_zone_text;
     std::vector<ExtraFile> files(1);
     files[0].name = req.fude_table + ".svg";
     WriteSvgMap(source, MapOptions(), &files[0].bytes);
