@@ -27,21 +27,27 @@ complain() {
 }
 
 # --- 1. the same tables
-inputs=("$src"/examples/*.sim)
+# SIMA files, map XML and ZIP archives of map XML (nested too).
+inputs=("$src"/examples/*.sim "$src"/examples/*.xml "$src"/fuzz/corpus/map_xml_fuzz/*.xml)
 while IFS= read -r -d '' f; do inputs+=("$f"); done \
-  < <(find "$src/fuzz/corpus/sima_reader_fuzz" -type f -size -64k -print0 2>/dev/null | sort -z | head -z -n 40)
+  < <(find "$src/fuzz/corpus/sima_reader_fuzz" "$src/fuzz/corpus/zip_fuzz" -type f -size -64k -print0 2>/dev/null | sort -z | head -z -n 44)
 n=0
 for input in "${inputs[@]}"; do
   n=$((n + 1))
   # Japanese folder and file names: ソ and 表 end in byte 0x5C in Shift_JIS.
   # The output folders are left to the programs to make (and to remove
   # again when the input fails).
+  case $input in
+    *.xml) ext=xml ;;
+    */zip_fuzz/*) ext=zip ;;
+    *) ext=sim ;;
+  esac
   mkdir -p "$work/in"
-  cp "$input" "$work/in/地番ソ表$n.sim"
+  cp "$input" "$work/in/地番ソ表$n.$ext"
   set +e
-  "$linux" -q -o "$work/linux/表ソ$n" "$work/in/地番ソ表$n.sim" 2>"$work/linux.err"
+  "$linux" -q -o "$work/linux/表ソ$n" "$work/in/地番ソ表$n.$ext" 2>"$work/linux.err"
   linux_status=$?
-  "${wine[@]}" "$com" -q -o "$work/win/表ソ$n 能" "$work/in/地番ソ表$n.sim" 2>"$work/win.err"
+  "${wine[@]}" "$com" -q -o "$work/win/表ソ$n 能" "$work/in/地番ソ表$n.$ext" 2>"$work/win.err"
   win_status=$?
   set -e
   if [ "$linux_status" != "$win_status" ]; then
