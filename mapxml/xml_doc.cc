@@ -61,7 +61,7 @@ XmlDoc::XmlDoc(std::string& text, std::string name) : name_(std::move(name)) {
       doc_.load_buffer_inplace(text.data() + skip, size_, flags, pugi::encoding_utf8);
   if (!result) {
     const auto [line, column] = LineAndColumn(static_cast<size_t>(result.offset));
-    throw ConvError(name_, line,
+    throw ConvError(name_, static_cast<long>(line),
                     std::string("XML の形式が正しくありません (") + std::to_string(column) +
                         " 文字目): " + ParseReason(result.status));
   }
@@ -99,7 +99,7 @@ int64_t XmlDoc::LineOf(pugi::xml_node node) const {
 }
 
 void XmlDoc::Fail(pugi::xml_node node, const std::string& message) const {
-  throw ConvError(name_, LineOf(node), message);
+  throw ConvError(name_, static_cast<long>(LineOf(node)), message);  // documents < 2 GiB
 }
 
 void NsScope::Declarations(pugi::xml_node node, std::vector<Binding>* out) {

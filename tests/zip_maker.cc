@@ -51,7 +51,7 @@ std::string MakeZip(const std::vector<ZipEntry>& entries) {
     const zip_uint64_t i = static_cast<zip_uint64_t>(index);
     Check(zip_set_file_compression(za, i, e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) == 0, "method");
     if (!e.password.empty()) {
-      Check(zip_file_set_encryption(za, i, ZIP_EM_AES_256, e.password.c_str()) == 0, "encryption");
+      Check(zip_file_set_encryption(za, i, ZIP_EM_TRAD_PKWARE, e.password.c_str()) == 0, "encryption");
     }
   }
   Check(zip_close(za) == 0, "close");

@@ -14,7 +14,7 @@ struct ZipEntry {
   std::string name;      // a name ending in "/" makes a folder
   std::string bytes;
   bool stored;           // no compression
-  std::string password;  // encrypted (AES-256) when not empty
+  std::string password;  // encrypted (traditional PKWARE, which needs no crypto library) when not empty
 };
 
 // The bytes of an archive holding `entries` in that order (an empty
