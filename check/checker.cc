@@ -6,6 +6,7 @@
 #include "check/file_findings.h"
 #include "check/file_parcels.h"
 #include "check/file_state.h"
+#include "check/hole_checks.h"
 #include "check/overlaps.h"
 #include "check/point_checks.h"
 #include "check/ring_checks.h"
@@ -90,8 +91,11 @@ void Checker::CheckContent(FileState& fs) {
 
 void Checker::CheckParcels(const FileState& fs) {
   const FileParcels parcels(fs, stores_);
-  std::vector<uint32_t> corners(parcels.Count(), 0);
-  for (size_t i = 0; i < parcels.Count(); ++i) corners[i] = CheckRing(parcels, i, fs.findings);
+  RingCorners corners(parcels.Count());
+  for (size_t i = 0; i < parcels.Count(); ++i) {
+    corners.outer[i] = CheckRing(parcels, i, parcels.Outer(i), fs.findings);
+    if (parcels.HoleCount(i) > 0) CheckHoles(parcels, i, &corners, fs.findings);
+  }
   CheckSameNames(parcels, fs.findings);
   CheckOverlaps(parcels, corners, fs.findings);
 }

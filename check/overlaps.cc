@@ -17,49 +17,81 @@ namespace sima2mif {
 
 namespace {
 
-// Rings of more corners than this get a grid of their edges for the
-// overlap test.
-constexpr uint32_t kGridCorners = 64;
-
-// The parcels that are areas, with their rings, boxes and label points in
-// doubled coordinates.
+// The parcels that are areas, with their rings (their live holes too),
+// boxes and label points in doubled coordinates.
 class LiveRings {
  public:
-  LiveRings(const FileParcels& parcels, const std::vector<uint32_t>& corners)
-      : parcels_(parcels), corners_(corners), grids_(corners.size()) {
-    for (size_t i = 0; i < corners.size(); ++i) {
-      if (corners[i] == 0) continue;
-      live_.push_back(static_cast<uint32_t>(i));
-      if (corners[i] > kGridCorners) grids_[i] = std::make_unique<RingGrid>(RingOf(static_cast<uint32_t>(i)));
-    }
-  }
+  LiveRings(const FileParcels& parcels, const RingCorners& corners);
 
   // The live parcels in ascending order.
   const std::vector<uint32_t>& Live() const { return live_; }
-  size_t Widest() const {
-    size_t widest = 0;
-    for (const uint32_t i : live_) widest = std::max<size_t>(widest, corners_[i]);
-    return widest;
+  // The most corners of a ring of theirs.
+  size_t Widest() const { return widest_; }
+  Shape ShapeOf(uint32_t i) const {
+    Shape s{RingOf(i), nullptr, 0, LabelOf(i)};
+    if (!hole_start_.empty() && hole_start_[i + 1] > hole_start_[i]) {
+      s.holes = &holes_[hole_start_[i]];
+      s.hole_count = hole_start_[i + 1] - hole_start_[i];
+    }
+    return s;
   }
-  Ring RingOf(uint32_t i) const { return Ring{parcels_.Vertices(i), corners_[i], grids_[i].get()}; }
-  // The parcel's own box, which holds every vertex it has (a box larger
-  // than the outline's only makes the overlap test look at more edges,
-  // never changes its answer).
+  // The parcel's own box, which holds every vertex of its outer ring (a
+  // box larger than the outline's only makes the overlap test look at
+  // more edges, never changes its answer).
   Box BoxOf(uint32_t i) const {
     const TFudeRec& r = parcels_.Rec(i);
     return Box{2 * int64_t{r.MinX}, 2 * int64_t{r.MinY}, 2 * int64_t{r.MaxX}, 2 * int64_t{r.MaxY}};
   }
+
+ private:
+  Ring RingOf(uint32_t i) const { return Ring{parcels_.Vertices(i), corners_.outer[i], grids_[i].get()}; }
   P LabelOf(uint32_t i) const {
     const TFudeRec& r = parcels_.Rec(i);
     return P{2 * int64_t{r.LabelX}, 2 * int64_t{r.LabelY}};
   }
+  void AddHoles(uint32_t i);
 
- private:
   const FileParcels& parcels_;
-  const std::vector<uint32_t>& corners_;
-  std::vector<std::unique_ptr<RingGrid>> grids_;
+  const RingCorners& corners_;
+  std::vector<std::unique_ptr<RingGrid>> grids_;  // of the outer rings
   std::vector<uint32_t> live_;
+  size_t widest_ = 0;
+  // The live holes of live parcels, parcel i's from hole_start_[i] to
+  // hole_start_[i + 1] (empty when no parcel has a hole), with the grids
+  // of those of many corners.
+  std::vector<Ring> holes_;
+  std::vector<size_t> hole_start_;
+  std::vector<std::unique_ptr<RingGrid>> hole_grids_;
 };
+
+LiveRings::LiveRings(const FileParcels& parcels, const RingCorners& corners)
+    : parcels_(parcels), corners_(corners), grids_(corners.outer.size()) {
+  if (!corners.first_hole.empty()) hole_start_.assign(corners.outer.size() + 1, 0);
+  for (size_t i = 0; i < corners.outer.size(); ++i) {
+    const uint32_t n = corners.outer[i];
+    if (n != 0) {
+      live_.push_back(static_cast<uint32_t>(i));
+      widest_ = std::max<size_t>(widest_, n);
+      if (n > kGridCorners) grids_[i] = std::make_unique<RingGrid>(RingOf(static_cast<uint32_t>(i)));
+      if (!hole_start_.empty()) AddHoles(static_cast<uint32_t>(i));
+    }
+    if (!hole_start_.empty()) hole_start_[i + 1] = holes_.size();
+  }
+  // Only now, when holes_ no longer grows, do the grids find their rings.
+  for (size_t k = 0, g = 0; k < holes_.size(); ++k) {
+    if (holes_[k].n > kGridCorners) holes_[k].grid = hole_grids_[g++].get();
+  }
+}
+
+void LiveRings::AddHoles(uint32_t i) {
+  for (int32_t h = 0; h < parcels_.HoleCount(i); ++h) {
+    const uint32_t n = corners_.Hole(i, h);
+    if (n == 0) continue;
+    holes_.push_back(Ring{parcels_.Vertices(parcels_.Hole(i, h)), n, nullptr});
+    widest_ = std::max<size_t>(widest_, n);
+    if (n > kGridCorners) hole_grids_.push_back(std::make_unique<RingGrid>(holes_.back()));
+  }
+}
 
 // A uniform grid over the live parcels' boxes, cells about as large as
 // the average box and no more than about four a parcel; each cell lists
@@ -171,14 +203,13 @@ void ReportOverlap(const FileParcels& parcels, uint32_t a, uint32_t b, FileFindi
 
 }  // namespace
 
-void CheckOverlaps(const FileParcels& parcels, const std::vector<uint32_t>& corners,
-                   FileFindings& out) {
+void CheckOverlaps(const FileParcels& parcels, const RingCorners& corners, FileFindings& out) {
   const LiveRings rings(parcels, corners);
   if (rings.Live().size() < 2) return;
   const BoxGrid grid(rings);
   PairTest pair_test(rings.Widest());
   grid.ForEachPair([&](uint32_t a, uint32_t b, const Box& in) {
-    if (pair_test.Overlap(rings.RingOf(a), rings.RingOf(b), in, rings.LabelOf(a), rings.LabelOf(b))) {
+    if (pair_test.Overlap(rings.ShapeOf(a), rings.ShapeOf(b), in)) {
       ReportOverlap(parcels, a, b, out);
     }
   });

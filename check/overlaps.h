@@ -4,7 +4,8 @@
 // whose boxes share area share a cell, and each pair is looked at only in
 // the cell of its boxes' common corner. Each candidate then goes through
 // the exact pair test (pair_test.h); rings of many corners get a grid of
-// their edges (ring_grid.h) for it.
+// their edges (ring_grid.h) for it. A parcel's holes are not its
+// interior: a parcel in another's hole does not overlap it.
 #ifndef SIMA2MIF_CHECK_OVERLAPS_H_
 #define SIMA2MIF_CHECK_OVERLAPS_H_
 
@@ -13,14 +14,14 @@
 
 #include "check/file_findings.h"
 #include "check/file_parcels.h"
+#include "check/ring_checks.h"
 
 namespace sima2mif {
 
-// `corners[i]`: the corners of parcel i's ring (CheckRing), 0 for a parcel
-// that is no area and so overlaps nothing. Each overlapping pair is named
-// once, on the later parcel.
-void CheckOverlaps(const FileParcels& parcels, const std::vector<uint32_t>& corners,
-                   FileFindings& out);
+// `corners`: of each parcel's rings (CheckRing); a parcel whose outer ring
+// is no area overlaps nothing, and holes that are no area are left out.
+// Each overlapping pair is named once, on the later parcel.
+void CheckOverlaps(const FileParcels& parcels, const RingCorners& corners, FileFindings& out);
 
 }  // namespace sima2mif
 

@@ -153,6 +153,72 @@ TEST(CheckerInputTest, FindingsOfAReaderWithoutPointNumbers) {
   for (const Case& c : cases) EXPECT_EQ(Check(c.input), c.findings) << c.name;
 }
 
+// A rectangle (x0, y0) .. (x1, y1), counter-clockwise from its lower left
+// corner, its corners the points key .. key + 3 (0: given directly)
+// stated on the lines from `line` on.
+std::vector<HandVertex> Rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t key,
+                             int64_t line) {
+  const auto k = [&](int32_t i) { return key == 0 ? 0 : key + i; };
+  return {{x0, y0, k(0), line}, {x1, y0, k(1), line + 1}, {x1, y1, k(2), line + 2}, {x0, y1, k(3), line + 3}};
+}
+
+// Parcel A: 0..30 square (points 1..4, lines 101..104) with one hole
+// 10..20 (points 11..14, lines 105..108), its record on line 100.
+HandParcel WithHole() { return {"A", 100, Rect(0, 0, 30, 30, 1, 101), {Rect(10, 10, 20, 20, 11, 105)}}; }
+
+// Parcel A: the outer ring 0..w square and these holes.
+HandParcel Holed(int32_t w, std::vector<std::vector<HandVertex>> holes) {
+  return {"A", 100, Rect(0, 0, w, w, 1, 101), std::move(holes)};
+}
+
+TEST(CheckerInputTest, ParcelsWithHoles) {
+  struct Case {
+    const char* name;
+    std::vector<HandParcel> parcels;
+    std::vector<std::string> findings;
+  };
+  const std::string no_shared = "0/0 「」どの筆界点も二つ以上の筆に共有されていません";
+  const std::vector<Case> cases = {
+      {"a parcel with a hole", {WithHole()}, {}},
+      {"a parcel filling another's hole", {WithHole(), {"B", 200, Rect(10, 10, 20, 20, 11, 201), {}}}, {}},
+      {"a parcel inside another's hole", {WithHole(), {"B", 200, Rect(12, 12, 18, 18, 0, 201), {}}},
+       {no_shared}},
+      {"a parcel in the hole touching its corner",
+       {WithHole(), {"B", 200, {{10, 10, 11, 201}, {15, 10, 0, 202}, {15, 15, 0, 203}, {10, 15, 0, 204}}, {}}},
+       {}},
+      {"a parcel reaching out of the hole into the parcel",
+       {WithHole(), {"B", 200, Rect(15, 15, 25, 25, 0, 201), {}}},
+       {no_shared, "200/100 「B」区画「A」(行 100) と重なっています"}},
+      {"a parcel covering the hole and more", {WithHole(), {"B", 200, Rect(5, 5, 25, 25, 0, 201), {}}},
+       {no_shared, "200/100 「B」区画「A」(行 100) と重なっています"}},
+      {"a parcel without the hole over one with it",
+       {WithHole(), {"B", 200, Rect(0, 0, 30, 30, 1, 201), {}}},
+       {"200/100 「B」区画「A」(行 100) と重なっています"}},
+      {"a hole outside the outer ring", {Holed(10, {Rect(20, 20, 30, 30, 0, 105)})},
+       {"105/100 「A」区画の穴 (行 105) が外周の内側に収まっていません"}},
+      {"a hole crossing the outer ring", {Holed(10, {Rect(5, 5, 15, 15, 0, 105)})},
+       {"105/100 「A」区画の穴 (行 105) が外周の内側に収まっていません"}},
+      {"a hole touching the outer ring at a point",
+       {Holed(30, {{{15, 0, 0, 105}, {20, 5, 0, 106}, {15, 10, 0, 107}, {10, 5, 0, 108}}})},
+       {}},
+      {"two holes overlapping", {Holed(40, {Rect(5, 5, 20, 20, 0, 105), Rect(10, 10, 25, 25, 0, 109)})},
+       {"109/105 「A」区画の穴 (行 109) が穴 (行 105) と重なっています"}},
+      {"one hole inside another", {Holed(40, {Rect(5, 5, 30, 30, 0, 105), Rect(10, 10, 20, 20, 0, 109)})},
+       {"109/105 「A」区画の穴 (行 109) が穴 (行 105) と重なっています"}},
+      {"two holes sharing a side", {Holed(40, {Rect(5, 5, 15, 15, 0, 105), Rect(15, 5, 25, 15, 0, 109)})},
+       {}},
+      {"a hole of area zero", {Holed(30, {{{5, 5, 0, 105}, {10, 10, 0, 106}, {15, 15, 0, 107}}})},
+       {"105/0 「A」区画の穴の面積が 0 です"}},
+      {"a hole crossing itself",
+       {Holed(30, {{{5, 5, 0, 105}, {15, 15, 0, 106}, {15, 5, 0, 107}, {5, 25, 0, 108}}})},
+       {"105/107 「A」区画の穴の辺 (行 105～106) と辺 (行 107～108) が交差しています"}},
+      {"a hole with a point twice",
+       {Holed(30, {{{5, 5, 0, 105}, {15, 5, 0, 106}, {15, 5, 0, 107}, {15, 15, 0, 108}, {5, 15, 0, 109}}})},
+       {"107/106 「A」同じ位置の点が続いています (行 106 と 行 107)"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Check({{}, c.parcels, {}}), c.findings) << c.name;
+}
+
 TEST(CheckerInputTest, TheReadersFindingsAreCappedByTheirKey) {
   HandInput input;
   Finding cut;
