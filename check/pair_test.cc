@@ -197,11 +197,10 @@ bool PairTest::SomeBoundaryInside(const Shape& s, const Shape& other, const Box&
   return false;
 }
 
-// True when an edge of ra crosses one of rb properly; otherwise notes in
+// True when an edge of ra crosses one of rb properly; otherwise adds to
 // splits_ every vertex of one that lies inside an edge of the other.
 bool PairTest::CrossOrCut(const Ring& ra, const uint32_t* ea, size_t na, const Ring& rb,
                           const uint32_t* eb, size_t nb) {
-  splits_.clear();
   bool crossed = false;
   for (size_t i = 0; i < na && !crossed; ++i) {
     const TFudeVtxRec& a0 = ra.v[ea[i]];

@@ -191,6 +191,15 @@ TEST(CheckerInputTest, ParcelsWithHoles) {
        {no_shared, "200/100 「B」区画「A」(行 100) と重なっています"}},
       {"a parcel covering the hole and more", {WithHole(), {"B", 200, Rect(5, 5, 25, 25, 0, 201), {}}},
        {no_shared, "200/100 「B」区画「A」(行 100) と重なっています"}},
+      // The two quadrilaterals of CheckerTest's kTouchingCorners (ten
+      // times as large): they overlap where each has a corner on the
+      // other's side, which only the pieces of those sides show. B's hole
+      // lies far from A.
+      {"outlines overlapping only between corners on sides, one with a hole",
+       {{"A", 100, {{-400, 0, 1, 101}, {40, 0, 2, 102}, {80, 40, 3, 103}, {0, 40, 4, 104}}, {}},
+        {"B", 200, {{40, -400, 5, 201}, {40, 40, 6, 202}, {0, 80, 7, 203}, {0, 0, 8, 204}},
+         {{{34, -300, 0, 205}, {38, -300, 0, 206}, {38, -280, 0, 207}}}}},
+       {no_shared, "200/100 「B」区画「A」(行 100) と重なっています"}},
       {"a parcel without the hole over one with it",
        {WithHole(), {"B", 200, Rect(0, 0, 30, 30, 1, 201), {}}},
        {"200/100 「B」区画「A」(行 100) と重なっています"}},
