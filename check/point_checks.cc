@@ -133,6 +133,7 @@ void CheckOutOfZone(const FinalPoints& points, const PointAt& at, const XY& p, F
 // Point `at` lies where point `first` lies.
 void ReportDuplicate(const FinalPoints& points, const PointAt& at, const PointAt& first,
                      FileFindings& out) {
+  if (!out.Counts(FindingKey::kDuplicateXY)) return;
   Finding f;
   f.line = points.At(at).Line();
   f.line2 = points.At(first).Line();
@@ -146,7 +147,7 @@ void ReportDuplicate(const FinalPoints& points, const PointAt& at, const PointAt
   const XY p = points.Xy(at);
   f.x = p.x;
   f.y = p.y;
-  out.Add(FindingKey::kDuplicateXY, std::move(f));
+  out.Keep(std::move(f));
 }
 
 // After sorting, a group of equal points starts with the first reported

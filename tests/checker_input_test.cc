@@ -5,6 +5,8 @@
 // the points they stand for, rings closed by a repeat of the first vertex).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -267,6 +269,80 @@ TEST(CheckerInputTest, TheAreaListCountsCornersWithoutTheRepeat) {
   std::string csv;
   ASSERT_TRUE(Cp932ToUtf8(AreasCsv(stores, checker), &csv));
   EXPECT_EQ(csv, "地番,地積(m2),頂点数,ファイル,行\r\n\"1\",100.00,4,\"町.zip/a.xml\",100\r\n");
+}
+
+// Roads (long thin parcels, some at an angle, whose boxes span the area),
+// a frame round everything and a square in the middle over a grid of lots:
+// the overlaps the check finds are those an independent test finds. Every
+// parcel is convex, so two overlap exactly when no edge of either has
+// both on its sides (with touching allowed): the separating axis test.
+TEST(CheckerInputTest, OverlapsOfLongParcelsAcrossLotsAgreeWithSeparatingAxes) {
+  using Poly = std::vector<std::pair<int64_t, int64_t>>;
+  std::vector<Poly> polys;
+  for (int64_t y = 0; y < 120; y += 10) {
+    for (int64_t x = 0; x < 120; x += 10) polys.push_back({{x, y}, {x + 10, y}, {x + 10, y + 10}, {x, y + 10}});
+  }
+  // Strips from (x0, y0) to (x1, y1), half as wide as `w` across.
+  const auto strip = [](int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t wx, int64_t wy) {
+    return Poly{{x0 - wx, y0 - wy}, {x1 - wx, y1 - wy}, {x1 + wx, y1 + wy}, {x0 + wx, y0 + wy}};
+  };
+  polys.push_back(strip(-5, -3, 125, 121, 2, -2));   // diagonal
+  polys.push_back(strip(-5, 118, 125, 2, 2, 2));     // the other diagonal
+  polys.push_back(strip(-5, 40, 125, 60, 0, 3));     // shallow
+  polys.push_back(strip(-5, 45, 125, 65, 0, 3));     // beside it, crossing neither lot line alike
+  polys.push_back(strip(30, -5, 33, 125, 3, 0));     // steep
+  polys.push_back(strip(-5, 30, 125, 30, 0, 2));     // along a row of lot lines
+  polys.push_back(strip(60, -5, 60, 125, 5, 0));     // along a column, ten wide
+  polys.push_back({{-10, -10}, {130, -10}, {130, 130}, {-10, 130}});  // a frame round all
+  polys.push_back({{200, 200}, {260, 200}, {260, 205}, {200, 205}});  // far away
+  polys.push_back({{50, 50}, {70, 50}, {70, 70}, {50, 70}});          // a square on lots
+  polys.push_back({{-8, 50}, {-6, 50}, {-6, 52}, {-8, 52}});          // inside the frame at its side
+  // Interiors overlap: no edge normal separates the two.
+  const auto separated = [](const Poly& a, const Poly& b) {
+    for (const Poly* p : {&a, &b}) {
+      for (size_t k = 0; k < p->size(); ++k) {
+        const auto [x0, y0] = (*p)[k];
+        const auto [x1, y1] = (*p)[(k + 1) % p->size()];
+        const int64_t nx = y0 - y1, ny = x1 - x0;
+        const auto span = [&](const Poly& q) {
+          int64_t lo = INT64_MAX, hi = INT64_MIN;
+          for (const auto& [x, y] : q) {
+            lo = std::min(lo, nx * x + ny * y);
+            hi = std::max(hi, nx * x + ny * y);
+          }
+          return std::pair(lo, hi);
+        };
+        const auto [alo, ahi] = span(a);
+        const auto [blo, bhi] = span(b);
+        if (ahi <= blo || bhi <= alo) return true;
+      }
+    }
+    return false;
+  };
+  std::vector<std::string> expected;
+  HandInput input;
+  for (size_t i = 0; i < polys.size(); ++i) {
+    HandParcel parcel{"p" + std::to_string(i), static_cast<int64_t>(1000 * (i + 1)), {}, {}};
+    for (const auto& [x, y] : polys[i]) {
+      parcel.outer.push_back({static_cast<int32_t>(x), static_cast<int32_t>(y), 0, parcel.line + 1});
+    }
+    input.parcels.push_back(parcel);
+    for (size_t j = 0; j < i; ++j) {
+      if (!separated(polys[i], polys[j])) expected.push_back("p" + std::to_string(i) + "/p" + std::to_string(j));
+    }
+  }
+  std::vector<std::string> found;
+  for (const std::string& f : Check(input)) {
+    const size_t open = f.find("」区画「"), close = f.rfind("」(");
+    if (f.find("重なって") == std::string::npos || open == std::string::npos) continue;
+    const size_t subject = f.find("「") + std::string("「").size();
+    found.push_back(f.substr(subject, open - subject) + "/" +
+                    f.substr(open + std::string("」区画「").size(), close - open - std::string("」区画「").size()));
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(found.begin(), found.end());
+  EXPECT_GT(expected.size(), 150u);  // most roads cross many lots
+  EXPECT_EQ(found, expected);
 }
 
 }  // namespace
