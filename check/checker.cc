@@ -39,10 +39,11 @@ void Checker::OnFinding(FindingKey key, Finding finding) {
   file_->findings.Add(key, std::move(finding));
 }
 
-void Checker::OnFinalPoint(bool boundary, int32_t store_index, int64_t line, int32_t number) {
+void Checker::OnFinalPoint(bool boundary, int32_t store_index, int64_t line, int32_t point,
+                           bool numbered) {
   FileState& fs = *file_;
   if (fs.first_ref[boundary] == 0) fs.first_ref[boundary] = store_index;
-  fs.finals.emplace_back(number, line, boundary);
+  fs.finals.emplace_back(point, numbered, line, boundary);
 }
 
 void Checker::OnParcel(int32_t parcel, int64_t line, bool closed) {

@@ -23,6 +23,7 @@ struct HandPoint {
   int32_t x, y;  // metres, easting and northing
   bool boundary;
   int64_t line;
+  int32_t point = 0;  // the input's point it stands for, 0 for none
 };
 
 struct HandVertex {
@@ -75,7 +76,7 @@ void Feed(const HandInput& input, SurveyStores& stores, Checker& checker,
     } else {
       ASSERT_TRUE(stores.zten.AddZTen(TZTenRec{0, 0, pt.x * 1000, pt.y * 1000}, pt.name, &index));
     }
-    checker.OnFinalPoint(pt.boundary, index, pt.line, 0);
+    checker.OnFinalPoint(pt.boundary, index, pt.line, pt.point, false);
   }
   for (const HandParcel& parcel : input.parcels) {
     int32_t p = 0;
