@@ -20,6 +20,22 @@ int64_t CeilDiv(__int128 n, __int128 d) {
   return static_cast<int64_t>(q);
 }
 
+// The segment ab meets the closed box: their boxes meet, and the box's
+// corners are not all on one side of the line through a and b.
+bool SegmentMeetsBox(const P& a, const P& b, const Box& box) {
+  if (std::max(a.x, b.x) < box.x0 || std::min(a.x, b.x) > box.x1 || std::max(a.y, b.y) < box.y0 ||
+      std::min(a.y, b.y) > box.y1) {
+    return false;
+  }
+  int left = 0, right = 0;
+  for (const P& c : {P{box.x0, box.y0}, P{box.x1, box.y0}, P{box.x0, box.y1}, P{box.x1, box.y1}}) {
+    const int o = Orient(a, b, c);
+    left += o > 0;
+    right += o < 0;
+  }
+  return left < 4 && right < 4;
+}
+
 }  // namespace
 
 LargeParcel::LargeParcel(const BoxGrid& grid)
@@ -131,9 +147,7 @@ bool LargeParcel::EdgeNear(const Box& box) const {
       if (!IsPassed(cell)) continue;
       ForPasses(cell, [&](const Pass& pass) {
         const Ring& r = shape_->RingAt(pass.ring);
-        const P a = r.At(pass.edge), b = r.At(r.Next(pass.edge));
-        near = near || (std::max(a.x, b.x) >= box.x0 && std::min(a.x, b.x) <= box.x1 &&
-                        std::max(a.y, b.y) >= box.y0 && std::min(a.y, b.y) <= box.y1);
+        near = near || SegmentMeetsBox(r.At(pass.edge), r.At(r.Next(pass.edge)), box);
       });
     }
   }

@@ -31,7 +31,7 @@ class LargeParcel {
   // the cells inside its outer ring that they do not pass through.
   const std::vector<int64_t>& Passed() const { return passed_; }
   const std::vector<int64_t>& Inside() const { return inside_; }
-  // Some edge of its rings has a box that meets `box`.
+  // Some edge of its rings meets the closed box `box`.
   bool EdgeNear(const Box& box) const;
   // p, which lies on no edge of its rings, lies inside its outer ring.
   bool InsideOuter(const P& p) const;
