@@ -8,7 +8,9 @@
 // SECONDS is the monotonic clock from just before fork to just after the
 // command was reaped; KB the largest resident set of the command's process
 // as the kernel accounted it (ru_maxrss); CODE its exit status, or 128 plus
-// the signal that ended it. timed_run exits with CODE.
+// the signal that ended it; cpu the processor time the kernel
+// accounted to the command (user and system, to the microsecond).
+// timed_run exits with CODE.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,5 +52,11 @@ int main(int argc, char** argv) {
                                : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   std::fprintf(stderr, "timed_run: wall=%.6f maxrss_kb=%ld status=%d\n", wall,
                usage.ru_maxrss, code);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  std::fprintf(stderr, "timed_run: cpu=%.6f user=%.6f sys=%.6f\n",
+               seconds(usage.ru_utime) + seconds(usage.ru_stime), seconds(usage.ru_utime),
+               seconds(usage.ru_stime));
   return code;
 }

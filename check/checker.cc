@@ -6,6 +6,7 @@
 #include "check/file_findings.h"
 #include "check/file_parcels.h"
 #include "check/file_state.h"
+#include "check/hole_checks.h"
 #include "check/overlaps.h"
 #include "check/point_checks.h"
 #include "check/ring_checks.h"
@@ -38,10 +39,11 @@ void Checker::OnFinding(FindingKey key, Finding finding) {
   file_->findings.Add(key, std::move(finding));
 }
 
-void Checker::OnFinalPoint(bool boundary, int32_t store_index, int64_t line, int32_t number) {
+void Checker::OnFinalPoint(bool boundary, int32_t store_index, int64_t line, int32_t point,
+                           bool numbered) {
   FileState& fs = *file_;
   if (fs.first_ref[boundary] == 0) fs.first_ref[boundary] = store_index;
-  fs.finals.emplace_back(number, line, boundary);
+  fs.finals.emplace_back(point, numbered, line, boundary);
 }
 
 void Checker::OnParcel(int32_t parcel, int64_t line, bool closed) {
@@ -90,8 +92,11 @@ void Checker::CheckContent(FileState& fs) {
 
 void Checker::CheckParcels(const FileState& fs) {
   const FileParcels parcels(fs, stores_);
-  std::vector<uint32_t> corners(parcels.Count(), 0);
-  for (size_t i = 0; i < parcels.Count(); ++i) corners[i] = CheckRing(parcels, i, fs.findings);
+  RingCorners corners(parcels.Count());
+  for (size_t i = 0; i < parcels.Count(); ++i) {
+    corners.outer[i] = CheckRing(parcels, i, parcels.Outer(i), fs.findings);
+    if (parcels.HoleCount(i) > 0) CheckHoles(parcels, i, &corners, fs.findings);
+  }
   CheckSameNames(parcels, fs.findings);
   CheckOverlaps(parcels, corners, fs.findings);
 }

@@ -71,7 +71,8 @@ class Checker : public ReadObserver {
   // ReadObserver. OnEnd keeps the input's state for Finish.
   void OnBegin(uint64_t size_hint, std::string_view parcel_records) override;
   void OnFinding(FindingKey key, Finding finding) override;
-  void OnFinalPoint(bool boundary, int32_t store_index, int64_t line, int32_t number) override;
+  void OnFinalPoint(bool boundary, int32_t store_index, int64_t line, int32_t point,
+                    bool numbered) override;
   void OnParcel(int32_t parcel, int64_t line, bool closed) override;
   void OnVertex(int32_t parcel, int32_t vertex, int64_t line, int32_t point) override;
   void OnEnd() override;

@@ -4,11 +4,6 @@
 
 namespace sima2mif {
 
-void FileFindings::Add(FindingKey kind, Finding f) {
-  if (++counts_[static_cast<int>(kind)] > kMaxPerKind) return;
-  Keep(std::move(f));
-}
-
 void FileFindings::AddCapNotes() {
   for (int k = 0; k < static_cast<int>(FindingKey::kCount); ++k) {
     const int32_t over = counts_[k] - kMaxPerKind;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/finding.h"
@@ -21,7 +22,13 @@ class FileFindings {
 
   // Keeps f, naming this file, unless kMaxPerKind findings of its kind
   // were kept already.
-  void Add(FindingKey kind, Finding f);
+  void Add(FindingKey kind, Finding f) {
+    if (Counts(kind)) Keep(std::move(f));
+  }
+  // The same in two steps, for findings that cost to make: counts one
+  // finding of the kind, and tells whether to make it and give it to Keep.
+  bool Counts(FindingKey kind) { return ++counts_[static_cast<int>(kind)] <= kMaxPerKind; }
+  void Keep(Finding f);
   // For each kind of which findings were left out, in the order of the
   // kinds, a note saying how many; counting then starts anew.
   void AddCapNotes();
@@ -32,8 +39,6 @@ class FileFindings {
   int32_t Infos() const { return infos_; }
 
  private:
-  void Keep(Finding f);
-
   std::string path_;
   std::vector<Finding> list_;
   int32_t counts_[static_cast<int>(FindingKey::kCount)] = {};

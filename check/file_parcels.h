@@ -13,6 +13,15 @@
 
 namespace sima2mif {
 
+// One ring of a parcel: its first vertex (FudeVtxStore index) and its
+// vertices, the last of which repeats the first when `closed`.
+struct ParcelRing {
+  int32_t first_vtx;
+  int32_t count;
+  bool closed;
+  bool hole;
+};
+
 class FileParcels {
  public:
   // `fs` (of a file that has ended) and `stores` must outlive this.
@@ -23,8 +32,22 @@ class FileParcels {
   int32_t Index(size_t i) const { return fs_.first_fude + static_cast<int32_t>(i); }
   const TFudeRec& Rec(size_t i) const { return stores_.fude.Get(Index(i)); }
   std::string_view Name(size_t i) const { return stores_.fude.FudeNameView(Rec(i)); }
-  // Its first vertex; its VtxCount vertices follow.
+  // Its outer ring, and its holes (h from 0), whose last vertices repeat
+  // their first.
+  ParcelRing Outer(size_t i) const {
+    const TFudeRec& r = Rec(i);
+    return ParcelRing{r.FirstVtx, r.VtxCount, Closed(i), false};
+  }
+  int32_t HoleCount(size_t i) const { return Rec(i).HoleCount; }
+  ParcelRing Hole(size_t i, int32_t h) const {
+    const THoleRec& r = stores_.fude_vtx.Hole(Rec(i).FirstHole + h);
+    return ParcelRing{r.FirstVtx, r.VtxCount, true, true};
+  }
+  // The first vertex of a ring of some vertices; the others follow it.
+  const TFudeVtxRec* Vertices(const ParcelRing& r) const { return &stores_.fude_vtx.Get(r.first_vtx); }
+  // The vertices of the outer ring.
   const TFudeVtxRec* Vertices(size_t i) const { return &stores_.fude_vtx.Get(Rec(i).FirstVtx); }
+  const SurveyStores& Stores() const { return stores_; }
   // The line of its parcel record (SIMA: its D00), 0 when it has none.
   int64_t Line(size_t i) const { return fs_.RecordOf(Index(i)).line; }
   // The last vertex of its outer ring repeats the first and stands for no

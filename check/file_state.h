@@ -16,26 +16,31 @@
 namespace sima2mif {
 
 struct FileState {
-  // A point as the input finally defines it: its number (0 when the input
-  // numbers none), the line that states it and which store it went into;
-  // its coordinates are in that store.
+  // A point as the input finally defines it: the input's point it stands
+  // for (ReadObserver::OnFinalPoint), whether that is its number, the line
+  // that states it and which store it went into; its coordinates are in
+  // that store.
   class Final {
    public:
-    Final(int32_t number, int64_t line, bool boundary)
-        : number_(number),
+    Final(int32_t point, bool numbered, int64_t line, bool boundary)
+        : point_(point),
           line_(static_cast<uint32_t>(std::min<int64_t>(line, kMaxLine)) |
-                (boundary ? kBoundary : 0)) {}
-    int32_t Number() const { return number_; }
-    int64_t Line() const { return line_ & ~kBoundary; }
+                (numbered ? kNumbered : 0) | (boundary ? kBoundary : 0)) {}
+    // The input's point, 0 for none.
+    int32_t Point() const { return point_; }
+    // Its number, 0 when the input numbers none.
+    int32_t Number() const { return (line_ & kNumbered) != 0 ? point_ : 0; }
+    int64_t Line() const { return line_ & kMaxLine; }
     bool Boundary() const { return (line_ & kBoundary) != 0; }
 
    private:
-    // Lines beyond are shown as this one (an input of two billion lines
-    // is no survey).
-    static constexpr int64_t kMaxLine = 0x7FFFFFFF;
+    // Lines beyond are shown as this one (an input of a billion lines is
+    // no survey).
+    static constexpr uint32_t kMaxLine = 0x3FFFFFFF;
+    static constexpr uint32_t kNumbered = 0x40000000u;
     static constexpr uint32_t kBoundary = 0x80000000u;
-    int32_t number_;
-    uint32_t line_;  // and the boundary bit
+    int32_t point_;
+    uint32_t line_;  // and the two bits
   };
   // The parcel record that gave a parcel: its line, and whether the last
   // vertex of its outer ring repeats the first (ReadObserver::OnParcel).

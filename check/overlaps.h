@@ -1,10 +1,15 @@
 // Two parcels of one file whose interiors meet (重なり).
 //
-// Candidate pairs come from a uniform grid of the parcels' boxes: parcels
-// whose boxes share area share a cell, and each pair is looked at only in
-// the cell of its boxes' common corner. Each candidate then goes through
-// the exact pair test (pair_test.h); rings of many corners get a grid of
-// their edges (ring_grid.h) for it.
+// Candidate pairs come from a uniform grid of the parcels' boxes
+// (box_grid.h): small parcels whose boxes share area share a cell, and
+// each pair is looked at only in the cell of its boxes' common corner;
+// large parcels meet the small ones in the cells their outlines pass and
+// the cells inside them (large_parcels.h), and each other by their boxes.
+// Each candidate then goes through the exact pair test (pair_test.h);
+// rings of many corners get a grid of their edges (ring_grid.h) for it.
+// The pairs are reported in the order of the grid's cell of their common
+// box's lower left corner, then of the parcels. A parcel's holes are not its
+// interior: a parcel in another's hole does not overlap it.
 #ifndef SIMA2MIF_CHECK_OVERLAPS_H_
 #define SIMA2MIF_CHECK_OVERLAPS_H_
 
@@ -13,14 +18,14 @@
 
 #include "check/file_findings.h"
 #include "check/file_parcels.h"
+#include "check/ring_checks.h"
 
 namespace sima2mif {
 
-// `corners[i]`: the corners of parcel i's ring (CheckRing), 0 for a parcel
-// that is no area and so overlaps nothing. Each overlapping pair is named
-// once, on the later parcel.
-void CheckOverlaps(const FileParcels& parcels, const std::vector<uint32_t>& corners,
-                   FileFindings& out);
+// `corners`: of each parcel's rings (CheckRing); a parcel whose outer ring
+// is no area overlaps nothing, and holes that are no area are left out.
+// Each overlapping pair is named once, on the later parcel.
+void CheckOverlaps(const FileParcels& parcels, const RingCorners& corners, FileFindings& out);
 
 }  // namespace sima2mif
 

@@ -102,19 +102,33 @@ bool SomeInside(const Ring& r, const uint32_t* e, size_t n, const Ring& other,
 
 }  // namespace
 
-bool PairTest::Overlap(const Ring& ra, const Ring& rb, const Box& in, const P& la, const P& lb) {
-  // In the stores' units (the common box is of doubled even numbers).
-  const Box box{in.x0 / 2, in.y0 / 2, in.x1 / 2, in.y1 / 2};
-  const size_t na = EdgesIn(ra, box, edges_a_.data());
-  const size_t nb = EdgesIn(rb, box, edges_b_.data());
-  // The outer loops run over the shorter list; the longer is searched
-  // through its ring's grid when it has one.
-  if (nb < na) return Test(rb, edges_b_.data(), nb, ra, edges_a_.data(), na, in, lb, la);
-  return Test(ra, edges_a_.data(), na, rb, edges_b_.data(), nb, in, la, lb);
+bool InsideShape(const Shape& s, const P& p) {
+  if (!StrictlyInside(s.outer, p)) return false;
+  for (size_t h = 0; h < s.hole_count; ++h) {
+    if (Locate(s.holes[h], p) != Where::kOutside) return false;
+  }
+  return true;
 }
 
-bool PairTest::Test(const Ring& ra, const uint32_t* ea, size_t na, const Ring& rb,
-                    const uint32_t* eb, size_t nb, const Box& in, const P& la, const P& lb) {
+bool PairTest::Overlap(const Shape& a, const Shape& b, const Box& in) {
+  if (a.hole_count > 0 || b.hole_count > 0) return TestWithHoles(a, b, in);
+  // In the stores' units (the common box is of doubled even numbers).
+  const Box box{in.x0 / 2, in.y0 / 2, in.x1 / 2, in.y1 / 2};
+  const size_t na = EdgesIn(a.outer, box, edges_a_.data());
+  const size_t nb = EdgesIn(b.outer, box, edges_b_.data());
+  // The outer loops run over the shorter list; the longer is searched
+  // through its ring's grid when it has one.
+  if (nb < na) return Test(b, edges_b_.data(), nb, a, edges_a_.data(), na, in);
+  return Test(a, edges_a_.data(), na, b, edges_b_.data(), nb, in);
+}
+
+// Two parcels without holes.
+bool PairTest::Test(const Shape& sa, const uint32_t* ea, size_t na, const Shape& sb,
+                    const uint32_t* eb, size_t nb, const Box& in) {
+  const Ring& ra = sa.outer;
+  const Ring& rb = sb.outer;
+  splits_.clear();
+  ring_a_ = ring_b_ = 0;
   if (CrossOrCut(ra, ea, na, rb, eb, nb)) return true;
   // No crossing: the outlines only touch, or one lies inside the other.
   // A vertex or edge midpoint of one strictly inside the other tells. A
@@ -129,18 +143,64 @@ bool PairTest::Test(const Ring& ra, const uint32_t* ea, size_t na, const Ring& r
   // inside the other parcel, wholly outside, or on its outline, so its
   // midpoint tells. (Two outlines can overlap with every vertex and every
   // whole edge's midpoint on or outside the other.)
-  if (!splits_.empty() && SomePieceInside(ra, rb, in)) return true;
+  if (!splits_.empty() && SomePieceInside(sa, sb, in)) return true;
   // Equal outlines: an inside point of one (its label point, when that is
   // inside it) is inside the other.
-  return (InBox(la, in) && StrictlyInside(rb, la) && StrictlyInside(ra, la)) ||
-         (InBox(lb, in) && StrictlyInside(ra, lb) && StrictlyInside(rb, lb));
+  return (InBox(sa.label, in) && StrictlyInside(rb, sa.label) && StrictlyInside(ra, sa.label)) ||
+         (InBox(sb.label, in) && StrictlyInside(ra, sb.label) && StrictlyInside(rb, sb.label));
 }
 
-// True when an edge of ra crosses one of rb properly; otherwise notes in
+// The same for parcels with holes, ring by ring. Near a proper crossing
+// of an edge of each, one side of each edge is the parcel's interior, so
+// the interiors meet there. Without one, every ring's pieces between the
+// points where the other's rings touch it lie wholly inside the other
+// parcel's interior, or wholly not: where the interiors meet, some
+// piece's midpoint or end lies inside the other's interior, or the two
+// interiors are equal and the label points tell.
+bool PairTest::TestWithHoles(const Shape& a, const Shape& b, const Box& in) {
+  const Box box{in.x0 / 2, in.y0 / 2, in.x1 / 2, in.y1 / 2};
+  splits_.clear();
+  for (size_t i = 0; i < a.RingCount(); ++i) {
+    const size_t na = EdgesIn(a.RingAt(i), box, edges_a_.data());
+    for (size_t j = 0; j < b.RingCount(); ++j) {
+      const size_t nb = EdgesIn(b.RingAt(j), box, edges_b_.data());
+      ring_a_ = static_cast<uint32_t>(i);
+      ring_b_ = static_cast<uint32_t>(j);
+      if (CrossOrCut(a.RingAt(i), edges_a_.data(), na, b.RingAt(j), edges_b_.data(), nb)) {
+        return true;
+      }
+    }
+  }
+  if (SomeBoundaryInside(a, b, in) || SomeBoundaryInside(b, a, in)) return true;
+  if (!splits_.empty() && SomePieceInside(a, b, in)) return true;
+  return (InBox(a.label, in) && InsideShape(b, a.label) && InsideShape(a, a.label)) ||
+         (InBox(b.label, in) && InsideShape(a, b.label) && InsideShape(b, b.label));
+}
+
+// Some vertex or edge midpoint of a ring of `s`, in `in`, lies in the
+// interior of `other`.
+bool PairTest::SomeBoundaryInside(const Shape& s, const Shape& other, const Box& in) {
+  const Box box{in.x0 / 2, in.y0 / 2, in.x1 / 2, in.y1 / 2};
+  for (size_t i = 0; i < s.RingCount(); ++i) {
+    const Ring& r = s.RingAt(i);
+    const size_t n = EdgesIn(r, box, edges_a_.data());
+    for (size_t k = 0; k < n; ++k) {
+      const TFudeVtxRec& a = r.v[edges_a_[k]];
+      const TFudeVtxRec& b = r.v[r.Next(edges_a_[k])];
+      const P pa = r.At(edges_a_[k]);
+      const P mid{int64_t{a.X} + b.X, int64_t{a.Y} + b.Y};
+      if ((InBox(pa, in) && InsideShape(other, pa)) || (InBox(mid, in) && InsideShape(other, mid))) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// True when an edge of ra crosses one of rb properly; otherwise adds to
 // splits_ every vertex of one that lies inside an edge of the other.
 bool PairTest::CrossOrCut(const Ring& ra, const uint32_t* ea, size_t na, const Ring& rb,
                           const uint32_t* eb, size_t nb) {
-  splits_.clear();
   bool crossed = false;
   for (size_t i = 0; i < na && !crossed; ++i) {
     const TFudeVtxRec& a0 = ra.v[ea[i]];
@@ -189,15 +249,19 @@ bool PairTest::CrossOrCutEdges(const EdgeA& a, const Ring& rb, uint32_t kb) {
   return false;
 }
 
-// A piece of a cut edge of one ring, between its ends and the cuts,
-// whose midpoint lies in `in` and strictly inside the other ring.
-bool PairTest::SomePieceInside(const Ring& ra, const Ring& rb, const Box& in) {
+// A piece of a cut edge of one parcel's ring, between its ends and the
+// cuts, whose midpoint lies in `in` and in the other parcel's interior.
+bool PairTest::SomePieceInside(const Shape& a, const Shape& b, const Box& in) {
+  const auto ring_of = [&](const Cut& c) -> const Ring& {
+    return (c.side == 0 ? a : b).RingAt(c.ring);
+  };
   for (Cut& c : splits_) {
-    const TFudeVtxRec& v = (c.side == 0 ? ra : rb).v[c.edge];
+    const TFudeVtxRec& v = ring_of(c).v[c.edge];
     c.along = std::llabs(int64_t{c.at.X} - v.X) + std::llabs(int64_t{c.at.Y} - v.Y);
   }
   std::sort(splits_.begin(), splits_.end(), [](const Cut& x, const Cut& y) {
     if (x.side != y.side) return x.side < y.side;
+    if (x.ring != y.ring) return x.ring < y.ring;
     if (x.edge != y.edge) return x.edge < y.edge;
     return x.along < y.along;
   });
@@ -205,12 +269,10 @@ bool PairTest::SomePieceInside(const Ring& ra, const Ring& rb, const Box& in) {
     const Cut& first = splits_[k];
     size_t end = k;
     while (end < splits_.size() && splits_[end].side == first.side &&
-           splits_[end].edge == first.edge) {
+           splits_[end].ring == first.ring && splits_[end].edge == first.edge) {
       ++end;
     }
-    const bool inside = first.side == 0 ? PieceInside(ra, rb, k, end, in)
-                                        : PieceInside(rb, ra, k, end, in);
-    if (inside) return true;
+    if (PieceInside(ring_of(first), first.side == 0 ? b : a, k, end, in)) return true;
     k = end;
   }
   return false;
@@ -218,8 +280,8 @@ bool PairTest::SomePieceInside(const Ring& ra, const Ring& rb, const Box& in) {
 
 // The pieces of one edge of `r`, cut at splits_[k .. end): from the
 // edge's first vertex through each cut to its last, whether the midpoint
-// of one lies in `in` and strictly inside `other`.
-bool PairTest::PieceInside(const Ring& r, const Ring& other, size_t k, size_t end,
+// of one lies in `in` and in the interior of `other`.
+bool PairTest::PieceInside(const Ring& r, const Shape& other, size_t k, size_t end,
                            const Box& in) const {
   const uint32_t edge = splits_[k].edge;
   TFudeVtxRec from = r.v[edge];
@@ -227,7 +289,7 @@ bool PairTest::PieceInside(const Ring& r, const Ring& other, size_t k, size_t en
     const TFudeVtxRec& to = m < end ? splits_[m].at : r.v[r.Next(edge)];
     if (Key(to) == Key(from)) continue;
     const P mid{int64_t{from.X} + to.X, int64_t{from.Y} + to.Y};
-    if (InBox(mid, in) && StrictlyInside(other, mid)) return true;
+    if (InBox(mid, in) && InsideShape(other, mid)) return true;
     from = to;
   }
   return false;

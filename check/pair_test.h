@@ -1,7 +1,9 @@
 // The overlap test of two parcels: whether their interiors meet. Parcels
 // that share sides or corners, or touch where a corner of one lies on a
 // side of the other, do not overlap; parcels whose outlines cross, or one
-// of which lies inside the other, do.
+// of which lies inside the other, do. A parcel's interior is what lies
+// inside its outer ring and outside its holes: a parcel in another's hole
+// does not overlap it.
 #ifndef SIMA2MIF_CHECK_PAIR_TEST_H_
 #define SIMA2MIF_CHECK_PAIR_TEST_H_
 
@@ -15,31 +17,42 @@
 
 namespace sima2mif {
 
+// A parcel as the overlap test sees it: its outer ring, its holes (none
+// for SIMA parcels) and a point inside it (its label point, doubled
+// coordinates; a point outside it only makes equal outlines go unseen).
+struct Shape {
+  Ring outer;
+  const Ring* holes = nullptr;  // hole_count rings
+  size_t hole_count = 0;
+  P label{0, 0};
+
+  size_t RingCount() const { return 1 + hole_count; }
+  const Ring& RingAt(size_t k) const { return k == 0 ? outer : holes[k - 1]; }
+};
+
+// p (doubled coordinates) inside the shape's outer ring and outside each
+// hole and its outline: in the parcel's interior.
+bool InsideShape(const Shape& s, const P& p);
+
 // Reused from pair to pair, so that its lists are allocated once.
 class PairTest {
  public:
   // `widest`: the most corners a ring given to Overlap has.
   explicit PairTest(size_t widest) : edges_a_(widest), edges_b_(widest) {}
 
-  // True when the interiors of ra and rb meet. `in` is the area their
-  // boxes share (doubled coordinates, as P), which must not be empty:
-  // only the edges of each ring that meet it can cross or touch the other
-  // ring's. la, lb: a point inside each ring when it has one (the label
-  // point), for two equal outlines.
-  bool Overlap(const Ring& ra, const Ring& rb, const Box& in, const P& la, const P& lb);
+  // True when the interiors of a and b meet. `in` is the area their boxes
+  // share (doubled coordinates, as P), which must not be empty: only the
+  // edges of each ring that meet it can cross or touch the other's rings.
+  bool Overlap(const Shape& a, const Shape& b, const Box& in);
 
  private:
-  // A point of the other ring on edge `edge` of ring `side` (0: a, 1: b).
+  // A point of the other parcel on edge `edge` of ring `ring` of side
+  // `side` (0: a, 1: b).
   struct Cut {
-    uint32_t side, edge;
+    uint32_t side, ring, edge;
     int64_t along;  // from the edge's first vertex, in x and y together
     TFudeVtxRec at;
   };
-
-  bool Test(const Ring& ra, const uint32_t* ea, size_t na, const Ring& rb, const uint32_t* eb,
-            size_t nb, const Box& in, const P& la, const P& lb);
-  bool CrossOrCut(const Ring& ra, const uint32_t* ea, size_t na, const Ring& rb,
-                  const uint32_t* eb, size_t nb);
   // An edge of the outer ring of CrossOrCut, with what each test of it
   // against an edge of the other ring needs.
   struct EdgeA {
@@ -49,15 +62,23 @@ class PairTest {
     uint64_t ka0, ka1;
     int32_t x0, x1, y0, y1;
   };
+
+  bool Test(const Shape& sa, const uint32_t* ea, size_t na, const Shape& sb, const uint32_t* eb,
+            size_t nb, const Box& in);
+  bool TestWithHoles(const Shape& a, const Shape& b, const Box& in);
+  bool SomeBoundaryInside(const Shape& s, const Shape& other, const Box& in);
+  bool CrossOrCut(const Ring& ra, const uint32_t* ea, size_t na, const Ring& rb,
+                  const uint32_t* eb, size_t nb);
   bool CrossOrCutEdges(const EdgeA& a, const Ring& rb, uint32_t kb);
   void Split(uint32_t side, uint32_t edge, const TFudeVtxRec& at) {
-    splits_.push_back({side, edge, 0, at});
+    splits_.push_back({side, side == 0 ? ring_a_ : ring_b_, edge, 0, at});
   }
-  bool SomePieceInside(const Ring& ra, const Ring& rb, const Box& in);
-  bool PieceInside(const Ring& r, const Ring& other, size_t k, size_t end, const Box& in) const;
+  bool SomePieceInside(const Shape& a, const Shape& b, const Box& in);
+  bool PieceInside(const Ring& r, const Shape& other, size_t k, size_t end, const Box& in) const;
 
   std::vector<uint32_t> edges_a_, edges_b_;
   std::vector<Cut> splits_;
+  uint32_t ring_a_ = 0, ring_b_ = 0;  // the rings CrossOrCut is given, for Split
 };
 
 }  // namespace sima2mif

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 #include <vector>
 
 #include "check/wording.h"
@@ -133,6 +134,7 @@ void CheckOutOfZone(const FinalPoints& points, const PointAt& at, const XY& p, F
 // Point `at` lies where point `first` lies.
 void ReportDuplicate(const FinalPoints& points, const PointAt& at, const PointAt& first,
                      FileFindings& out) {
+  if (!out.Counts(FindingKey::kDuplicateXY)) return;
   Finding f;
   f.line = points.At(at).Line();
   f.line2 = points.At(first).Line();
@@ -146,12 +148,14 @@ void ReportDuplicate(const FinalPoints& points, const PointAt& at, const PointAt
   const XY p = points.Xy(at);
   f.x = p.x;
   f.y = p.y;
-  out.Add(FindingKey::kDuplicateXY, std::move(f));
+  out.Keep(std::move(f));
 }
 
 // After sorting, a group of equal points starts with the first reported
 // (SIMA: its lowest number); each point after the first of its group is
-// named with the first, in the order of (x, y, as reported).
+// named with the first, in the order of (x, y, as reported), unless it
+// stands for an input's point that an earlier one of the group stands for
+// (one point named twice, as a control point and a boundary point).
 void CheckDuplicates(const FinalPoints& points, SeenTwice seen, FileFindings& out) {
   struct Candidate {
     int32_t x, y;
@@ -168,14 +172,16 @@ void CheckDuplicates(const FinalPoints& points, SeenTwice seen, FileFindings& ou
     if (a.y != b.y) return a.y < b.y;
     return a.at.seq < b.at.seq;
   });
-  for (size_t i = 1, head = 0; i < candidates.size(); ++i) {
+  std::unordered_set<int32_t> group;  // the input's points of the group so far
+  for (size_t i = 0, head = 0; i < candidates.size(); ++i) {
     const Candidate& c = candidates[i];
-    const Candidate& first = candidates[head];
-    if (c.x != first.x || c.y != first.y) {
+    if (i == 0 || c.x != candidates[head].x || c.y != candidates[head].y) {
       head = i;
-      continue;
+      group.clear();
     }
-    ReportDuplicate(points, c.at, first.at, out);
+    const int32_t point = points.At(c.at).Point();
+    const bool again = point != 0 && !group.insert(point).second;
+    if (i != head && !again) ReportDuplicate(points, c.at, candidates[head].at, out);
   }
 }
 

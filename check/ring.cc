@@ -4,15 +4,15 @@
 
 namespace sima2mif {
 
-bool StrictlyInside(const Ring& r, const P& p) {
-  if (r.grid) return r.grid->StrictlyInside(r, p);
+Where Locate(const Ring& r, const P& p) {
+  if (r.grid) return r.grid->Locate(r, p);
   int wn = 0;
   for (size_t i = 0; i < r.n; ++i) {
     bool on;
     wn += Winding(r, i, p, &on);
-    if (on) return false;
+    if (on) return Where::kOn;
   }
-  return wn != 0;
+  return wn != 0 ? Where::kInside : Where::kOutside;
 }
 
 }  // namespace sima2mif

@@ -47,9 +47,16 @@ inline int Winding(const Ring& r, size_t k, const P& p, bool* on) {
   return 0;
 }
 
-// p (doubled coordinates) strictly inside the ring, by the non-zero
-// winding rule; a point on the outline is not inside.
-bool StrictlyInside(const Ring& r, const P& p);
+// Where a point lies against a ring: outside, on its outline, or inside
+// it by the non-zero winding rule.
+enum class Where { kOutside, kOn, kInside };
+
+// Where p (doubled coordinates) lies against the ring.
+Where Locate(const Ring& r, const P& p);
+
+// p (doubled coordinates) strictly inside the ring: a point on the
+// outline is not inside.
+inline bool StrictlyInside(const Ring& r, const P& p) { return Locate(r, p) == Where::kInside; }
 
 }  // namespace sima2mif
 

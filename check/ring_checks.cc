@@ -13,54 +13,51 @@ namespace sima2mif {
 
 namespace {
 
-// The corners of the ring v[0 .. n-1]: the vertices without the repeat of
-// the first that a D99 added (`closed`) or that the file wrote itself
-// (harmless).
-int32_t Corners(const TFudeVtxRec* v, int32_t n, bool closed) {
-  if (closed) --n;
-  if (n > 1 && v[n - 1].X == v[0].X && v[n - 1].Y == v[0].Y) --n;
-  return n;
-}
+// What the findings call the ring.
+const char* RingWord(const ParcelRing& ring) { return ring.hole ? "区画の穴" : "区画"; }
 
-void CheckRepeatedPoints(const FileParcels& parcels, size_t i, const TFudeVtxRec* v, int32_t n,
-                         FileFindings& out) {
-  const int32_t first = parcels.Rec(i).FirstVtx;
+void CheckRepeatedPoints(const FileParcels& parcels, size_t i, const ParcelRing& ring,
+                         const TFudeVtxRec* v, int32_t n, FileFindings& out) {
   for (int32_t k = 1; k < n; ++k) {
     if (v[k].X != v[k - 1].X || v[k].Y != v[k - 1].Y) continue;
     Finding f = parcels.ParcelFinding(i);
-    f.line = parcels.VertexLine(first + k);
-    f.line2 = parcels.VertexLine(first + k - 1);
+    f.line = parcels.VertexLine(ring.first_vtx + k);
+    f.line2 = parcels.VertexLine(ring.first_vtx + k - 1);
     f.message = "同じ位置の点が続いています (" + LineText(f.line2) + " と " + LineText(f.line) + ")";
     out.Add(FindingKey::kRepeatedPoint, std::move(f));
   }
 }
 
 // A ring of area zero: fewer than three distinct corners, or all on one
-// line.
-void ReportNoArea(const FileParcels& parcels, size_t i, const TFudeVtxRec* v, int32_t n,
-                  FileFindings& out) {
+// line. Named by the parcel's record, a hole by its first vertex.
+void ReportNoArea(const FileParcels& parcels, size_t i, const ParcelRing& ring,
+                  const TFudeVtxRec* v, int32_t n, FileFindings& out) {
   std::vector<std::pair<int32_t, int32_t>> corners;
   for (int32_t k = 0; k < n; ++k) corners.emplace_back(v[k].X, v[k].Y);
   std::sort(corners.begin(), corners.end());
   const size_t distinct =
       static_cast<size_t>(std::unique(corners.begin(), corners.end()) - corners.begin());
   Finding f = parcels.ParcelFinding(i);
-  f.line = parcels.Line(i);
-  f.message = distinct < 3 ? "区画の異なる頂点が 3 点未満です (" + std::to_string(distinct) + " 点)"
-                           : std::string("区画の面積が 0 です");
+  f.line = ring.hole ? parcels.VertexLine(ring.first_vtx) : parcels.Line(i);
+  f.message = std::string(RingWord(ring)) +
+              (distinct < 3 ? "の異なる頂点が 3 点未満です (" + std::to_string(distinct) + " 点)"
+                            : std::string("の面積が 0 です"));
   out.Add(distinct < 3 ? FindingKey::kFewVertices : FindingKey::kZeroArea, std::move(f));
 }
 
-void CheckSelfCrossing(const FileParcels& parcels, size_t i, const Ring& ring, FileFindings& out) {
+void CheckSelfCrossing(const FileParcels& parcels, size_t i, const ParcelRing& parcel_ring,
+                       const Ring& ring, FileFindings& out) {
   size_t ei, ej;
   if (!FindSelfCrossing(ring, &ei, &ej)) return;
-  const int32_t first = parcels.Rec(i).FirstVtx;
-  const auto vl = [&](size_t k) { return parcels.VertexLine(first + static_cast<int32_t>(k)); };
+  const auto vl = [&](size_t k) {
+    return parcels.VertexLine(parcel_ring.first_vtx + static_cast<int32_t>(k));
+  };
   Finding f = parcels.ParcelFinding(i);
   f.line = vl(ei);
   f.line2 = vl(ej);
-  f.message = "区画の辺 (" + LineText(vl(ei)) + "～" + std::to_string(vl(ring.Next(ei))) + ") と辺 (" +
-              LineText(vl(ej)) + "～" + std::to_string(vl(ring.Next(ej))) + ") が交差しています";
+  f.message = std::string(RingWord(parcel_ring)) + "の辺 (" + LineText(vl(ei)) + "～" +
+              std::to_string(vl(ring.Next(ei))) + ") と辺 (" + LineText(vl(ej)) + "～" +
+              std::to_string(vl(ring.Next(ej))) + ") が交差しています";
   f.place = FindingPlace::kSegment;
   f.x = ring.v[ei].X;
   f.y = ring.v[ei].Y;
@@ -71,17 +68,22 @@ void CheckSelfCrossing(const FileParcels& parcels, size_t i, const Ring& ring, F
 
 }  // namespace
 
-uint32_t CheckRing(const FileParcels& parcels, size_t i, FileFindings& out) {
-  const int32_t count = parcels.Rec(i).VtxCount;
-  if (count <= 0) return 0;
-  const TFudeVtxRec* v = parcels.Vertices(i);
-  const int32_t n = Corners(v, count, parcels.Closed(i));
-  CheckRepeatedPoints(parcels, i, v, n, out);
+int32_t RingCornerCount(const TFudeVtxRec* v, int32_t n, bool closed) {
+  if (closed) --n;
+  if (n > 1 && v[n - 1].X == v[0].X && v[n - 1].Y == v[0].Y) --n;
+  return n;
+}
+
+uint32_t CheckRing(const FileParcels& parcels, size_t i, const ParcelRing& ring, FileFindings& out) {
+  if (ring.count <= 0) return 0;
+  const TFudeVtxRec* v = parcels.Vertices(ring);
+  const int32_t n = RingCornerCount(v, ring.count, ring.closed);
+  CheckRepeatedPoints(parcels, i, ring, v, n, out);
   if (RingTwiceArea(v, n) == 0) {
-    ReportNoArea(parcels, i, v, n, out);
+    ReportNoArea(parcels, i, ring, v, n, out);
     return 0;
   }
-  CheckSelfCrossing(parcels, i, Ring{v, static_cast<size_t>(n)}, out);
+  CheckSelfCrossing(parcels, i, ring, Ring{v, static_cast<size_t>(n)}, out);
   return static_cast<uint32_t>(n);
 }
 

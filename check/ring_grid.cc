@@ -53,7 +53,7 @@ void RingGrid::ListEdges(const Ring& r) {
   }
 }
 
-bool RingGrid::StrictlyInside(const Ring& r, const P& p) const {
+Where RingGrid::Locate(const Ring& r, const P& p) const {
   int wn = 0;
   bool on = false;
   ForEdgesNear(p.x >> 1, p.y >> 1, INT64_MAX / 4, (p.y + 1) >> 1, [&](size_t k) {
@@ -61,7 +61,8 @@ bool RingGrid::StrictlyInside(const Ring& r, const P& p) const {
     wn += Winding(r, k, p, &on_edge);
     on = on || on_edge;
   });
-  return !on && wn != 0;
+  if (on) return Where::kOn;
+  return wn != 0 ? Where::kInside : Where::kOutside;
 }
 
 }  // namespace sima2mif

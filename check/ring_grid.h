@@ -13,11 +13,15 @@
 
 namespace sima2mif {
 
+// Rings of more corners than this get a grid of their edges for the
+// tests between rings.
+constexpr uint32_t kGridCorners = 64;
+
 class RingGrid {
  public:
   // About one cell an edge; cells grow until long edges are listed no
-  // more than about eight times each. `r` must stay where it is while the
-  // grid is used with it.
+  // more than about eight times each. The grid keeps no pointer to `r`:
+  // the calls below are given the same ring again.
   explicit RingGrid(const Ring& r);
 
   // Calls fn(k) once for each edge listed in a cell that meets the box
@@ -43,9 +47,9 @@ class RingGrid {
     }
   }
 
-  // As StrictlyInside (ring.h): only the edges that meet the line through
-  // p on its right can count or hold p.
-  bool StrictlyInside(const Ring& r, const P& p) const;
+  // As Locate (ring.h): only the edges that meet the line through p on
+  // its right can count or hold p.
+  Where Locate(const Ring& r, const P& p) const;
 
  private:
   // The cells of edge k's box, as a range: fn(cx0, cy0, cx1, cy1).

@@ -65,6 +65,8 @@ enum class FindingKey : int {
   kZeroArea,         // a ring of area zero
   kRepeatedPoint,    // a ring's point twice in a row
   kSelfCrossing,     // a ring that crosses itself
+  kHoleOutside,      // a hole not inside its parcel's outer ring
+  kHolesOverlap,     // two holes of a parcel that overlap
   kOverlap,          // two parcels whose interiors meet
   kSameName,         // two parcels with one name
   kCentre,           // the data's centre in latitude and longitude

@@ -35,11 +35,16 @@ class ReadObserver {
 
   // A point the input defines, as it finally stands, went into stores.ften
   // (`boundary`) or stores.zten at `store_index`; `line` states it.
-  // `number` is its point number, 0 when the input numbers no points
-  // (findings then name it by its name alone). In the order of the calls,
-  // the indexes of each store follow one another.
+  // `point` identifies the input's point whose position it has, as in
+  // OnVertex (SIMA's point number, the map XML's ordinal of its GM_Point;
+  // 0 for none): two of these with one `point` are one point of the input
+  // named twice (a map XML's 基準点 and 筆界点 on one GM_Point), not two
+  // points at one place. `numbered`: `point` is the number the input gives
+  // the point, by which findings name it; otherwise they name it by its
+  // name alone. In the order of the calls, the indexes of each store
+  // follow one another.
   virtual void OnFinalPoint(bool /*boundary*/, int32_t /*store_index*/, int64_t /*line*/,
-                            int32_t /*number*/) {}
+                            int32_t /*point*/, bool /*numbered*/) {}
 
   // A parcel record, stated at `line`, put parcel `parcel` (FudeStore
   // index) into the stores, or none (`parcel` 0: SIMA's blocks of other

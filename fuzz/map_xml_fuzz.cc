@@ -27,7 +27,7 @@ class Watcher : public ReadObserver {
     CheckMessageText(f.message);
     Line(f.line, true);
   }
-  void OnFinalPoint(bool boundary, int32_t index, int64_t line, int32_t) override {
+  void OnFinalPoint(bool boundary, int32_t index, int64_t line, int32_t, bool) override {
     Require(index >= 1 && index <= (boundary ? stores_.ften.FTenCount() : stores_.zten.ZTenCount()),
             "a point told that the stores do not hold");
     Line(line, false);

@@ -301,7 +301,7 @@ void MapXmlReader::AddPoint(pugi::xml_node element, bool boundary) {
     ++info_.control_points;
   }
   if (!ok) doc_.Fail(element, "点の名前を記録する領域が一杯です");
-  observer_->OnFinalPoint(boundary, index, doc_.LineOf(element), 0);
+  observer_->OnFinalPoint(boundary, index, doc_.LineOf(element), ordinal, false);
 }
 
 void MapXmlReader::AddParcel(pugi::xml_node fude) {

@@ -361,7 +361,7 @@ class Reader {
         int32_t index = 0;
         if (!stores_.zten.AddZTen(rec, points_.Name(n), &index)) FailNamesFull(points_.Line(n));
         stores_.zten.Elevations().Append(points_.Z(n));
-        observer_->OnFinalPoint(false, index, points_.Line(n), n);
+        observer_->OnFinalPoint(false, index, points_.Line(n), n, true);
       } else if (state == kBoundaryPoint) {
         TFTenRec rec;
         if (!stores_.ften.Pool().PoolAppend(points_.Name(n), &rec.NameOfs, &rec.NameLen)) {
@@ -372,7 +372,7 @@ class Reader {
         int32_t index = 0;
         stores_.ften.AddFTen(rec, &index);
         stores_.ften.Elevations().Append(points_.Z(n));
-        observer_->OnFinalPoint(true, index, points_.Line(n), n);
+        observer_->OnFinalPoint(true, index, points_.Line(n), n, true);
       }
     }
   }

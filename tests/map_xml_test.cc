@@ -20,9 +20,9 @@ using F = MapXmlFixture;
 // Records what the reader reports.
 struct Recorder : ReadObserver {
   void OnFinding(FindingKey key, Finding f) override { findings.emplace_back(key, std::move(f)); }
-  void OnFinalPoint(bool boundary, int32_t index, int64_t line, int32_t number) override {
-    EXPECT_EQ(number, 0);  // the map XML numbers no points
-    points.push_back({boundary, index, line});
+  void OnFinalPoint(bool boundary, int32_t index, int64_t line, int32_t point, bool numbered) override {
+    EXPECT_FALSE(numbered);  // the map XML numbers no points
+    points.push_back({boundary, index, line, point});
   }
   void OnParcel(int32_t parcel, int64_t line, bool closed) override {
     EXPECT_TRUE(closed);
@@ -35,6 +35,7 @@ struct Recorder : ReadObserver {
     bool boundary;
     int32_t index;
     int64_t line;
+    int32_t point;
   };
   struct VertexSeen {
     int32_t vertex;
@@ -132,6 +133,8 @@ TEST(MapXmlTest, ParcelsPointsAndSheetsGoIntoTheStores) {
   ASSERT_EQ(rec.points.size(), 2u);
   EXPECT_TRUE(rec.points[0].boundary);
   EXPECT_EQ(rec.points[0].line, 22);
+  EXPECT_EQ(rec.points[0].point, 1);  // F1-P0, as its vertex says
+  EXPECT_EQ(rec.points[1].point, 3);  // F1-P2
   EXPECT_TRUE(rec.findings.empty());
 }
 

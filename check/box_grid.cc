@@ -1,0 +1,56 @@
+#include "check/box_grid.h"
+
+#include <cmath>
+
+namespace sima2mif {
+
+BoxGrid::BoxGrid(const LiveRings& rings) : rings_(rings) {
+  for (const uint32_t i : rings.Live()) {
+    const Box b = rings.BoxOf(i);
+    all_.x0 = std::min(all_.x0, b.x0);
+    all_.y0 = std::min(all_.y0, b.y0);
+    all_.x1 = std::max(all_.x1, b.x1);
+    all_.y1 = std::max(all_.y1, b.y1);
+    sum_w_ += static_cast<long double>(b.x1 - b.x0);
+    sum_h_ += static_cast<long double>(b.y1 - b.y0);
+  }
+  ChooseCells();
+  ListMembers();
+}
+
+void BoxGrid::ChooseCells() {
+  const long double nl = static_cast<long double>(rings_.Live().size());
+  long double cell = std::max({sum_w_ / nl, sum_h_ / nl, 1.0L});
+  // No more cells than about four per parcel.
+  const long double span_x = static_cast<long double>(all_.x1 - all_.x0) + 1;
+  const long double span_y = static_cast<long double>(all_.y1 - all_.y0) + 1;
+  while ((span_x / cell + 1) * (span_y / cell + 1) > 4 * nl + 16) cell *= 1.5L;
+  cs_ = static_cast<int64_t>(std::ceil(cell));
+  nx_ = (all_.x1 - all_.x0) / cs_ + 1;
+  ny_ = (all_.y1 - all_.y0) / cs_ + 1;
+}
+
+// A counting sort: start_[c] first counts, then ends, then (filled from
+// the last parcel back) begins cell c; each cell lists its small parcels
+// in ascending order.
+void BoxGrid::ListMembers() {
+  const std::vector<uint32_t>& live = rings_.Live();
+  start_.assign(static_cast<size_t>(nx_ * ny_) + 1, 0);
+  for (const uint32_t i : live) {
+    const Box b = rings_.BoxOf(i);
+    if (IsLarge(b)) {
+      large_.push_back(i);
+    } else {
+      Cells(b, [&](size_t c) { ++start_[c]; });
+    }
+  }
+  for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+  members_.resize(start_.back());
+  for (size_t k = live.size(); k-- > 0;) {
+    const Box b = rings_.BoxOf(live[k]);
+    if (IsLarge(b)) continue;
+    Cells(b, [&](size_t c) { members_[--start_[c]] = static_cast<uint32_t>(k); });
+  }
+}
+
+}  // namespace sima2mif

@@ -1,0 +1,72 @@
+// The parcels of an input that are areas, as the overlap test sees them:
+// their outer rings, live holes, boxes and label points.
+#ifndef SIMA2MIF_CHECK_LIVE_RINGS_H_
+#define SIMA2MIF_CHECK_LIVE_RINGS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "check/exact_geometry.h"
+#include "check/file_parcels.h"
+#include "check/pair_test.h"
+#include "check/ring.h"
+#include "check/ring_checks.h"
+#include "check/ring_grid.h"
+
+namespace sima2mif {
+
+// The parcels that are areas, with their rings (their live holes too),
+// boxes and label points in doubled coordinates.
+class LiveRings {
+ public:
+  // `parcels` and `corners` (CheckRing's) must outlive this. Rings of many
+  // corners get a grid of their edges.
+  LiveRings(const FileParcels& parcels, const RingCorners& corners);
+
+  // The live parcels in ascending order, among Count() parcels.
+  const std::vector<uint32_t>& Live() const { return live_; }
+  size_t Count() const { return corners_.outer.size(); }
+  // The most corners of a ring of theirs.
+  size_t Widest() const { return widest_; }
+  Shape ShapeOf(uint32_t i) const {
+    Shape s{RingOf(i), nullptr, 0, LabelOf(i)};
+    if (!hole_start_.empty() && hole_start_[i + 1] > hole_start_[i]) {
+      s.holes = &holes_[hole_start_[i]];
+      s.hole_count = hole_start_[i + 1] - hole_start_[i];
+    }
+    return s;
+  }
+  // The parcel's own box, which holds every vertex of its outer ring (a
+  // box larger than the outline's only makes the overlap test look at
+  // more edges, never changes its answer).
+  Box BoxOf(uint32_t i) const {
+    const TFudeRec& r = parcels_.Rec(i);
+    return Box{2 * int64_t{r.MinX}, 2 * int64_t{r.MinY}, 2 * int64_t{r.MaxX}, 2 * int64_t{r.MaxY}};
+  }
+
+ private:
+  Ring RingOf(uint32_t i) const { return Ring{parcels_.Vertices(i), corners_.outer[i], grids_[i].get()}; }
+  P LabelOf(uint32_t i) const {
+    const TFudeRec& r = parcels_.Rec(i);
+    return P{2 * int64_t{r.LabelX}, 2 * int64_t{r.LabelY}};
+  }
+  void AddHoles(uint32_t i);
+
+  const FileParcels& parcels_;
+  const RingCorners& corners_;
+  std::vector<std::unique_ptr<RingGrid>> grids_;  // of the outer rings
+  std::vector<uint32_t> live_;
+  size_t widest_ = 0;
+  // The live holes of live parcels, parcel i's from hole_start_[i] to
+  // hole_start_[i + 1] (empty when no parcel has a hole), with the grids
+  // of those of many corners.
+  std::vector<Ring> holes_;
+  std::vector<size_t> hole_start_;
+  std::vector<std::unique_ptr<RingGrid>> hole_grids_;
+};
+
+}  // namespace sima2mif
+
+#endif  // SIMA2MIF_CHECK_LIVE_RINGS_H_
