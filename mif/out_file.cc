@@ -35,8 +35,14 @@ void OutFile::Flush() {
   const size_t n = static_cast<size_t>(pos_ - buf_.get());
   if (n > 0) {
     if (int err = env_->Write(file_, buf_.get(), n)) Fail("書き込みに失敗しました", err);
+    written_ += n;
   }
   pos_ = buf_.get();
+  if (written_ - sent_ >= kWritebackStep) {
+    // Only a request: a write that fails shows in Sync.
+    env_->StartWriteback(file_, sent_, written_ - sent_);
+    sent_ = written_;
+  }
 }
 
 void OutFile::Put(std::string_view bytes) {
@@ -54,10 +60,17 @@ void OutFile::Put(std::string_view bytes) {
 }
 
 void OutFile::Close() {
-  if (file_ == kNoFile) return;
+  if (buf_ == nullptr) return;
   Flush();
   buf_.reset();
   pos_ = end_ = nullptr;
+  if (written_ > sent_) env_->StartWriteback(file_, sent_, 0);
+  sent_ = written_;
+}
+
+void OutFile::Sync() {
+  if (file_ == kNoFile) return;
+  Close();
   // The data reaches the disk before the name can replace an old file's.
   int err = env_->Sync(file_);
   FileHandle file = file_;

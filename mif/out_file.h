@@ -4,6 +4,7 @@
 #define SIMA2MIF_MIF_OUT_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,12 @@ namespace sima2mif {
 // released, so a failed write leaves nothing behind; an interrupt
 // (SIGINT, SIGTERM, SIGHUP) removes it too. Every failure throws
 // ConvError naming the final path and the system's reason.
+//
+// The data goes on to the disk while the file is written: every
+// kWritebackStep bytes are handed to the system's write-back without
+// waiting (Env::StartWriteback), and the rest when the writing ends
+// (Close), so that the Sync which makes the file durable finds little
+// left to write.
 class OutFile {
  public:
   explicit OutFile(Env* env = Env::Default()) : env_(env) {}
@@ -39,10 +46,14 @@ class OutFile {
   void Advance(char* p) { pos_ = p; }
   void Put(std::string_view bytes);
 
-  // Writes what is buffered, makes it durable (sync) and closes the file;
-  // the temporary stays. Does nothing when already closed.
+  // Ends the writing: writes what is buffered and starts the write-back of
+  // what is not on its way to the disk yet, without waiting for it. The
+  // file stays open for Sync. Does nothing when already closed.
   void Close();
-  bool closed() const { return file_ == kNoFile; }
+  // Makes the file durable (its data and size; Close first if need be)
+  // and closes its handle; the temporary stays. Does nothing when already
+  // synced.
+  void Sync();
 
   // From now on the temporary is the caller's: neither the destructor nor
   // an interrupt removes it. Returns its path.
@@ -52,6 +63,7 @@ class OutFile {
   const std::string& temp_path() const { return temp_path_; }
 
   static constexpr size_t kBufferSize = size_t{1} << 20;
+  static constexpr uint64_t kWritebackStep = uint64_t{4} << 20;
 
  private:
   void Flush();
@@ -61,8 +73,10 @@ class OutFile {
   std::string final_path_;
   std::string temp_path_;  // empty once released or removed
   int slot_ = -1;          // where the interrupt handler finds temp_path_
-  FileHandle file_ = kNoFile;
-  std::unique_ptr<char[]> buf_;
+  FileHandle file_ = kNoFile;  // open from Create to Sync
+  uint64_t written_ = 0;       // bytes written to the file
+  uint64_t sent_ = 0;          // of them, the bytes whose write-back has started
+  std::unique_ptr<char[]> buf_;  // null once closed
   char* pos_ = nullptr;
   char* end_ = nullptr;
 };

@@ -247,7 +247,10 @@ OutFile& OutputSet::Add(const std::string& name) {
 }
 
 void OutputSet::Commit() {
+  // Every file's last bytes are sent on first, so that the disk writes
+  // them all while the first file is synced.
   for (auto& f : files_) f->Close();
+  for (auto& f : files_) f->Sync();
   // From here on an interrupt waits until the names are replaced or
   // restored.
   InterruptBlock block;
@@ -297,7 +300,7 @@ void OutputSet::Commit() {
     OutFile journal(env_);
     journal.Create(dir_, journal_path);
     journal.Put(JournalText(entries));
-    journal.Close();
+    journal.Sync();
     if (int err = env_->Rename(journal.temp_path(), journal_path)) {
       Fail(journal_path, "書き込みの記録を作成できません", err);
     }

@@ -107,6 +107,13 @@ class Env {
   virtual int Truncate(FileHandle file, uint64_t size) = 0;
   // Makes the file's data and size durable (fsync / FlushFileBuffers).
   virtual int Sync(FileHandle file) = 0;
+  // Starts writing the bytes [offset, offset + length) of the file (to its
+  // end when length is 0) to the disk and returns without waiting, so that
+  // the disk works while the program goes on and a later Sync finds little
+  // left to do. It promises nothing: a write that fails shows in that
+  // Sync. Linux: sync_file_range with SYNC_FILE_RANGE_WRITE. Windows has
+  // no such call (FlushFileBuffers waits): nothing is done there.
+  virtual int StartWriteback(FileHandle file, uint64_t offset, uint64_t length) = 0;
   // Closes the handle; its code tells of a late write failure.
   virtual int Close(FileHandle file) = 0;
   virtual int StatHandle(FileHandle file, FileInfo* info) = 0;
@@ -189,6 +196,9 @@ class EnvWrapper : public Env {
   }
   int Truncate(FileHandle f, uint64_t s) override { return target_->Truncate(f, s); }
   int Sync(FileHandle f) override { return target_->Sync(f); }
+  int StartWriteback(FileHandle f, uint64_t o, uint64_t n) override {
+    return target_->StartWriteback(f, o, n);
+  }
   int Close(FileHandle f) override { return target_->Close(f); }
   int StatHandle(FileHandle f, FileInfo* i) override { return target_->StatHandle(f, i); }
   int SyncDir(const std::string& d) override { return target_->SyncDir(d); }

@@ -230,6 +230,16 @@ class PosixEnv : public Env {
     }
   }
 
+  int StartWriteback(FileHandle file, uint64_t offset, uint64_t length) override {
+    for (;;) {
+      if (::sync_file_range(Fd(file), static_cast<off_t>(offset), static_cast<off_t>(length),
+                            SYNC_FILE_RANGE_WRITE) == 0) {
+        return 0;
+      }
+      if (errno != EINTR) return errno;
+    }
+  }
+
   int Close(FileHandle file) override {
     // After EINTR the descriptor is closed on Linux; nothing was lost.
     if (::close(Fd(file)) != 0 && errno != EINTR) return errno;

@@ -16,6 +16,8 @@
 //    replaces anything.
 //  - Locks: LockFileEx on the lock file; the system releases them when the
 //    holder dies, as flock does.
+//  - StartWriteback does nothing (no call starts a write-back without
+//    waiting for it).
 //  - Permission bits do not exist: the mode of CreateTemp is ignored and
 //    FileInfo::mode is 0; "any_write" is the absence of the read-only
 //    attribute.
@@ -330,6 +332,10 @@ class Win32Env : public Env {
   int Sync(FileHandle file) override {
     return ::FlushFileBuffers(H(file)) ? 0 : LastError();
   }
+
+  // No call starts the cache manager's write-back without waiting for it
+  // (FlushFileBuffers waits): the Sync that follows does it all.
+  int StartWriteback(FileHandle, uint64_t, uint64_t) override { return 0; }
 
   int Close(FileHandle file) override { return ::CloseHandle(H(file)) ? 0 : LastError(); }
 
