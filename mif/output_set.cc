@@ -337,9 +337,12 @@ void OutputSet::Commit() {
     Fail(dir_, "出力先のフォルダを同期できません", err);
   }
   committed_ = true;
-  // Durable now; what remains is tidying, which the next run would finish.
-  drop_backups();
-  env_->Remove(journal_path);
+  // Durable now; what remains is tidying, which the next run would finish:
+  // the backups, then the journal. Freeing the old files' data is not
+  // waited for (Env::RemoveFiles).
+  backups.push_back(journal_path);
+  std::vector<int> codes;
+  env_->RemoveFiles(backups, &codes);
 }
 
 void OutputSet::Undo(const std::vector<Entry>& entries, size_t renamed) {

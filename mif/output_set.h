@@ -26,11 +26,12 @@
 // the file system has no links), writes the journal .sima2mif-journal
 // (temporary, final, backup, existed before: one entry each), syncs it and
 // the folder, renames each temporary over its final name, syncs the
-// folder, then removes the backups and the journal. A journal found when
-// a set opens means the replacement was decided: every temporary still
-// there is renamed over its final name. A failed rename renames the
-// journal to .sima2mif-undo first and then puts the backups back; an undo
-// journal found at opening is finished the same way.
+// folder, then removes the backups and the journal; the run does not wait
+// while the system frees the old files' data (Env::RemoveFiles). A
+// journal found when a set opens means the replacement was decided: every
+// temporary still there is renamed over its final name. A failed rename
+// renames the journal to .sima2mif-undo first and then puts the backups
+// back; an undo journal found at opening is finished the same way.
 #ifndef SIMA2MIF_MIF_OUTPUT_SET_H_
 #define SIMA2MIF_MIF_OUTPUT_SET_H_
 

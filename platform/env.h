@@ -131,6 +131,18 @@ class Env {
   virtual int Link(const std::string& existing, const std::string& link) = 0;
   // Removes a file (not a folder).
   virtual int Remove(const std::string& path) = 0;
+  // Removes the files `paths` in this order, each as Remove does; `codes`
+  // receives one code a path. Every name is gone when it returns, but the
+  // caller need not wait while the file system frees the data: on Linux
+  // with online discard (mount option `discard`) that tells the disk of
+  // every freed block and can take longer than writing the data did. So on
+  // POSIX the files, held open, go to a process of its own that lets them
+  // go once their names are removed and then ends; it may outlive the
+  // caller, holds nothing else once this returns (no other file, no lock,
+  // no terminal) and ignores the caller's signals. Files that are small together, and
+  // a system that cannot start the process, are removed one by one here.
+  // Windows removes them one by one.
+  virtual void RemoveFiles(const std::vector<std::string>& paths, std::vector<int>* codes) = 0;
   // Facts about `path`; a symbolic link itself when !follow_links.
   virtual int Stat(const std::string& path, bool follow_links, FileInfo* info) = 0;
   // The names in `dir`, without "." and "..", in no particular order.
@@ -205,6 +217,9 @@ class EnvWrapper : public Env {
   int Rename(const std::string& a, const std::string& b) override { return target_->Rename(a, b); }
   int Link(const std::string& a, const std::string& b) override { return target_->Link(a, b); }
   int Remove(const std::string& p) override { return target_->Remove(p); }
+  void RemoveFiles(const std::vector<std::string>& p, std::vector<int>* c) override {
+    target_->RemoveFiles(p, c);
+  }
   int Stat(const std::string& p, bool fl, FileInfo* i) override { return target_->Stat(p, fl, i); }
   int ListDir(const std::string& d, std::vector<std::string>* n) override {
     return target_->ListDir(d, n);

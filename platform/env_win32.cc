@@ -17,7 +17,7 @@
 //  - Locks: LockFileEx on the lock file; the system releases them when the
 //    holder dies, as flock does.
 //  - StartWriteback does nothing (no call starts a write-back without
-//    waiting for it).
+//    waiting for it) and RemoveFiles removes the files itself, one by one.
 //  - Permission bits do not exist: the mode of CreateTemp is ignored and
 //    FileInfo::mode is 0; "any_write" is the absence of the read-only
 //    attribute.
@@ -369,6 +369,13 @@ class Win32Env : public Env {
     std::wstring wide;
     if (!WidePath(path, &wide)) return kBadName;
     return ::DeleteFileW(wide.c_str()) ? 0 : LastError();
+  }
+
+  // No process of its own to hand the files to (there is no fork): one by
+  // one, here.
+  void RemoveFiles(const std::vector<std::string>& paths, std::vector<int>* codes) override {
+    codes->clear();
+    for (const std::string& path : paths) codes->push_back(Remove(path));
   }
 
   int Stat(const std::string& path, bool follow_links, FileInfo* info) override {

@@ -72,6 +72,15 @@ class FaultEnv : public EnvWrapper {
     return Step() ? code : EnvWrapper::Link(a, b);
   }
   int Remove(const std::string& p) override { return Step() ? code : EnvWrapper::Remove(p); }
+  // A step for each file, removed in turn.
+  void RemoveFiles(const std::vector<std::string>& paths, std::vector<int>* codes) override {
+    codes->clear();
+    for (const std::string& p : paths) {
+      std::vector<int> one{code};
+      if (!Step()) EnvWrapper::RemoveFiles({p}, &one);
+      codes->push_back(one[0]);
+    }
+  }
   int Stat(const std::string& p, bool fl, FileInfo* i) override {
     return Step() ? code : EnvWrapper::Stat(p, fl, i);
   }
