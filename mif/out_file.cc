@@ -7,6 +7,7 @@
 namespace sima2mif {
 
 OutFile::~OutFile() {
+  if (syncing_) env_->FinishSync(file_);
   if (file_ != kNoFile) env_->Close(file_);
   if (!temp_path_.empty()) env_->Remove(temp_path_);
   ForgetCleanupPath(slot_);
@@ -64,15 +65,16 @@ void OutFile::Close() {
   Flush();
   buf_.reset();
   pos_ = end_ = nullptr;
-  if (written_ > sent_) env_->StartWriteback(file_, sent_, 0);
-  sent_ = written_;
+  env_->StartSync(file_);
+  syncing_ = true;
 }
 
 void OutFile::Sync() {
   if (file_ == kNoFile) return;
   Close();
   // The data reaches the disk before the name can replace an old file's.
-  int err = env_->Sync(file_);
+  int err = env_->FinishSync(file_);
+  syncing_ = false;
   FileHandle file = file_;
   file_ = kNoFile;
   if (int close_err = env_->Close(file); err == 0) err = close_err;

@@ -20,11 +20,10 @@ namespace sima2mif {
 // (SIGINT, SIGTERM, SIGHUP) removes it too. Every failure throws
 // ConvError naming the final path and the system's reason.
 //
-// The data goes on to the disk while the file is written: every
-// kWritebackStep bytes are handed to the system's write-back without
-// waiting (Env::StartWriteback), and the rest when the writing ends
-// (Close), so that the Sync which makes the file durable finds little
-// left to write.
+// The data goes on to the disk while the program works: every
+// kWritebackStep bytes written are handed to the system's write-back
+// (Env::StartWriteback), and when the writing ends (Close) the file's sync
+// starts on a thread of its own (Env::StartSync); Sync waits for it.
 class OutFile {
  public:
   explicit OutFile(Env* env = Env::Default()) : env_(env) {}
@@ -46,13 +45,13 @@ class OutFile {
   void Advance(char* p) { pos_ = p; }
   void Put(std::string_view bytes);
 
-  // Ends the writing: writes what is buffered and starts the write-back of
-  // what is not on its way to the disk yet, without waiting for it. The
-  // file stays open for Sync. Does nothing when already closed.
+  // Ends the writing: writes what is buffered and starts the file's sync
+  // without waiting for it. The file stays open for Sync. Does nothing
+  // when already closed.
   void Close();
-  // Makes the file durable (its data and size; Close first if need be)
-  // and closes its handle; the temporary stays. Does nothing when already
-  // synced.
+  // Makes the file durable (its data and size; Close first if need be):
+  // waits for the sync and closes the handle; the temporary stays. Does
+  // nothing when already synced.
   void Sync();
 
   // From now on the temporary is the caller's: neither the destructor nor
@@ -76,6 +75,7 @@ class OutFile {
   FileHandle file_ = kNoFile;  // open from Create to Sync
   uint64_t written_ = 0;       // bytes written to the file
   uint64_t sent_ = 0;          // of them, the bytes whose write-back has started
+  bool syncing_ = false;       // a sync started by Close, not yet finished
   std::unique_ptr<char[]> buf_;  // null once closed
   char* pos_ = nullptr;
   char* end_ = nullptr;

@@ -247,8 +247,8 @@ OutFile& OutputSet::Add(const std::string& name) {
 }
 
 void OutputSet::Commit() {
-  // Every file's last bytes are sent on first, so that the disk writes
-  // them all while the first file is synced.
+  // The files closed while they were written are syncing already; the
+  // others start now, then each is waited for.
   for (auto& f : files_) f->Close();
   for (auto& f : files_) f->Sync();
   // From here on an interrupt waits until the names are replaced or

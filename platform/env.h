@@ -114,6 +114,13 @@ class Env {
   // Sync. Linux: sync_file_range with SYNC_FILE_RANGE_WRITE. Windows has
   // no such call (FlushFileBuffers waits): nothing is done there.
   virtual int StartWriteback(FileHandle file, uint64_t offset, uint64_t length) = 0;
+  // Sync on a thread of its own, so that the program goes on while the
+  // disk works: StartSync returns at once, FinishSync waits for that sync
+  // and returns its code. The file is neither written nor closed in
+  // between, and every StartSync is finished. Where no thread can be
+  // started, FinishSync does the sync itself.
+  virtual void StartSync(FileHandle file) = 0;
+  virtual int FinishSync(FileHandle file) = 0;
   // Closes the handle; its code tells of a late write failure.
   virtual int Close(FileHandle file) = 0;
   virtual int StatHandle(FileHandle file, FileInfo* info) = 0;
@@ -211,6 +218,8 @@ class EnvWrapper : public Env {
   int StartWriteback(FileHandle f, uint64_t o, uint64_t n) override {
     return target_->StartWriteback(f, o, n);
   }
+  void StartSync(FileHandle f) override { target_->StartSync(f); }
+  int FinishSync(FileHandle f) override { return target_->FinishSync(f); }
   int Close(FileHandle f) override { return target_->Close(f); }
   int StatHandle(FileHandle f, FileInfo* i) override { return target_->StatHandle(f, i); }
   int SyncDir(const std::string& d) override { return target_->SyncDir(d); }

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/background_syncs.h"
 #include "platform/env.h"
 
 namespace sima2mif {
@@ -331,6 +332,14 @@ class PosixEnv : public Env {
     }
   }
 
+  void StartSync(FileHandle file) override {
+    syncs_.Start(file, [this, file] { return Sync(file); });
+  }
+
+  int FinishSync(FileHandle file) override {
+    return syncs_.Finish(file, [this, file] { return Sync(file); });
+  }
+
   int Close(FileHandle file) override {
     // After EINTR the descriptor is closed on Linux; nothing was lost.
     if (::close(Fd(file)) != 0 && errno != EINTR) return errno;
@@ -485,6 +494,9 @@ class PosixEnv : public Env {
     const char* v = ::getenv(name.c_str());
     return v == nullptr ? std::string() : std::string(v);
   }
+
+ private:
+  BackgroundSyncs syncs_;
 };
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/background_syncs.h"
 #include "platform/env.h"
 #include "platform/win32/long_path.h"
 #include "platform/win32/utf16.h"
@@ -337,6 +338,15 @@ class Win32Env : public Env {
   // (FlushFileBuffers waits): the Sync that follows does it all.
   int StartWriteback(FileHandle, uint64_t, uint64_t) override { return 0; }
 
+  // FlushFileBuffers on a thread of its own.
+  void StartSync(FileHandle file) override {
+    syncs_.Start(file, [this, file] { return Sync(file); });
+  }
+
+  int FinishSync(FileHandle file) override {
+    return syncs_.Finish(file, [this, file] { return Sync(file); });
+  }
+
   int Close(FileHandle file) override { return ::CloseHandle(H(file)) ? 0 : LastError(); }
 
   int StatHandle(FileHandle file, FileInfo* info) override {
@@ -559,6 +569,9 @@ class Win32Env : public Env {
     value.resize(n);
     return Narrow(value);
   }
+
+ private:
+  BackgroundSyncs syncs_;
 };
 
 }  // namespace

@@ -56,13 +56,13 @@ TEST(OutFileTest, WritesThroughTheBufferAndAppearsOnlyWhenCommitted) {
   EXPECT_EQ(ReadFileBytes(dir.File("a.MIF")), "head\r\nab" + big);
 }
 
-// Records, in order, the write-backs started, the bytes written and the
+// Records, in order, the bytes written, the write-backs started and the
 // syncs of the files it creates.
 class WritebackEnv : public EnvWrapper {
  public:
   WritebackEnv() : EnvWrapper(Env::Default()) {}
   struct Event {
-    char what;  // 'w' write, 'b' write-back started, 's' sync
+    char what;  // 'w' write, 'b' write-back started, 'S' sync started, 's' synced
     uint64_t offset;
     uint64_t length;
   };
@@ -80,6 +80,14 @@ class WritebackEnv : public EnvWrapper {
   int Sync(FileHandle f) override {
     events.push_back({'s', 0, 0});
     return EnvWrapper::Sync(f);
+  }
+  void StartSync(FileHandle f) override {
+    events.push_back({'S', 0, 0});
+    EnvWrapper::StartSync(f);
+  }
+  int FinishSync(FileHandle f) override {
+    events.push_back({'s', 0, 0});
+    return EnvWrapper::FinishSync(f);
   }
 
  private:
@@ -111,17 +119,16 @@ TEST(OutFileTest, TheDataGoesToTheDiskWhileTheFileIsWritten) {
     }
     EXPECT_EQ(sent, 3 * OutFile::kWritebackStep);
     EXPECT_LE(written_at_first, OutFile::kWritebackStep + OutFile::kBufferSize);
-    // Closing sends the rest (to the end of the file) and syncs nothing.
+    // Closing writes the rest and starts the sync without waiting for it;
+    // the commit waits for it before anything else.
     env.events.clear();
     f.Close();
     ASSERT_FALSE(env.events.empty());
-    EXPECT_EQ(env.events.back().what, 'b');
-    EXPECT_EQ(env.events.back().offset, sent);
-    EXPECT_EQ(env.events.back().length, 0u);
+    EXPECT_EQ(env.events.back().what, 'S');
     for (const auto& e : env.events) EXPECT_NE(e.what, 's');
-    // The sync comes with the commit.
     env.events.clear();
     set.Commit();
+    ASSERT_FALSE(env.events.empty());
     EXPECT_EQ(env.events.front().what, 's');
   }
   EXPECT_EQ(ReadFileBytes(dir.File("a.MIF")).size(), total);

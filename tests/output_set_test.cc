@@ -54,6 +54,11 @@ class FaultEnv : public EnvWrapper {
     return Step() ? code : EnvWrapper::Write(f, d, n);
   }
   int Sync(FileHandle f) override { return Step() ? code : EnvWrapper::Sync(f); }
+  // The step of a sync on a thread of its own is where it is waited for.
+  int FinishSync(FileHandle f) override {
+    const int err = EnvWrapper::FinishSync(f);
+    return Step() ? code : err;
+  }
   int Close(FileHandle f) override {
     if (Step()) {
       EnvWrapper::Close(f);  // a late write failure: the handle is gone all the same
@@ -287,6 +292,11 @@ class TraceEnv : public EnvWrapper {
   int Sync(FileHandle f) override {
     trace.push_back("sync " + open_[f]);
     return EnvWrapper::Sync(f);
+  }
+  // A sync on a thread of its own counts once it has been waited for.
+  int FinishSync(FileHandle f) override {
+    trace.push_back("sync " + open_[f]);
+    return EnvWrapper::FinishSync(f);
   }
   int Close(FileHandle f) override {
     if (open_.count(f)) trace.push_back("close " + open_[f]);
