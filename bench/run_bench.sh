@@ -21,7 +21,8 @@
 # pass/fail checks.
 #
 # Environment: BUILD_DIR (default build), BENCH_DATA (default
-# BUILD_DIR/bench-data; it needs about 500 MB for L).
+# BUILD_DIR/bench-data; it needs about 500 MB for L), SIMA2MIF (the
+# executable to time; default BUILD_DIR/app/sima2mif).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,7 +56,7 @@ if [ ! -d "$build" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$build" --target sima2mif sima_gen timed_run >/dev/null
-ours_bin=$build/app/sima2mif
+ours_bin=${SIMA2MIF:-$build/app/sima2mif}
 gen=$build/bench/sima_gen
 timer=$build/bench/timed_run
 
