@@ -87,8 +87,11 @@ BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
     if (settings.map) {
       ctx.extra_files = [&](const std::vector<std::string>& in_paths,
                             const std::vector<Finding>& findings) {
-        return std::vector<ExtraFile>{{settings.fude_table + ".svg",
-                                       MapBytes(stores, in_paths, findings, settings.zone_text)}};
+        // Moved in: a list in braces would copy the map's megabytes.
+        std::vector<ExtraFile> files(1);
+        files[0] = {settings.fude_table + ".svg",
+                    MapBytes(stores, in_paths, findings, settings.zone_text)};
+        return files;
       };
     }
     ConversionSummary summary =

@@ -99,8 +99,10 @@ int WriteTables(const CliOptions& o, const CoordSysChoice& cs, ConversionContext
   if (!o.no_map) {
     ctx.extra_files = [&](const std::vector<std::string>& in_paths,
                           const std::vector<Finding>& findings) {
-      return std::vector<ExtraFile>{
-          {o.fude_table + ".svg", MapBytes(ctx.stores, in_paths, findings, cs.zone_text)}};
+      // Moved in: a list in braces would copy the map's megabytes.
+      std::vector<ExtraFile> files(1);
+      files[0] = {o.fude_table + ".svg", MapBytes(ctx.stores, in_paths, findings, cs.zone_text)};
+      return files;
     };
   }
   ConversionOptions options;
