@@ -571,18 +571,38 @@ bool SystemUtf8ToCp932(std::string_view in, std::string* out, size_t* consumed) 
 
 // ---------------------------------------------------------------- memory
 
+namespace {
+
+// Mappings are whole huge pages long, so that the system places them on
+// huge-page boundaries and can back them with huge pages: a store of tens
+// of megabytes then costs a page fault every 2 MB instead of every 4 KB
+// (each fault is dear in a virtual machine). At most 2 MB more of address
+// space a block; pages never touched take no memory.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+size_t MappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+}  // namespace
+
 void* MapBlock(size_t bytes) {
-  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
+  const size_t length = MappedLength(bytes);
+  void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  // Only a request; it stays with the mapping as mremap grows it.
+  ::madvise(p, length, MADV_HUGEPAGE);
+  return p;
 }
 
 void* GrowBlock(void* block, size_t old_bytes, size_t new_bytes) {
+  const size_t old_length = MappedLength(old_bytes);
+  const size_t new_length = MappedLength(new_bytes);
+  if (new_length == old_length) return block;
   // Moves page tables, never copies the bytes.
-  void* p = ::mremap(block, old_bytes, new_bytes, MREMAP_MAYMOVE);
+  void* p = ::mremap(block, old_length, new_length, MREMAP_MAYMOVE);
   return p == MAP_FAILED ? nullptr : p;
 }
 
-void UnmapBlock(void* block, size_t bytes) { ::munmap(block, bytes); }
+void UnmapBlock(void* block, size_t bytes) { ::munmap(block, MappedLength(bytes)); }
 
 // ---------------------------------------------------------- interruption
 
