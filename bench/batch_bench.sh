@@ -56,7 +56,7 @@ timed() {
   if ! "$timer" "$@" >/dev/null 2>"$log"; then
     echo "failed: $*" >&2; cat "$log" >&2; exit 1
   fi
-  sed -n 's/^timed_run: wall=\([0-9.]*\) maxrss_kb=\([0-9]*\) status=0$/\1 \2/p' "$log"
+  sed -n 's/^timed_run: wall=\([0-9.]*\) .* maxrss_kb=\([0-9]*\) status=0$/\1 \2/p' "$log"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 

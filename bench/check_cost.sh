@@ -48,9 +48,8 @@ run() {
   mkdir "$out"
   # shellcheck disable=SC2086
   "$timer" ${commands[$i]} "$out" >/dev/null 2>"$work/time"
-  sed -n 's/^timed_run: wall=\([0-9.]*\) maxrss_kb=\([0-9]*\) status=0$/\1 \2/p;
-          s/^timed_run: cpu=\([0-9.]*\) .*/\1/p' "$work/time" | tr '\n' ' ' |
-    awk '{ printf "%.4f %.4f %d\n", $3, $1, $2 }' >>"$work/$i"
+  sed -n 's/^timed_run: wall=\([0-9.]*\) user=\([0-9.]*\) sys=\([0-9.]*\) maxrss_kb=\([0-9]*\) status=0$/\1 \2 \3 \4/p' \
+    "$work/time" | awk '{ printf "%.4f %.4f %d\n", $2 + $3, $1, $4 }' >>"$work/$i"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

@@ -1,15 +1,16 @@
-// timed_run: runs one command and reports its wall time and peak memory.
+// timed_run: runs one command and reports its wall time, processor time
+// and peak memory.
 //
 //   timed_run COMMAND [ARG ...]
 //
 // The command's output goes where timed_run's goes. After it ends, one line
 // goes to standard error:
-//   timed_run: wall=SECONDS maxrss_kb=KB status=CODE
-// SECONDS is the monotonic clock from just before fork to just after the
-// command was reaped; KB the largest resident set of the command's process
-// as the kernel accounted it (ru_maxrss); CODE its exit status, or 128 plus
-// the signal that ended it; cpu the processor time the kernel
-// accounted to the command (user and system, to the microsecond).
+//   timed_run: wall=SECONDS user=SECONDS sys=SECONDS maxrss_kb=KB status=CODE
+// wall is the monotonic clock from just before fork to just after the
+// command was reaped; user and sys the processor time the kernel accounted
+// to the command's process and the children it waited for (ru_utime,
+// ru_stime); KB the largest resident set of the command's process
+// (ru_maxrss); CODE its exit status, or 128 plus the signal that ended it.
 // timed_run exits with CODE.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -50,13 +51,10 @@ int main(int argc, char** argv) {
                 static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
   int code = WIFEXITED(status) ? WEXITSTATUS(status)
                                : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  std::fprintf(stderr, "timed_run: wall=%.6f maxrss_kb=%ld status=%d\n", wall,
-               usage.ru_maxrss, code);
-  const auto seconds = [](const timeval& t) {
+  auto seconds = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
   };
-  std::fprintf(stderr, "timed_run: cpu=%.6f user=%.6f sys=%.6f\n",
-               seconds(usage.ru_utime) + seconds(usage.ru_stime), seconds(usage.ru_utime),
-               seconds(usage.ru_stime));
+  std::fprintf(stderr, "timed_run: wall=%.6f user=%.6f sys=%.6f maxrss_kb=%ld status=%d\n", wall,
+               seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_maxrss, code);
   return code;
 }

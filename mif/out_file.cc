@@ -7,6 +7,7 @@
 namespace sima2mif {
 
 OutFile::~OutFile() {
+  if (syncing_) env_->FinishSync(file_);
   if (file_ != kNoFile) env_->Close(file_);
   if (!temp_path_.empty()) env_->Remove(temp_path_);
   ForgetCleanupPath(slot_);
@@ -35,8 +36,14 @@ void OutFile::Flush() {
   const size_t n = static_cast<size_t>(pos_ - buf_.get());
   if (n > 0) {
     if (int err = env_->Write(file_, buf_.get(), n)) Fail("書き込みに失敗しました", err);
+    written_ += n;
   }
   pos_ = buf_.get();
+  if (written_ - sent_ >= kWritebackStep) {
+    // Only a request: a write that fails shows in Sync.
+    env_->StartWriteback(file_, sent_, written_ - sent_);
+    sent_ = written_;
+  }
 }
 
 void OutFile::Put(std::string_view bytes) {
@@ -54,12 +61,20 @@ void OutFile::Put(std::string_view bytes) {
 }
 
 void OutFile::Close() {
-  if (file_ == kNoFile) return;
+  if (buf_ == nullptr) return;
   Flush();
   buf_.reset();
   pos_ = end_ = nullptr;
+  env_->StartSync(file_);
+  syncing_ = true;
+}
+
+void OutFile::Sync() {
+  if (file_ == kNoFile) return;
+  Close();
   // The data reaches the disk before the name can replace an old file's.
-  int err = env_->Sync(file_);
+  int err = env_->FinishSync(file_);
+  syncing_ = false;
   FileHandle file = file_;
   file_ = kNoFile;
   if (int close_err = env_->Close(file); err == 0) err = close_err;

@@ -4,6 +4,7 @@
 #define SIMA2MIF_MIF_OUT_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ namespace sima2mif {
 // released, so a failed write leaves nothing behind; an interrupt
 // (SIGINT, SIGTERM, SIGHUP) removes it too. Every failure throws
 // ConvError naming the final path and the system's reason.
+//
+// The data goes on to the disk while the program works: every
+// kWritebackStep bytes written are handed to the system's write-back
+// (Env::StartWriteback), and when the writing ends (Close) the file's sync
+// starts on a thread of its own (Env::StartSync); Sync waits for it.
 class OutFile {
  public:
   explicit OutFile(Env* env = Env::Default()) : env_(env) {}
@@ -39,10 +45,14 @@ class OutFile {
   void Advance(char* p) { pos_ = p; }
   void Put(std::string_view bytes);
 
-  // Writes what is buffered, makes it durable (sync) and closes the file;
-  // the temporary stays. Does nothing when already closed.
+  // Ends the writing: writes what is buffered and starts the file's sync
+  // without waiting for it. The file stays open for Sync. Does nothing
+  // when already closed.
   void Close();
-  bool closed() const { return file_ == kNoFile; }
+  // Makes the file durable (its data and size; Close first if need be):
+  // waits for the sync and closes the handle; the temporary stays. Does
+  // nothing when already synced.
+  void Sync();
 
   // From now on the temporary is the caller's: neither the destructor nor
   // an interrupt removes it. Returns its path.
@@ -52,6 +62,7 @@ class OutFile {
   const std::string& temp_path() const { return temp_path_; }
 
   static constexpr size_t kBufferSize = size_t{1} << 20;
+  static constexpr uint64_t kWritebackStep = uint64_t{4} << 20;
 
  private:
   void Flush();
@@ -61,8 +72,11 @@ class OutFile {
   std::string final_path_;
   std::string temp_path_;  // empty once released or removed
   int slot_ = -1;          // where the interrupt handler finds temp_path_
-  FileHandle file_ = kNoFile;
-  std::unique_ptr<char[]> buf_;
+  FileHandle file_ = kNoFile;  // open from Create to Sync
+  uint64_t written_ = 0;       // bytes written to the file
+  uint64_t sent_ = 0;          // of them, the bytes whose write-back has started
+  bool syncing_ = false;       // a sync started by Close, not yet finished
+  std::unique_ptr<char[]> buf_;  // null once closed
   char* pos_ = nullptr;
   char* end_ = nullptr;
 };

@@ -247,7 +247,10 @@ OutFile& OutputSet::Add(const std::string& name) {
 }
 
 void OutputSet::Commit() {
+  // The files closed while they were written are syncing already; the
+  // others start now, then each is waited for.
   for (auto& f : files_) f->Close();
+  for (auto& f : files_) f->Sync();
   // From here on an interrupt waits until the names are replaced or
   // restored.
   InterruptBlock block;
@@ -297,7 +300,7 @@ void OutputSet::Commit() {
     OutFile journal(env_);
     journal.Create(dir_, journal_path);
     journal.Put(JournalText(entries));
-    journal.Close();
+    journal.Sync();
     if (int err = env_->Rename(journal.temp_path(), journal_path)) {
       Fail(journal_path, "書き込みの記録を作成できません", err);
     }
@@ -334,9 +337,12 @@ void OutputSet::Commit() {
     Fail(dir_, "出力先のフォルダを同期できません", err);
   }
   committed_ = true;
-  // Durable now; what remains is tidying, which the next run would finish.
-  drop_backups();
-  env_->Remove(journal_path);
+  // Durable now; what remains is tidying, which the next run would finish:
+  // the backups, then the journal. Freeing the old files' data is not
+  // waited for (Env::RemoveFiles).
+  backups.push_back(journal_path);
+  std::vector<int> codes;
+  env_->RemoveFiles(backups, &codes);
 }
 
 void OutputSet::Undo(const std::vector<Entry>& entries, size_t renamed) {

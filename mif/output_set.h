@@ -19,16 +19,19 @@
 //   by the system.
 //
 // How: the lock is the file .sima2mif.lock, locked exclusively (and
-// removed when released). New files are temporaries .sima2mif-XXXXXX.
-// Commit links each existing final name to a backup (temporary + ".bak";
-// a copy where the file system has no links), writes the journal
-// .sima2mif-journal (temporary, final, backup, existed before: one entry
-// each), syncs it and the folder, renames each temporary over its final
-// name, syncs the folder, then removes the backups and the journal. A
-// journal found when a set opens means the replacement was decided:
-// every temporary still there is renamed over its final name. A failed
-// rename renames the journal to .sima2mif-undo first and then puts the
-// backups back; an undo journal found at opening is finished the same way.
+// removed when released). New files are temporaries .sima2mif-XXXXXX,
+// whose data goes on to the disk while they are written (OutFile), so
+// that the syncs find little left to do. Commit syncs every new file, links
+// each existing final name to a backup (temporary + ".bak"; a copy where
+// the file system has no links), writes the journal .sima2mif-journal
+// (temporary, final, backup, existed before: one entry each), syncs it and
+// the folder, renames each temporary over its final name, syncs the
+// folder, then removes the backups and the journal; the run does not wait
+// while the system frees the old files' data (Env::RemoveFiles). A
+// journal found when a set opens means the replacement was decided: every
+// temporary still there is renamed over its final name. A failed rename
+// renames the journal to .sima2mif-undo first and then puts the backups
+// back; an undo journal found at opening is finished the same way.
 #ifndef SIMA2MIF_MIF_OUTPUT_SET_H_
 #define SIMA2MIF_MIF_OUTPUT_SET_H_
 
@@ -78,8 +81,9 @@ class OutputSet {
   // valid as long as the set. Throws ConvError.
   OutFile& Add(const std::string& name);
 
-  // Closes (and syncs) every file not closed yet and replaces the final
-  // names all together; interrupts wait until it is done. Throws ConvError
+  // Closes every file not closed yet, syncs them all and replaces the
+  // final names all together; interrupts wait from the first backup until
+  // it is done. Throws ConvError
   // naming the file concerned and the system's reason; the old files are
   // then as they were. Once only.
   void Commit();

@@ -107,6 +107,20 @@ class Env {
   virtual int Truncate(FileHandle file, uint64_t size) = 0;
   // Makes the file's data and size durable (fsync / FlushFileBuffers).
   virtual int Sync(FileHandle file) = 0;
+  // Starts writing the bytes [offset, offset + length) of the file (to its
+  // end when length is 0) to the disk and returns without waiting, so that
+  // the disk works while the program goes on and a later Sync finds little
+  // left to do. It promises nothing: a write that fails shows in that
+  // Sync. Linux: sync_file_range with SYNC_FILE_RANGE_WRITE. Windows has
+  // no such call (FlushFileBuffers waits): nothing is done there.
+  virtual int StartWriteback(FileHandle file, uint64_t offset, uint64_t length) = 0;
+  // Sync on a thread of its own, so that the program goes on while the
+  // disk works: StartSync returns at once, FinishSync waits for that sync
+  // and returns its code. The file is neither written nor closed in
+  // between, and every StartSync is finished. Where no thread can be
+  // started, FinishSync does the sync itself.
+  virtual void StartSync(FileHandle file) = 0;
+  virtual int FinishSync(FileHandle file) = 0;
   // Closes the handle; its code tells of a late write failure.
   virtual int Close(FileHandle file) = 0;
   virtual int StatHandle(FileHandle file, FileInfo* info) = 0;
@@ -124,6 +138,18 @@ class Env {
   virtual int Link(const std::string& existing, const std::string& link) = 0;
   // Removes a file (not a folder).
   virtual int Remove(const std::string& path) = 0;
+  // Removes the files `paths` in this order, each as Remove does; `codes`
+  // receives one code a path. Every name is gone when it returns, but the
+  // caller need not wait while the file system frees the data: on Linux
+  // with online discard (mount option `discard`) that tells the disk of
+  // every freed block and can take longer than writing the data did. So on
+  // POSIX the files, held open, go to a process of its own that lets them
+  // go once their names are removed and then ends; it may outlive the
+  // caller, holds nothing else once this returns (no other file, no lock,
+  // no terminal) and ignores the caller's signals. Files that are small together, and
+  // a system that cannot start the process, are removed one by one here.
+  // Windows removes them one by one.
+  virtual void RemoveFiles(const std::vector<std::string>& paths, std::vector<int>* codes) = 0;
   // Facts about `path`; a symbolic link itself when !follow_links.
   virtual int Stat(const std::string& path, bool follow_links, FileInfo* info) = 0;
   // The names in `dir`, without "." and "..", in no particular order.
@@ -189,12 +215,20 @@ class EnvWrapper : public Env {
   }
   int Truncate(FileHandle f, uint64_t s) override { return target_->Truncate(f, s); }
   int Sync(FileHandle f) override { return target_->Sync(f); }
+  int StartWriteback(FileHandle f, uint64_t o, uint64_t n) override {
+    return target_->StartWriteback(f, o, n);
+  }
+  void StartSync(FileHandle f) override { target_->StartSync(f); }
+  int FinishSync(FileHandle f) override { return target_->FinishSync(f); }
   int Close(FileHandle f) override { return target_->Close(f); }
   int StatHandle(FileHandle f, FileInfo* i) override { return target_->StatHandle(f, i); }
   int SyncDir(const std::string& d) override { return target_->SyncDir(d); }
   int Rename(const std::string& a, const std::string& b) override { return target_->Rename(a, b); }
   int Link(const std::string& a, const std::string& b) override { return target_->Link(a, b); }
   int Remove(const std::string& p) override { return target_->Remove(p); }
+  void RemoveFiles(const std::vector<std::string>& p, std::vector<int>* c) override {
+    target_->RemoveFiles(p, c);
+  }
   int Stat(const std::string& p, bool fl, FileInfo* i) override { return target_->Stat(p, fl, i); }
   int ListDir(const std::string& d, std::vector<std::string>* n) override {
     return target_->ListDir(d, n);

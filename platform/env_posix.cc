@@ -8,13 +8,18 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <system_error>
+#include <thread>
 
+#include "platform/background_syncs.h"
 #include "platform/env.h"
 
 namespace sima2mif {
@@ -117,6 +122,93 @@ void FillInfo(const struct stat& st, FileInfo* info) {
 
 // Six characters for a temporary name; mkostemp picks them.
 int MakeTemp(std::string* name) { return ::mkostemp(name->data(), O_CLOEXEC); }
+
+// Files removed together that hold less data than this are removed by the
+// caller itself: starting the holder (a fork and a thread) costs about as
+// much as freeing a few megabytes with online discard.
+constexpr uint64_t kHandOverBytes = uint64_t{4} << 20;
+
+// The holder of removed files (see RemoveFiles): keeps `keep` (sorted; the
+// read end of the release pipe among them) open and closes everything else
+// it inherited (the end of the ready pipe too, which tells the caller so),
+// ignores every signal, reads the release pipe until its other end is
+// closed and ends, letting the files go. Only calls that are safe after
+// fork in a process with threads.
+[[noreturn]] void HoldUntilReleased(const std::vector<int>& keep, int release_in) {
+  ::setsid();  // no terminal: its hang-up and Ctrl+C do not reach here
+  unsigned from = 0;
+  for (int fd : keep) {
+    const auto k = static_cast<unsigned>(fd);
+    if (k > from) ::close_range(from, k - 1, 0);
+    from = k + 1;
+  }
+  ::close_range(from, ~0u, 0);
+  for (;;) {
+    char c;
+    const ssize_t r = ::read(release_in, &c, 1);
+    if (r == 0 || (r < 0 && errno != EINTR)) break;
+  }
+  ::_exit(0);
+}
+
+// Reads `fd` until its end.
+void WaitForEnd(int fd) {
+  for (;;) {
+    char c;
+    const ssize_t r = ::read(fd, &c, 1);
+    if (r == 0 || (r < 0 && errno != EINTR)) return;
+  }
+}
+
+// A started holder: closing `release` lets it end; `ready` comes to its
+// end once the holder has closed what it does not hold.
+struct Holder {
+  int release = -1;
+  int ready = -1;
+};
+
+// Starts the holder of `held`; false when it could not be started. No one
+// waits for it: a thread of this process reaps it when it ends, and the
+// system does if this process ends first.
+bool StartHolder(const std::vector<int>& held, Holder* holder) {
+  int release[2], ready[2];
+  if (::pipe2(release, O_CLOEXEC) != 0) return false;
+  if (::pipe2(ready, O_CLOEXEC) != 0) {
+    ::close(release[0]);
+    ::close(release[1]);
+    return false;
+  }
+  std::vector<int> keep(held);
+  keep.push_back(release[0]);
+  std::sort(keep.begin(), keep.end());
+  // The holder starts with every signal held back and keeps them so; this
+  // process gets its own mask back.
+  sigset_t all, old;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  const pid_t pid = ::fork();
+  if (pid == 0) HoldUntilReleased(keep, release[0]);
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::close(release[0]);
+  ::close(ready[1]);
+  if (pid < 0) {
+    ::close(release[1]);
+    ::close(ready[0]);
+    return false;
+  }
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread: the holder stays a zombie until this process ends.
+  }
+  holder->release = release[1];
+  holder->ready = ready[0];
+  return true;
+}
 
 class PosixEnv : public Env {
  public:
@@ -230,6 +322,24 @@ class PosixEnv : public Env {
     }
   }
 
+  int StartWriteback(FileHandle file, uint64_t offset, uint64_t length) override {
+    for (;;) {
+      if (::sync_file_range(Fd(file), static_cast<off_t>(offset), static_cast<off_t>(length),
+                            SYNC_FILE_RANGE_WRITE) == 0) {
+        return 0;
+      }
+      if (errno != EINTR) return errno;
+    }
+  }
+
+  void StartSync(FileHandle file) override {
+    syncs_.Start(file, [this, file] { return Sync(file); });
+  }
+
+  int FinishSync(FileHandle file) override {
+    return syncs_.Finish(file, [this, file] { return Sync(file); });
+  }
+
   int Close(FileHandle file) override {
     // After EINTR the descriptor is closed on Linux; nothing was lost.
     if (::close(Fd(file)) != 0 && errno != EINTR) return errno;
@@ -265,6 +375,40 @@ class PosixEnv : public Env {
 
   int Remove(const std::string& path) override {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
+  }
+
+  // The file system frees a file's data when its last name is gone and no
+  // one holds it open any more, in the call that lets it go: the holder
+  // (HoldUntilReleased) keeps each regular file of one name open by an
+  // O_PATH descriptor (which opens neither a device nor a FIFO) while the
+  // names are removed here, then lets them go as it ends.
+  void RemoveFiles(const std::vector<std::string>& paths, std::vector<int>* codes) override {
+    std::vector<int> held;
+    uint64_t bytes = 0;
+    for (const std::string& path : paths) {
+      int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) continue;  // its removal says why
+      struct stat st;
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+        held.push_back(fd);
+        bytes += static_cast<uint64_t>(st.st_size);
+      } else {
+        ::close(fd);
+      }
+    }
+    Holder holder;
+    const bool handed = bytes >= kHandOverBytes && StartHolder(held, &holder);
+    codes->clear();
+    for (const std::string& path : paths) codes->push_back(Remove(path));
+    // Without a holder the last of these closes frees the data here.
+    for (int fd : held) ::close(fd);
+    if (handed) {
+      ::close(holder.release);
+      // Nothing else of this process's (a lock, a pipe that someone reads
+      // to its end) stays open in the holder once this returns.
+      WaitForEnd(holder.ready);
+      ::close(holder.ready);
+    }
   }
 
   int Stat(const std::string& path, bool follow_links, FileInfo* info) override {
@@ -350,6 +494,9 @@ class PosixEnv : public Env {
     const char* v = ::getenv(name.c_str());
     return v == nullptr ? std::string() : std::string(v);
   }
+
+ private:
+  BackgroundSyncs syncs_;
 };
 
 }  // namespace
@@ -424,18 +571,38 @@ bool SystemUtf8ToCp932(std::string_view in, std::string* out, size_t* consumed) 
 
 // ---------------------------------------------------------------- memory
 
+namespace {
+
+// Mappings are whole huge pages long, so that the system places them on
+// huge-page boundaries and can back them with huge pages: a store of tens
+// of megabytes then costs a page fault every 2 MB instead of every 4 KB
+// (each fault is dear in a virtual machine). At most 2 MB more of address
+// space a block; pages never touched take no memory.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+size_t MappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+}  // namespace
+
 void* MapBlock(size_t bytes) {
-  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
+  const size_t length = MappedLength(bytes);
+  void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  // Only a request; it stays with the mapping as mremap grows it.
+  ::madvise(p, length, MADV_HUGEPAGE);
+  return p;
 }
 
 void* GrowBlock(void* block, size_t old_bytes, size_t new_bytes) {
+  const size_t old_length = MappedLength(old_bytes);
+  const size_t new_length = MappedLength(new_bytes);
+  if (new_length == old_length) return block;
   // Moves page tables, never copies the bytes.
-  void* p = ::mremap(block, old_bytes, new_bytes, MREMAP_MAYMOVE);
+  void* p = ::mremap(block, old_length, new_length, MREMAP_MAYMOVE);
   return p == MAP_FAILED ? nullptr : p;
 }
 
-void UnmapBlock(void* block, size_t bytes) { ::munmap(block, bytes); }
+void UnmapBlock(void* block, size_t bytes) { ::munmap(block, MappedLength(bytes)); }
 
 // ---------------------------------------------------------- interruption
 

@@ -16,6 +16,8 @@
 //    replaces anything.
 //  - Locks: LockFileEx on the lock file; the system releases them when the
 //    holder dies, as flock does.
+//  - StartWriteback does nothing (no call starts a write-back without
+//    waiting for it) and RemoveFiles removes the files itself, one by one.
 //  - Permission bits do not exist: the mode of CreateTemp is ignored and
 //    FileInfo::mode is 0; "any_write" is the absence of the read-only
 //    attribute.
@@ -37,6 +39,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/background_syncs.h"
 #include "platform/env.h"
 #include "platform/win32/long_path.h"
 #include "platform/win32/utf16.h"
@@ -331,6 +334,19 @@ class Win32Env : public Env {
     return ::FlushFileBuffers(H(file)) ? 0 : LastError();
   }
 
+  // No call starts the cache manager's write-back without waiting for it
+  // (FlushFileBuffers waits): the Sync that follows does it all.
+  int StartWriteback(FileHandle, uint64_t, uint64_t) override { return 0; }
+
+  // FlushFileBuffers on a thread of its own.
+  void StartSync(FileHandle file) override {
+    syncs_.Start(file, [this, file] { return Sync(file); });
+  }
+
+  int FinishSync(FileHandle file) override {
+    return syncs_.Finish(file, [this, file] { return Sync(file); });
+  }
+
   int Close(FileHandle file) override { return ::CloseHandle(H(file)) ? 0 : LastError(); }
 
   int StatHandle(FileHandle file, FileInfo* info) override {
@@ -363,6 +379,13 @@ class Win32Env : public Env {
     std::wstring wide;
     if (!WidePath(path, &wide)) return kBadName;
     return ::DeleteFileW(wide.c_str()) ? 0 : LastError();
+  }
+
+  // No process of its own to hand the files to (there is no fork): one by
+  // one, here.
+  void RemoveFiles(const std::vector<std::string>& paths, std::vector<int>* codes) override {
+    codes->clear();
+    for (const std::string& path : paths) codes->push_back(Remove(path));
   }
 
   int Stat(const std::string& path, bool follow_links, FileInfo* info) override {
@@ -546,6 +569,9 @@ class Win32Env : public Env {
     value.resize(n);
     return Narrow(value);
   }
+
+ private:
+  BackgroundSyncs syncs_;
 };
 
 }  // namespace

@@ -5,7 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "mif/output_set.h"
 #include "tests/test_util.h"
@@ -49,6 +54,84 @@ TEST(OutFileTest, WritesThroughTheBufferAndAppearsOnlyWhenCommitted) {
   }
   EXPECT_EQ(Entries(dir.path()), 1u);
   EXPECT_EQ(ReadFileBytes(dir.File("a.MIF")), "head\r\nab" + big);
+}
+
+// Records, in order, the bytes written, the write-backs started and the
+// syncs of the files it creates.
+class WritebackEnv : public EnvWrapper {
+ public:
+  WritebackEnv() : EnvWrapper(Env::Default()) {}
+  struct Event {
+    char what;  // 'w' write, 'b' write-back started, 'S' sync started, 's' synced
+    uint64_t offset;
+    uint64_t length;
+  };
+  std::vector<Event> events;
+
+  int Write(FileHandle f, const char* d, size_t n) override {
+    events.push_back({'w', written_, n});
+    written_ += n;
+    return EnvWrapper::Write(f, d, n);
+  }
+  int StartWriteback(FileHandle f, uint64_t o, uint64_t n) override {
+    events.push_back({'b', o, n});
+    return EnvWrapper::StartWriteback(f, o, n);
+  }
+  int Sync(FileHandle f) override {
+    events.push_back({'s', 0, 0});
+    return EnvWrapper::Sync(f);
+  }
+  void StartSync(FileHandle f) override {
+    events.push_back({'S', 0, 0});
+    EnvWrapper::StartSync(f);
+  }
+  int FinishSync(FileHandle f) override {
+    events.push_back({'s', 0, 0});
+    return EnvWrapper::FinishSync(f);
+  }
+
+ private:
+  uint64_t written_ = 0;  // one file at a time
+};
+
+TEST(OutFileTest, TheDataGoesToTheDiskWhileTheFileIsWritten) {
+  TempDir dir;
+  const std::string folder = dir.path() + "/";
+  const uint64_t total = 3 * OutFile::kWritebackStep + 12345;
+  const std::string chunk(100000, 'x');
+  WritebackEnv env;
+  {
+    OutputSet set(&env, folder, nullptr);
+    OutFile& f = set.Add("a.MIF");
+    for (uint64_t put = 0; put < total; put += chunk.size()) {
+      f.Put(std::string_view(chunk).substr(0, std::min<uint64_t>(chunk.size(), total - put)));
+    }
+    // Three steps of the file were sent on while it was written, each
+    // once the bytes were written, the first long before the end.
+    uint64_t sent = 0, written = 0, written_at_first = 0;
+    for (const auto& e : env.events) {
+      if (e.what == 'w') written += e.length;
+      if (e.what != 'b') continue;
+      EXPECT_EQ(e.offset, sent);
+      EXPECT_LE(e.offset + e.length, written);
+      if (sent == 0) written_at_first = written;
+      sent += e.length;
+    }
+    EXPECT_EQ(sent, 3 * OutFile::kWritebackStep);
+    EXPECT_LE(written_at_first, OutFile::kWritebackStep + OutFile::kBufferSize);
+    // Closing writes the rest and starts the sync without waiting for it;
+    // the commit waits for it before anything else.
+    env.events.clear();
+    f.Close();
+    ASSERT_FALSE(env.events.empty());
+    EXPECT_EQ(env.events.back().what, 'S');
+    for (const auto& e : env.events) EXPECT_NE(e.what, 's');
+    env.events.clear();
+    set.Commit();
+    ASSERT_FALSE(env.events.empty());
+    EXPECT_EQ(env.events.front().what, 's');
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("a.MIF")).size(), total);
 }
 
 TEST(OutFileTest, ASignalRemovesUnfinishedTemporariesAndTheLock) {

@@ -54,6 +54,11 @@ class FaultEnv : public EnvWrapper {
     return Step() ? code : EnvWrapper::Write(f, d, n);
   }
   int Sync(FileHandle f) override { return Step() ? code : EnvWrapper::Sync(f); }
+  // The step of a sync on a thread of its own is where it is waited for.
+  int FinishSync(FileHandle f) override {
+    const int err = EnvWrapper::FinishSync(f);
+    return Step() ? code : err;
+  }
   int Close(FileHandle f) override {
     if (Step()) {
       EnvWrapper::Close(f);  // a late write failure: the handle is gone all the same
@@ -72,6 +77,15 @@ class FaultEnv : public EnvWrapper {
     return Step() ? code : EnvWrapper::Link(a, b);
   }
   int Remove(const std::string& p) override { return Step() ? code : EnvWrapper::Remove(p); }
+  // A step for each file, removed in turn.
+  void RemoveFiles(const std::vector<std::string>& paths, std::vector<int>* codes) override {
+    codes->clear();
+    for (const std::string& p : paths) {
+      std::vector<int> one{code};
+      if (!Step()) EnvWrapper::RemoveFiles({p}, &one);
+      codes->push_back(one[0]);
+    }
+  }
   int Stat(const std::string& p, bool fl, FileInfo* i) override {
     return Step() ? code : EnvWrapper::Stat(p, fl, i);
   }
@@ -278,6 +292,11 @@ class TraceEnv : public EnvWrapper {
   int Sync(FileHandle f) override {
     trace.push_back("sync " + open_[f]);
     return EnvWrapper::Sync(f);
+  }
+  // A sync on a thread of its own counts once it has been waited for.
+  int FinishSync(FileHandle f) override {
+    trace.push_back("sync " + open_[f]);
+    return EnvWrapper::FinishSync(f);
   }
   int Close(FileHandle f) override {
     if (open_.count(f)) trace.push_back("close " + open_[f]);
