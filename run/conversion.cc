@@ -6,6 +6,7 @@
 
 #include "check/checker.h"
 #include "core/errors.h"
+#include "geometry/tm.h"
 #include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
 #include "mif/output_set.h"
@@ -45,6 +46,47 @@ std::function<std::string()> TableParams(const ConversionContext& ctx, const Inp
   if (read.maps.empty()) return ctx.coordsys_params ? ctx.coordsys_params : [] { return std::string(); };
   const std::string params = ChooseTableCoordSys(read.maps, user).params;
   return [params] { return params; };
+}
+
+// The control points of options.control_path (none without one), read
+// before the inputs; refused unless the tables go into a plane
+// rectangular zone.
+std::vector<ControlPoint> LoadControlPoints(const ConversionContext& ctx,
+                                            const ConversionOptions& options) {
+  if (options.control_path.empty()) return {};
+  TmParams tm;
+  bool tokyo = false;
+  if (!ParseTmCoordSys(ctx.coordsys_params ? ctx.coordsys_params() : std::string(), &tm, &tokyo)) {
+    throw ConvError(options.control_path, 0,
+                    "基準点ファイルで変換するときは、変換先の座標系 (平面直角座標系の系) を指定してください");
+  }
+  return ReadControlPoints(options.control_path, ctx.env);
+}
+
+// With control points: places everything read since `mark` by the fit to
+// them, and the findings made while reading with it. A refused fit takes
+// this run's records out of the stores.
+std::optional<ControlFit> PlaceByControlPoints(const ConversionContext& ctx,
+                                               const SurveyStores::Mark& mark,
+                                               const std::vector<ControlPoint>& controls,
+                                               const ConversionOptions& options,
+                                               Checker* checker) {
+  if (options.control_path.empty()) return std::nullopt;
+  ControlFit fit;
+  try {
+    fit = FitToControlPoints(ctx.stores, mark, controls, options.fit, options.max_residual,
+                             options.control_path);
+  } catch (...) {
+    ctx.stores.Rollback(mark);
+    throw;
+  }
+  PlaceAfter(ctx.stores, mark, fit.fit, options.control_path);
+  if (checker) {
+    checker->MoveFindings([&fit](int32_t* x, int32_t* y) { PlaceThousandths(fit.fit, x, y); });
+  }
+  const std::string left_out = LeftOutText(fit);
+  if (!left_out.empty()) ctx.ui.Notice(left_out);
+  return fit;
 }
 
 // Refuses an input that is one of the files the run would replace.
@@ -115,11 +157,15 @@ class CheckBeside {
 }  // namespace
 
 std::vector<Finding> ReadFiles(const ConversionContext& ctx,
-                               const std::vector<std::string>& in_paths) {
+                               const std::vector<std::string>& in_paths,
+                               const ConversionOptions& options) {
   Checker checker(ctx.stores, ctx.coordsys_params ? ctx.coordsys_params() : std::string());
-  const InputsRead read = ReadInputs(ctx, in_paths, &checker, ConversionOptions());
+  const std::vector<ControlPoint> controls = LoadControlPoints(ctx, options);
+  const SurveyStores::Mark mark = ctx.stores.GetMark();
+  const InputsRead read = ReadInputs(ctx, in_paths, &checker, options);
   const std::function<std::string()> params = TableParams(ctx, read);
   if (!read.maps.empty()) checker.SetCoordSys(params());
+  PlaceByControlPoints(ctx, mark, controls, options, &checker);
   return checker.SortedFindings();
 }
 
@@ -132,6 +178,8 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   // to be written twice by the next run: refuse an unusable output first.
   ConversionSummary summary;
   Checker checker(ctx.stores, ctx.coordsys_params ? ctx.coordsys_params() : std::string());
+  const std::vector<ControlPoint> controls = LoadControlPoints(ctx, options);
+  const SurveyStores::Mark mark = ctx.stores.GetMark();
   if (options.check_only) {
     const InputsRead read = ReadInputs(ctx, in_paths, &checker, options);
     // Refuses what could not be written as one set; map XML names its zone.
@@ -140,6 +188,7 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
     summary.maps = read.maps;
     summary.outside = read.outside;
     summary.sheets = read.sheets;
+    summary.control_fit = PlaceByControlPoints(ctx, mark, controls, options, &checker);
     summary.findings = checker.SortedFindings();
     summary.warnings = checker.Warnings();
     summary.infos = checker.Infos();
@@ -153,7 +202,12 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   if (options.areas) names.push_back(kAreaListName);
   names.push_back(options.sheet_table + ".MIF");
   names.push_back(options.sheet_table + ".MID");
-  RefuseOutputAsInput(*ctx.env, in_paths, summary.out_dir, names);
+  std::vector<std::string> read_paths = in_paths;
+  if (!options.control_path.empty()) {
+    names.push_back(kResidualReportName);
+    read_paths.push_back(options.control_path);
+  }
+  RefuseOutputAsInput(*ctx.env, read_paths, summary.out_dir, names);
   const InputsRead read = ReadInputs(ctx, in_paths, check ? &checker : nullptr, options);
   const std::function<std::string()> params = TableParams(ctx, read);
   // Map XML names its own zone: the data's centre is given in it.
@@ -161,6 +215,8 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   summary.maps = read.maps;
   summary.outside = read.outside;
   summary.sheets = ctx.stores.sheet.SheetCount();
+  summary.control_fit =
+      PlaceByControlPoints(ctx, mark, controls, options, check ? &checker : nullptr);
   const MifTemplates templates = LoadMifTemplates(ctx.exe_path);
   MifOptions mif;
   mif.areas = options.areas;
@@ -180,6 +236,7 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   if (check) set.Add(kCheckReportName).Put(FindingsCsv(summary.findings));
   if (options.areas) set.Add(kAreaListName).Put(AreasCsv(ctx.stores, checker));
   summary.areas = options.areas;
+  if (summary.control_fit) set.Add(kResidualReportName).Put(ResidualCsv(*summary.control_fit));
   if (ctx.extra_files) {
     for (const ExtraFile& extra : ctx.extra_files(in_paths, summary.findings)) {
       OutFile& file = set.Add(extra.name);
@@ -199,6 +256,7 @@ std::string SummaryText(const ConversionSummary& s) {
                   " 点、筆 " + std::to_string(s.fudes) + " 筆";
   if (!s.maps.empty() || s.sheets > 0) t += "、図郭 " + std::to_string(s.sheets) + " 枚";
   if (s.outside > 0) t += " (地区外・別図の " + std::to_string(s.outside) + " 筆を除く)";
+  if (s.control_fit) t += "、" + ControlFitText(*s.control_fit);
   return t + " → " + s.out_dir;
 }
 
