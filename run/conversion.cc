@@ -7,6 +7,7 @@
 #include "check/checker.h"
 #include "core/errors.h"
 #include "geometry/tm.h"
+#include "mapxml/map_xml.h"
 #include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
 #include "mif/output_set.h"
@@ -28,6 +29,7 @@ InputsRead ReadInputs(const ConversionContext& ctx, const std::vector<std::strin
                       Checker* checker, const ConversionOptions& options) {
   InputOptions input;
   input.map_xml.include_outside = options.include_outside;
+  input.map_xml.placed = !options.control_path.empty();
   input.only_maps = options.only_maps;
   InputsRead read;
   for (const std::string& path : in_paths) {
@@ -40,11 +42,13 @@ InputsRead ReadInputs(const ConversionContext& ctx, const std::vector<std::strin
 }
 
 // The projection parameters the tables are written with: the user's as
-// they stand when each header is written, or what the map XML fixed.
-std::function<std::string()> TableParams(const ConversionContext& ctx, const InputsRead& read) {
+// they stand when each header is written, or what the map XML fixed (the
+// user's for maps of 任意座標系 `placed` by a fit to control points).
+std::function<std::string()> TableParams(const ConversionContext& ctx, const InputsRead& read,
+                                         bool placed) {
   const std::string user = ctx.coordsys_params ? ctx.coordsys_params() : std::string();
   if (read.maps.empty()) return ctx.coordsys_params ? ctx.coordsys_params : [] { return std::string(); };
-  const std::string params = ChooseTableCoordSys(read.maps, user).params;
+  const std::string params = ChooseTableCoordSys(read.maps, user, placed).params;
   return [params] { return params; };
 }
 
@@ -64,16 +68,23 @@ std::vector<ControlPoint> LoadControlPoints(const ConversionContext& ctx,
 }
 
 // With control points: places everything read since `mark` by the fit to
-// them, and the findings made while reading with it. A refused fit takes
-// this run's records out of the stores.
+// them, and the findings made while reading with it. A map XML of 公共座標
+// is placed already: it is refused. A refusal takes this run's records out
+// of the stores.
 std::optional<ControlFit> PlaceByControlPoints(const ConversionContext& ctx,
                                                const SurveyStores::Mark& mark,
                                                const std::vector<ControlPoint>& controls,
                                                const ConversionOptions& options,
-                                               Checker* checker) {
+                                               Checker* checker, const InputsRead& read) {
   if (options.control_path.empty()) return std::nullopt;
   ControlFit fit;
   try {
+    for (const MapDocument& m : read.maps) {
+      if (m.zone == 0) continue;
+      throw ConvError(m.name, 0,
+                      CrsText(m.zone) + "の地図は平面直角座標系の座標を持っているため、基準点ファイル (" +
+                          options.control_path + ") で置き直せません。基準点ファイルを指定せずに変換してください");
+    }
     fit = FitToControlPoints(ctx.stores, mark, controls, options.fit, options.max_residual,
                              options.control_path);
   } catch (...) {
@@ -163,9 +174,9 @@ std::vector<Finding> ReadFiles(const ConversionContext& ctx,
   const std::vector<ControlPoint> controls = LoadControlPoints(ctx, options);
   const SurveyStores::Mark mark = ctx.stores.GetMark();
   const InputsRead read = ReadInputs(ctx, in_paths, &checker, options);
-  const std::function<std::string()> params = TableParams(ctx, read);
+  PlaceByControlPoints(ctx, mark, controls, options, &checker, read);
+  const std::function<std::string()> params = TableParams(ctx, read, !controls.empty());
   if (!read.maps.empty()) checker.SetCoordSys(params());
-  PlaceByControlPoints(ctx, mark, controls, options, &checker);
   return checker.SortedFindings();
 }
 
@@ -182,13 +193,13 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   const SurveyStores::Mark mark = ctx.stores.GetMark();
   if (options.check_only) {
     const InputsRead read = ReadInputs(ctx, in_paths, &checker, options);
+    summary.control_fit = PlaceByControlPoints(ctx, mark, controls, options, &checker, read);
     // Refuses what could not be written as one set; map XML names its zone.
-    const std::function<std::string()> params = TableParams(ctx, read);
+    const std::function<std::string()> params = TableParams(ctx, read, !controls.empty());
     if (!read.maps.empty()) checker.SetCoordSys(params());
     summary.maps = read.maps;
     summary.outside = read.outside;
     summary.sheets = read.sheets;
-    summary.control_fit = PlaceByControlPoints(ctx, mark, controls, options, &checker);
     summary.findings = checker.SortedFindings();
     summary.warnings = checker.Warnings();
     summary.infos = checker.Infos();
@@ -209,14 +220,14 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   }
   RefuseOutputAsInput(*ctx.env, read_paths, summary.out_dir, names);
   const InputsRead read = ReadInputs(ctx, in_paths, check ? &checker : nullptr, options);
-  const std::function<std::string()> params = TableParams(ctx, read);
+  summary.control_fit =
+      PlaceByControlPoints(ctx, mark, controls, options, check ? &checker : nullptr, read);
+  const std::function<std::string()> params = TableParams(ctx, read, !controls.empty());
   // Map XML names its own zone: the data's centre is given in it.
   if (check && !read.maps.empty()) checker.SetCoordSys(params());
   summary.maps = read.maps;
   summary.outside = read.outside;
   summary.sheets = ctx.stores.sheet.SheetCount();
-  summary.control_fit =
-      PlaceByControlPoints(ctx, mark, controls, options, check ? &checker : nullptr);
   const MifTemplates templates = LoadMifTemplates(ctx.exe_path);
   MifOptions mif;
   mif.areas = options.areas;

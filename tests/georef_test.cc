@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "core/plane_zones.h"
 #include "run/conversion.h"
+#include "tests/map_xml_fixture.h"
 #include "tests/test_util.h"
 
 namespace sima2mif {
@@ -360,6 +361,88 @@ TEST_F(GeorefTest, BadControlSetsAreRefusedWithNothingWritten) {
     EXPECT_EQ(after.fudes, mark.fudes);
     EXPECT_EQ(after.vtxs, mark.vtxs);
   }
+}
+
+// A map XML of 任意座標系: two parcels, their boundary points (点番名),
+// two control points (名称) and a sheet, all placed by the fit; a map of
+// 公共座標 is placed already and refused.
+TEST_F(GeorefTest, ArbitraryMapXmlIsPlacedAndAPublicOneRefused) {
+  const Placement truth = Similarity(0.9998, -35, {500, 500}, {-34030, -8900});
+  const auto map = [](const std::string& crs) {
+    MapXmlFixture m(crs);
+    m.SquareParcel("A", "1-1", 500, 500, 520, 515).SquareParcel("B", "1-2", 500, 515, 520, 530);
+    m.BoundaryPoint("101", "A-P0").BoundaryPoint("102", "A-P2").BoundaryPoint("103", "B-P2");
+    m.Point("K1pt", "480.000", "490.000").ControlPoint("Ｋ１", "K1pt", "街区基準点", "金属標");
+    m.Point("K2pt", "540.000", "545.000").ControlPoint("K2", "K2pt", "街区基準点", "金属標");
+    m.Sheet("S-1", "500", {{"470", "480"}, {"470", "560"}, {"560", "560"}, {"560", "480"}}, {"A", "B"});
+    return m.Xml();
+  };
+  // The control file's names in another width; their local points.
+  const std::pair<const char*, Xy> controls[] = {
+      {"K1", {480, 490}}, {"K2", {540, 545}}, {"１０１", {500, 500}}, {"103", {520, 530}}};
+  std::string text = "点名,X,Y\r\n";
+  for (const auto& [name, local] : controls) {
+    char line[96];
+    const Xy z = truth.Zone(local);
+    std::snprintf(line, sizeof line, "%s,%.4f,%.4f\r\n", name, z.x, z.y);
+    text += line;
+  }
+  WriteFileBytes(dir.File("基準点.csv"), Sjis(text));
+  options.control_path = dir.File("基準点.csv");
+  WriteFileBytes(dir.File("local.xml"), map("任意座標系"));
+  const ConversionSummary s =
+      ConvertFiles(ctx, {dir.File("local.xml")}, dir.File("out/"), "調査後", "筆界点", "図根点", options);
+  ASSERT_TRUE(s.control_fit);
+  EXPECT_EQ(s.control_fit->rows.size(), 4u);
+  EXPECT_LT(s.control_fit->rmse, 0.001);
+  // The reader says the map is placed, not that it stays without a zone.
+  bool told = false;
+  for (const Finding& f : s.findings) {
+    EXPECT_EQ(f.message.find("NonEarth"), std::string::npos) << f.message;
+    told = told || f.message.find("基準点ファイルの点に合わせて平面直角座標系に置きます") != std::string::npos;
+  }
+  EXPECT_TRUE(told);
+  // Every point, vertex and sheet corner where the truth puts it, in the
+  // zone's system.
+  const struct {
+    const char* table;
+    std::vector<Xy> local;
+  } tables[] = {
+      {"筆界点.MIF", {{500, 500}, {520, 515}, {520, 530}}},
+      {"図根点.MIF", {{480, 490}, {540, 545}}},
+      {"調査後.MIF", {{500, 500}, {500, 515}, {520, 515}, {520, 500}, {500, 500},
+                      {500, 515}, {500, 530}, {520, 530}, {520, 515}, {500, 515}}},
+      {"図郭.MIF", {{470, 480}, {470, 560}, {560, 560}, {560, 480}, {470, 480}}},
+  };
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.table);
+    const std::string mif = Out(t.table);
+    EXPECT_NE(mif.find("CoordSys Earth Projection " + params), std::string::npos);
+    const std::vector<Xy> got = MifCoords(mif);
+    ASSERT_EQ(got.size(), t.local.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].x, truth.Zone(t.local[i]).x, 0.001) << i;
+      EXPECT_NEAR(got[i].y, truth.Zone(t.local[i]).y, 0.001) << i;
+    }
+  }
+
+  // A map of 公共座標9系 with the same control points: refused, nothing
+  // written, nothing of it left in the stores.
+  WriteFileBytes(dir.File("public.xml"), map("公共座標9系"));
+  const auto before = SnapshotDir(dir.File("out"));
+  const SurveyStores::Mark mark = stores.GetMark();
+  try {
+    ConvertFiles(ctx, {dir.File("public.xml")}, dir.File("out/"), "調査後", "筆界点", "図根点", options);
+    ADD_FAILURE() << "not refused";
+  } catch (const ConvError& e) {
+    EXPECT_EQ(e.path(), dir.File("public.xml"));
+    EXPECT_NE(e.message().find("公共座標9系の地図は平面直角座標系の座標を持っているため"),
+              std::string::npos)
+        << e.message();
+  }
+  EXPECT_EQ(SnapshotDir(dir.File("out")), before);
+  EXPECT_EQ(stores.GetMark().fudes, mark.fudes);
+  EXPECT_EQ(stores.GetMark().sheets, mark.sheets);
 }
 
 // The report's columns and rounding, from a fit made by hand.
