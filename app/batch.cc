@@ -86,9 +86,10 @@ BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
     ConversionContext ctx{stores, ui, settings.exe_path, [&params] { return params; }};
     if (settings.map) {
       ctx.extra_files = [&](const std::vector<std::string>& in_paths,
-                            const std::vector<Finding>& findings) {
-        return std::vector<ExtraFile>{{settings.fude_table + ".svg",
-                                       MapBytes(stores, in_paths, findings, settings.zone_text)}};
+                            const std::vector<Finding>& findings, const ControlFit* fit) {
+        return std::vector<ExtraFile>{
+            {settings.fude_table + ".svg",
+             MapBytes(stores, in_paths, findings, settings.zone_text, fit)}};
       };
     }
     ConversionSummary summary =
@@ -211,12 +212,14 @@ unsigned DefaultJobs() {
 }
 
 std::string MapBytes(const SurveyStores& stores, const std::vector<std::string>& in_paths,
-                     const std::vector<Finding>& findings, const std::string& zone_text) {
+                     const std::vector<Finding>& findings, const std::string& zone_text,
+                     const ControlFit* control_fit) {
   MapSource source;
   source.stores = &stores;
   source.findings = &findings;
   source.input_files = in_paths;
   source.zone_text = zone_text;
+  if (control_fit != nullptr) source.residuals = MapResiduals(*control_fit);
   std::string svg;
   WriteSvgMap(source, MapOptions(), &svg);
   return svg;

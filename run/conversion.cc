@@ -169,12 +169,14 @@ class CheckBeside {
 
 std::vector<Finding> ReadFiles(const ConversionContext& ctx,
                                const std::vector<std::string>& in_paths,
-                               const ConversionOptions& options) {
+                               const ConversionOptions& options,
+                               std::optional<ControlFit>* control_fit) {
   Checker checker(ctx.stores, ctx.coordsys_params ? ctx.coordsys_params() : std::string());
   const std::vector<ControlPoint> controls = LoadControlPoints(ctx, options);
   const SurveyStores::Mark mark = ctx.stores.GetMark();
   const InputsRead read = ReadInputs(ctx, in_paths, &checker, options);
-  PlaceByControlPoints(ctx, mark, controls, options, &checker, read);
+  std::optional<ControlFit> fit = PlaceByControlPoints(ctx, mark, controls, options, &checker, read);
+  if (control_fit != nullptr) *control_fit = std::move(fit);
   const std::function<std::string()> params = TableParams(ctx, read, !controls.empty());
   if (!read.maps.empty()) checker.SetCoordSys(params());
   return checker.SortedFindings();
@@ -249,7 +251,8 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   summary.areas = options.areas;
   if (summary.control_fit) set.Add(kResidualReportName).Put(ResidualCsv(*summary.control_fit));
   if (ctx.extra_files) {
-    for (const ExtraFile& extra : ctx.extra_files(in_paths, summary.findings)) {
+    for (const ExtraFile& extra : ctx.extra_files(in_paths, summary.findings,
+                                                            summary.control_fit ? &*summary.control_fit : nullptr)) {
       OutFile& file = set.Add(extra.name);
       file.Put(extra.bytes);
       file.Close();

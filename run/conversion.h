@@ -37,12 +37,13 @@ struct ConversionContext {
   // The system, or a test's wrapper of it, for the output.
   Env* env = Env::Default();
   // Files made from the stores after the inputs are read (the map), given
-  // the inputs and the check pass's findings: a name inside the output
-  // directory and the bytes. They join the tables' output set, replaced
+  // the inputs, the check pass's findings and the fit to control points
+  // (null without one): a name inside the output directory and the bytes. They join the tables' output set, replaced
   // together with them or not at all. Null: none. It may throw ConvError;
   // nothing is written then.
   std::function<std::vector<ExtraFile>(const std::vector<std::string>& in_paths,
-                                       const std::vector<Finding>& findings)>
+                                       const std::vector<Finding>& findings,
+                                       const ControlFit* control_fit)>
       extra_files = {};
 };
 
@@ -138,11 +139,13 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
 
 // Reads the inputs in order into ctx.stores (placing them by
 // options.control_path as ConvertFiles does), runs the check pass over
-// them and writes nothing; returns the findings sorted by file and line.
-// Throws ConvError as ConvertFiles does.
+// them and writes nothing; returns the findings sorted by file and line,
+// and the fit in *control_fit when one was made (may be null). Throws
+// ConvError as ConvertFiles does.
 std::vector<Finding> ReadFiles(const ConversionContext& ctx,
                                const std::vector<std::string>& in_paths,
-                               const ConversionOptions& options = ConversionOptions());
+                               const ConversionOptions& options = ConversionOptions(),
+                               std::optional<ControlFit>* control_fit = nullptr);
 
 // One line for the user: the counts (sheets, and parcels left out, when a
 // map XML was read) and the output directory (UTF-8), and with a fit to

@@ -337,4 +337,14 @@ std::string LeftOutText(const ControlFit& f) {
   return t.empty() ? t : f.control_path + ": " + t;
 }
 
+std::vector<MapResidual> MapResiduals(const ControlFit& fit) {
+  std::vector<MapResidual> out;
+  out.reserve(fit.rows.size());
+  for (const ControlFit::Row& row : fit.rows) {
+    // The stores' orientation: x easting, y northing.
+    out.push_back({row.name, row.placed_y, row.placed_x, row.residual.y, row.residual.x});
+  }
+  return out;
+}
+
 }  // namespace sima2mif

@@ -11,6 +11,7 @@
 
 #include "core/stores.h"
 #include "geometry/fit.h"
+#include "map/svg_map.h"
 #include "run/control_points.h"
 
 namespace sima2mif {
@@ -85,6 +86,10 @@ std::string ControlFitText(const ControlFit& fit);
 
 // The notice (UTF-8) of the control points left out, or empty.
 std::string LeftOutText(const ControlFit& fit);
+
+// The matched points as the map draws them: where the fit put each and
+// its residual (given − placed), in the file's order.
+std::vector<MapResidual> MapResiduals(const ControlFit& fit);
 
 // "ヘルマート変換" or "アフィン変換".
 const char* FitKindName(FitKind kind);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli.h"
 #include "core/cp932.h"
 #include "core/errors.h"
 #include "core/plane_zones.h"
@@ -443,6 +444,50 @@ TEST_F(GeorefTest, ArbitraryMapXmlIsPlacedAndAPublicOneRefused) {
   EXPECT_EQ(SnapshotDir(dir.File("out")), before);
   EXPECT_EQ(stores.GetMark().fudes, mark.fudes);
   EXPECT_EQ(stores.GetMark().sheets, mark.sheets);
+}
+
+// The command line: --control, --fit and --max-residual; the summary
+// gives the RMSE and the worst point, the map the residuals; a refused fit
+// writes nothing, not even the output folder.
+TEST_F(GeorefTest, CommandLinePlacesByControlPointsOrRefusesWritingNothing) {
+  const Placement truth = Similarity(1.0002, -12, {3000, 4000}, {-34030, -8900});
+  WriteFileBytes(dir.File("local.sim"), Sjis(SimaText(truth)));
+  // P6 is 4 mm off to the north: the worst point.
+  std::string text = ControlText(truth, {"T.1", "T.2", "P1", "P3"});
+  const Xy p6 = truth.Zone(truth.Local(Point("P6").zone));
+  text += "P6," + Coord(p6.x + 0.004) + "," + Coord(p6.y) + "\r\n";
+  WriteFileBytes(dir.File("基準点.csv"), text);
+  CliEnv env;
+  env.exe_path = dir.File("bin/sima2mif");
+  std::ostringstream out, err;
+  const std::vector<std::string> args = {"-o", dir.File("cli"), "--zone", "9", "--control",
+                                         dir.File("基準点.csv"), "--fit", "affine",
+                                         dir.File("local.sim")};
+  ASSERT_EQ(RunCli(args, out, err, env), 0) << err.str();
+  std::string line = err.str().substr(err.str().find("変換終了"));
+  line = line.substr(0, line.find('\n'));
+  EXPECT_NE(line.find("アフィン変換 (基準点 5 点): RMSE 0.00"), std::string::npos) << line;
+  EXPECT_NE(line.find(" m (P6) → "), std::string::npos) << line;
+  EXPECT_TRUE(fs::exists(dir.File("cli/変換残差.csv")));
+  const std::string svg = ReadFileBytes(dir.File("cli/調査後.svg"));
+  const size_t group = svg.find("<g id=\"residuals\"");
+  ASSERT_NE(group, std::string::npos);
+  size_t marks = 0;
+  for (size_t at = svg.find("<title>基準点 ", group); at != std::string::npos;
+       at = svg.find("<title>基準点 ", at + 1)) {
+    ++marks;
+  }
+  EXPECT_EQ(marks, 5u);
+
+  // A limit below P6's residual: exit 1 naming P6, no folder made.
+  err.str("");
+  std::vector<std::string> strict = args;
+  strict[1] = dir.File("strict");
+  strict.insert(strict.begin(), {"--max-residual", "0.002"});
+  EXPECT_EQ(RunCli(strict, out, err, env), 1);
+  EXPECT_NE(err.str().find("許容値 0.002 m を超える基準点があります: P6 0.00"), std::string::npos)
+      << err.str();
+  EXPECT_FALSE(fs::exists(dir.File("strict")));
 }
 
 // The report's columns and rounding, from a fit made by hand.

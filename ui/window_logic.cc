@@ -395,12 +395,14 @@ ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {
                                 : comma != std::string::npos ? coord.substr(0, comma)
                                     : "CoordSys Earth Projection " + coord;
   ctx.extra_files = [this, zone_text, &req](const std::vector<std::string>& in_paths,
-                                            const std::vector<Finding>& findings) {
+                                            const std::vector<Finding>& findings,
+                                            const ControlFit* fit) {
     MapSource source;
     source.stores = &stores_;
     source.findings = &findings;
     source.input_files = in_paths;
     source.zone_text = zone_text;
+    if (fit != nullptr) source.residuals = MapResiduals(*fit);
     std::vector<ExtraFile> files(1);
     files[0].name = req.fude_table + ".svg";
     WriteSvgMap(source, MapOptions(), &files[0].bytes);
