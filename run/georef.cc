@@ -271,14 +271,19 @@ std::string Cp932(const std::string& utf8) {
 
 }  // namespace
 
+// The report gives residuals to the micrometre: the RMSE a reader works
+// out again from the rows agrees with the one given, and neither hides
+// the tenths of a millimetre that tell a good fit from a fair one.
+constexpr int kResidualDigits = 6;
+
 std::string ResidualCsv(const ControlFit& f) {
   std::string t = "点名,既知X,既知Y,変換後X,変換後Y,dX,dY,残差\r\n";
   std::string out = Cp932(t);
   for (const ControlFit::Row& r : f.rows) {
     out += CsvName(r.name) + "," + Given(r.given.x) + "," + Given(r.given.y) + "," +
            Thousandths(r.placed_x) + "," + Thousandths(r.placed_y) + "," +
-           Metres(r.residual.x, 4) + "," + Metres(r.residual.y, 4) + "," +
-           Metres(r.distance, 4) + "\r\n";
+           Metres(r.residual.x, kResidualDigits) + "," + Metres(r.residual.y, kResidualDigits) +
+           "," + Metres(r.distance, kResidualDigits) + "\r\n";
   }
   const PlaneFit& p = f.fit;
   t = "\r\n変換," + std::string(FitKindName(p.kind)) + "\r\n";
@@ -300,9 +305,9 @@ std::string ResidualCsv(const ControlFit& f) {
     t += "b2," + Metres(p.b2, 12) + "\r\n";
   }
   t += "点数," + std::to_string(f.rows.size()) + "\r\n";
-  t += "RMSE," + Metres(f.rmse, 4) + "\r\n";
+  t += "RMSE," + Metres(f.rmse, kResidualDigits) + "\r\n";
   out += Cp932(t);
-  out += Cp932("最大残差," + Metres(f.rows[f.worst].distance, 4) + ",") +
+  out += Cp932("最大残差," + Metres(f.rows[f.worst].distance, kResidualDigits) + ",") +
          CsvName(f.rows[f.worst].name) + "\r\n";
   out += Cp932("許容値," + Limit(f.max_residual) + "\r\n");
   const auto names = [&](const char* label, const std::vector<std::string>& list) {

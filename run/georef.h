@@ -75,9 +75,10 @@ void PlaceAfter(SurveyStores& stores, const SurveyStores::Mark& mark, const Plan
                 const std::string& control_path);
 
 // The residual report (CP932, CR LF): a row a matched point (name, given
-// X and Y, placed X and Y, dX, dY, residual), then the fit's parameters,
-// the number of points, the RMSE, the largest residual and the points
-// left out.
+// X and Y as the file gave them, placed X and Y as the tables hold them,
+// dX, dY and the residual to the micrometre), then the fit's parameters,
+// the number of points, the RMSE and the largest residual (micrometres),
+// the limit and the points left out.
 std::string ResidualCsv(const ControlFit& fit);
 
 // One line for the user (UTF-8): "ヘルマート変換 (基準点 4 点): RMSE 0.0042 m、

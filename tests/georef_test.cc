@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 #include <sstream>
@@ -490,6 +491,134 @@ TEST_F(GeorefTest, CommandLinePlacesByControlPointsOrRefusesWritingNothing) {
   EXPECT_FALSE(fs::exists(dir.File("strict")));
 }
 
+// Least squares worked out apart from the program's fit: the normal
+// equations of the uncentred points in long double, solved by Gaussian
+// elimination. Returns the residuals' root mean square.
+double IndependentRmse(FitKind kind, const std::vector<Xy>& local, const std::vector<Xy>& given) {
+  const size_t u = kind == FitKind::kHelmert ? 4 : 6;
+  long double n[6][7] = {};  // the normal equations, right side last
+  const auto add = [&](const long double* row, long double value) {
+    for (size_t i = 0; i < u; ++i) {
+      for (size_t j = 0; j < u; ++j) n[i][j] += row[i] * row[j];
+      n[i][u] += row[i] * value;
+    }
+  };
+  // Helmert (a, b, c, d): X = a·x − b·y + c, Y = b·x + a·y + d.
+  // Affine (a1, a2, a0, b1, b2, b0).
+  const auto rows = [&](Xy l, long double rx[6], long double ry[6]) {
+    if (kind == FitKind::kHelmert) {
+      const long double x[6] = {l.x, -l.y, 1, 0, 0, 0}, y[6] = {l.y, l.x, 0, 1, 0, 0};
+      std::copy(x, x + 6, rx);
+      std::copy(y, y + 6, ry);
+    } else {
+      const long double x[6] = {l.x, l.y, 1, 0, 0, 0}, y[6] = {0, 0, 0, l.x, l.y, 1};
+      std::copy(x, x + 6, rx);
+      std::copy(y, y + 6, ry);
+    }
+  };
+  for (size_t k = 0; k < local.size(); ++k) {
+    long double rx[6], ry[6];
+    rows(local[k], rx, ry);
+    add(rx, given[k].x);
+    add(ry, given[k].y);
+  }
+  for (size_t c = 0; c < u; ++c) {
+    size_t pivot = c;
+    for (size_t r = c + 1; r < u; ++r) {
+      if (std::fabs(n[r][c]) > std::fabs(n[pivot][c])) pivot = r;
+    }
+    std::swap(n[c], n[pivot]);
+    for (size_t r = 0; r < u; ++r) {
+      if (r == c) continue;
+      const long double f = n[r][c] / n[c][c];
+      for (size_t j = c; j <= u; ++j) n[r][j] -= f * n[c][j];
+    }
+  }
+  long double sum = 0;
+  for (size_t k = 0; k < local.size(); ++k) {
+    long double rx[6], ry[6], px = 0, py = 0;
+    rows(local[k], rx, ry);
+    for (size_t i = 0; i < u; ++i) {
+      px += rx[i] * n[i][u] / n[i][i];
+      py += ry[i] * n[i][u] / n[i][i];
+    }
+    sum += (given[k].x - px) * (given[k].x - px) + (given[k].y - py) * (given[k].y - py);
+  }
+  return static_cast<double>(std::sqrt(sum / static_cast<long double>(local.size())));
+}
+
+// A value of the report's row that begins with `label`.
+double ReportValue(const std::string& csv, const std::string& label) {
+  const size_t at = csv.find("\n" + Sjis(label) + ",");
+  if (at == std::string::npos) return -1;
+  return std::atof(csv.c_str() + at + 1 + Sjis(label).size() + 1);
+}
+
+// Control points a few millimetres off their true places: the report's
+// RMSE is that of an independent least-squares fit, and the tables lie
+// within the noise of the truth.
+TEST_F(GeorefTest, ReportedRmseIsThatOfAnIndependentLeastSquaresFit) {
+  const char* names[] = {"T.1", "T.2", "P1", "P3", "P4", "P6"};
+  const Xy noise[] = {{0.004, -0.002}, {-0.003, 0.001}, {0.001, 0.005},
+                      {-0.002, -0.004}, {0.003, 0.002}, {-0.004, 0.0}};
+  const struct {
+    FitKind kind;
+    Placement truth;
+  } cases[] = {
+      {FitKind::kHelmert, Similarity(1.00015, 57.25, {2000, -3000}, {-34030, -8900})},
+      {FitKind::kAffine, {0.9996, 0.0004, -0.0007, 1.0002, {100000, 100000}, {-34030, -8900}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FitKindName(c.kind));
+    stores.Clear();
+    std::string text = "点名,X,Y\r\n";
+    std::vector<Xy> local, given;
+    for (size_t i = 0; i < std::size(names); ++i) {
+      const Xy l = c.truth.Local(Point(names[i]).zone);
+      const Xy z = c.truth.Zone(l);
+      char line[96];
+      std::snprintf(line, sizeof line, "%s,%.4f,%.4f\r\n", names[i], z.x + noise[i].x,
+                    z.y + noise[i].y);
+      text += line;
+      double gx, gy;
+      ASSERT_EQ(std::sscanf(std::strchr(line, ',') + 1, "%lf,%lf", &gx, &gy), 2);
+      local.push_back(l);
+      given.push_back({gx, gy});
+    }
+    WriteFileBytes(dir.File("local.sim"), Sjis(SimaText(c.truth)));
+    WriteFileBytes(dir.File("基準点.csv"), Sjis(text));
+    options.control_path = dir.File("基準点.csv");
+    options.fit = c.kind;
+    const ConversionSummary s = ConvertFiles(ctx, {dir.File("local.sim")}, dir.File("out/"),
+                                             "調査後", "筆界点", "図根点", options);
+    const double want = IndependentRmse(c.kind, local, given);
+    EXPECT_GT(want, 0.002);
+    EXPECT_LT(want, 0.005);
+    ASSERT_TRUE(s.control_fit);
+    EXPECT_NEAR(s.control_fit->rmse, want, 1e-9);
+    const std::string csv = Out("変換残差.csv");
+    EXPECT_NEAR(ReportValue(csv, "RMSE"), want, 0.5e-6) << csv;
+    // The RMSE worked out again from the report's rows.
+    double sum = 0;
+    std::istringstream rows(csv);
+    std::string row;
+    std::getline(rows, row);
+    for (size_t i = 0; i < std::size(names); ++i) {
+      ASSERT_TRUE(std::getline(rows, row));
+      const double d = std::atof(row.c_str() + row.rfind(',') + 1);
+      sum += d * d;
+    }
+    EXPECT_NEAR(std::sqrt(sum / std::size(names)), want, 1e-6);
+    // The boundary points within the noise of the truth.
+    const std::vector<Xy> got = MifCoords(Out("筆界点.MIF"));
+    ASSERT_EQ(got.size(), 6u);
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].x, ExpectedZone(c.truth)[i].x, 0.006) << i;
+      EXPECT_NEAR(got[i].y, ExpectedZone(c.truth)[i].y, 0.006) << i;
+    }
+  }
+}
+
 // The report's columns and rounding, from a fit made by hand.
 TEST(ResidualCsvTest, ColumnsParametersAndRounding) {
   ControlFit f;
@@ -514,7 +643,7 @@ TEST(ResidualCsvTest, ColumnsParametersAndRounding) {
   b.given = {-0.5, 0.25};
   b.placed_x = -1;
   b.placed_y = 0;
-  b.residual = {0.01234, -0.00004};  // rounds to 0.0000, shown without a sign
+  b.residual = {0.01234, -0.0000004};  // rounds to 0.000000, shown without a sign
   b.distance = 0.0123401;
   f.rows = {a, b};
   f.rmse = 0.0090762;
@@ -522,8 +651,8 @@ TEST(ResidualCsvTest, ColumnsParametersAndRounding) {
   f.unmatched = {"ZZ9"};
   const std::string want = Sjis(
       "点名,既知X,既知Y,変換後X,変換後Y,dX,dY,残差\r\n"
-      "\"T.1\",-35000.1234,12345.678,-35000.120,12345.679,-0.0034,-0.0010,0.0035\r\n"
-      "\"境界\"\"杭\"\",1\",-0.500,0.250,-0.001,0.000,0.0123,0.0000,0.0123\r\n"
+      "\"T.1\",-35000.1234,12345.678,-35000.120,12345.679,-0.003360,-0.001040,0.003517\r\n"
+      "\"境界\"\"杭\"\",1\",-0.500,0.250,-0.001,0.000,0.012340,0.000000,0.012340\r\n"
       "\r\n"
       "変換,ヘルマート変換\r\n"
       "式,\"X = a*x - b*y + c, Y = b*x + a*y + d (x, y は入力の座標)\"\r\n"
@@ -534,8 +663,8 @@ TEST(ResidualCsvTest, ColumnsParametersAndRounding) {
       "縮尺,1.000200000\r\n"
       "回転角,12.582441389,12°34′56.789″\r\n"
       "点数,2\r\n"
-      "RMSE,0.0091\r\n"
-      "最大残差,0.0123,\"境界\"\"杭\"\",1\"\r\n"
+      "RMSE,0.009076\r\n"
+      "最大残差,0.012340,\"境界\"\"杭\"\",1\"\r\n"
       "許容値,0.100\r\n"
       "入力に同じ点名の点がない基準点,\"ZZ9\"\r\n");
   EXPECT_EQ(ResidualCsv(f), want);
