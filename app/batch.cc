@@ -144,7 +144,8 @@ BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
         files[0].name = settings.fude_table + ".svg";
         files[0].bytes =
             MapBytes(stores, in.in_paths, in.findings,
-                     in.fixed_zone_text.empty() ? settings.zone_text : in.fixed_zone_text);
+                     in.fixed_zone_text.empty() ? settings.zone_text : in.fixed_zone_text,
+                     in.control_fit);
         return files;
       };
     }
@@ -270,12 +271,14 @@ unsigned DefaultJobs() {
 }
 
 std::string MapBytes(const SurveyStores& stores, const std::vector<std::string>& in_paths,
-                     const std::vector<Finding>& findings, const std::string& zone_text) {
+                     const std::vector<Finding>& findings, const std::string& zone_text,
+                     const ControlFit* control_fit) {
   MapSource source;
   source.stores = &stores;
   source.findings = &findings;
   source.input_files = in_paths;
   source.zone_text = zone_text;
+  if (control_fit != nullptr) source.residuals = MapResiduals(*control_fit);
   std::string svg;
   WriteSvgMap(source, MapOptions(), &svg);
   return svg;

@@ -50,9 +50,11 @@ struct BatchSettings {
 };
 
 // The map of what the stores hold (UTF-8 SVG), titled with the input files
-// and `zone_text`, the findings drawn in red.
+// and `zone_text`, the findings drawn in red, and with a fit to control
+// points (may be null) its residuals.
 std::string MapBytes(const SurveyStores& stores, const std::vector<std::string>& in_paths,
-                     const std::vector<Finding>& findings, const std::string& zone_text);
+                     const std::vector<Finding>& findings, const std::string& zone_text,
+                     const ControlFit* control_fit);
 
 // How one input ended.
 struct BatchResult {

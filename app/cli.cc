@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/batch.h"
+#include "app/cli_control.h"
 #include "app/cli_convert.h"
 #include "app/cli_coordsys.h"
 #include "app/cli_each.h"
@@ -95,11 +96,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   CheckCombination(o);
   const CoordSysChoice cs = ChooseCoordSys(o, list_path);
   CheckMapAndBatch(o);
-  if (!o.each) return ConvertOnce(o, cs, env, err);
+  ConversionOptions placing;
+  ChooseControl(o, cs, &placing);
+  if (!o.each) return ConvertOnce(o, cs, placing, env, err);
   std::vector<BatchItem> items;
   std::string message;
   if (!PlanBatch(o.inputs, o.output_dir, &items, &message)) throw UsageError{message, ""};
-  return ConvertEach(o, cs, items, env, err);
+  return ConvertEach(o, cs, placing, items, env, err);
 }
 
 }  // namespace

@@ -60,8 +60,8 @@ class CliUi : public UiPort {
 };
 
 // --map-only: reads the inputs and writes the map alone.
-int WriteMapOnly(const CliOptions& o, const CoordSysChoice& cs, ConversionContext& ctx,
-                 CliUi& ui, std::ostream& err) {
+int WriteMapOnly(const CliOptions& o, const CoordSysChoice& cs, const ConversionOptions& placing,
+                 ConversionContext& ctx, CliUi& ui, std::ostream& err) {
   std::string path = *o.map_only;
   if (path.find('/') == std::string::npos) path = "./" + path;
   NewFolders made(ctx.env);
@@ -69,10 +69,12 @@ int WriteMapOnly(const CliOptions& o, const CoordSysChoice& cs, ConversionContex
   {
     std::string dir = CheckOutputDirectory(path);
     OutputSet set(ctx.env, dir, [&ui](const std::string& text) { ui.Notice(text); });
+    std::optional<ControlFit> fit;
     std::string fixed_zone;
-    std::vector<Finding> findings = ReadFiles(ctx, o.inputs, &fixed_zone);
+    std::vector<Finding> findings = ReadFiles(ctx, o.inputs, placing, &fit, &fixed_zone);
     OutFile& map = set.Add(path.substr(dir.size()));
-    map.Put(MapBytes(ctx.stores, o.inputs, findings, fixed_zone.empty() ? cs.zone_text : fixed_zone));
+    map.Put(MapBytes(ctx.stores, o.inputs, findings, fixed_zone.empty() ? cs.zone_text : fixed_zone,
+                     fit ? &*fit : nullptr));
     set.Commit();
   }
   made.Keep();
@@ -95,18 +97,19 @@ void ReportConversion(const CliOptions& o, const ConversionSummary& summary, std
 }
 
 // The tables (with the map unless --no-map), or with --check nothing.
-int WriteTables(const CliOptions& o, const CoordSysChoice& cs, ConversionContext& ctx,
-                CliUi& ui, std::ostream& err) {
+int WriteTables(const CliOptions& o, const CoordSysChoice& cs, const ConversionOptions& placing,
+                ConversionContext& ctx, CliUi& ui, std::ostream& err) {
   if (!o.no_map) {
     ctx.extra_files = [&](const ExtraFileInputs& in) {
       std::vector<ExtraFile> files(1);
       files[0].name = o.fude_table + ".svg";
       files[0].bytes = MapBytes(ctx.stores, in.in_paths, in.findings,
-                                in.fixed_zone_text.empty() ? cs.zone_text : in.fixed_zone_text);
+                                in.fixed_zone_text.empty() ? cs.zone_text : in.fixed_zone_text,
+                                in.control_fit);
       return files;
     };
   }
-  ConversionOptions options;
+  ConversionOptions options = placing;
   options.areas = o.area;
   options.elevations = o.elevation;
   options.check_only = o.check;
@@ -129,15 +132,15 @@ int WriteTables(const CliOptions& o, const CoordSysChoice& cs, ConversionContext
 
 }  // namespace
 
-int ConvertOnce(const CliOptions& o, const CoordSysChoice& cs, const CliEnv& env,
-                std::ostream& err) {
+int ConvertOnce(const CliOptions& o, const CoordSysChoice& cs, const ConversionOptions& placing,
+                const CliEnv& env, std::ostream& err) {
   CliUi ui(err, env.progress && !o.quiet, o.inputs.size());
   try {
     SurveyStores stores;
     const std::string& params = cs.params;
     ConversionContext ctx{stores, ui, env.exe_path, [&params] { return params; }};
-    if (o.map_only) return WriteMapOnly(o, cs, ctx, ui, err);
-    return WriteTables(o, cs, ctx, ui, err);
+    if (o.map_only) return WriteMapOnly(o, cs, placing, ctx, ui, err);
+    return WriteTables(o, cs, placing, ctx, ui, err);
   } catch (const ConvError& e) {
     ui.Finish();
     err << kProgram << ": " << e.what() << "\n";

@@ -6,8 +6,10 @@ namespace {
 
 constexpr const char* kProgram = "sima2mif";
 
-BatchSettings SettingsOf(const CliOptions& o, const CoordSysChoice& cs, const CliEnv& env) {
+BatchSettings SettingsOf(const CliOptions& o, const CoordSysChoice& cs,
+                         const ConversionOptions& placing, const CliEnv& env) {
   BatchSettings settings;
+  settings.options = placing;
   settings.exe_path = env.exe_path;
   settings.coordsys_params = cs.params;
   settings.fude_table = o.fude_table;
@@ -43,8 +45,8 @@ size_t ReportInputs(const std::vector<BatchItem>& items, const std::vector<Batch
 
 }  // namespace
 
-int ConvertEach(const CliOptions& o, const CoordSysChoice& cs, const std::vector<BatchItem>& items,
-                const CliEnv& env, std::ostream& err) {
+int ConvertEach(const CliOptions& o, const CoordSysChoice& cs, const ConversionOptions& placing,
+                const std::vector<BatchItem>& items, const CliEnv& env, std::ostream& err) {
   const unsigned jobs = o.jobs ? static_cast<unsigned>(PositiveNumber(*o.jobs)) : DefaultJobs();
   const bool progress = env.progress && !o.quiet;
   bool shown = false;
@@ -56,7 +58,7 @@ int ConvertEach(const CliOptions& o, const CoordSysChoice& cs, const std::vector
     shown = true;
   };
   finished(0, 0);
-  std::vector<BatchResult> results = RunBatch(items, jobs, SettingsOf(o, cs, env), finished);
+  std::vector<BatchResult> results = RunBatch(items, jobs, SettingsOf(o, cs, placing, env), finished);
   if (shown) err << "\r\x1b[K";
   const size_t failed = ReportInputs(items, results, o.quiet, err);
   if (!o.quiet) {

@@ -13,14 +13,15 @@
 
 namespace sima2mif {
 
-// Runs the planned `items` with the options' settings, -j of them at a
+// Runs the planned `items` with the options' settings (each placed by the
+// control points of `placing`, ChooseControl), -j of them at a
 // time (default DefaultJobs()), and reports to `err`: a progress line
 // counting the finished inputs (when env.progress and not quiet), then one
 // line per input in the order given (failures even when quiet), after what
 // the input's conversion noticed, and a total. Returns the exit status: 0
 // when every input converted, else 1.
-int ConvertEach(const CliOptions& o, const CoordSysChoice& cs, const std::vector<BatchItem>& items,
-                const CliEnv& env, std::ostream& err);
+int ConvertEach(const CliOptions& o, const CoordSysChoice& cs, const ConversionOptions& placing,
+                const std::vector<BatchItem>& items, const CliEnv& env, std::ostream& err);
 
 }  // namespace sima2mif
 

@@ -37,6 +37,23 @@ const OptionSpec kOptions[] = {
     {"list-coordsys", 0, "", &O::list_coordsys,
      "print the list file's entries, numbered, and exit",
      "座標系リストの項目を番号付きで表示して終わります"},
+    {"control", 0, "FILE", &O::control,
+     "place the inputs in the zone by control points:\n"
+     "FILE is a CSV of 点名,X,Y (plane coordinates in\n"
+     "metres, X northing); also writes 変換残差.csv",
+     "基準点ファイル (点名,X,Y の CSV、平面直角座標の\n"
+     "メートル、X は北向き) の点に合わせて入力を系の\n"
+     "位置に置きます。変換残差.csv も書きます"},
+    {"fit", 0, "KIND", &O::fit,
+     "helmert (default; 2 points or more) or\n"
+     "affine (3 points or more, not on one line)",
+     "helmert (既定、2 点以上) または\n"
+     "affine (3 点以上、一直線上にないこと)"},
+    {"max-residual", 0, "METRES", &O::max_residual,
+     "refuse the fit and write nothing when a\n"
+     "residual exceeds METRES (default 0.10)",
+     "残差が METRES メートルを超えたら\n"
+     "何も書かずに止めます (既定 0.10)"},
     {"parcel-table", 0, "NAME", &O::fude_table, "default 調査後",
      "筆のテーブルの名前 (既定: 調査後)"},
     {"boundary-table", 0, "NAME", &O::ften_table, "default 筆界点",

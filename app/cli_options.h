@@ -28,6 +28,9 @@ struct CliOptions {
   std::optional<std::string> datum;
   std::optional<std::string> epsg;
   bool list_coordsys = false;
+  std::optional<std::string> control;       // the control-point file
+  std::optional<std::string> fit;           // "helmert" or "affine", as given
+  std::optional<std::string> max_residual;  // metres, as given
   std::string fude_table = kDefaultParcelTable;
   std::string ften_table = kDefaultBoundaryTable;
   std::string zten_table = kDefaultControlTable;

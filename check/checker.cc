@@ -76,6 +76,10 @@ void Checker::NoteSources(const FileState& fs) {
   }
 }
 
+void Checker::MoveFindings(const std::function<void(int32_t* x, int32_t* y)>& move) {
+  for (const auto& file : findings_) file->MovePlaces(move);
+}
+
 void Checker::Finish() {
   for (std::unique_ptr<FileState>& ended : ended_) {
     CheckContent(*ended);

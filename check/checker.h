@@ -29,6 +29,7 @@
 #define SIMA2MIF_CHECK_CHECKER_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,12 @@ class Checker : public ReadObserver {
   void OnParcel(int32_t parcel, int64_t line, bool closed) override;
   void OnVertex(int32_t parcel, int32_t vertex, int64_t line, int32_t point) override;
   void OnEnd() override;
+
+  // Moves the places of the findings made so far (while reading) by
+  // `move` (store orientation, thousandths, changed in place), for data
+  // that is moved after reading: placed in its zone by a fit to control
+  // points. The checks of Finish, run later, see the moved stores.
+  void MoveFindings(const std::function<void(int32_t* x, int32_t* y)>& move);
 
   // Runs the checks of every file that has ended since the last call, in
   // reading order. Call it after the last file; the three calls below call

@@ -4,6 +4,7 @@
 #define SIMA2MIF_CHECK_FILE_FINDINGS_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,10 @@ class FileFindings {
   // For each kind of which findings were left out, in the order of the
   // kinds, a note saying how many; counting then starts anew.
   void AddCapNotes();
+
+  // Moves the places of the findings kept so far by `move` (store
+  // orientation, thousandths, changed in place): see Checker::MoveFindings.
+  void MovePlaces(const std::function<void(int32_t* x, int32_t* y)>& move);
 
   // What was kept, in the order it was added.
   const std::vector<Finding>& List() const { return list_; }

@@ -373,6 +373,39 @@ void SurveyStores::Clear() {
   fude_vtx.cursor_ = 0;
 }
 
+bool SurveyStores::MoveAfter(const Mark& mark,
+                             const std::function<bool(int32_t* x, int32_t* y)>& move) {
+  for (int32_t i = mark.ztens + 1; i <= zten.recs_.Count(); ++i) {
+    if (!move(&zten.recs_.At(i).X, &zten.recs_.At(i).Y)) return false;
+  }
+  for (int32_t i = mark.ftens + 1; i <= ften.recs_.Count(); ++i) {
+    if (!move(&ften.recs_.At(i).X, &ften.recs_.At(i).Y)) return false;
+  }
+  for (int32_t i = mark.vtxs + 1; i <= fude_vtx.recs_.Count(); ++i) {
+    if (!move(&fude_vtx.recs_.At(i).X, &fude_vtx.recs_.At(i).Y)) return false;
+  }
+  for (int32_t i = mark.sheets + 1; i <= sheet.recs_.Count(); ++i) {
+    TSheetRec& r = sheet.recs_.At(i);
+    for (int k = 0; k < 4; ++k) {
+      if (!move(&r.X[k], &r.Y[k])) return false;
+    }
+  }
+  // The box spans the outer ring only, as AddFudeVtx grows it.
+  for (int32_t p = mark.fudes + 1; p <= fude.recs_.Count(); ++p) {
+    TFudeRec& r = fude.recs_.At(p);
+    r.MinX = r.MinY = kNoMin;
+    r.MaxX = r.MaxY = kNoMax;
+    for (int32_t k = r.FirstVtx; r.FirstVtx != 0 && k < r.FirstVtx + r.VtxCount; ++k) {
+      const TFudeVtxRec& v = fude_vtx.recs_.At(k);
+      r.MinX = std::min(r.MinX, v.X);
+      r.MinY = std::min(r.MinY, v.Y);
+      r.MaxX = std::max(r.MaxX, v.X);
+      r.MaxY = std::max(r.MaxY, v.Y);
+    }
+  }
+  return true;
+}
+
 bool SurveyStores::HasRecords() const {
   return zten.ZTenCount() > 0 || ften.FTenCount() > 0 || fude.FudeCount() > 0 ||
          fude_vtx.Count() > 0 || sheet.SheetCount() > 0;

@@ -15,6 +15,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -407,6 +408,15 @@ class SurveyStores {
   void Clear();
   // True when any store holds a record.
   bool HasRecords() const;
+
+  // Moves every point, every vertex (of outer rings and holes) and every
+  // sheet corner added after `mark` to where `move` puts it (store
+  // orientation, thousandths, changed in place), then sets the boxes of the
+  // parcels added after `mark` anew; their label points are the caller's
+  // (geometry/label_pos.h). Returns false when `move` refuses a point (by
+  // returning false): the walk stops there with part of the records moved,
+  // and the caller rolls back to `mark`.
+  bool MoveAfter(const Mark& mark, const std::function<bool(int32_t* x, int32_t* y)>& move);
 
   ZTenStore zten;
   FTenStore ften;

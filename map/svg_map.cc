@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -17,6 +18,8 @@ constexpr const char* kParcelFill = "#fff1bd";
 constexpr const char* kParcelStroke = "#8a6a14";
 constexpr const char* kBoundaryColour = "#1f4e9c";
 constexpr const char* kControlColour = "#0a7d2c";
+constexpr const char* kResidualColour = "#b0009c";
+constexpr int kResidualPx = 60;  // the largest residual's arrow, about
 
 // Page layout in pixels at 100 % zoom.
 constexpr int kMarginLeft = 80;
@@ -334,6 +337,10 @@ class MapWriter {
   void ParcelNames();
   void PointNames();
   void Findings();
+  // The fit's control points and their residuals, and the factor by which
+  // the arrows are enlarged.
+  void Residuals();
+  int64_t ResidualFactor() const;
   void Grid();
   void FrameAndTicks();
   // A tick about every fifth of the longer side, in whole metres (thousandths).
@@ -364,7 +371,8 @@ void MapWriter::Head() {
   }
   int64_t frame_w_px = (fr_.width + fr_.upx - 1) / fr_.upx;
   int64_t frame_h_px = (fr_.height + fr_.upx - 1) / fr_.upx;
-  int64_t legend_h = 330 + 18 * static_cast<int64_t>(std::min<size_t>(file_findings_.size(), 6));
+  int64_t legend_h = 330 + 18 * static_cast<int64_t>(std::min<size_t>(file_findings_.size(), 6)) +
+                     (src_.residuals.empty() ? 0 : 26);
   page_w_px_ = kMarginLeft + frame_w_px + kMarginRight;
   page_h_px_ = kMarginTop + std::max(frame_h_px + kMarginBottom, legend_h);
   svg_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -617,6 +625,50 @@ void MapWriter::Findings() {
   svg_ << "</g>\n";
 }
 
+int64_t MapWriter::ResidualFactor() const {
+  double largest = 0;  // thousandths
+  for (const MapResidual& r : src_.residuals) largest = std::max(largest, std::hypot(r.east, r.north) * 1000);
+  const double room = static_cast<double>(kResidualPx * fr_.upx * fr_.unit);
+  if (!(largest > 0)) return 1;
+  return NiceFloor(std::max<int64_t>(1, static_cast<int64_t>(std::min(room / largest, 1e12))));
+}
+
+void MapWriter::Residuals() {
+  const int64_t factor = ResidualFactor();
+  svg_ << "<g id=\"residuals\" stroke=\"" << kResidualColour << "\" stroke-width=\"" << Px(1.6)
+       << "\" fill=\"none\" font-size=\"" << Px(11) << "\">\n";
+  for (const MapResidual& r : src_.residuals) {
+    const double length = std::hypot(r.east, r.north);
+    const int64_t u = fr_.U(r.x), v = fr_.V(r.y);
+    // The arrow in user units, north up.
+    const double scale = static_cast<double>(factor) * 1000 / static_cast<double>(fr_.unit);
+    const double du = r.east * scale, dv = -r.north * scale;
+    svg_ << "<g><circle cx=\"" << u << "\" cy=\"" << v << "\" r=\"" << Px(6) << "\"/>";
+    if (length > 0) {
+      const int64_t tu = u + static_cast<int64_t>(std::llround(du));
+      const int64_t tv = v + static_cast<int64_t>(std::llround(dv));
+      // The head: two strokes back from the tip, 25 degrees off the shaft.
+      const double back = static_cast<double>(Px(7)) / std::hypot(du, dv);
+      const double c = std::cos(0.44), s = std::sin(0.44);
+      const auto round = [](double d) { return static_cast<int64_t>(std::llround(d)); };
+      svg_ << "<path d=\"M" << u << ' ' << v << 'L' << tu << ' ' << tv << 'l'
+           << round(-(du * c - dv * s) * back) << ' ' << round(-(du * s + dv * c) * back) << 'M'
+           << tu << ' ' << tv << 'l' << round(-(du * c + dv * s) * back) << ' '
+           << round(-(-du * s + dv * c) * back) << "\"/>";
+    }
+    char mm[32];
+    std::snprintf(mm, sizeof mm, "%.1f mm", length * 1000);
+    svg_ << "<text x=\"" << u + Px(9) << "\" y=\"" << v + Px(14) << "\" stroke=\"none\" fill=\""
+         << kResidualColour << "\">" << mm << "</text><title>基準点 ";
+    svg_.Name(r.name);
+    char text[96];
+    std::snprintf(text, sizeof text, "\n残差 %.1f mm (X %+.4f m、Y %+.4f m)", length * 1000, r.north,
+                  r.east);
+    svg_ << text << "</title></g>\n";
+  }
+  svg_ << "</g>\n";
+}
+
 // Faint lines across the frame at the ticks, under everything.
 void MapWriter::Grid() {
   int64_t step = TickStep();
@@ -728,6 +780,15 @@ void MapWriter::Legend() {
   svg_ << "<circle cx=\"" << x + Px(11) << "\" cy=\"" << y - Px(4) << "\" r=\"" << Px(7)
        << "\" fill=\"none\" stroke=\"" << kRed << "\" stroke-width=\"" << Px(2.5)
        << "\"/><text x=\"" << tx << "\" y=\"" << y << "\">指摘（マウスで内容）</text>\n";
+  if (!src_.residuals.empty()) {
+    y += row;
+    svg_ << "<g id=\"residual-legend\"><circle cx=\"" << x + Px(5) << "\" cy=\"" << y - Px(4)
+         << "\" r=\"" << Px(4) << "\" fill=\"none\" stroke=\"" << kResidualColour
+         << "\" stroke-width=\"" << Px(1.6) << "\"/><path d=\"M" << x + Px(5) << ' ' << y - Px(4)
+         << 'h' << Px(18) << "\" stroke=\"" << kResidualColour << "\" stroke-width=\"" << Px(1.6)
+         << "\"/><text x=\"" << tx << "\" y=\"" << y << "\">基準点の残差（×" << ResidualFactor()
+         << "）</text></g>\n";
+  }
 
   // North arrow.
   y += Px(24);
@@ -815,6 +876,7 @@ MapReport MapWriter::Write() {
   if (rep_.point_names) PointNames();
   occupancy_ = nullptr;
   Findings();
+  if (!src_.residuals.empty()) Residuals();
   FrameAndTicks();
   Title();
   Legend();

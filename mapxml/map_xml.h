@@ -20,6 +20,10 @@ struct MapXmlOptions {
   // Keep the placeholder parcels whose 地番 begins 地区外 or 別図; without it
   // they are left out and counted.
   bool include_outside = false;
+  // The conversion places the map in a zone by a fit to control points:
+  // a map of 任意座標系 is then told to get its place that way, not to be
+  // written without a coordinate system.
+  bool placed = false;
 };
 
 // What a map XML document was, besides what went into the stores.

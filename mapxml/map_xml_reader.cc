@@ -174,7 +174,10 @@ MapXmlInfo MapXmlReader::Read() {
   city_code_ = Cp932(header_.city_code, kTextWidth, header_.crs_node, "市区町村コード", "");
   city_name_ = Cp932(header_.city_name, kTextWidth, header_.crs_node, "市区町村名", "");
   observer_->OnBegin(bytes_, "筆");
-  if (info_.zone == 0) {
+  if (info_.zone == 0 && options_.placed) {
+    Report(FindingKey::kNoEarthPosition, FindingKind::kInfo, header_.crs_node, "",
+           "任意座標系の地図です: 基準点ファイルの点に合わせて平面直角座標系に置きます");
+  } else if (info_.zone == 0) {
     Report(FindingKey::kNoEarthPosition, FindingKind::kWarning, header_.crs_node, "",
            "任意座標系の地図です: 地球上の位置を持たないため、テーブルは座標系なし (NonEarth) で書きます");
   }

@@ -6,6 +6,8 @@
 
 #include "check/checker.h"
 #include "core/errors.h"
+#include "geometry/tm.h"
+#include "mapxml/map_xml.h"
 #include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
 #include "mif/output_set.h"
@@ -27,6 +29,7 @@ InputsRead ReadInputs(const ConversionContext& ctx, const std::vector<std::strin
                       Checker* checker, const ConversionOptions& options) {
   InputOptions input;
   input.map_xml.include_outside = options.include_outside;
+  input.map_xml.placed = !options.control_path.empty();
   input.only_maps = options.only_maps;
   InputsRead read;
   for (const std::string& path : in_paths) {
@@ -46,13 +49,63 @@ struct TableChoice {
   std::string fixed_zone_text;  // what the map XML fixed, for the map; else empty
 };
 
-TableChoice ChooseTables(const ConversionContext& ctx, const InputsRead& read) {
+// The tables' system; with map XML the file's own (the user's for maps of
+// 任意座標系 `placed` by a fit to control points).
+TableChoice ChooseTables(const ConversionContext& ctx, const InputsRead& read, bool placed) {
   if (read.maps.empty()) {
     return {ctx.coordsys_params ? ctx.coordsys_params : [] { return std::string(); }, {}};
   }
   const std::string user = ctx.coordsys_params ? ctx.coordsys_params() : std::string();
-  TableCoordSys chosen = ChooseTableCoordSys(read.maps, user);
+  TableCoordSys chosen = ChooseTableCoordSys(read.maps, user, placed);
   return {[params = chosen.params] { return params; }, std::move(chosen.zone_text)};
+}
+
+// The control points of options.control_path (none without one), read
+// before the inputs; refused unless the tables go into a plane
+// rectangular zone.
+std::vector<ControlPoint> LoadControlPoints(const ConversionContext& ctx,
+                                            const ConversionOptions& options) {
+  if (options.control_path.empty()) return {};
+  TmParams tm;
+  bool tokyo = false;
+  if (!ParseTmCoordSys(ctx.coordsys_params ? ctx.coordsys_params() : std::string(), &tm, &tokyo)) {
+    throw ConvError(options.control_path, 0,
+                    "基準点ファイルで変換するときは、変換先の座標系 (平面直角座標系の系) を指定してください");
+  }
+  return ReadControlPoints(options.control_path, ctx.env);
+}
+
+// With control points: places everything read since `mark` by the fit to
+// them, and the findings made while reading with it. A map XML of 公共座標
+// is placed already: it is refused. A refusal takes this run's records out
+// of the stores.
+std::optional<ControlFit> PlaceByControlPoints(const ConversionContext& ctx,
+                                               const SurveyStores::Mark& mark,
+                                               const std::vector<ControlPoint>& controls,
+                                               const ConversionOptions& options,
+                                               Checker* checker, const InputsRead& read) {
+  if (options.control_path.empty()) return std::nullopt;
+  ControlFit fit;
+  try {
+    for (const MapDocument& m : read.maps) {
+      if (m.zone == 0) continue;
+      throw ConvError(m.name, 0,
+                      CrsText(m.zone) + "の地図は平面直角座標系の座標を持っているため、基準点ファイル (" +
+                          options.control_path + ") で置き直せません。基準点ファイルを指定せずに変換してください");
+    }
+    fit = FitToControlPoints(ctx.stores, mark, controls, options.fit, options.max_residual,
+                             options.control_path);
+  } catch (...) {
+    ctx.stores.Rollback(mark);
+    throw;
+  }
+  PlaceAfter(ctx.stores, mark, fit.fit, options.control_path);
+  if (checker) {
+    checker->MoveFindings([&fit](int32_t* x, int32_t* y) { PlaceThousandths(fit.fit, x, y); });
+  }
+  const std::string left_out = LeftOutText(fit);
+  if (!left_out.empty()) ctx.ui.Notice(left_out);
+  return fit;
 }
 
 // Refuses an input that is one of the files the run would replace.
@@ -124,10 +177,16 @@ class CheckBeside {
 
 std::vector<Finding> ReadFiles(const ConversionContext& ctx,
                                const std::vector<std::string>& in_paths,
+                               const ConversionOptions& options,
+                               std::optional<ControlFit>* control_fit,
                                std::string* fixed_zone_text) {
   Checker checker(ctx.stores, ctx.coordsys_params ? ctx.coordsys_params() : std::string());
-  const InputsRead read = ReadInputs(ctx, in_paths, &checker, ConversionOptions());
-  const TableChoice tables = ChooseTables(ctx, read);
+  const std::vector<ControlPoint> controls = LoadControlPoints(ctx, options);
+  const SurveyStores::Mark mark = ctx.stores.GetMark();
+  const InputsRead read = ReadInputs(ctx, in_paths, &checker, options);
+  std::optional<ControlFit> fit = PlaceByControlPoints(ctx, mark, controls, options, &checker, read);
+  if (control_fit != nullptr) *control_fit = std::move(fit);
+  const TableChoice tables = ChooseTables(ctx, read, !controls.empty());
   if (!read.maps.empty()) checker.SetCoordSys(tables.params());
   if (fixed_zone_text != nullptr) *fixed_zone_text = tables.fixed_zone_text;
   return checker.SortedFindings();
@@ -142,10 +201,13 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   // to be written twice by the next run: refuse an unusable output first.
   ConversionSummary summary;
   Checker checker(ctx.stores, ctx.coordsys_params ? ctx.coordsys_params() : std::string());
+  const std::vector<ControlPoint> controls = LoadControlPoints(ctx, options);
+  const SurveyStores::Mark mark = ctx.stores.GetMark();
   if (options.check_only) {
     const InputsRead read = ReadInputs(ctx, in_paths, &checker, options);
+    summary.control_fit = PlaceByControlPoints(ctx, mark, controls, options, &checker, read);
     // Refuses what could not be written as one set; map XML names its zone.
-    if (!read.maps.empty()) checker.SetCoordSys(ChooseTables(ctx, read).params());
+    if (!read.maps.empty()) checker.SetCoordSys(ChooseTables(ctx, read, !controls.empty()).params());
     summary.maps = read.maps;
     summary.outside = read.outside;
     summary.sheets = read.sheets;
@@ -162,9 +224,16 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   if (options.areas) names.push_back(kAreaListName);
   names.push_back(options.sheet_table + ".MIF");
   names.push_back(options.sheet_table + ".MID");
-  RefuseOutputAsInput(*ctx.env, in_paths, summary.out_dir, names);
+  std::vector<std::string> read_paths = in_paths;
+  if (!options.control_path.empty()) {
+    names.push_back(kResidualReportName);
+    read_paths.push_back(options.control_path);
+  }
+  RefuseOutputAsInput(*ctx.env, read_paths, summary.out_dir, names);
   const InputsRead read = ReadInputs(ctx, in_paths, check ? &checker : nullptr, options);
-  const TableChoice tables = ChooseTables(ctx, read);
+  summary.control_fit =
+      PlaceByControlPoints(ctx, mark, controls, options, check ? &checker : nullptr, read);
+  const TableChoice tables = ChooseTables(ctx, read, !controls.empty());
   const std::function<std::string()>& params = tables.params;
   // Map XML names its own zone: the data's centre is given in it.
   if (check && !read.maps.empty()) checker.SetCoordSys(params());
@@ -190,9 +259,11 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   if (check) set.Add(kCheckReportName).Put(FindingsCsv(summary.findings));
   if (options.areas) set.Add(kAreaListName).Put(AreasCsv(ctx.stores, checker));
   summary.areas = options.areas;
+  if (summary.control_fit) set.Add(kResidualReportName).Put(ResidualCsv(*summary.control_fit));
   if (ctx.extra_files) {
+    const ControlFit* fit = summary.control_fit ? &*summary.control_fit : nullptr;
     for (const ExtraFile& extra :
-         ctx.extra_files({in_paths, summary.findings, tables.fixed_zone_text})) {
+         ctx.extra_files({in_paths, summary.findings, tables.fixed_zone_text, fit})) {
       OutFile& file = set.Add(extra.name);
       file.Put(extra.bytes);
       file.Close();
@@ -210,6 +281,7 @@ std::string SummaryText(const ConversionSummary& s) {
                   " 点、筆 " + std::to_string(s.fudes) + " 筆";
   if (!s.maps.empty() || s.sheets > 0) t += "、図郭 " + std::to_string(s.sheets) + " 枚";
   if (s.outside > 0) t += " (地区外・別図の " + std::to_string(s.outside) + " 筆を除く)";
+  if (s.control_fit) t += "、" + ControlFitText(*s.control_fit);
   return t + " → " + s.out_dir;
 }
 

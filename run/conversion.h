@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/ui_port.h"
 #include "platform/env.h"
 #include "run/input_files.h"
+#include "run/georef.h"
 
 namespace sima2mif {
 
@@ -32,6 +34,7 @@ struct ExtraFileInputs {
   // its own), UTF-8 for the map's title; empty when the user's choice
   // stands.
   const std::string& fixed_zone_text;
+  const ControlFit* control_fit;  // the fit to control points; null without one
 };
 
 struct ConversionContext {
@@ -71,6 +74,13 @@ struct ConversionOptions {
   // Only these map XML documents of the inputs (names as in MapDocument);
   // empty: all.
   std::vector<std::string> only_maps;
+  // A control-point file (run/control_points.h): what the inputs hold is
+  // placed in the plane rectangular zone of the coordinate system (which
+  // must then be one) by a fit to its points, and the residual report
+  // 変換残差.csv joins the output. Empty: the coordinates stay as read.
+  std::string control_path;
+  FitKind fit = FitKind::kHelmert;
+  double max_residual = kDefaultMaxResidual;  // metres; a larger residual refuses the fit
 };
 
 // Reads `in_path` (ReadInputFile), writes the three pairs into the directory
@@ -102,6 +112,7 @@ struct ConversionSummary {
   int32_t outside = 0;            // map XML parcels left out (地区外, 別図)
   std::vector<MapDocument> maps;  // the map XML documents read
   std::string sheet_table;        // written when not empty
+  std::optional<ControlFit> control_fit;  // with options.control_path
 };
 
 // Reads the inputs in order into ctx.stores (SIMA, map XML or ZIP archives
@@ -116,27 +127,38 @@ struct ConversionSummary {
 // list 筆面積.csv) is part of the same set, and so is the sheet table when
 // a map XML was read. Map XML documents fix the tables' coordinate system
 // (ChooseTableCoordSys: a system the user chose must agree, documents of
-// different systems are refused). Throws ConvError on any failure:
-// an input that cannot be opened (naming its path and the system's
-// reason), a malformed input, an output failure; nothing is written then.
-// With options.check_only nothing is written and the output is not looked
-// at.
+// different systems are refused). With options.control_path the control
+// points are read before the inputs, and after reading, before anything
+// is written, everything the inputs added is placed by the fit
+// (run/georef.h) and the residual report 変換残差.csv joins the set; the
+// check pass sees the placed data. Throws ConvError on any failure: an
+// input that cannot be opened (naming its path and the system's reason),
+// a malformed input, a control-point file with control points but no
+// plane rectangular zone, a fit refused, an output failure; nothing is
+// written then (and a refused fit leaves nothing of this run in the
+// stores). With options.check_only nothing is written and the output is
+// not looked at.
 ConversionSummary ConvertFiles(const ConversionContext& ctx,
                                const std::vector<std::string>& in_paths,
                                const std::string& out_path, const std::string& fude_table,
                                const std::string& ften_table, const std::string& zten_table,
                                const ConversionOptions& options = ConversionOptions());
 
-// Reads the inputs in order into ctx.stores, runs the check pass over them
-// and writes nothing; returns the findings sorted by file and line, and
-// in `fixed_zone_text` (when not null) what ExtraFileInputs would hold.
-// Throws ConvError as ConvertFiles does.
+// Reads the inputs in order into ctx.stores (placing them by
+// options.control_path as ConvertFiles does), runs the check pass over
+// them and writes nothing; returns the findings sorted by file and line,
+// the fit in *control_fit when one was made, and in *fixed_zone_text what
+// ExtraFileInputs would hold (each may be null). Throws ConvError as
+// ConvertFiles does.
 std::vector<Finding> ReadFiles(const ConversionContext& ctx,
                                const std::vector<std::string>& in_paths,
+                               const ConversionOptions& options = ConversionOptions(),
+                               std::optional<ControlFit>* control_fit = nullptr,
                                std::string* fixed_zone_text = nullptr);
 
 // One line for the user: the counts (sheets, and parcels left out, when a
-// map XML was read) and the output directory (UTF-8).
+// map XML was read) and the output directory (UTF-8), and with a fit to
+// control points its RMSE and worst point.
 std::string SummaryText(const ConversionSummary& summary);
 
 // The check's counts and the report's name, for the user (UTF-8):

@@ -55,7 +55,7 @@ std::string Described(const MapDocument& m) { return m.name + " は" + CrsText(m
 }  // namespace
 
 TableCoordSys ChooseTableCoordSys(const std::vector<MapDocument>& maps,
-                                  const std::string& user_params) {
+                                  const std::string& user_params, bool placed) {
   if (maps.empty()) return {user_params, std::string()};
   const MapDocument& first = maps.front();
   for (const MapDocument& m : maps) {
@@ -63,6 +63,7 @@ TableCoordSys ChooseTableCoordSys(const std::vector<MapDocument>& maps,
   }
   const std::string chosen = ChoiceText(user_params);
   if (first.zone == 0) {
+    if (placed) return {user_params, chosen + " (基準点による)"};
     if (!user_params.empty()) {
       throw ConvError(first.name, 0,
                       "任意座標系の地図ですが、座標系「" + chosen +

@@ -21,13 +21,15 @@ struct TableCoordSys {
 // - Documents of one zone (公共座標N系): zone N on JGD2011/JGD2000; a
 //   user's choice other than that zone on that datum is refused, naming
 //   both.
-// - One document of 任意座標系: no projection; a user's choice is refused.
+// - One document of 任意座標系: no projection; a user's choice is refused,
+//   unless the document is `placed` by a fit to control points: then the
+//   user's choice (the zone it was placed in).
 // - Documents of different zones, several of 任意座標系 (each has an
 //   origin of its own), or both kinds: refused, naming two of them and
 //   their systems, and suggesting --each.
 // Refusals throw ConvError.
 TableCoordSys ChooseTableCoordSys(const std::vector<MapDocument>& maps,
-                                  const std::string& user_params);
+                                  const std::string& user_params, bool placed = false);
 
 }  // namespace sima2mif
 

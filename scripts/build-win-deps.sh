@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libraries the Windows programs link statically (pugixml, zlib,
 # libzip) with MinGW-w64 from Debian's source packages, at pinned versions,
-# into PREFIX (the Windows build passes it to CMake as CMAKE_FIND_ROOT_PATH,
-# so find_package(pugixml) and find_package(libzip) find them).
+# into PREFIX, and installs Eigen's headers there from its source package
+# (the Windows build passes PREFIX to CMake as CMAKE_FIND_ROOT_PATH, so
+# find_package(pugixml), find_package(libzip) and find_package(Eigen3)
+# find them).
 #
 #   build-win-deps.sh [--fetch] PREFIX
 #   build-win-deps.sh --enable-sources
@@ -29,16 +31,18 @@ fi
 prefix=$(realpath -m -- "${1:-.}")
 src=$prefix-src
 
-# Debian 12's versions, the same as libpugixml-dev and libzip-dev on Linux.
+# Debian 12's versions, the same as libpugixml-dev, libzip-dev and
+# libeigen3-dev on Linux.
 pugixml_version=1.13-0.2
 zlib_version=1:1.2.13.dfsg-1
 libzip_version=1.7.3-1
+eigen3_version=3.4.0-4
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 cc=x86_64-w64-mingw32-gcc-posix
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 
-stamp="pugixml=$pugixml_version zlib=$zlib_version libzip=$libzip_version"
+stamp="pugixml=$pugixml_version zlib=$zlib_version libzip=$libzip_version eigen3=$eigen3_version"
 stamp+=" $($cc -dumpfullversion) $(sha256sum "$toolchain" "$0" | cut -c1-12 | tr '\n' ' ')"
 if [ $mode != sources ] && [ "$(cat "$prefix/.sima2mif-deps" 2>/dev/null)" = "$stamp" ]; then
   exit 0
@@ -105,6 +109,7 @@ fetch() {  # NAME VERSION
 fetch pugixml "$pugixml_version"
 fetch zlib "$zlib_version"
 fetch libzip "$libzip_version"
+fetch eigen3 "$eigen3_version"
 [ $mode = build ] || exit 0
 
 # Unpacks (with Debian's patches) one source package; prints the unpacked
@@ -156,5 +161,16 @@ config=$prefix/lib/cmake/libzip/libzip-config.cmake
 sed -i 's|^include("${CMAKE_CURRENT_LIST_DIR}/libzip-targets.cmake")|set(ZLIB_USE_STATIC_LIBS ON)\ninclude(CMakeFindDependencyMacro)\nfind_dependency(ZLIB)\n&|' "$config"
 grep -q '^find_dependency(ZLIB)' "$config" || { echo "build-win-deps: $config not as expected" >&2; exit 1; }
 
+# Eigen is headers only: configured and installed, nothing compiled (its
+# tests and documentation left out).
+dir=$(unpack eigen3 "$eigen3_version")
+quiet cmake -S "$dir" -B "$src/build-eigen3" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_TESTING=OFF -DEIGEN_BUILD_DOC=OFF \
+  -DEIGEN_BUILD_PKGCONFIG=OFF -DEIGEN_TEST_NOQT=ON
+quiet cmake --install "$src/build-eigen3"
+[ -f "$prefix/share/eigen3/cmake/Eigen3Config.cmake" ] ||
+  { echo "build-win-deps: Eigen installed no package file in $prefix/share/eigen3/cmake" >&2; exit 1; }
+
 echo "$stamp" >"$prefix/.sima2mif-deps"
-echo "build-win-deps: pugixml $pugixml_version, zlib $zlib_version, libzip $libzip_version in $prefix" >&2
+echo "build-win-deps: pugixml $pugixml_version, zlib $zlib_version, libzip $libzip_version," \
+  "eigen3 $eigen3_version in $prefix" >&2

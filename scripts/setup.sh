@@ -16,6 +16,7 @@ packages=(
   libxml2-dev libpng-dev
   libpugixml-dev libzip-dev  # the map-XML reader: XML parser, ZIP archives
   zipcmp zipmerge ziptool    # named by libzip-dev's CMake package files
+  libeigen3-dev           # the least-squares fit to control points (header-only)
   chromium
   desktop-file-utils shared-mime-info man-db file
   g++-mingw-w64-x86-64-posix wine64

@@ -274,6 +274,11 @@ TEST_F(CliTest, AUsageErrorShowsItsOptionInTheUsersLanguage) {
       {{"-j", "2", "x.sim"}, "jobs"},
       {{"--datum", "wgs84", "--zone", "9", "x.sim"}, "datum"},
       {{"--boundary-table", "", "x.sim"}, "boundary-table"},
+      {{"--fit", "affine", "x.sim"}, "fit"},
+      {{"--zone", "9", "--control", "k.csv", "--fit", "similar", "x.sim"}, "fit"},
+      {{"--zone", "9", "--control", "k.csv", "--max-residual", "-1", "x.sim"}, "max-residual"},
+      {{"--zone", "9", "--control", "k.csv", "--max-residual", "1cm", "x.sim"}, "max-residual"},
+      {{"--control", "k.csv", "x.sim"}, "control"},
       {{"--bogus", "x.sim"}, ""},
       {{}, ""},
   };

@@ -26,11 +26,12 @@ TEST(FormLayout, RowsAreTheFormsControlsInTabOrder) {
   }
   EXPECT_EQ(order,
             "eInName eOutName Button1 Button2 Button3 Button4 eFudeName eFTenName eZTenName "
-            "cCoord chkArea chkElev");
+            "cCoord eKijunFile Button5 rbHelmert rbAffine chkArea chkElev");
   // Each label just before the box it names (screen readers name a box
   // after the label before it).
   EXPECT_EQ(static_cast<int>(FormControl::kInName), static_cast<int>(FormControl::kLabel1) + 1);
   EXPECT_EQ(static_cast<int>(FormControl::kCoord), static_cast<int>(FormControl::kLabel6) + 1);
+  EXPECT_EQ(static_cast<int>(FormControl::kKijunFile), static_cast<int>(FormControl::kLabel7) + 1);
   EXPECT_EQ(FormRightEdge(), 425);
   EXPECT_EQ(FormRowOf(FormControl::kCoord).box.width, 409);
 }

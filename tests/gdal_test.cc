@@ -2,11 +2,14 @@
 // table that sima2mif writes and read back its objects and values.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/stores.h"
+#include "geometry/fit.h"
 #include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
 #include "tests/gdal_util.h"
@@ -169,6 +172,55 @@ TEST_F(GdalTest, NamesWithQuotesCommasAndJapaneseReadBackIntact) {
   }
   EXPECT_EQ(fude.back()["地番"], long_parcel + "a");
   EXPECT_EQ(fude.back()[""], "POLYGON ((0 0,0.005 0.0,0.0 0.005,0 0))");
+}
+
+// GDAL's first-order polynomial (gdaltransform -order 1), an independent
+// least-squares fit, gives the affine fit's parameters: both transform the
+// same probe points alike. Local and given coordinates of 10^5 m, with a
+// few centimetres of disagreement among the points, so that the fit is a
+// least-squares one and not an exact one.
+TEST(GdalFitTest, AffineFitAgreesWithGdaltransformOrderOne) {
+  const std::vector<PlanePoint> local = {
+      {100012.345, -99987.654}, {100250.100, -99990.020}, {100240.500, -99700.750},
+      {100010.000, -99710.300}, {100130.250, -99850.125}, {100300.875, -99820.400},
+  };
+  const std::vector<PlanePoint> given = {
+      {-145020.113, 98011.402}, {-144782.660, 98015.910}, {-144789.050, 98305.213},
+      {-145018.990, 98300.040}, {-144899.760, 98158.905}, {-144729.400, 98190.310},
+  };
+  PlaneFit fit;
+  ASSERT_EQ(FitPlane(FitKind::kAffine, local, given, &fit), FitProblem::kNone);
+  ASSERT_GT(RootMeanSquare(FitResiduals(fit, local, given)), 0.005);  // not exact
+
+  std::string cmd = "gdaltransform -order 1 -output_xy";
+  for (size_t i = 0; i < local.size(); ++i) {
+    char gcp[160];
+    std::snprintf(gcp, sizeof gcp, " -gcp %.3f %.3f %.3f %.3f", local[i].x, local[i].y,
+                  given[i].x, given[i].y);
+    cmd += gcp;
+  }
+  // The origin (the shifts), a centre and steps of 1000 m from it (the
+  // linear part).
+  const PlanePoint probes[] = {{0, 0}, {100150, -99850}, {101150, -99850}, {100150, -98850}};
+  std::string input;
+  for (const PlanePoint& p : probes) input += std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+  Command c = RunCommand("printf '" + input + "' | " + cmd + " 2>&1");
+  ASSERT_EQ(c.status, 0) << c.out;
+  std::vector<PlanePoint> gdal;
+  std::istringstream lines(c.out);
+  PlanePoint q;
+  while (lines >> q.x >> q.y) gdal.push_back(q);
+  ASSERT_EQ(gdal.size(), 4u) << c.out;
+  EXPECT_NEAR(fit.a0, gdal[0].x, 1e-6);
+  EXPECT_NEAR(fit.b0, gdal[0].y, 1e-6);
+  EXPECT_NEAR(fit.a1, (gdal[2].x - gdal[1].x) / 1000, 1e-9);
+  EXPECT_NEAR(fit.b1, (gdal[2].y - gdal[1].y) / 1000, 1e-9);
+  EXPECT_NEAR(fit.a2, (gdal[3].x - gdal[1].x) / 1000, 1e-9);
+  EXPECT_NEAR(fit.b2, (gdal[3].y - gdal[1].y) / 1000, 1e-9);
+  for (size_t i = 1; i < 4; ++i) {
+    EXPECT_NEAR(fit.Apply(probes[i]).x, gdal[i].x, 1e-6);
+    EXPECT_NEAR(fit.Apply(probes[i]).y, gdal[i].y, 1e-6);
+  }
 }
 
 }  // namespace

@@ -28,7 +28,12 @@ TEST(MainSettingsTest, DefaultsWithoutAFile) {
 TEST(MainSettingsTest, FreshFileHoldsTheFiveKeysInOrder) {
   TempDir dir;
   const std::string path = dir.File("sima2mif.ini");
-  MainSettings s{Sjis("/data/入力.sim"), Sjis("/data/out/x.mif"), Sjis("筆"), "B", "", ""};
+  MainSettings s = DefaultMainSettings();
+  s.in_name = Sjis("/data/入力.sim");
+  s.out_name = Sjis("/data/out/x.mif");
+  s.fude_name = Sjis("筆");
+  s.ften_name = "B";
+  s.zten_name = "";
   WriteMainSettings(path, s);
   EXPECT_EQ(ReadFileBytes(path), Sjis("[変換前]\r\n"
                                       "ファイル名=/data/入力.sim\r\n"
@@ -139,6 +144,50 @@ TEST(MainSettingsTest, TheCheckBoxKeysAreWrittenOnceABoxIsChecked) {
     EXPECT_EQ(back.compute_area, c.area);
     EXPECT_EQ(back.write_elevation, c.elev);
     EXPECT_EQ(back.zten_name, Sjis("図根点"));
+  }
+}
+
+TEST(MainSettingsTest, TheControlFileAndTheFitAreWrittenOnceChosen) {
+  const std::string five = Sjis(
+      "[変換前]\r\n"
+      "ファイル名=/in.sim\r\n"
+      "[変換後]\r\n"
+      "ファイル名=/out/\r\n"
+      "筆界テーブル名=調査後\r\n"
+      "筆界点テーブル名=筆界点\r\n"
+      "図根点テーブル名=図根点\r\n");
+  const struct {
+    const char* name;
+    std::string before;
+    std::string file;  // CP932
+    bool affine;
+    std::string after;
+  } cases[] = {
+      {"none chosen: unchanged", five, "", false, five},
+      {"a file", five, Sjis("/k/基準点.csv"), false, five + Sjis("基準点ファイル=/k/基準点.csv\r\n")},
+      {"affine", five, "", true, five + Sjis("アフィン変換=1\r\n")},
+      {"both, in order", five, "/k.csv", true,
+       five + Sjis("基準点ファイル=/k.csv\r\nアフィン変換=1\r\n")},
+      {"present, now none: emptied, not left behind",
+       five + Sjis("基準点ファイル=/k.csv\r\nアフィン変換=1\r\n"), "", false,
+       five + Sjis("基準点ファイル=\r\nアフィン変換=0\r\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("sima2mif.ini");
+    WriteFileBytes(path, c.before);
+    MainSettings s;
+    int err = 0;
+    ASSERT_TRUE(ReadMainSettings(path, &s, &err));
+    s.control_file = c.file;
+    s.affine_fit = c.affine;
+    WriteMainSettings(path, s);
+    EXPECT_EQ(ReadFileBytes(path), c.after);
+    MainSettings back;
+    ASSERT_TRUE(ReadMainSettings(path, &back, &err));
+    EXPECT_EQ(back.control_file, c.file);
+    EXPECT_EQ(back.affine_fit, c.affine);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -153,6 +154,7 @@ class SvgMapTest : public ::testing::Test {
     source.findings = &findings;
     source.input_files = {dir.File("town.sim"), "/somewhere/二つ目.sim"};
     source.zone_text = zone;
+    source.residuals = residuals;
     std::string svg;
     MapReport r = WriteSvgMap(source, options, &svg);
     if (report) *report = r;
@@ -164,6 +166,7 @@ class SvgMapTest : public ::testing::Test {
   TempDir dir;
   std::vector<Finding> findings;
   std::string zone;
+  std::vector<MapResidual> residuals;
 };
 
 TEST_F(SvgMapTest, WellFormedWithOneElementPerParcelAndPoint) {
@@ -334,6 +337,50 @@ TEST_F(SvgMapTest, FindingsInRedAtTheirPlacesWithTheirMessages) {
   EXPECT_NE(Xml::Text(xml.ById("file-findings")).find("ファイル全体: 座標系が不明"),
             std::string::npos);
   EXPECT_NE(Xml::Text(xml.ById("title")).find("指摘 5 件"), std::string::npos);
+}
+
+// A fit's control points: a ring at each, its residual an arrow enlarged by
+// the round factor the legend gives, labelled with its length.
+TEST_F(SvgMapTest, ResidualsOfAFitAreArrowsEnlargedByARoundFactor) {
+  Read(kTown);
+  {
+    Xml plain(Map());
+    EXPECT_EQ(plain.ById("residuals"), nullptr);  // none without a fit
+    EXPECT_EQ(plain.ById("residual-legend"), nullptr);
+  }
+  MapReport report;
+  residuals = {{Sjis("杭5"), 20000, 15000, 0.003, -0.004}, {"K8", 20000, 30000, 0, 0}};
+  Xml xml(Map(MapOptions(), &report));
+  ASSERT_NE(xml.doc, nullptr);
+  const auto marks = xml.Children("residuals");
+  ASSERT_EQ(marks.size(), 2u);
+  // The ring where 杭5 is drawn; the label and the tooltip.
+  const auto ftens = xml.Children("boundary-points");
+  xmlNode* ring = marks[0]->children;
+  ASSERT_NE(ring, nullptr);
+  EXPECT_EQ(Xml::Attr(ring, "cx"), Xml::Attr(ftens[4], "cx"));
+  EXPECT_EQ(Xml::Attr(ring, "cy"), Xml::Attr(ftens[4], "cy"));
+  EXPECT_EQ(Xml::Text(marks[0]), "5.0 mm基準点 杭5\n残差 5.0 mm (X -0.0040 m、Y +0.0030 m)");
+  EXPECT_EQ(Xml::Text(marks[1]).substr(0, 6), "0.0 mm");
+  // The legend's factor, a round one, makes the arrow of 5 mm some tens of
+  // pixels long, pointing east and south.
+  const std::string legend = Xml::Text(xml.ById("residual-legend"));
+  ASSERT_EQ(legend.rfind("基準点の残差（×", 0), 0u) << legend;
+  const long factor = std::atol(legend.c_str() + std::string("基準点の残差（×").size());
+  ASSERT_GT(factor, 0);
+  std::string digits = std::to_string(factor);
+  EXPECT_TRUE(digits[0] == '1' || digits[0] == '2' || digits[0] == '5') << factor;
+  EXPECT_EQ(digits.find_first_not_of('0', 1), std::string::npos) << factor;
+  const auto arrow = PathPoints(Xml::Attr(ring->next, "d"));
+  ASSERT_GE(arrow.size(), 2u);
+  const double du = arrow[1].first - arrow[0].first, dv = arrow[1].second - arrow[0].second;
+  const double units = 0.005 * 1000 * static_cast<double>(factor) / static_cast<double>(report.unit);
+  EXPECT_NEAR(std::hypot(du, dv), units, 1.5);
+  EXPECT_NEAR(du / dv, 0.003 / 0.004, 0.05);  // east 3 mm, south 4 mm
+  EXPECT_GT(du, 0);
+  EXPECT_GT(dv, 0);
+  // No arrow for a residual of nothing.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(marks[1]->children->next->name)), "text");
 }
 
 TEST_F(SvgMapTest, EmptyStoresAndOddNamesStillGiveAWellFormedMap) {

@@ -647,6 +647,98 @@ TEST(WindowLogicTest, ConvertOneReadsMapXmlArchives) {
   EXPECT_EQ(SnapshotDir(f.dir.path()).count("図郭.MID"), 1u);
 }
 
+// The control-point file and the fit's choice: restored from the settings
+// file, saved, and asked of the conversion; an empty field asks for none.
+TEST(WindowLogicTest, TheControlFileAndTheFitAreRestoredSavedAndPassedToTheConversion) {
+  const struct {
+    const char* name;
+    std::string settings;  // [変換後] lines of the file at start
+    std::string file;      // the field after FormCreate
+    bool affine;           // the choice after FormCreate
+    std::string typed;     // what the user then types into the field
+    std::string asked;     // the control file the conversion is asked for
+  } cases[] = {
+      {"no keys, none typed", "", "", false, "", ""},
+      {"no keys, a file typed", "", "", false, "/k/基準点.csv", "/k/基準点.csv"},
+      {"blanks only", "", "", false, "  ", ""},
+      {"both keys", "基準点ファイル=/k.csv\r\nアフィン変換=1\r\n", "/k.csv", true, "/k.csv",
+       "/k.csv"},
+      {"kept but emptied", "基準点ファイル=/k.csv\r\nアフィン変換=0\r\n", "/k.csv", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    WriteFileBytes(f.Ini(), Sjis("[変換後]\r\n" + c.settings));
+    f.view.options = {{Option::kAffineFit, !c.affine}};  // FormCreate must set it
+    f.Open();
+    EXPECT_EQ(f.view.FieldText(Field::kControlFile), c.file);
+    EXPECT_EQ(f.view.OptionChecked(Option::kAffineFit), c.affine);
+
+    f.view.fields[Field::kControlFile] = c.typed;
+    f.view.options[Option::kAffineFit] = !c.affine;
+    f.Convert();
+    ASSERT_EQ(f.requests.size(), 1u);
+    EXPECT_EQ(f.requests[0].options.control_path, c.asked);
+    EXPECT_EQ(f.requests[0].options.fit, c.affine ? FitKind::kHelmert : FitKind::kAffine);
+    Fixture g;
+    WriteFileBytes(g.Ini(), ReadFileBytes(f.Ini()));
+    g.Open();
+    EXPECT_EQ(g.view.FieldText(Field::kControlFile), c.typed);
+    EXPECT_EQ(g.view.OptionChecked(Option::kAffineFit), !c.affine);
+  }
+}
+
+TEST(WindowLogicTest, TheControlFileIsChosenInItsDialogOrDropped) {
+  Fixture f;
+  f.Open();
+  f.view.file_answers = {"/k/基準点.csv", std::nullopt};
+  f.logic->Button5Click();
+  f.logic->Button5Click();  // cancelled: the field stays
+  EXPECT_EQ(f.view.FieldText(Field::kControlFile), "/k/基準点.csv");
+  EXPECT_EQ(f.view.log, (Log{"open dialog: 基準点ファイル | ",
+                             "open dialog: 基準点ファイル | /k/基準点.csv"}));
+  f.logic->FilesDropped(DropTarget::kControlFile, {{"/d/folder", true}, {"/d/k2.csv", false}});
+  EXPECT_EQ(f.view.FieldText(Field::kControlFile), "/d/k2.csv");
+  EXPECT_EQ(f.view.FieldText(Field::kInName), "");
+}
+
+// The program's own conversion with a control-point file: the tables in
+// the zone chosen, and the completion message gives the fit and names the
+// residual report; with the field emptied, the conversion is today's.
+TEST(WindowLogicTest, ConvertOnePlacesByTheControlFileWhenOneIsGiven) {
+  // Local coordinates 34 km and 8.9 km off the zone's: a shift alone.
+  const std::string sima = Sjis(
+      "A01,1,K1,0.000,0.000,,\r\n"
+      "A01,2,P2,0.000,10.000,,\r\n"
+      "A01,3,P3,10.000,0.000,,\r\n"
+      "D00,1,1-1,1,\r\nB01,1,K1,\r\nB01,2,P2,\r\nB01,3,P3,\r\nD99,\r\n");
+  Fixture f;
+  WriteFileBytes(f.dir.File("b.sim"), sima);
+  WriteFileBytes(f.dir.File("k.csv"), Sjis("点名,X,Y\r\nK1,-34000,-8900\r\nP2,-34000,-8890\r\n"));
+  f.during = [&f](const ConversionContext& ctx) { return ConvertOne(ctx, f.requests.back()); };
+  f.Open("第IX系,8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0\r\n");
+  f.view.PickCoord(0);
+  f.logic->cCoordPicked(0);
+  f.view.fields[Field::kControlFile] = f.dir.File("k.csv");
+  f.view.log.clear();
+  f.Convert(f.dir.File("b.sim"), f.dir.File("x.mif"));
+  ASSERT_EQ(f.view.log.size(), 3u) << f.view.log.back();
+  EXPECT_NE(f.view.log[2].find("ヘルマート変換 (基準点 2 点): RMSE 0.0000 m、最大残差 0.0000 m"),
+            std::string::npos)
+      << f.view.log[2];
+  EXPECT_NE(f.view.log[2].find("\n  変換残差.csv"), std::string::npos) << f.view.log[2];
+  EXPECT_NE(ReadFileBytes(f.dir.File("筆界点.MIF")).find("Point -8890.000 -34000.000"),
+            std::string::npos);
+
+  f.view.fields[Field::kControlFile] = "";
+  f.view.ask_answers = {1};  // 含めない
+  f.view.log.clear();
+  f.Convert(f.dir.File("b.sim"), f.dir.File("x.mif"));
+  ASSERT_EQ(f.view.log.size(), 4u);
+  EXPECT_EQ(f.view.log[3].find("変換残差.csv"), std::string::npos) << f.view.log[3];
+  EXPECT_NE(ReadFileBytes(f.dir.File("筆界点.MIF")).find("Point 10.000 0.000"), std::string::npos);
+}
+
 TEST(WindowLogicTest, DropsReplaceTheFieldWithTheLocalPath) {
   const DroppedItem file{"/d/中島地区.SIM", false};
   const DroppedItem csv{"/d/a.csv", false};

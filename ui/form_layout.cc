@@ -29,9 +29,14 @@ constexpr FormRow kRows[] = {
     {C::kZTenName, K::kEdit, "eZTenName", "", {16, 224, 113, 20}},
     {C::kLabel6, K::kLabel, "Label6", "座標系", {16, 256, 0, 12}},
     {C::kCoord, K::kCombo, "cCoord", "", {16, 272, 409, 20}},
-    {C::kArea, K::kCheck, "chkArea", "地積を計算する", {16, 304, 137, 17}},
-    {C::kElev, K::kCheck, "chkElev", "標高を書き込む", {168, 304, 137, 17}},
-    {C::kRead, K::kProgress, "pRead", "", {16, 295, 409, 5}},
+    {C::kLabel7, K::kLabel, "Label7", "基準点ファイル", {16, 304, 0, 12}},
+    {C::kKijunFile, K::kEdit, "eKijunFile", "", {16, 320, 329, 20}},
+    {C::kButton5, K::kButton, "Button5", "参　照", {296, 296, 49, 25}},
+    {C::kHelmert, K::kRadio, "rbHelmert", "ヘルマート変換", {16, 348, 137, 17}},
+    {C::kAffine, K::kRadio, "rbAffine", "アフィン変換", {168, 348, 137, 17}},
+    {C::kArea, K::kCheck, "chkArea", "地積を計算する", {16, 376, 137, 17}},
+    {C::kElev, K::kCheck, "chkElev", "標高を書き込む", {168, 376, 137, 17}},
+    {C::kRead, K::kProgress, "pRead", "", {16, 367, 409, 5}},
 };
 
 constexpr bool RowsInEnumOrder() {

@@ -13,9 +13,11 @@
 //   Button3 変換 360,8 57x33       Button4 終了 360,64 57x33
 //   Label3..Label5 at 16,112/160/208; eFudeName, eFTenName, eZTenName
 //   16,128/176/224 113x20; Label6 座標系 16,256; cCoord 16,272 409x20
-//   chkArea 16,304 137x17   chkElev 168,304 137x17
-//   pRead 16,295 409x5 (a thin bar between cCoord and the check boxes,
-//   shown only while converting)
+//   Label7 基準点ファイル 16,304   eKijunFile 16,320 329x20   Button5 296,296 49x25
+//   rbHelmert ヘルマート変換 16,348 137x17   rbAffine アフィン変換 168,348 137x17
+//   chkArea 16,376 137x17   chkElev 168,376 137x17
+//   pRead 16,367 409x5 (a thin bar between the fit's choice and the check
+//   boxes, shown only while converting)
 #ifndef SIMA2MIF_UI_FORM_LAYOUT_H_
 #define SIMA2MIF_UI_FORM_LAYOUT_H_
 
@@ -31,6 +33,8 @@ enum class FormKind {
   kButton,    // a push button, no default button
   kCombo,     // the editable combo box cCoord
   kCheck,     // a check box (an Option)
+  kRadio,     // a radio button; the radio rows that follow one another are
+              // one group, of which one is checked
   kProgress,  // the progress bar, hidden until a conversion runs
 };
 
@@ -39,7 +43,8 @@ enum class FormControl {
   kLabel1, kInName, kLabel2, kOutName,
   kButton1, kButton2, kButton3, kButton4,
   kLabel3, kFudeName, kLabel4, kFTenName, kLabel5, kZTenName,
-  kLabel6, kCoord, kArea, kElev, kRead,
+  kLabel6, kCoord, kLabel7, kKijunFile, kButton5, kHelmert, kAffine,
+  kArea, kElev, kRead,
 };
 inline constexpr std::size_t kFormControlCount = static_cast<std::size_t>(FormControl::kRead) + 1;
 
@@ -61,7 +66,7 @@ struct FormRow {
 
 // The window's title, its font (family and pixel height at 96 dpi), the
 // place of its outer top-left corner on the screen and the size of its
-// client area (an outer size of 440 x 367 with Windows 10's frame), at
+// client area (an outer size of 440 x 439 with Windows 10's frame), at
 // 96 dpi.
 inline constexpr const char* kFormTitle = "SIMAからMIFへ変換";
 inline constexpr const char* kFormFontFamily = "ＭＳ Ｐゴシック";
@@ -69,7 +74,7 @@ inline constexpr int kFormFontPixels = 12;
 inline constexpr int kFormLeft = 196;
 inline constexpr int kFormTop = 109;
 inline constexpr int kFormClientWidth = 424;
-inline constexpr int kFormClientHeight = 328;
+inline constexpr int kFormClientHeight = 400;
 // The left margin of the form: where its first column starts.
 inline constexpr int kFormLeftMargin = 16;
 

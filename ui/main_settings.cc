@@ -27,6 +27,7 @@ constexpr KeyDef kKeys[] = {
     {"変換後", "筆界点テーブル名", &MainSettings::ften_name, kDefaultBoundaryTable, false},
     {"変換後", "図根点テーブル名", &MainSettings::zten_name, kDefaultControlTable, false},
     {"変換後", "座標系", &MainSettings::coord_entry, "", true},
+    {"変換後", "基準点ファイル", &MainSettings::control_file, "", true},
 };
 constexpr const KeyDef& kCoordKey = kKeys[5];
 
@@ -40,6 +41,7 @@ struct BoxDef {
 constexpr BoxDef kBoxes[] = {
     {"地積を計算する", &MainSettings::compute_area},
     {"標高を書き込む", &MainSettings::write_elevation},
+    {"アフィン変換", &MainSettings::affine_fit},
 };
 constexpr const char* kBoxSection = "変換後";
 

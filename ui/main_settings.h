@@ -1,5 +1,6 @@
 // The main window's five fields as the settings file keeps them, the
-// coordinate system last chosen and the two check boxes.
+// coordinate system last chosen, the two check boxes, and the control-point
+// file with the kind of fit.
 //
 //   [変換前]  ファイル名        input file path       default empty
 //   [変換後]  ファイル名        output file path      default empty
@@ -10,12 +11,16 @@
 //                               chosen, whole           default empty
 //             地積を計算する    the check box, 1 or 0   default 0
 //             標高を書き込む    the check box, 1 or 0   default 0
+//             基準点ファイル    the control-point file  default empty
+//             アフィン変換      the fit's choice: 1 affine, 0 Helmert
+//                                                       default 0
 //
-// Read and written in this order. 座標系 is written only when it has a
-// value or is in the file already, and each check box's key only when the
-// box is checked or the key is in the file already, so that a file of the
-// five keys stays as it was until a coordinate system is chosen or a box
-// checked. A check box's value counts as checked when it begins with a
+// Read and written in this order (基準点ファイル with the texts, before the
+// boxes). 座標系 and 基準点ファイル are written only when they have a value
+// or are in the file already, and each check box's key (アフィン変換 being
+// one) only when the box is checked or the key is in the file already, so
+// that a file of the five keys stays as it was until a coordinate system or
+// a control-point file is chosen or a box checked. A check box's value counts as checked when it begins with a
 // number other than 0 (as the Windows profile functions read numbers);
 // anything else, an empty value included, is unchecked. No Qt here.
 #ifndef SIMA2MIF_UI_MAIN_SETTINGS_H_
@@ -35,6 +40,8 @@ struct MainSettings {
   std::string coord_entry;  // a whole line of the list file, or empty
   bool compute_area = false;     // 地積を計算する
   bool write_elevation = false;  // 標高を書き込む
+  std::string control_file;      // 基準点ファイル, or empty
+  bool affine_fit = false;       // アフィン変換 (else Helmert)
 };
 
 // The defaults: empty paths, table names 調査後, 筆界点, 図根点, no

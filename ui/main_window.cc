@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QUrl>
 #include <iterator>
@@ -159,6 +160,9 @@ QWidget* TsmainF::NewControl(const FormRow& row) {
     }
     case FormKind::kCheck:
       return new QCheckBox(text, this);  // unchecked until FormCreate restores it
+    case FormKind::kRadio:
+      // Radio buttons of one parent exclude each other; FormCreate checks one.
+      return new QRadioButton(text, this);
     case FormKind::kProgress: {
       auto* p = new QProgressBar(this);
       p->setTextVisible(false);
@@ -188,12 +192,16 @@ void TsmainF::NameControls() {
   Button2 = Control<QPushButton>(C::kButton2);
   Button3 = Control<QPushButton>(C::kButton3);
   Button4 = Control<QPushButton>(C::kButton4);
+  Button5 = Control<QPushButton>(C::kButton5);
   eInName = Control<QLineEdit>(C::kInName);
   eOutName = Control<QLineEdit>(C::kOutName);
   eFudeName = Control<QLineEdit>(C::kFudeName);
   eFTenName = Control<QLineEdit>(C::kFTenName);
   eZTenName = Control<QLineEdit>(C::kZTenName);
   cCoord = Control<QComboBox>(C::kCoord);
+  eKijunFile = Control<QLineEdit>(C::kKijunFile);
+  rbHelmert = Control<QRadioButton>(C::kHelmert);
+  rbAffine = Control<QRadioButton>(C::kAffine);
   chkArea = Control<QCheckBox>(C::kArea);
   chkElev = Control<QCheckBox>(C::kElev);
   pRead = Control<QProgressBar>(C::kRead);
@@ -230,6 +238,7 @@ void TsmainF::ConnectHandlers() {
   connect(Button2, &QPushButton::clicked, this, [this] { logic_.Button2Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { logic_.Button3Click(); });
   connect(Button4, &QPushButton::clicked, this, [this] { logic_.Button4Click(); });
+  connect(Button5, &QPushButton::clicked, this, [this] { logic_.Button5Click(); });
   // Only the user's pick or edit changes CoordSysParams; setEditText and
   // the like from the program itself emit neither signal.
   connect(cCoord, qOverload<int>(&QComboBox::activated), this,
@@ -241,7 +250,7 @@ void TsmainF::AcceptDropsAndEnter() {
   setAcceptDrops(true);
   const QList<QLineEdit*> edits = findChildren<QLineEdit*>();  // cCoord's too
   for (QLineEdit* e : edits) e->installEventFilter(this);
-  for (QPushButton* b : {Button1, Button2, Button3, Button4}) b->installEventFilter(this);
+  for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5}) b->installEventFilter(this);
 }
 
 void TsmainF::dragEnterEvent(QDragEnterEvent* event) {
@@ -279,9 +288,10 @@ bool TsmainF::eventFilter(QObject* watched, QEvent* event) {
   }
   drop->acceptProposedAction();
   if (type == QEvent::Drop) {
-    const DropTarget target = watched == eInName    ? DropTarget::kInName
-                              : watched == eOutName ? DropTarget::kOutName
-                                                    : DropTarget::kBackground;
+    const DropTarget target = watched == eInName      ? DropTarget::kInName
+                              : watched == eOutName   ? DropTarget::kOutName
+                              : watched == eKijunFile ? DropTarget::kControlFile
+                                                      : DropTarget::kBackground;
     logic_.FilesDropped(target, items);
   }
   return true;
@@ -304,6 +314,7 @@ QLineEdit* TsmainF::FieldEdit(Field field) const {
     case Field::kFudeName: return eFudeName;
     case Field::kFTenName: return eFTenName;
     case Field::kZTenName: return eZTenName;
+    case Field::kControlFile: return eKijunFile;
   }
   return eInName;
 }
@@ -335,10 +346,11 @@ void TsmainF::SelectCoordEntry(int index) {
   cCoord->lineEdit()->setCursorPosition(0);
 }
 
-QCheckBox* TsmainF::OptionBox(Option option) const {
+QAbstractButton* TsmainF::OptionBox(Option option) const {
   switch (option) {
     case Option::kComputeArea: return chkArea;
     case Option::kWriteElevation: return chkElev;
+    case Option::kAffineFit: return rbAffine;
   }
   return chkArea;
 }
@@ -346,6 +358,11 @@ QCheckBox* TsmainF::OptionBox(Option option) const {
 bool TsmainF::OptionChecked(Option option) const { return OptionBox(option)->isChecked(); }
 
 void TsmainF::SetOptionChecked(Option option, bool checked) {
+  // Of the two radio buttons one is checked: the other says "unchecked".
+  if (option == Option::kAffineFit && !checked) {
+    rbHelmert->setChecked(true);
+    return;
+  }
   OptionBox(option)->setChecked(checked);
 }
 

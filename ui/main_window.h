@@ -16,6 +16,7 @@
 #include "ui/window_logic.h"
 #include "ui/window_view.h"
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
@@ -23,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QRadioButton;
 
 namespace sima2mif {
 
@@ -93,7 +95,9 @@ class TsmainF : public QWidget, public WindowView {
     return static_cast<T*>(controls_[static_cast<size_t>(control)]);
   }
   QLineEdit* FieldEdit(Field field) const;
-  QCheckBox* OptionBox(Option option) const;
+  // The box that shows `option` checked: a check box, or for the fit the
+  // radio button 「アフィン変換」.
+  QAbstractButton* OptionBox(Option option) const;
   QWidget* BoxParent();
 
   WindowLogic logic_;
@@ -106,12 +110,16 @@ class TsmainF : public QWidget, public WindowView {
   QPushButton* Button2 = nullptr;
   QPushButton* Button3 = nullptr;
   QPushButton* Button4 = nullptr;
+  QPushButton* Button5 = nullptr;
   QLineEdit* eInName = nullptr;
   QLineEdit* eOutName = nullptr;
   QLineEdit* eFudeName = nullptr;
   QLineEdit* eFTenName = nullptr;
   QLineEdit* eZTenName = nullptr;
   QComboBox* cCoord = nullptr;
+  QLineEdit* eKijunFile = nullptr;    // 基準点ファイル
+  QRadioButton* rbHelmert = nullptr;  // ヘルマート変換
+  QRadioButton* rbAffine = nullptr;   // アフィン変換
   QCheckBox* chkArea = nullptr;  // 地積を計算する
   QCheckBox* chkElev = nullptr;  // 標高を書き込む
   QProgressBar* pRead = nullptr;

@@ -112,6 +112,8 @@ void WindowLogic::FormCreate() {
   view_.SetFieldText(Field::kZTenName, Cp932ToUtf8Lossy(s.zten_name));
   view_.SetOptionChecked(Option::kComputeArea, s.compute_area);
   view_.SetOptionChecked(Option::kWriteElevation, s.write_elevation);
+  view_.SetFieldText(Field::kControlFile, Cp932ToUtf8Lossy(s.control_file));
+  view_.SetOptionChecked(Option::kAffineFit, s.affine_fit);
 
   // A list that cannot be opened or read to its end is reported; the
   // entries read before a failure stay.
@@ -173,6 +175,14 @@ void WindowLogic::Button2Click() {
   view_.SetFieldText(Field::kOutName, save_last_);
 }
 
+void WindowLogic::Button5Click() {
+  std::optional<std::string> path =
+      view_.AskFileName(FileDialogKind::kOpen, kControlDialogTitle, control_last_);
+  if (!path) return;
+  control_last_ = *path;
+  view_.SetFieldText(Field::kControlFile, control_last_);
+}
+
 void WindowLogic::Button3Click() {
   if (running_) return;  // the button is disabled; a queued click finds it so
   try {
@@ -205,6 +215,10 @@ void WindowLogic::FilesDropped(DropTarget target, const std::vector<DroppedItem>
           view_.SetFieldText(Field::kOutName, item.path);
         }
         return;
+      case DropTarget::kControlFile:
+        if (item.is_folder) continue;
+        view_.SetFieldText(Field::kControlFile, item.path);
+        return;
       case DropTarget::kBackground:
         if (item.is_folder || !IsInputFileName(item.path)) continue;
         view_.SetFieldText(Field::kInName, item.path);
@@ -229,6 +243,8 @@ void WindowLogic::SaveMainSettings() {
   s.coord_entry = ChosenEntry();
   s.compute_area = view_.OptionChecked(Option::kComputeArea);
   s.write_elevation = view_.OptionChecked(Option::kWriteElevation);
+  s.control_file = FieldBytes(view_.FieldText(Field::kControlFile), "基準点ファイル");
+  s.affine_fit = view_.OptionChecked(Option::kAffineFit);
   WriteMainSettings(files_.settings_path, s);
 }
 
@@ -278,6 +294,10 @@ void WindowLogic::Convert() {
   ConversionOptions options;
   options.areas = view_.OptionChecked(Option::kComputeArea);
   options.elevations = view_.OptionChecked(Option::kWriteElevation);
+  // An empty 基準点ファイル converts as read; blanks alone count as empty.
+  const std::string control = view_.FieldText(Field::kControlFile);
+  if (control.find_first_not_of(" \t") != std::string::npos) options.control_path = control;
+  options.fit = view_.OptionChecked(Option::kAffineFit) ? FitKind::kAffine : FitKind::kHelmert;
   ConversionRequest req{view_.FieldText(Field::kInName), view_.FieldText(Field::kOutName),
                         "調査後", "筆界点", "図根点", options};
   // Only the output path's folder is used; without one there is nowhere
@@ -328,6 +348,7 @@ void WindowLogic::ShowCompletion(const ConversionSummary& summary, const Convers
   detail += "\n  " + req.fude_table + ".svg (地図)";
   detail += std::string("\n  ") + kCheckReportName;
   if (summary.areas) detail += std::string("\n  ") + kAreaListName;
+  if (summary.control_fit) detail += std::string("\n  ") + kResidualReportName;
 
   // The buttons, and what each opens when pressed.
   struct Target {
@@ -379,6 +400,7 @@ ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {
     source.findings = &in.findings;
     source.input_files = in.in_paths;
     source.zone_text = in.fixed_zone_text.empty() ? zone_text : in.fixed_zone_text;
+    if (in.control_fit != nullptr) source.residuals = MapResiduals(*in.control_fit);
     std::vector<ExtraFile> files(1);
     files[0].name = req.fude_table + ".svg";
     WriteSvgMap(source, MapOptions(), &files[0].bytes);

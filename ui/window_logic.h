@@ -46,6 +46,8 @@ ConversionSummary ConvertOne(const ConversionContext& ctx, const ConversionReque
 
 // The title of the input file dialog.
 inline constexpr const char* kOpenDialogTitle = "SIMA File";
+// The title of the control-point file's dialog.
+inline constexpr const char* kControlDialogTitle = "基準点ファイル";
 // The completion message's button that opens the output folder.
 inline constexpr const char* kOpenFolderButton = "フォルダを開く";
 inline constexpr const char* kOpenMapButton = "地図を開く";
@@ -64,16 +66,20 @@ class WindowLogic : public UiPort {
 
   // --- The handlers, named after their controls and events --------------
 
-  // Fills the fields and the two check boxes from the settings file and
-  // cCoord from the list file, reporting a file that cannot be read
-  // through an error box (the window still opens). The coordinate system
-  // chosen last is chosen again when the list still holds it.
+  // Fills the fields (the control-point file's among them), the two check
+  // boxes and the fit's choice from the settings file and cCoord from the
+  // list file, reporting a file that cannot be read through an error box
+  // (the window still opens). The coordinate system chosen last is chosen
+  // again when the list still holds it.
   void FormCreate();
   // 参照 beside 入力ファイル: the open dialog, starting at the file last
   // confirmed in it; the confirmed path goes into eInName.
   void Button1Click();
   // 参照 beside 出力ファイル: likewise with the save dialog and eOutName.
   void Button2Click();
+  // 参照 beside 基準点ファイル: the open dialog titled 基準点ファイル, starting
+  // at the file last confirmed in it; the path goes into eKijunFile.
+  void Button5Click();
   // 変換: when the stores hold records of an earlier conversion, first asks
   // whether to include them, naming the counts, the input files they came
   // from and this one (含める: this file's records are added to them,
@@ -81,7 +87,9 @@ class WindowLogic : public UiPort {
   // nothing happens). Then saves the settings, converts eInName into the
   // folder of eOutName with the table names 調査後, 筆界点, 図根点, the
   // chosen coordinate system and the check boxes as ConversionOptions
-  // (地積を計算する: areas, 標高を書き込む: elevations), and shows 変換終了
+  // (地積を計算する: areas, 標高を書き込む: elevations; a 基準点ファイル that is
+  // not empty places the data by a fit to its points, Helmert or affine as
+  // the radio buttons say), and shows 変換終了
   // with the counts, the check pass's counts and the files written,
   // offering フォルダを開く (the output folder in the system's file
   // manager), 地図を開く (the map) and, when the check gave warnings,
@@ -101,16 +109,16 @@ class WindowLogic : public UiPort {
   // Files or folders were dropped on the window. On 入力ファイル the first
   // file replaces the text; on 出力ファイル the first file, or a folder (as
   // the folder's path ending in the system's separator, "/" or "\"); on the
-  // background the first .sim, .xml or .zip file goes to 入力ファイル. Anything else
-  // changes nothing.
+  // background the first .sim, .xml or .zip file goes to 入力ファイル; on
+  // 基準点ファイル the first file. Anything else changes nothing.
   void FilesDropped(DropTarget target, const std::vector<DroppedItem>& items);
   // The window is asked to close. True when it may close now; during a
   // conversion false, and the window is closed when the conversion ends
   // (its completion message is not shown then).
   bool CloseQuery();
 
-  // Writes the five fields, the coordinate system chosen and the two check
-  // boxes to the settings file. Throws ConvError naming
+  // Writes the five fields, the coordinate system chosen, the two check
+  // boxes, the control-point file and the fit's choice to the settings file. Throws ConvError naming
   // the field when one cannot be written as CP932 (nothing is written
   // then), or naming the settings file when it cannot be written.
   void SaveMainSettings();
@@ -162,6 +170,7 @@ class WindowLogic : public UiPort {
 
   std::string open_last_;  // the file last confirmed in the open dialog
   std::string save_last_;  // likewise for the save dialog
+  std::string control_last_;  // likewise for the control-point file's dialog
 
   std::vector<std::string> entries_;  // the list file's entries, CP932 bytes
   // CoordSysParams: empty until the user first changes cCoord.

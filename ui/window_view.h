@@ -10,13 +10,15 @@
 //   Label4 筆界点テーブル名  eFTenName  edit box
 //   Label5 図根点テーブル名  eZTenName  edit box
 //   Label6 座標系            cCoord     editable combo box (the list file's entries)
+//   Label7 基準点ファイル    eKijunFile edit box   Button5 参　照 (open dialog)
+//   rbHelmert ヘルマート変換  rbAffine アフィン変換   radio buttons, one checked (Option)
 //   chkArea 地積を計算する   chkElev 標高を書き込む   check boxes (Option)
 //   Button3 変　換  Button4 終　了  pRead: a progress bar, shown only while converting
 //
 // What a view does for the logic, and when it calls it (see WindowLogic):
 //   - once its controls exist, before the window shows: FormCreate();
-//   - a click (or Enter/Space on the focused button) on Button1..Button4:
-//     Button1Click() .. Button4Click();
+//   - a click (or Enter/Space on the focused button) on Button1..Button5:
+//     Button1Click() .. Button5Click();
 //   - the user picks entry i of cCoord's list: cCoordPicked(i);
 //     the user edits cCoord's text: cCoordChange(). Changes the program
 //     makes itself (SelectCoordEntry, SetCoordEntries) call neither;
@@ -37,20 +39,22 @@
 
 namespace sima2mif {
 
-// The five edit boxes.
-enum class Field { kInName, kOutName, kFudeName, kFTenName, kZTenName };
+// The edit boxes.
+enum class Field { kInName, kOutName, kFudeName, kFTenName, kZTenName, kControlFile };
 
 // Check boxes that a window may have. A view without a box answers false
 // and ignores the setting (the default implementations below).
 enum class Option {
   kComputeArea,     // 「地積を計算する」
   kWriteElevation,  // 「標高を書き込む」
+  kAffineFit,       // 「アフィン変換」 checked; unchecked: 「ヘルマート変換」
 };
 
 // Where files were dropped.
 enum class DropTarget {
   kInName,      // the 入力ファイル box
   kOutName,     // the 出力ファイル box
+  kControlFile,  // the 基準点ファイル box
   kBackground,  // anywhere else in the window
 };
 

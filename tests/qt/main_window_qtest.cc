@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -165,10 +166,10 @@ class MainWindowTest : public QObject {
     f.Open();
     QCOMPARE(f.w->objectName(), QString("smainF"));
     QCOMPARE(f.w->windowTitle(), QString("SIMAからMIFへ変換"));
-    // The Windows form's client area is 424 x 328 and cCoord reaches one
+    // The Windows form's client area is 424 x 400 and cCoord reaches one
     // pixel past it; here the right margin is as wide as the left one (16),
     // so that the window's frame cuts nothing of the box.
-    QCOMPARE(f.w->size(), QSize(425 + 16, 328));
+    QCOMPARE(f.w->size(), QSize(425 + 16, 400));
     QCOMPARE(f.w->font().pixelSize(), 12);
     QCOMPARE(f.w->font().families().value(0), QString("ＭＳ Ｐゴシック"));
     QVERIFY(f.w->font().families().contains("IPAPGothic"));
@@ -188,9 +189,13 @@ class MainWindowTest : public QObject {
         {"eFTenName", {16, 176, 113, 20}, "筆界点"},
         {"eZTenName", {16, 224, 113, 20}, "図根点"},
         {"cCoord", {16, 272, 409, 20}, ""},
-        {"pRead", {16, 295, 409, 5}, ""},
-        {"chkArea", {16, 304, 137, 17}, "地積を計算する"},
-        {"chkElev", {168, 304, 137, 17}, "標高を書き込む"},
+        {"Button5", {296, 296, 49, 25}, "参\u3000照"},
+        {"eKijunFile", {16, 320, 329, 20}, ""},
+        {"rbHelmert", {16, 348, 137, 17}, "ヘルマート変換"},
+        {"rbAffine", {168, 348, 137, 17}, "アフィン変換"},
+        {"pRead", {16, 367, 409, 5}, ""},
+        {"chkArea", {16, 376, 137, 17}, "地積を計算する"},
+        {"chkElev", {168, 376, 137, 17}, "標高を書き込む"},
     };
     for (const auto& c : controls) {
       QWidget* widget = f.Get<QWidget>(c.name);
@@ -208,6 +213,12 @@ class MainWindowTest : public QObject {
         // The whole caption shows in the box's width.
         QVERIFY(box->sizeHint().width() <= c.rect.width());
       }
+      if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+        text = radio->text();
+        // Helmert, the default, is the one checked.
+        QCOMPARE(radio->isChecked(), c.name == std::string("rbHelmert"));
+        QVERIFY(radio->sizeHint().width() <= c.rect.width());
+      }
       QCOMPARE(text, c.text);
       // Inside the form with a margin at least as wide as the left one.
       QVERIFY2(widget->geometry().right() + 16 < f.w->width(), c.name);
@@ -218,7 +229,8 @@ class MainWindowTest : public QObject {
       QString text;
     } labels[] = {{"Label1", {16, 16}, "入力ファイル"},     {"Label2", {16, 64}, "出力ファイル"},
                   {"Label3", {16, 112}, "筆界テーブル名"},  {"Label4", {16, 160}, "筆界点テーブル名"},
-                  {"Label5", {16, 208}, "図根点テーブル名"}, {"Label6", {16, 256}, "座標系"}};
+                  {"Label5", {16, 208}, "図根点テーブル名"}, {"Label6", {16, 256}, "座標系"},
+                  {"Label7", {16, 304}, "基準点ファイル"}};
     for (const auto& l : labels) {
       QLabel* label = f.Get<QLabel>(l.name);
       QCOMPARE(label->pos(), l.pos);
@@ -243,7 +255,8 @@ class MainWindowTest : public QObject {
     } while (c != f.Edit("eInName"));
     QCOMPARE(order, (QStringList{"eInName", "eOutName", "Button1", "Button2", "Button3",
                                  "Button4", "eFudeName", "eFTenName", "eZTenName", "cCoord",
-                                 "chkArea", "chkElev"}));
+                                 "eKijunFile", "Button5", "rbHelmert", "rbAffine", "chkArea",
+                                 "chkElev"}));
   }
 
   void startsWithDefaultsAndTheList() {
@@ -557,6 +570,47 @@ class MainWindowTest : public QObject {
     g.Open();
     QVERIFY(!g.Box("chkArea")->isChecked());
     QVERIFY(g.Box("chkElev")->isChecked());
+  }
+
+  // The control-point file and the fit's choice as the settings file left
+  // them; the user picks the other fit (one radio button unchecks the
+  // other) and empties or types the file; 変換 asks for what they say and
+  // keeps it.
+  void theControlFileAndTheFitReachTheConversionAndTheSettingsFile() {
+    Fixture f;
+    WriteList(f, "a,1\r\n");
+    WriteAll(f.Ini(), Bytes(Sjis("[変換後]\r\n基準点ファイル=/k/基準点.csv\r\nアフィン変換=1\r\n")));
+    f.Open();
+    f.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+    auto* helmert = f.Get<QRadioButton>("rbHelmert");
+    auto* affine = f.Get<QRadioButton>("rbAffine");
+    QCOMPARE(f.Edit("eKijunFile")->text(), QString("/k/基準点.csv"));
+    QVERIFY(affine->isChecked() && !helmert->isChecked());
+    QTest::mouseClick(helmert, Qt::LeftButton, {}, QPoint(8, 8));
+    QVERIFY(helmert->isChecked() && !affine->isChecked());
+    f.Edit("eInName")->setText("/in/a.sim");
+    f.Edit("eOutName")->setText("/out/");
+    f.Click("Button3");
+    QCOMPARE(f.runs, 1);
+    QCOMPARE(f.options.control_path, std::string("/k/基準点.csv"));
+    QVERIFY(f.options.fit == FitKind::kHelmert);
+    QVERIFY2(ReadAll(f.Ini()).contains(Bytes(Sjis("アフィン変換=0\r\n"))), ReadAll(f.Ini()).constData());
+
+    QTest::mouseClick(affine, Qt::LeftButton, {}, QPoint(8, 8));
+    f.Edit("eKijunFile")->clear();
+    f.Click("Button3");
+    QCOMPARE(f.runs, 2);
+    QCOMPARE(f.options.control_path, std::string());
+    QVERIFY(f.options.fit == FitKind::kAffine);
+
+    Fixture g;
+    WriteAll(g.Ini(), ReadAll(f.Ini()));
+    WriteList(g, "a,1\r\n");
+    g.Open();
+    QCOMPARE(g.Edit("eKijunFile")->text(), QString());
+    QVERIFY(g.Get<QRadioButton>("rbAffine")->isChecked());
+    QVERIFY(!g.Get<QRadioButton>("rbHelmert")->isChecked());
   }
 
   void settingsAreWrittenBeforeReadingAndFailureShowsAnErrorBox() {

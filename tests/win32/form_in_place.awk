@@ -4,7 +4,8 @@
 # every control where the form puts it at DPI and nothing else: edit and
 # combo boxes framed and white, buttons framed with a caption, labels with
 # text as tall as the form's font at DPI makes it, check boxes with their
-# box (ticked: chkArea, not: chkElev) and caption; everywhere else the
+# box (ticked: chkArea, not: chkElev) and caption, radio buttons with their
+# circle (the dot in rbHelmert's, not in rbAffine's) and caption; everywhere else the
 # form's bare face (the progress bar hidden). Places are the form's at
 # 96 dpi times DPI / 96, rounded to the nearest as the program rounds.
 # Wine draws a check box's square at the system's resolution (system_dpi,
@@ -24,9 +25,12 @@ BEGIN {
     "button Button3 360 8 57 33|button Button4 360 64 57 33|" \
     "edit eFudeName 16 128 113 20|edit eFTenName 16 176 113 20|" \
     "edit eZTenName 16 224 113 20|combo cCoord 16 272 409 20|" \
-    "checked chkArea 16 304 137 17|unchecked chkElev 168 304 137 17|" \
+    "edit eKijunFile 16 320 329 20|button Button5 296 296 49 25|" \
+    "chosen rbHelmert 16 348 137 17|unchosen rbAffine 168 348 137 17|" \
+    "checked chkArea 16 376 137 17|unchecked chkElev 168 376 137 17|" \
     "label Label1 16 16 65 12|label Label2 16 64 65 12|label Label3 16 112 82 12|" \
-    "label Label4 16 160 94 12|label Label5 16 208 94 12|label Label6 16 256 36 12", rows, "|")
+    "label Label4 16 160 94 12|label Label5 16 208 94 12|label Label6 16 256 36 12|" \
+    "label Label7 16 304 82 12", rows, "|")
   for (i = 1; i <= n; i++) {
     split(rows[i], f, " ")
     kind[i] = f[1]; name[i] = f[2]
@@ -90,6 +94,17 @@ END {
       dark = count(x, y, ww, hh, 0, 127); tall = text_height(x, y - 2, ww, hh + 4)
       verdict(i, dark >= S(30) && tall >= S(9) && tall <= hh + 1,
               sprintf("%d text pixels, %d tall", dark, tall))
+    } else if (kind[i] == "chosen" || kind[i] == "unchosen") {
+      # A circle of 13 pixels at 96 dpi centred on the left (drawn, not
+      # the face), a dot in its middle when chosen, its caption to the
+      # right.
+      bs = G(13); by = y + int((hh - bs) / 2); mid = int(bs / 2)
+      ring = count(x, by, bs, bs, 0, face - 8)
+      dot = count(x + mid - 1, by + mid - 1, 3, 3, 0, 127)
+      dark = count(x + S(16), y, ww - S(16), hh, 0, 127)
+      want = kind[i] == "chosen" ? dot >= 5 : dot == 0
+      verdict(i, ring >= G(20) && want && dark >= S(30),
+              sprintf("circle %d pixels, %d dot pixels, %d caption pixels", ring, dot, dark))
     } else {
       # A box of 13 pixels at 96 dpi centred on the left, its caption to
       # the right.
@@ -102,7 +117,7 @@ END {
     }
   }
   # Everywhere else the bare form: nothing misplaced, the progress bar
-  # (16,295 409x5) hidden.
+  # (16,367 409x5) hidden.
   for (i = 1; i <= n; i++) {
     slack = kind[i] == "label" ? S(8) : 1
     for (y = Y[i] - 1; y < Y[i] + H[i] + 1; y++)

@@ -6,7 +6,7 @@
 #  - LOGPIXELS (or - to leave it): the prefix's display scale, set before
 #    the program starts; such a prefix is one of the test's own, its
 #    server stopped at the end;
-#  - the client area is the form's 424 x 328 times DPI / 96 (give or take
+#  - the client area is the form's 424 x 400 times DPI / 96 (give or take
 #    a pixel);
 #  - a click at its scaled place ticks 地積を計算する;
 #  - the screenshot shows every control at its place times DPI / 96 and
@@ -36,22 +36,22 @@ cp "$src/data/sima2mif.PRJ" "$app/$name.PRJ"
 xw_launch "$app/$name.exe" "$@"
 win=$(xw_find 'SIMAからMIFへ変換' 90)
 xw_geometry "$win"
-want_w=$(S 424) want_h=$(S 328)
+want_w=$(S 424) want_h=$(S 400)
 if [ $((XW_W - want_w)) -gt 1 ] || [ $((want_w - XW_W)) -gt 1 ] ||
   [ $((XW_H - want_h)) -gt 1 ] || [ $((want_h - XW_H)) -gt 1 ]; then
   xw_fail "client area $XW_W x $XW_H at $dpi dpi, want $want_w x $want_h"
 fi
 echo "client area $XW_W x $XW_H at $dpi dpi"
 
-# chkArea's box (13 x 13 at 16,306 at 96 dpi, centred on the left at
+# chkArea's box (13 x 13 at 16,378 at 96 dpi, centred on the left at
 # the system's resolution): ticked once its inside is no longer white.
 ticked() {
   local sys=${logpixels/-/96} side
   side=$(((13 * sys + 48) / 96))
-  [ "$(import -window root -crop "5x5+$((XW_X + $(S 16) + side / 2 - 2))+$((XW_Y + $(S 304) + ($(S 17) - side) / 2 + side / 2 - 2))" \
+  [ "$(import -window root -crop "5x5+$((XW_X + $(S 16) + side / 2 - 2))+$((XW_Y + $(S 376) + ($(S 17) - side) / 2 + side / 2 - 2))" \
     -colorspace Gray -format '%[fx:minima.intensity < 0.8]' info:)" = 1 ]
 }
-xw_click_until "$win" "$(S 40)" "$(S 312)" ticked || xw_fail "a click on 地積を計算する did not tick it"
+xw_click_until "$win" "$(S 40)" "$(S 384)" ticked || xw_fail "a click on 地積を計算する did not tick it"
 
 xw_shot "$XW_TMP/window.png"
 convert "$XW_TMP/window.png" -crop "${XW_W}x${XW_H}+$XW_X+$XW_Y" +repage -colorspace Gray \

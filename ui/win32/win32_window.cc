@@ -192,10 +192,22 @@ void Win32MainWindow::AddControl(const FormRow& row) {
       cls = L"BUTTON";
       style = WS_TABSTOP | BS_AUTOCHECKBOX;
       break;
+    case FormKind::kRadio:
+      // A run of radio rows is one group: the first starts it and takes
+      // Tab (the dialog manager gives the focus to the checked one), the
+      // arrows move within it, and an automatic radio button unchecks the
+      // others of its group.
+      cls = L"BUTTON";
+      style = BS_AUTORADIOBUTTON;
+      if (previous_kind_ != FormKind::kRadio) style |= WS_GROUP | WS_TABSTOP;
+      break;
     case FormKind::kProgress:
       cls = PROGRESS_CLASSW;  // shown only while a file is read
       break;
   }
+  // The control after a group of radio buttons ends the group.
+  if (previous_kind_ == FormKind::kRadio && row.kind != FormKind::kRadio) style |= WS_GROUP;
+  previous_kind_ = row.kind;
   const RECT box = BoxAt(row);
   HWND control = ::CreateWindowExW(
       ex_style, cls, Widen(row.text).c_str(), WS_CHILD | WS_VISIBLE | style, box.left, box.top,
@@ -237,7 +249,11 @@ void Win32MainWindow::NameControls() {
   Button2_ = at(C::kButton2);
   Button3_ = at(C::kButton3);
   Button4_ = at(C::kButton4);
+  Button5_ = at(C::kButton5);
   cCoord_ = at(C::kCoord);
+  eKijunFile_ = at(C::kKijunFile);
+  rbHelmert_ = at(C::kHelmert);
+  rbAffine_ = at(C::kAffine);
   chkArea_ = at(C::kArea);
   chkElev_ = at(C::kElev);
   pRead_ = at(C::kRead);
@@ -320,12 +336,13 @@ LRESULT Win32MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
 void Win32MainWindow::Command(int id, int code) {
   using C = FormControl;
   if (id == IdOf(C::kButton1) || id == IdOf(C::kButton2) || id == IdOf(C::kButton3) ||
-      id == IdOf(C::kButton4)) {
+      id == IdOf(C::kButton4) || id == IdOf(C::kButton5)) {
     if (code != BN_CLICKED) return;
     if (id == IdOf(C::kButton1)) logic_.Button1Click();
     if (id == IdOf(C::kButton2)) logic_.Button2Click();
     if (id == IdOf(C::kButton3)) logic_.Button3Click();
     if (id == IdOf(C::kButton4)) logic_.Button4Click();
+    if (id == IdOf(C::kButton5)) logic_.Button5Click();
     return;
   }
   if (id == IdOf(C::kCoord)) {
@@ -360,9 +377,10 @@ void Win32MainWindow::Dropped(HDROP drop) {
   ::DragQueryPoint(drop, &at);  // client coordinates of this window
   ::DragFinish(drop);
   HWND under = ::ChildWindowFromPointEx(hwnd_, at, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
-  const DropTarget target = under == eInName_    ? DropTarget::kInName
-                            : under == eOutName_ ? DropTarget::kOutName
-                                                 : DropTarget::kBackground;
+  const DropTarget target = under == eInName_      ? DropTarget::kInName
+                            : under == eOutName_   ? DropTarget::kOutName
+                            : under == eKijunFile_ ? DropTarget::kControlFile
+                                                   : DropTarget::kBackground;
   logic_.FilesDropped(target, items);
 }
 
@@ -383,7 +401,7 @@ bool Win32MainWindow::PreTranslate(MSG& msg) {
     // Enter on a focused button presses it, as Space does; without a
     // default button Enter elsewhere does nothing.
     HWND focus = ::GetFocus();
-    for (HWND b : {Button1_, Button2_, Button3_, Button4_}) {
+    for (HWND b : {Button1_, Button2_, Button3_, Button4_, Button5_}) {
       if (focus == b && ::IsWindowEnabled(b)) {
         Guarded([&] { Command(::GetDlgCtrlID(b), BN_CLICKED); });
         return true;
@@ -416,12 +434,18 @@ HWND Win32MainWindow::FieldEdit(Field field) const {
     case Field::kFudeName: return eFudeName_;
     case Field::kFTenName: return eFTenName_;
     case Field::kZTenName: return eZTenName_;
+    case Field::kControlFile: return eKijunFile_;
   }
   return eInName_;
 }
 
 HWND Win32MainWindow::OptionBox(Option option) const {
-  return option == Option::kComputeArea ? chkArea_ : chkElev_;
+  switch (option) {
+    case Option::kComputeArea: return chkArea_;
+    case Option::kWriteElevation: return chkElev_;
+    case Option::kAffineFit: return rbAffine_;
+  }
+  return chkArea_;
 }
 
 std::string Win32MainWindow::FieldText(Field field) const { return TextOf(FieldEdit(field)); }
@@ -475,6 +499,13 @@ bool Win32MainWindow::OptionChecked(Option option) const {
 }
 
 void Win32MainWindow::SetOptionChecked(Option option, bool checked) {
+  if (option == Option::kAffineFit) {
+    // One of the two radio buttons is checked (BM_SETCHECK leaves the
+    // other as it was).
+    ::SendMessageW(rbAffine_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    ::SendMessageW(rbHelmert_, BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
+    return;
+  }
   ::SendMessageW(OptionBox(option), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 

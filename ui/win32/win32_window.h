@@ -1,7 +1,7 @@
 // The program's main window on Windows (user32, comctl32 6, comdlg32): a
 // thin view around the window's logic (ui/window_logic.h), which decides
 // what every control does. The controls, their places and tab order are
-// the form's (ui/form_layout.h), as in the Qt window: client area 424 x 328
+// the form's (ui/form_layout.h), as in the Qt window: client area 424 x 400
 // and the font ＭＳ Ｐゴシック 12 px at 96 dpi.
 //
 // The program is per-monitor DPI aware (its manifest): every place and
@@ -17,7 +17,7 @@
 //                               CB_SETCURSEL and CB_SETEDITSEL(0, 0) to select
 //   the user's pick / edit      CBN_SELCHANGE / CBN_EDITCHANGE (none while the
 //                               program changes cCoord itself)
-//   check boxes                 BM_GETCHECK / BM_SETCHECK
+//   check and radio boxes       BM_GETCHECK / BM_SETCHECK
 //   file dialogs                GetOpenFileNameW / GetSaveFileNameW (boxes.h)
 //   message, question           TaskDialogIndirect with the buttons given
 //   error                       MessageBoxW with MB_ICONERROR
@@ -130,9 +130,13 @@ class Win32MainWindow : public WindowView {
   HWND eInName_ = nullptr, eOutName_ = nullptr;
   HWND eFudeName_ = nullptr, eFTenName_ = nullptr, eZTenName_ = nullptr;
   HWND Button1_ = nullptr, Button2_ = nullptr, Button3_ = nullptr, Button4_ = nullptr;
+  HWND Button5_ = nullptr;
   HWND cCoord_ = nullptr;
+  HWND eKijunFile_ = nullptr;
+  HWND rbHelmert_ = nullptr, rbAffine_ = nullptr;
   HWND chkArea_ = nullptr, chkElev_ = nullptr;
   HWND pRead_ = nullptr;
+  FormKind previous_kind_ = FormKind::kLabel;  // of the row AddControl made last
   HWND focus_ = nullptr;            // the control to refocus on activation
   int programmatic_ = 0;            // > 0 while the program changes cCoord
   bool convert_had_focus_ = false;  // Button3 had the focus when a run began
