@@ -16,13 +16,12 @@ ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
 # started again does. A failing test is therefore run a second time.
 ctest --test-dir "$root/build-win" --output-on-failure -j"$(nproc)" --repeat until-pass:2
 
-# Sanitizer build: no window (Qt is not instrumented), every core test.
-cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSIMA2MIF_SANITIZE=ON -DSIMA2MIF_WITH_UI=OFF >/dev/null
-cmake --build "$root/build-asan"
+# One clang build under AddressSanitizer + UndefinedBehaviorSanitizer with
+# libFuzzer's coverage (scripts/build-san.sh): every test but the window's,
+# then every fuzz target, its saved regression inputs and a short fuzzing
+# run.
+"$root/scripts/build-san.sh"
 ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure -j"$(nproc)"
-
-# Every fuzz target: its saved regression inputs, then a short fuzzing run.
+  ctest --test-dir "$root/build-san" --output-on-failure -j"$(nproc)"
 "$root/scripts/fuzz.sh" "${SIMA2MIF_FUZZ_SECONDS:-20}"
