@@ -4,7 +4,7 @@
 # same build serves the test suite (ctest --test-dir build-san) and the fuzz
 # targets (scripts/fuzz.sh). No window (Qt is not instrumented) and no
 # benchmark tools. The code is compiled at -O1 with line tables only (what a
-# sanitizer report needs).
+# sanitizer report needs); the tests' own code at -O0.
 #   scripts/build-san.sh [TARGET ...]      (default: everything)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
