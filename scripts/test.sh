@@ -11,10 +11,9 @@ ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
 
 # Windows build, its tests under Wine (a prefix inside build-win/).
 "$root/scripts/build-win.sh"
-# The first program to open a window after the prefix's server came up
-# (without a display) may never show it under Wine; the same program
-# started again does. A failing test is therefore run a second time.
-ctest --test-dir "$root/build-win" --output-on-failure -j"$(nproc)" --repeat until-pass:2
+ctest --test-dir "$root/build-win" --output-on-failure -j"$(nproc)"
+# The prefix's server and X display outlive its tests.
+"$root/scripts/wine.sh" "$root/build-win/wineprefix" down
 
 # One clang build under AddressSanitizer + UndefinedBehaviorSanitizer with
 # libFuzzer's coverage (scripts/build-san.sh): every test but the window's,
