@@ -21,6 +21,7 @@ packages=(
   desktop-file-utils shared-mime-info man-db file
   g++-mingw-w64-x86-64-posix wine64
   dpkg-dev                # apt-get source: the Windows build's libraries from Debian's sources
+  lintian                 # the Debian package held to Debian's rules (tests/package_test.sh)
   fonts-wine              # Wine's own fonts: the window frame's caption buttons (Marlett)
   xdotool x11-apps x11-utils imagemagick
 )

@@ -24,8 +24,8 @@ expected=(
   bin/sima2mif
   share/sima2mif/sima2mif.PRJ
   share/sima2mif/sample.sim
-  share/man/man1/sima2mif.1
-  share/man/ja/man1/sima2mif.1
+  share/man/man1/sima2mif.1.gz
+  share/man/ja/man1/sima2mif.1.gz
   share/mime/packages/sima2mif.xml
 )
 if [ "$with_ui" = ON ]; then
@@ -51,16 +51,16 @@ fi
 update-mime-database "$prefix/share/mime"
 grep -qx 'application/x-sima:\*\.sim' "$prefix/share/mime/globs" ||
   fail "globs lack *.sim: $(cat "$prefix/share/mime/globs")"
-MANWIDTH=80 man -l "$prefix/share/man/man1/sima2mif.1" 2>/dev/null | grep -q 'EXIT STATUS' ||
+MANWIDTH=80 man -l "$prefix/share/man/man1/sima2mif.1.gz" 2>/dev/null | grep -q 'EXIT STATUS' ||
   fail "man page unreadable"
 # The Japanese edition is the one `man -L ja` finds in the prefix.
 found=$(MANPATH=$prefix/share/man man -L ja -w sima2mif) || fail "man -L ja finds no page"
-[ "$found" = "$prefix/share/man/ja/man1/sima2mif.1" ] || fail "man -L ja finds $found"
+[ "$found" = "$prefix/share/man/ja/man1/sima2mif.1.gz" ] || fail "man -L ja finds $found"
 found=$(MANPATH=$prefix/share/man man -L C -w sima2mif) || fail "man finds no page"
-[ "$found" = "$prefix/share/man/man1/sima2mif.1" ] || fail "man finds $found"
+[ "$found" = "$prefix/share/man/man1/sima2mif.1.gz" ] || fail "man finds $found"
 MANWIDTH=80 MANPATH=$prefix/share/man man -L ja sima2mif 2>/dev/null >"$work/man-ja.txt"
 grep -q '終了ステータス' "$work/man-ja.txt" || fail "Japanese man page unreadable"
-MANWIDTH=80 man -l "$prefix/share/man/man1/sima2mif.1" 2>/dev/null >"$work/man-en.txt"
+MANWIDTH=80 man -l "$prefix/share/man/man1/sima2mif.1.gz" 2>/dev/null >"$work/man-en.txt"
 # Both editions describe every option that --help lists.
 LANG=C "$prefix/bin/sima2mif" --help | grep -o '^  \(-., \|    \)--[a-z-]*' |
   sed 's/.*--/--/' >"$work/options"
@@ -70,6 +70,11 @@ while read -r option; do
   grep -q -- "$entry" "$work/man-en.txt" || fail "$option missing from the English man page"
   grep -q -- "$entry" "$work/man-ja.txt" || fail "$option missing from the Japanese man page"
 done <"$work/options"
+# Every manual page under data/ installed gzipped, none plain.
+pages=$(find "$src/data" -name '*.[1-9]' | wc -l)
+[ "$(find "$prefix/share/man" -type f -name '*.[1-9].gz' | wc -l)" -eq "$pages" ] &&
+  [ "$(find "$prefix/share/man" -type f | wc -l)" -eq "$pages" ] ||
+  fail "$pages manual pages under data/, installed: $(cd "$prefix/share/man" && find . -type f)"
 
 # Conversions by the installed program from a read-only bin folder, with a
 # home and config folder of its own.

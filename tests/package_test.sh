@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package made by CPack from this build: its name, control
-# fields and contents; then, only as root on Debian, installed with apt,
-# used, and removed without a trace. Otherwise that part is skipped (and
-# says so).
+# fields and contents, and lintian's verdict (no error, no warning); then,
+# only as root on Debian, installed with apt, used, and removed without a
+# trace. Otherwise that part is skipped (and says so).
 #
 #   package_test.sh BUILD_DIR SOURCE_DIR WORK_DIR WITH_UI(ON/OFF) VERSION
 set -euo pipefail
@@ -34,8 +34,9 @@ fi
 
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$work/contents"
 files=(/usr/bin/sima2mif /usr/share/sima2mif/sima2mif.PRJ /usr/share/sima2mif/sample.sim
-       /usr/share/man/man1/sima2mif.1
-       /usr/share/man/ja/man1/sima2mif.1 /usr/share/mime/packages/sima2mif.xml)
+       /usr/share/man/man1/sima2mif.1.gz /usr/share/man/ja/man1/sima2mif.1.gz
+       /usr/share/mime/packages/sima2mif.xml /usr/share/doc/sima2mif/changelog.gz
+       /usr/share/doc/sima2mif/copyright /usr/share/lintian/overrides/sima2mif)
 if [ "$with_ui" = ON ]; then
   files+=(/usr/share/applications/sima2mif.desktop
           /usr/share/icons/hicolor/scalable/apps/sima2mif.svg)
@@ -43,6 +44,23 @@ fi
 for f in "${files[@]}"; do
   grep -qx -- "$f" "$work/contents" || fail "$f not in the package"
 done
+# Every manual page gzipped, none left plain.
+if grep -E '^/usr/share/man/.*\.[1-9]$' "$work/contents"; then
+  fail "manual pages not compressed (above)"
+fi
+# The changelog's newest entry is this version's.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/sima2mif/changelog.gz | gzip -dc |
+  head -n 1 | grep -q "^sima2mif ($version) " || fail "the changelog has no entry for $version on top"
+
+# Debian's rules for a package. The one exception, in
+# data/debian/lintian-overrides, says why.
+command -v lintian >/dev/null || fail "lintian is missing (scripts/setup.sh installs it)"
+if ! lintian --fail-on error,warning --info "$deb" >"$work/lintian.log" 2>&1; then
+  grep -v '^N:' "$work/lintian.log" >&2
+  fail "lintian finds errors or warnings (above)"
+fi
+echo "package_test: lintian: no error, no warning; notes:"
+grep '^I:' "$work/lintian.log" || echo "  none"
 
 if [ "$(id -u)" -ne 0 ] || [ ! -f /etc/debian_version ] || ! command -v apt-get >/dev/null; then
   echo "package_test: install and removal SKIPPED (they need root on Debian)"

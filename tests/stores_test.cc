@@ -328,7 +328,8 @@ TEST_F(FudeStoresTest, TextColumnsAreSparseShareRepeatsAndRollBack) {
   using T = FudeStore;
   TextColumns<T::kTextCount>& texts = stores.fude.Texts();
   std::array<std::string_view, T::kTextCount> row{};
-  row[T::kOazaName] = Sjis("花見川");
+  const std::string oaza = Sjis("花見川");  // the row only views its texts
+  row[T::kOazaName] = oaza;
   row[T::kMapName] = "X-1";
   ASSERT_TRUE(texts.SetRow(3, row));  // records 1 and 2 (SIMA parcels) have none
   const int32_t used = texts.PoolUsed();

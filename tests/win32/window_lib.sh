@@ -3,9 +3,12 @@
 # mouse clicks and key strokes (xdotool), and takes screenshots
 # (ImageMagick). Sourced by the window tests and scripts/window_shot.sh.
 #
-#   xw_init WINE_SH PREFIX   an X server of its own on a free display;
-#                            cleans up on exit; exits 77 (skipped) when
-#                            Xvfb, xdotool or ImageMagick is missing
+#   xw_init WINE_SH PREFIX   brings the prefix up and works on its X display
+#                            (wine.sh starts one per prefix, with the
+#                            desktop's shell on it), or with WINE_SH ""
+#                            on an X server of its own; cleans up on exit;
+#                            exits 77 (skipped) when Xvfb, xdotool or
+#                            ImageMagick is missing
 #   xw_launch PROGRAM ARG..  starts PROGRAM under Wine in the background (the
 #                            prefix brought up first when its server is down)
 #   xw_find TITLE [SECONDS]  prints the X window of the shown top-level
@@ -22,7 +25,9 @@
 #   xw_type TEXT             types TEXT (ASCII: xdotool's remapped keys for
 #                            other characters are lost under Wine)
 #   xw_shot FILE             the screen as PNG, once it has stopped changing
-#   xw_stop                  ends the program, then the X server
+#   xw_stop                  ends the program, then an X server of its own
+#                            (a prefix's display stays for the next test;
+#                            wine.sh down ends it)
 #
 # Without a window manager Wine draws no frame: a top-level window's X
 # window is its client area, so window-relative coordinates are client
@@ -60,7 +65,17 @@ xw_init() {
   XW_START=$SECONDS
   trap xw_stop EXIT
   trap 'exit 143' TERM INT  # a killed test cleans up too
-  # -displayfd: Xvfb picks a free display and writes its number.
+  if [ -n "$1" ]; then
+    # The prefix's own X server, with the desktop's shell already on it
+    # (wine.sh up): a program's first window then never waits for the shell.
+    "${XW_WINE[@]}" up >"$XW_TMP/up.log" 2>&1 || xw_fail "the prefix did not come up: $(cat "$XW_TMP/up.log")"
+    DISPLAY=$("${XW_WINE[@]}" display 2>"$XW_TMP/up.log") ||
+      xw_fail "the prefix has no X display: $(cat "$XW_TMP/up.log")"
+    export DISPLAY
+    return 0
+  fi
+  # Without Wine: an X server of the test's own. -displayfd: Xvfb picks a
+  # free display and writes its number.
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$XW_TMP/display" \
     >"$XW_TMP/xvfb.log" 2>&1 &
   XW_XVFB=$!
