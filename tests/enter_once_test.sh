@@ -65,6 +65,7 @@ running() { kill -0 "$XW_PID" 2>/dev/null || xw_fail "the program ended: $(wait 
 box() { xdotool search --onlyvisible --name '^sima2mif$' 2>/dev/null | head -n 1; }
 no_box() { [ -z "$(box)" ]; }
 has_box() { [ -n "$(box)" ]; }
+box_focused() { local b; b=$(box); [ -n "$b" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$b" ]; }
 has_points() { [ "$(points)" = "$1" ]; }
 points() { if [ -f "$work/out/筆界点.MID" ]; then wc -l <"$work/out/筆界点.MID"; else echo 0; fi; }
 written() { stat -c %.9Y "$app/sima2mif.ini"; }
@@ -115,6 +116,9 @@ hold_enter "$question"
 xw_until 10 has_points $((2 * one)) || true
 sleep 1
 expect "Enter on the merge question" $((2 * one)) - open
+# A key goes to the window with the keyboard focus: on a loaded machine the
+# new box may not have it yet.
+xw_until 5 box_focused || true
 xw_key Return  # one press closes the completion box
 xw_until 5 no_box || xw_fail "a single Return did not close the completion box"
 kill "$XW_PID"
