@@ -35,30 +35,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/rng.h"
 #include "core/cp932.h"
 
 namespace {
-
-// splitmix64: the same numbers on every platform and compiler.
-class Rng {
- public:
-  explicit Rng(uint64_t seed) : s_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // Uniform in [lo, hi].
-  int64_t Range(int64_t lo, int64_t hi) {
-    return lo + static_cast<int64_t>(Next() % static_cast<uint64_t>(hi - lo + 1));
-  }
-  // True with probability percent / 100.
-  bool Chance(int percent) { return Range(0, 99) < percent; }
-
- private:
-  uint64_t s_;
-};
 
 // A piece of text in both encodings.
 struct Text {

@@ -35,29 +35,10 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/rng.h"
 #include "core/cp932.h"
 
 namespace {
-
-// splitmix64, as sima_gen.
-class Rng {
- public:
-  explicit Rng(uint64_t seed) : s_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int64_t Range(int64_t lo, int64_t hi) {
-    return lo + static_cast<int64_t>(Next() % static_cast<uint64_t>(hi - lo + 1));
-  }
-  // True with probability per_million / 1,000,000.
-  bool Chance(int64_t per_million) { return Range(0, 999999) < per_million; }
-
- private:
-  uint64_t s_;
-};
 
 [[noreturn]] void Die(const std::string& message) {
   std::fprintf(stderr, "sima_variant: %s\n", message.c_str());
@@ -165,22 +146,22 @@ std::string PlantedPoint(const std::string& line, Rng& rng, std::vector<Xy>* see
   std::vector<std::string> f = Split(line);
   if (f.size() < 5) return line;
   Xy p{Thousandths(f[3]), Thousandths(f[4])};
-  if (rng.Chance(30000)) {
+  if (rng.ChancePerMillion(30000)) {
     p.north += rng.Range(-8000, 8000);
     p.east += rng.Range(-8000, 8000);
-  } else if (rng.Chance(2000) && !seen->empty()) {
+  } else if (rng.ChancePerMillion(2000) && !seen->empty()) {
     p = (*seen)[static_cast<size_t>(rng.Range(0, static_cast<int64_t>(seen->size()) - 1))];
-  } else if (rng.Chance(40)) {
+  } else if (rng.ChancePerMillion(40)) {
     p.north += rng.Range(300'000'000, 400'000'000);
   }
   seen->push_back(p);
   f[3] = Coord(p.north);
   f[4] = Coord(p.east);
-  if (f.size() > 5 && rng.Chance(500)) f[5] = "3000000.000";  // beyond any elevation
-  if (rng.Chance(300)) {
+  if (f.size() > 5 && rng.ChancePerMillion(500)) f[5] = "3000000.000";  // beyond any elevation
+  if (rng.ChancePerMillion(300)) {
     // Redefined at once, with other coordinates or another name.
     std::vector<std::string> again = f;
-    if (rng.Chance(500000)) {
+    if (rng.ChancePerMillion(500000)) {
       again[3] = Coord(p.north + rng.Range(1, 500));
     } else {
       again[2] = "X" + again[2];
@@ -192,10 +173,10 @@ std::string PlantedPoint(const std::string& line, Rng& rng, std::vector<Xy>* see
 
 // Names with characters that CP932 cannot hold (a UTF-8 file only).
 std::string Exotic(const std::string& utf8_line, Rng& rng) {
-  if (!rng.Chance(200)) return utf8_line;
+  if (!rng.ChancePerMillion(200)) return utf8_line;
   std::vector<std::string> f = Split(utf8_line);
   if (f.size() < 3) return utf8_line;
-  f[2] += rng.Chance(500000) ? "\xF0\x9F\x98\x80" : "\xE2\x82\xAC";  // 😀, €
+  f[2] += rng.ChancePerMillion(500000) ? "\xF0\x9F\x98\x80" : "\xE2\x82\xAC";  // 😀, €
   return Join(f);
 }
 
@@ -210,9 +191,9 @@ int Faults(uint64_t seed, const std::string& in, const std::string& out) {
     if (Is(line, "A01")) {
       result.push_back(PlantedPoint(line, rng, &seen, &extra));
     } else if (Is(line, "D99")) {
-      if (!rng.Chance(1000)) result.push_back(line);  // else left open
-      if (rng.Chance(500)) extra.push_back("D99,");
-      if (rng.Chance(500) && !last_b01.empty()) extra.push_back(last_b01);  // after D99
+      if (!rng.ChancePerMillion(1000)) result.push_back(line);  // else left open
+      if (rng.ChancePerMillion(500)) extra.push_back("D99,");
+      if (rng.ChancePerMillion(500) && !last_b01.empty()) extra.push_back(last_b01);  // after D99
     } else {
       result.push_back(line);
       if (Is(line, "B01")) last_b01 = line;
