@@ -138,14 +138,13 @@ BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
     SurveyStores stores;
     const std::string& params = settings.coordsys_params;
     ConversionContext ctx{stores, ui, settings.exe_path, [&params] { return params; }};
+    ctx.zone_text = settings.zone_text;
     if (settings.map) {
       ctx.extra_files = [&](const ExtraFileInputs& in) {
         std::vector<ExtraFile> files(1);
         files[0].name = settings.fude_table + ".svg";
         files[0].bytes =
-            MapBytes(stores, in.in_paths, in.findings,
-                     in.fixed_zone_text.empty() ? settings.zone_text : in.fixed_zone_text,
-                     in.control_fit);
+            MapBytes(stores, in.in_paths, in.findings, in.zone_text, in.control_fit);
         return files;
       };
     }

@@ -60,7 +60,7 @@ class CliUi : public UiPort {
 };
 
 // --map-only: reads the inputs and writes the map alone.
-int WriteMapOnly(const CliOptions& o, const CoordSysChoice& cs, const ConversionOptions& placing,
+int WriteMapOnly(const CliOptions& o, const ConversionOptions& placing,
                  ConversionContext& ctx, CliUi& ui, std::ostream& err) {
   std::string path = *o.map_only;
   if (path.find('/') == std::string::npos) path = "./" + path;
@@ -69,12 +69,10 @@ int WriteMapOnly(const CliOptions& o, const CoordSysChoice& cs, const Conversion
   {
     std::string dir = CheckOutputDirectory(path);
     OutputSet set(ctx.env, dir, [&ui](const std::string& text) { ui.Notice(text); });
-    std::optional<ControlFit> fit;
-    std::string fixed_zone;
-    std::vector<Finding> findings = ReadFiles(ctx, o.inputs, placing, &fit, &fixed_zone);
+    const FilesRead read = ReadFiles(ctx, o.inputs, placing);
     OutFile& map = set.Add(path.substr(dir.size()));
-    map.Put(MapBytes(ctx.stores, o.inputs, findings, fixed_zone.empty() ? cs.zone_text : fixed_zone,
-                     fit ? &*fit : nullptr));
+    map.Put(MapBytes(ctx.stores, o.inputs, read.findings, read.zone_text,
+                     read.control_fit ? &*read.control_fit : nullptr));
     set.Commit();
   }
   made.Keep();
@@ -97,15 +95,14 @@ void ReportConversion(const CliOptions& o, const ConversionSummary& summary, std
 }
 
 // The tables (with the map unless --no-map), or with --check nothing.
-int WriteTables(const CliOptions& o, const CoordSysChoice& cs, const ConversionOptions& placing,
+int WriteTables(const CliOptions& o, const ConversionOptions& placing,
                 ConversionContext& ctx, CliUi& ui, std::ostream& err) {
   if (!o.no_map) {
     ctx.extra_files = [&](const ExtraFileInputs& in) {
       std::vector<ExtraFile> files(1);
       files[0].name = o.fude_table + ".svg";
-      files[0].bytes = MapBytes(ctx.stores, in.in_paths, in.findings,
-                                in.fixed_zone_text.empty() ? cs.zone_text : in.fixed_zone_text,
-                                in.control_fit);
+      files[0].bytes =
+          MapBytes(ctx.stores, in.in_paths, in.findings, in.zone_text, in.control_fit);
       return files;
     };
   }
@@ -139,8 +136,9 @@ int ConvertOnce(const CliOptions& o, const CoordSysChoice& cs, const ConversionO
     SurveyStores stores;
     const std::string& params = cs.params;
     ConversionContext ctx{stores, ui, env.exe_path, [&params] { return params; }};
-    if (o.map_only) return WriteMapOnly(o, cs, placing, ctx, ui, err);
-    return WriteTables(o, cs, placing, ctx, ui, err);
+    ctx.zone_text = cs.zone_text;
+    if (o.map_only) return WriteMapOnly(o, placing, ctx, ui, err);
+    return WriteTables(o, placing, ctx, ui, err);
   } catch (const ConvError& e) {
     ui.Finish();
     err << kProgram << ": " << e.what() << "\n";

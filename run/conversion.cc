@@ -46,14 +46,14 @@ struct TableChoice {
   // The projection parameters: the user's as they stand when each header
   // is written, or what the map XML fixed.
   std::function<std::string()> params;
-  std::string fixed_zone_text;  // what the map XML fixed, for the map; else empty
+  std::string zone_text;  // for the map: what the map XML fixed, else the user's
 };
 
 // The tables' system; with map XML the file's own (the user's for maps of
 // 任意座標系 `placed` by a fit to control points).
 TableChoice ChooseTables(const ConversionContext& ctx, const InputsRead& read, bool placed) {
   if (read.maps.empty()) {
-    return {ctx.coordsys_params ? ctx.coordsys_params : [] { return std::string(); }, {}};
+    return {ctx.coordsys_params ? ctx.coordsys_params : [] { return std::string(); }, ctx.zone_text};
   }
   const std::string user = ctx.coordsys_params ? ctx.coordsys_params() : std::string();
   TableCoordSys chosen = ChooseTableCoordSys(read.maps, user, placed);
@@ -175,21 +175,19 @@ class CheckBeside {
 
 }  // namespace
 
-std::vector<Finding> ReadFiles(const ConversionContext& ctx,
-                               const std::vector<std::string>& in_paths,
-                               const ConversionOptions& options,
-                               std::optional<ControlFit>* control_fit,
-                               std::string* fixed_zone_text) {
+FilesRead ReadFiles(const ConversionContext& ctx, const std::vector<std::string>& in_paths,
+                    const ConversionOptions& options) {
   Checker checker(ctx.stores, ctx.coordsys_params ? ctx.coordsys_params() : std::string());
   const std::vector<ControlPoint> controls = LoadControlPoints(ctx, options);
   const SurveyStores::Mark mark = ctx.stores.GetMark();
   const InputsRead read = ReadInputs(ctx, in_paths, &checker, options);
-  std::optional<ControlFit> fit = PlaceByControlPoints(ctx, mark, controls, options, &checker, read);
-  if (control_fit != nullptr) *control_fit = std::move(fit);
-  const TableChoice tables = ChooseTables(ctx, read, !controls.empty());
+  FilesRead files;
+  files.control_fit = PlaceByControlPoints(ctx, mark, controls, options, &checker, read);
+  TableChoice tables = ChooseTables(ctx, read, !controls.empty());
   if (!read.maps.empty()) checker.SetCoordSys(tables.params());
-  if (fixed_zone_text != nullptr) *fixed_zone_text = tables.fixed_zone_text;
-  return checker.SortedFindings();
+  files.findings = checker.SortedFindings();
+  files.zone_text = std::move(tables.zone_text);
+  return files;
 }
 
 ConversionSummary ConvertFiles(const ConversionContext& ctx,
@@ -263,7 +261,7 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   if (ctx.extra_files) {
     const ControlFit* fit = summary.control_fit ? &*summary.control_fit : nullptr;
     for (const ExtraFile& extra :
-         ctx.extra_files({in_paths, summary.findings, tables.fixed_zone_text, fit})) {
+         ctx.extra_files({in_paths, summary.findings, tables.zone_text, fit})) {
       OutFile& file = set.Add(extra.name);
       file.Put(extra.bytes);
       file.Close();

@@ -30,10 +30,9 @@ struct ExtraFile {
 struct ExtraFileInputs {
   const std::vector<std::string>& in_paths;
   const std::vector<Finding>& findings;  // the check pass's
-  // The coordinate system the inputs fixed for the tables (map XML names
-  // its own), UTF-8 for the map's title; empty when the user's choice
-  // stands.
-  const std::string& fixed_zone_text;
+  // The tables' coordinate system for the map's title (UTF-8): what the
+  // inputs fixed (map XML names its own), else ConversionContext::zone_text.
+  const std::string& zone_text;
   const ControlFit* control_fit;  // the fit to control points; null without one
 };
 
@@ -52,6 +51,9 @@ struct ConversionContext {
   // output set, replaced together with them or not at all. Null: none. It
   // may throw ConvError; nothing is written then.
   std::function<std::vector<ExtraFile>(const ExtraFileInputs&)> extra_files = {};
+  // The user's coordinate system as the map's title names it (UTF-8);
+  // empty: none chosen.
+  std::string zone_text = {};
 };
 
 // The report files written beside the tables.
@@ -144,17 +146,18 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
                                const std::string& ften_table, const std::string& zten_table,
                                const ConversionOptions& options = ConversionOptions());
 
+// What ReadFiles read, besides the stores' records.
+struct FilesRead {
+  std::vector<Finding> findings;          // sorted by file and line
+  std::optional<ControlFit> control_fit;  // when control points placed the inputs
+  std::string zone_text;                  // as ExtraFileInputs::zone_text
+};
+
 // Reads the inputs in order into ctx.stores (placing them by
 // options.control_path as ConvertFiles does), runs the check pass over
-// them and writes nothing; returns the findings sorted by file and line,
-// the fit in *control_fit when one was made, and in *fixed_zone_text what
-// ExtraFileInputs would hold (each may be null). Throws ConvError as
-// ConvertFiles does.
-std::vector<Finding> ReadFiles(const ConversionContext& ctx,
-                               const std::vector<std::string>& in_paths,
-                               const ConversionOptions& options = ConversionOptions(),
-                               std::optional<ControlFit>* control_fit = nullptr,
-                               std::string* fixed_zone_text = nullptr);
+// them and writes nothing. Throws ConvError as ConvertFiles does.
+FilesRead ReadFiles(const ConversionContext& ctx, const std::vector<std::string>& in_paths,
+                    const ConversionOptions& options = ConversionOptions());
 
 // One line for the user: the counts (sheets, and parcels left out, when a
 // map XML was read) and the output directory (UTF-8), and with a fit to

@@ -391,15 +391,15 @@ ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {
   // list entry's text before its first comma, or the parameters typed.
   const std::string coord = view_.CoordText();
   const size_t comma = coord.find(',');
-  const std::string zone_text = coord.empty()                  ? std::string()
-                                : comma != std::string::npos ? coord.substr(0, comma)
-                                    : "CoordSys Earth Projection " + coord;
-  ctx.extra_files = [this, zone_text, &req](const ExtraFileInputs& in) {
+  ctx.zone_text = coord.empty()                  ? std::string()
+                  : comma != std::string::npos ? coord.substr(0, comma)
+                                               : "CoordSys Earth Projection " + coord;
+  ctx.extra_files = [this, &req](const ExtraFileInputs& in) {
     MapSource source;
     source.stores = &stores_;
     source.findings = &in.findings;
     source.input_files = in.in_paths;
-    source.zone_text = in.fixed_zone_text.empty() ? zone_text : in.fixed_zone_text;
+    source.zone_text = in.zone_text;
     if (in.control_fit != nullptr) source.residuals = MapResiduals(*in.control_fit);
     std::vector<ExtraFile> files(1);
     files[0].name = req.fude_table + ".svg";
