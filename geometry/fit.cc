@@ -1,6 +1,7 @@
 #include "geometry/fit.h"
 
-#include <Eigen/Dense>
+#include <Eigen/Core>
+#include <Eigen/LU>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -31,55 +32,73 @@ PlanePoint Mean(const std::vector<PlanePoint>& points) {
   return m;
 }
 
-// The points less their mean, one a row.
-Eigen::MatrixX2d Centred(const std::vector<PlanePoint>& points, PlanePoint mean) {
-  Eigen::MatrixX2d m(static_cast<Eigen::Index>(points.size()), 2);
-  for (size_t i = 0; i < points.size(); ++i) {
-    m(static_cast<Eigen::Index>(i), 0) = points[i].x - mean.x;
-    m(static_cast<Eigen::Index>(i), 1) = points[i].y - mean.y;
+// The sums of products of the centred points, each point less its set's
+// mean: the scatters g = Σ f'f'ᵀ (local) and t = Σ t't'ᵀ (given), and
+// c = Σ f't'ᵀ. All a fit needs, in 2×2 matrices whatever the number of
+// points.
+struct Moments {
+  Eigen::Matrix2d g = Eigen::Matrix2d::Zero();
+  Eigen::Matrix2d t = Eigen::Matrix2d::Zero();
+  Eigen::Matrix2d c = Eigen::Matrix2d::Zero();
+};
+
+Moments CentredMoments(const std::vector<PlanePoint>& from, PlanePoint from_mean,
+                       const std::vector<PlanePoint>& to, PlanePoint to_mean) {
+  Moments m;
+  for (size_t i = 0; i < from.size(); ++i) {
+    const Eigen::Vector2d f(from[i].x - from_mean.x, from[i].y - from_mean.y);
+    const Eigen::Vector2d t(to[i].x - to_mean.x, to[i].y - to_mean.y);
+    m.g += f * f.transpose();
+    m.c += f * t.transpose();
+    m.t += t * t.transpose();
   }
   return m;
 }
 
-// True when the centred points spread (root mean square) no further than
-// the digits the largest coordinate leaves.
-bool InOnePlace(const std::vector<PlanePoint>& points, const Eigen::MatrixX2d& centred) {
+// True when the centred points spread (root mean square, from their
+// scatter) no further than the digits the largest coordinate leaves.
+bool InOnePlace(const std::vector<PlanePoint>& points, const Eigen::Matrix2d& scatter) {
   double largest = 1;
   for (const PlanePoint& p : points) largest = std::max({largest, std::abs(p.x), std::abs(p.y)});
-  const double spread = std::sqrt(centred.squaredNorm() / static_cast<double>(points.size()));
+  const double spread = std::sqrt(scatter.trace() / static_cast<double>(points.size()));
   return spread <= kOnePlaceTolerance * largest;
 }
 
 // True when the centred points spread across their best line no more than
-// kOneLineTolerance times as far as along it.
-bool OnOneLine(const Eigen::MatrixX2d& centred) {
-  const Eigen::Vector2d s = Eigen::JacobiSVD<Eigen::MatrixX2d>(centred).singularValues();
-  return s(1) <= kOneLineTolerance * s(0);
+// kOneLineTolerance times as far as along it. The singular values of the
+// centred points are the roots of their scatter's eigenvalues
+// λ = tr/2 ± √(((g₀₀ − g₁₁)/2)² + g₀₁²), the smaller one taken as det/λ₊,
+// which keeps its digits when it is small. The scatter is not zero (the
+// points are not in one place).
+bool OnOneLine(const Eigen::Matrix2d& scatter) {
+  const double larger =
+      scatter.trace() / 2 + std::hypot((scatter(0, 0) - scatter(1, 1)) / 2, scatter(0, 1));
+  const double smaller = scatter.determinant() / larger;
+  return std::sqrt(std::max(smaller, 0.0)) <= kOneLineTolerance * std::sqrt(larger);
 }
 
 // Helmert on centred points: a = Σ(x'X' + y'Y') / Σ(x'² + y'²),
 // b = Σ(x'Y' − y'X') / Σ(x'² + y'²).
-void SolveHelmert(const Eigen::MatrixX2d& from, const Eigen::MatrixX2d& to, PlaneFit* fit) {
-  const double norm = from.squaredNorm();
-  const double a = (from.col(0).dot(to.col(0)) + from.col(1).dot(to.col(1))) / norm;
-  const double b = (from.col(0).dot(to.col(1)) - from.col(1).dot(to.col(0))) / norm;
+void SolveHelmert(const Moments& m, PlaneFit* fit) {
+  const double norm = m.g.trace();
+  const double a = (m.c(0, 0) + m.c(1, 1)) / norm;
+  const double b = (m.c(0, 1) - m.c(1, 0)) / norm;
   fit->a1 = a;
   fit->a2 = -b;
   fit->b1 = b;
   fit->b2 = a;
 }
 
-// Affine on centred points: the linear part M minimises |from·M − to| (the
-// shifts follow from the means). Solved through the singular value
-// decomposition, which stays sound for badly conditioned points.
-void SolveAffine(const Eigen::MatrixX2d& from, const Eigen::MatrixX2d& to, PlaneFit* fit) {
-  const Eigen::Matrix2d m =
-      Eigen::JacobiSVD<Eigen::MatrixX2d>(from, Eigen::ComputeThinU | Eigen::ComputeThinV)
-          .solve(to);
-  fit->a1 = m(0, 0);
-  fit->a2 = m(1, 0);
-  fit->b1 = m(0, 1);
-  fit->b2 = m(1, 1);
+// Affine on centred points: the linear part M minimises |F·M − T| over the
+// rows of centred points, so (FᵀF)·M = FᵀT. The local points are known
+// not to lie on one line (the condition of their scatter is below
+// 1 / kOneLineTolerance²), which keeps the 2×2 system well posed.
+void SolveAffine(const Moments& m, PlaneFit* fit) {
+  const Eigen::Matrix2d lin = m.g.inverse() * m.c;
+  fit->a1 = lin(0, 0);
+  fit->a2 = lin(1, 0);
+  fit->b1 = lin(0, 1);
+  fit->b2 = lin(1, 1);
 }
 
 }  // namespace
@@ -107,17 +126,16 @@ FitProblem FitPlane(FitKind kind, const std::vector<PlanePoint>& from,
   f.kind = kind;
   f.from_mean = Mean(from);
   f.to_mean = Mean(to);
-  const Eigen::MatrixX2d cf = Centred(from, f.from_mean);
-  const Eigen::MatrixX2d ct = Centred(to, f.to_mean);
-  if (InOnePlace(from, cf)) return FitProblem::kOnePlace;
-  if (kind == FitKind::kAffine && OnOneLine(cf)) return FitProblem::kOneLine;
-  if (InOnePlace(to, ct) || (kind == FitKind::kAffine && OnOneLine(ct))) {
+  const Moments m = CentredMoments(from, f.from_mean, to, f.to_mean);
+  if (InOnePlace(from, m.g)) return FitProblem::kOnePlace;
+  if (kind == FitKind::kAffine && OnOneLine(m.g)) return FitProblem::kOneLine;
+  if (InOnePlace(to, m.t) || (kind == FitKind::kAffine && OnOneLine(m.t))) {
     return FitProblem::kFlattened;
   }
   if (kind == FitKind::kHelmert) {
-    SolveHelmert(cf, ct, &f);
+    SolveHelmert(m, &f);
   } else {
-    SolveAffine(cf, ct, &f);
+    SolveAffine(m, &f);
   }
   // The shifts of the usual form, for the report.
   f.a0 = f.to_mean.x - f.a1 * f.from_mean.x - f.a2 * f.from_mean.y;

@@ -4,8 +4,9 @@
 //
 // Both are solved on coordinates centred on each set's mean: the result
 // does not depend on how far from the origin the points lie, and plane
-// coordinates of 10^5 m lose no digits. The affine solve is a singular
-// value decomposition of the centred points (Eigen).
+// coordinates of 10^5 m lose no digits. Both need only the 2×2 sums of
+// products of the centred points; the affine solve is their normal
+// equations, well posed because points near one line are refused.
 //
 // Axes are the caller's. The formulas read x, y as the surveyor's X
 // (northing) and Y (easting); in those axes a positive Helmert rotation
