@@ -1,9 +1,7 @@
 #include "sima/sima_reader.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 
@@ -11,6 +9,7 @@
 #include "core/errors.h"
 #include "core/text_lines.h"
 #include "geometry/label_pos.h"
+#include "platform/env.h"
 #include "sima/fields.h"
 #include "sima/sima_encoding.h"
 #include "sima/sima_findings.h"
@@ -28,16 +27,25 @@ enum : uint8_t { kNoPoint = 0, kControlPoint = 1, kBoundaryPoint = 2 };
 // values as converting at every use.
 class SimaPntTable {
  public:
-  SimaPntTable()
-      : state_(static_cast<uint8_t*>(std::calloc(kMaxPointNumber + 1, 1))),
-        x_(std::make_unique_for_overwrite<int32_t[]>(kMaxPointNumber + 1)),
-        y_(std::make_unique_for_overwrite<int32_t[]>(kMaxPointNumber + 1)),
-        name_ofs_(std::make_unique_for_overwrite<uint32_t[]>(kMaxPointNumber + 1)),
-        name_len_(std::make_unique_for_overwrite<uint8_t[]>(kMaxPointNumber + 1)),
-        line_(std::make_unique_for_overwrite<uint32_t[]>(kMaxPointNumber + 1)),
-        z_(std::make_unique_for_overwrite<int32_t[]>(kMaxPointNumber + 1)) {
-    if (!state_) throw std::bad_alloc();
+  SimaPntTable() : block_(MapBlock(kBlockBytes)) {
+    if (block_ == nullptr) throw std::bad_alloc();
+    // The 32-bit arrays first, then the bytes: each array aligned.
+    auto* next = static_cast<unsigned char*>(block_);
+    const auto take = [&next]<typename T>(T*& array) {
+      array = reinterpret_cast<T*>(next);
+      next += kSlots * sizeof(T);
+    };
+    take(x_);
+    take(y_);
+    take(z_);
+    take(name_ofs_);
+    take(line_);
+    take(state_);
+    take(name_len_);
   }
+  ~SimaPntTable() { UnmapBlock(block_, kBlockBytes); }
+  SimaPntTable(const SimaPntTable&) = delete;
+  SimaPntTable& operator=(const SimaPntTable&) = delete;
 
   uint8_t State(int32_t n) const { return state_[n]; }
   void SetState(int32_t n, uint8_t s) {
@@ -88,18 +96,20 @@ class SimaPntTable {
     if (n > highest_) highest_ = n;
   }
 
-  struct FreeDeleter {
-    void operator()(uint8_t* p) const { std::free(p); }
-  };
-  // calloc: a fresh block comes zeroed from the system, so only the pages
-  // of the point numbers a file uses are ever touched.
-  std::unique_ptr<uint8_t[], FreeDeleter> state_;
-  std::unique_ptr<int32_t[]> x_;
-  std::unique_ptr<int32_t[]> y_;
-  std::unique_ptr<uint32_t[]> name_ofs_;
-  std::unique_ptr<uint8_t[]> name_len_;
-  std::unique_ptr<uint32_t[]> line_;
-  std::unique_ptr<int32_t[]> z_;  // elevations, thousandths
+  // Every array in one block mapped from the system: its pages come
+  // zeroed (every state kNoPoint) and only the pages of the point numbers
+  // a file uses are ever touched, without an allocator filling or marking
+  // 22 MB for each file read.
+  static constexpr size_t kSlots = size_t{kMaxPointNumber} + 1;
+  static constexpr size_t kBlockBytes = kSlots * (5 * sizeof(int32_t) + 2 * sizeof(uint8_t));
+  void* block_;
+  int32_t* x_ = nullptr;
+  int32_t* y_ = nullptr;
+  int32_t* z_ = nullptr;  // elevations, thousandths
+  uint32_t* name_ofs_ = nullptr;
+  uint32_t* line_ = nullptr;
+  uint8_t* state_ = nullptr;
+  uint8_t* name_len_ = nullptr;
   std::string names_;  // every name of the file, one after another
   int32_t lowest_ = kMaxPointNumber + 1;
   int32_t highest_ = 0;
