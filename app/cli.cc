@@ -20,8 +20,6 @@ namespace sima2mif {
 
 namespace {
 
-constexpr const char* kProgram = "sima2mif";
-
 void CheckTableNames(const CliOptions& o) {
   const std::pair<const char*, const std::string*> tables[] = {
       {"parcel-table", &o.fude_table},

@@ -17,8 +17,6 @@ namespace sima2mif {
 
 namespace {
 
-constexpr const char* kProgram = "sima2mif";
-
 // Prints reading progress on one terminal line.
 class CliUi : public UiPort {
  public:

@@ -4,8 +4,6 @@ namespace sima2mif {
 
 namespace {
 
-constexpr const char* kProgram = "sima2mif";
-
 BatchSettings SettingsOf(const CliOptions& o, const CoordSysChoice& cs,
                          const ConversionOptions& placing, const CliEnv& env) {
   BatchSettings settings;

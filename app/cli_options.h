@@ -19,6 +19,9 @@
 
 namespace sima2mif {
 
+// The program's name, which begins every line it writes to stderr.
+inline constexpr const char* kProgram = "sima2mif";
+
 // What the arguments ask for, as given (UTF-8); checked later.
 struct CliOptions {
   std::string output_dir = ".";
