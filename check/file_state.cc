@@ -1,9 +1,9 @@
 #include "check/file_state.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <new>
+
+#include "platform/env.h"
 
 namespace sima2mif {
 
@@ -13,10 +13,13 @@ namespace {
 // this large, so that a SIMA file never makes it grow.
 constexpr size_t kFirstPoints = 1'000'000;
 
+// The table lives in a block mapped from the system: zeroed, and touched
+// only where a file's point numbers fall (no allocator fills 4 MB for each
+// file).
 int32_t* Zeroed(size_t n) {
-  int32_t* p = static_cast<int32_t*>(std::calloc(n, sizeof(int32_t)));
-  if (!p) throw std::bad_alloc();
-  return p;
+  void* p = MapBlock(n * sizeof(int32_t), BlockUse::kSparse);
+  if (p == nullptr) throw std::bad_alloc();
+  return static_cast<int32_t*>(p);
 }
 
 }  // namespace
@@ -27,7 +30,7 @@ FileState::FileState(int32_t file_index, FileFindings& file_findings)
       last_parcel_(Zeroed(kFirstPoints)),
       last_parcel_size_(kFirstPoints) {}
 
-FileState::~FileState() { std::free(last_parcel_); }
+FileState::~FileState() { DropLastParcel(); }
 
 // Room for what an input of this size may hold (a SIMA line takes 16
 // bytes or more), so that the arrays are not copied as they grow; room
@@ -59,10 +62,12 @@ void FileState::NotePointOfParcel(int32_t point, int32_t parcel) {
   const size_t at = static_cast<size_t>(point);
   if (at >= last_parcel_size_) {
     const size_t size = std::max(2 * last_parcel_size_, at + 1);
-    int32_t* grown = Zeroed(size);
-    std::memcpy(grown, last_parcel_, last_parcel_size_ * sizeof(int32_t));
-    std::free(last_parcel_);
-    last_parcel_ = grown;
+    void* grown = last_parcel_ == nullptr
+                      ? MapBlock(size * sizeof(int32_t), BlockUse::kSparse)
+                      : GrowBlock(last_parcel_, last_parcel_size_ * sizeof(int32_t),
+                                  size * sizeof(int32_t));
+    if (grown == nullptr) throw std::bad_alloc();
+    last_parcel_ = static_cast<int32_t*>(grown);
     last_parcel_size_ = size;
   }
   int32_t& last = last_parcel_[at];
@@ -71,7 +76,7 @@ void FileState::NotePointOfParcel(int32_t point, int32_t parcel) {
 }
 
 void FileState::DropLastParcel() {
-  std::free(last_parcel_);
+  if (last_parcel_ != nullptr) UnmapBlock(last_parcel_, last_parcel_size_ * sizeof(int32_t));
   last_parcel_ = nullptr;
   last_parcel_size_ = 0;
 }

@@ -288,11 +288,19 @@ bool SystemUtf8ToCp932(std::string_view in, std::string* out, size_t* consumed);
 
 // ---------------------------------------------------------------- memory
 
+// How a block's pages are used. kDense: filled from its start, as the
+// stores are; the system is asked for huge pages, so that tens of
+// megabytes fault every 2 MB instead of every 4 KB. kSparse: a table
+// indexed by number, of which an input touches a few places; small pages,
+// so that a touch costs 4 KB and not 2 MB.
+enum class BlockUse { kDense, kSparse };
+
 // A block of zeroed memory of `bytes` (> 0) from the system (mmap /
 // VirtualAlloc) for large arrays; null when none is left.
-void* MapBlock(size_t bytes);
-// A block `old_bytes` long grown to `new_bytes`, contents kept, perhaps at
-// another address; null (and the old block kept) when none is left.
+void* MapBlock(size_t bytes, BlockUse use = BlockUse::kDense);
+// A block `old_bytes` long grown to `new_bytes`, contents kept and the
+// bytes beyond them zeroed, perhaps at another address; null (and the old
+// block kept) when none is left.
 void* GrowBlock(void* block, size_t old_bytes, size_t new_bytes);
 void UnmapBlock(void* block, size_t bytes);
 

@@ -584,12 +584,12 @@ size_t MappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage *
 
 }  // namespace
 
-void* MapBlock(size_t bytes) {
+void* MapBlock(size_t bytes, BlockUse use) {
   const size_t length = MappedLength(bytes);
   void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
   // Only a request; it stays with the mapping as mremap grows it.
-  ::madvise(p, length, MADV_HUGEPAGE);
+  if (use == BlockUse::kDense) ::madvise(p, length, MADV_HUGEPAGE);
   return p;
 }
 

@@ -744,7 +744,7 @@ bool SystemUtf8ToCp932(std::string_view in, std::string* out, size_t* consumed) 
 
 // ---------------------------------------------------------------- memory
 
-void* MapBlock(size_t bytes) {
+void* MapBlock(size_t bytes, BlockUse) {
   return ::VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
 }
 

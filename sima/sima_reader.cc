@@ -27,7 +27,7 @@ enum : uint8_t { kNoPoint = 0, kControlPoint = 1, kBoundaryPoint = 2 };
 // values as converting at every use.
 class SimaPntTable {
  public:
-  SimaPntTable() : block_(MapBlock(kBlockBytes)) {
+  SimaPntTable() : block_(MapBlock(kBlockBytes, BlockUse::kSparse)) {
     if (block_ == nullptr) throw std::bad_alloc();
     // The 32-bit arrays first, then the bytes: each array aligned.
     auto* next = static_cast<unsigned char*>(block_);
