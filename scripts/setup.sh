@@ -1,22 +1,39 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project needs, when any is missing.
 # Runs apt-get as root, or through sudo.
+#
+#   scripts/setup.sh           every package: building, testing, the
+#                              Windows build and Wine
+#   scripts/setup.sh --build   only what the normal build (build/) needs to
+#                              configure and compile, so that a fresh
+#                              machine can start compiling while the rest
+#                              is installed (scripts/test.sh does that)
 set -euo pipefail
 
-packages=(
+only_build=0
+case ${1:-} in
+  --build) only_build=1 ;;
+  "") ;;
+  *) echo "usage: scripts/setup.sh [--build]" >&2; exit 2 ;;
+esac
+
+build_packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev
   qt6-base-dev
+  libxml2-dev libpng-dev
+  libpugixml-dev libzip-dev  # the map-XML reader: XML parser, ZIP archives
+  zipcmp zipmerge ziptool    # named by libzip-dev's CMake package files
+  libeigen3-dev           # the least-squares fit to control points (header-only)
+)
+packages=(
+  "${build_packages[@]}"
   qt6-translations-l10n   # Qt's own texts (dialogs, context menus) in Japanese
   gdal-bin
   fonts-ipafont-gothic
   xvfb xauth
   clang libclang-rt-14-dev
   locales
-  libxml2-dev libpng-dev
-  libpugixml-dev libzip-dev  # the map-XML reader: XML parser, ZIP archives
-  zipcmp zipmerge ziptool    # named by libzip-dev's CMake package files
-  libeigen3-dev           # the least-squares fit to control points (header-only)
   chromium
   desktop-file-utils shared-mime-info man-db file
   g++-mingw-w64-x86-64-posix wine64
@@ -30,7 +47,8 @@ packages=(
 # number parsing ignores the locale; a Japanese one, under which Wine runs
 # with code page 932 like a Japanese Windows.
 has_locale() { locale -a 2>/dev/null | grep -qi "^$1\\.utf-\\?8\$"; }
-need_locale() { ! has_locale de_DE || ! has_locale ja_JP; }
+need_locale() { [ $only_build -eq 0 ] && { ! has_locale de_DE || ! has_locale ja_JP; }; }
+[ $only_build -eq 0 ] || packages=("${build_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -55,9 +73,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   # Source packages too (the Windows build compiles libraries from them):
   # one update for both.
   "${sudo[@]}" "$(dirname "$0")/build-win-deps.sh" --enable-sources
-  "${sudo[@]}" apt-get update -qq
+  # Not again when an earlier run (setup.sh --build) updated within the
+  # hour with the source index in.
+  if ! find /var/lib/apt/lists -maxdepth 1 -name '*_Packages*' -mmin -60 2>/dev/null | grep -q . ||
+     ! apt-cache showsrc --only-source pugixml 2>/dev/null | grep -q '^Version:'; then
+    "${sudo[@]}" apt-get update -qq
+  fi
   "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
+[ $only_build -eq 0 ] || exit 0
 for l in de_DE ja_JP; do
   if ! has_locale $l; then
     "${sudo[@]}" localedef -i $l -c -f UTF-8 $l.UTF-8

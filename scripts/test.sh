@@ -8,9 +8,13 @@
 #                             and a short run of every fuzz target
 #   scripts/test.sh --quick   the normal build and its tests only
 #
-# The full run keeps both cores busy with three lanes side by side, each
-# with a log of its own in build-logs/:
-#   linux    build/ (scripts/build.sh), then its tests
+# The full run first installs what the normal build needs (setup.sh
+# --build), starts that build, and installs the rest beside it (setup.sh,
+# and the Windows libraries' Debian sources); then it keeps both cores
+# busy with three lanes side by side, each with a log of its own in
+# build-logs/:
+#   linux    build/ (scripts/build.sh), then its tests (once every package
+#            is in)
 #   windows  build-win/ (scripts/build-win.sh), then its tests under Wine
 #            (once build/ is built: they compare with its programs)
 #   san      build-san/ (scripts/build-san.sh), then its tests, then
@@ -36,17 +40,12 @@ esac
 
 export QT_QPA_PLATFORM=offscreen
 start=$SECONDS
-"$root/scripts/setup.sh"
 
 if [ $quick -eq 1 ]; then
+  "$root/scripts/setup.sh"
   "$root/scripts/build.sh"
   exec ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
 fi
-
-# Debian's source packages of the Windows build's libraries, fetched now:
-# apt must not run beside the package test's apt.
-"$root/scripts/build-win-deps.sh" --fetch "$root/build-win/deps"
-setup_seconds=$((SECONDS - start))
 
 logs=$root/build-logs
 rm -rf "$logs"
@@ -84,7 +83,17 @@ clock() { printf '%d:%02d' $(((SECONDS - start) / 60)) $(((SECONDS - start) % 60
 lane_linux() {
   stage build nice -n 5 "$root/scripts/build.sh" || { touch "$logs/build.failed"; return 1; }
   touch "$logs/build.ok"
+  # The tests need every package.
+  while [ ! -e "$logs/setup.ok" ] && [ ! -e "$logs/setup.failed" ]; do sleep 1; done
+  [ -e "$logs/setup.ok" ] || { echo "ctest not run: the setup failed"; echo 1 >"$logs/ctest.status"; return 1; }
   stage ctest ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
+}
+
+# The rest of the packages, and Debian's source packages of the Windows
+# build's libraries (fetched now: apt must not run beside the package
+# test's apt).
+setup_rest() {
+  "$root/scripts/setup.sh" && "$root/scripts/build-win-deps.sh" --fetch "$root/build-win/deps"
 }
 
 lane_windows() {
@@ -116,12 +125,28 @@ lane_san() {
 }
 
 exec 3>&1
-lanes=(linux windows san)
-pids=()
+# What the normal build needs first: it compiles while the rest is
+# installed.
+if ! stage setup-build "$root/scripts/setup.sh" --build >"$logs/setup-build.log" 2>&1; then
+  cat "$logs/setup-build.log"
+  exit 1
+fi
+lane_linux >"$logs/linux.log" 2>&1 &
+pids=($!)
+if stage setup setup_rest >"$logs/setup.log" 2>&1; then
+  touch "$logs/setup.ok"
+else
+  touch "$logs/setup.failed"
+  cat "$logs/setup.log"
+  wait "${pids[@]}" || true
+  exit 1
+fi
+lanes=(windows san)
 for lane in "${lanes[@]}"; do
   "lane_$lane" >"$logs/$lane.log" 2>&1 &
   pids+=($!)
 done
+lanes=(linux "${lanes[@]}")
 status=0
 for pid in "${pids[@]}"; do
   wait "$pid" || status=1
@@ -140,8 +165,7 @@ cpu_seconds() {  # "0m12.345s 0m1.234s" -> user + system, whole seconds
 }
 echo
 echo "stage        wall   cpu    status"
-printf '%-12s %-6s %-6s %s\n' setup "$(minsec "$setup_seconds")" "" ok
-for name in build ctest build-win ctest-win build-san ctest-san fuzz; do
+for name in setup-build setup build ctest build-win ctest-win build-san ctest-san fuzz; do
   if [ -f "$logs/$name.status" ]; then
     s=$(cat "$logs/$name.status")
     wall=$([ -f "$logs/$name.wall" ] && minsec "$(cat "$logs/$name.wall")" || true)
