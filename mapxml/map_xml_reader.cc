@@ -153,8 +153,8 @@ std::string MapXmlReader::Cp932(std::string_view utf8, size_t width, pugi::xml_n
     const std::string whole = out;
     out.resize(Cp932CutLength(out, width));
     Report(FindingKey::kValueCut, FindingKind::kWarning, where, whole,
-           std::string(column) + " が " + std::to_string(width) + " バイトを超えるため「" +
-               Cp932ToUtf8Lossy(out) + "」に切り詰めました");
+           std::string(column) + " が " + std::to_string(width) + " バイトを超えるため" +
+               QuoteUtf8(Cp932ToUtf8Lossy(out)) + "に切り詰めました");
   }
   return out;
 }
@@ -342,8 +342,8 @@ void MapXmlReader::AddParcel(pugi::xml_node fude) {
     const std::string& t = texts[code];
     if (!t.empty() && (!StrToInt(t, &v) || v < 0 || t.find_first_not_of("0123456789") != std::string::npos)) {
       Report(FindingKey::kNotNumber, FindingKind::kWarning, fude, name,
-             std::string(code == T::kOazaCode ? "大字コード" : "小字コード") + "「" +
-                 Cp932ToUtf8Lossy(t) + "」が数値ではないため、空欄で書きます");
+             std::string(code == T::kOazaCode ? "大字コード" : "小字コード") +
+                 QuoteUtf8(Cp932ToUtf8Lossy(t)) + "が数値ではないため、空欄で書きます");
     }
   }
   const auto scale = scale_of_.find(fude.attribute("id").value());

@@ -256,7 +256,7 @@ TEST(MapXmlTest, PlaceholdersOutsideTheAreaAreLeftOutUnlessAsked) {
 TEST(MapXmlTest, LongValuesAreCutAndForeignCharactersReplaced) {
   F f;
   f.SquareParcel("A", "12345678901234567890123", 0, 0, 1, 1)  // 23 bytes
-      .Fude("B", {{"地番", "𠮷1"}, {"大字コード", "01a"}}, "A-S");
+      .Fude("B", {{"地番", "𠮷1"}, {"大字コード", "\x10" "01a"}}, "A-S");
   SurveyStores stores;
   Recorder rec;
   Read(f.Xml(), stores, &rec);
@@ -269,6 +269,14 @@ TEST(MapXmlTest, LongValuesAreCutAndForeignCharactersReplaced) {
                                            FindingKey::kNotNumber}));
   EXPECT_EQ(rec.findings[0].second.line, 21);
   EXPECT_EQ(rec.findings[0].second.subject, "12345678901234567890123");
+  EXPECT_NE(rec.findings[0].second.message.find("「12345678901234567890」に切り詰めました"),
+            std::string::npos)
+      << rec.findings[0].second.message;
+  // A control character of the file is shown as its code, never written
+  // into a message.
+  EXPECT_NE(rec.findings[2].second.message.find("大字コード「\\x1001a」が数値ではない"),
+            std::string::npos)
+      << rec.findings[2].second.message;
 }
 
 TEST(MapXmlTest, BadInputIsRefusedNamingTheLineAndLeavesTheStoresAlone) {
