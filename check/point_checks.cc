@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <unordered_set>
 #include <vector>
 
 #include "check/wording.h"
@@ -151,20 +150,42 @@ void ReportDuplicate(const FinalPoints& points, const PointAt& at, const PointAt
   out.Keep(std::move(f));
 }
 
+// A point whose hash was seen again, with what the duplicate check reads
+// of it (its input's point, read beside its coordinates rather than
+// looked up again later).
+struct Candidate {
+  int32_t x, y;
+  int32_t point;
+  PointAt at;
+};
+
+// The members of a group of equal points (g of them, in the order of
+// their report) that stand for an input's point an earlier member stands
+// for: again[k] for the k-th. `order` is room for the sort.
+void MarkRepeats(const Candidate* group, size_t g, std::vector<uint32_t>& order,
+                 std::vector<uint8_t>& again) {
+  order.resize(g);
+  again.assign(g, 0);
+  for (uint32_t k = 0; k < g; ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return group[a].point != group[b].point ? group[a].point < group[b].point : a < b;
+  });
+  for (size_t k = 1; k < g; ++k) {
+    const int32_t point = group[order[k]].point;
+    if (point != 0 && point == group[order[k - 1]].point) again[order[k]] = 1;
+  }
+}
+
 // After sorting, a group of equal points starts with the first reported
 // (SIMA: its lowest number); each point after the first of its group is
 // named with the first, in the order of (x, y, as reported), unless it
 // stands for an input's point that an earlier one of the group stands for
 // (one point named twice, as a control point and a boundary point).
 void CheckDuplicates(const FinalPoints& points, SeenTwice seen, FileFindings& out) {
-  struct Candidate {
-    int32_t x, y;
-    PointAt at;
-  };
   std::vector<Candidate> candidates;
   points.ForEach([&](const PointAt& at) {
     const XY p = points.Xy(at);
-    if (seen.Again(p)) candidates.push_back({p.x, p.y, at});
+    if (seen.Again(p)) candidates.push_back({p.x, p.y, points.At(at).Point(), at});
   });
   seen = SeenTwice(0);  // no longer needed
   std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
@@ -172,16 +193,19 @@ void CheckDuplicates(const FinalPoints& points, SeenTwice seen, FileFindings& ou
     if (a.y != b.y) return a.y < b.y;
     return a.at.seq < b.at.seq;
   });
-  std::unordered_set<int32_t> group;  // the input's points of the group so far
-  for (size_t i = 0, head = 0; i < candidates.size(); ++i) {
-    const Candidate& c = candidates[i];
-    if (i == 0 || c.x != candidates[head].x || c.y != candidates[head].y) {
-      head = i;
-      group.clear();
+  std::vector<uint32_t> order;
+  std::vector<uint8_t> again;
+  for (size_t head = 0, end = 0; head < candidates.size(); head = end) {
+    const Candidate& first = candidates[head];
+    for (end = head + 1; end < candidates.size() && candidates[end].x == first.x &&
+                         candidates[end].y == first.y;
+         ++end) {
     }
-    const int32_t point = points.At(c.at).Point();
-    const bool again = point != 0 && !group.insert(point).second;
-    if (i != head && !again) ReportDuplicate(points, c.at, candidates[head].at, out);
+    if (end - head < 2) continue;  // alone (its hash met another's by chance)
+    MarkRepeats(&candidates[head], end - head, order, again);
+    for (size_t k = 1; k < end - head; ++k) {
+      if (!again[k]) ReportDuplicate(points, candidates[head + k].at, first.at, out);
+    }
   }
 }
 
