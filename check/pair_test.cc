@@ -21,14 +21,13 @@ P Plain(uint64_t k) { return P{KeyX(k), KeyY(k)}; }
 P Doubled(uint64_t k) { return P{2 * int64_t{KeyX(k)}, 2 * int64_t{KeyY(k)}}; }
 
 // The edge from a to b, the first vertex's index k.
-[[gnu::always_inline]] inline void SetEdge(const TFudeVtxRec& a, const TFudeVtxRec& b, uint32_t k,
-                                           Edge* e) {
+[[gnu::always_inline]] inline void SetEdge(TFudeVtxRec a, TFudeVtxRec b, uint32_t k, Edge* e) {
   e->k0 = Key(a);
   e->k1 = Key(b);
-  e->x0 = std::min(a.X, b.X);
-  e->x1 = std::max(a.X, b.X);
-  e->y0 = std::min(a.Y, b.Y);
-  e->y1 = std::max(a.Y, b.Y);
+  e->x0 = a.X < b.X ? a.X : b.X;
+  e->x1 = a.X < b.X ? b.X : a.X;
+  e->y0 = a.Y < b.Y ? a.Y : b.Y;
+  e->y1 = a.Y < b.Y ? b.Y : a.Y;
   e->k = k;
 }
 
@@ -52,7 +51,7 @@ bool Within(uint64_t p, uint64_t q, uint64_t r) {
 size_t EdgesIn(const Ring& r, const Box& box, Edge* out) {
   size_t count = 0;
   // Each edge is written, and kept when it meets the box.
-  const auto take = [&](const TFudeVtxRec& a, const TFudeVtxRec& b, uint32_t k) {
+  const auto take = [&](TFudeVtxRec a, TFudeVtxRec b, uint32_t k) {
     Edge* e = &out[count];
     SetEdge(a, b, k, e);
     count += static_cast<size_t>(e->x1 >= box.x0) & static_cast<size_t>(e->x0 <= box.x1) &
@@ -63,10 +62,21 @@ size_t EdgesIn(const Ring& r, const Box& box, Edge* out) {
                          [&](uint32_t k) { take(r.v[k], r.v[r.Next(k)], k); });
     return count;
   }
-  for (uint32_t k = 0; k + 1 < r.n; ++k) take(r.v[k], r.v[k + 1], k);
-  if (r.n > 0) take(r.v[r.n - 1], r.v[0], static_cast<uint32_t>(r.n - 1));
+  if (r.n == 0) return 0;
+  TFudeVtxRec a = r.v[0];
+  for (uint32_t k = 0; k + 1 < r.n; ++k) {
+    const TFudeVtxRec b = r.v[k + 1];
+    take(a, b, k);
+    a = b;
+  }
+  take(a, r.v[0], static_cast<uint32_t>(r.n - 1));
   return count;
 }
+
+// Whether the edges near a box are found through the grid of ring `r`,
+// whose list in the pair's common box has n edges, or by going over the
+// list (Near).
+bool ThroughGrid(const Ring& r, size_t n) { return r.grid != nullptr && n > 16; }
 
 // The edges among `list` (the n edges of `r` in the pair's common box)
 // that may meet the box [x0, x1] x [y0, y1] (stores' units), each once,
@@ -75,7 +85,7 @@ size_t EdgesIn(const Ring& r, const Box& box, Edge* out) {
 template <typename Fn>
 void Near(const Ring& r, const Edge* list, size_t n, int64_t x0, int64_t y0, int64_t x1,
           int64_t y1, Fn&& fn) {
-  if (r.grid != nullptr && n > 16) {
+  if (ThroughGrid(r, n)) {
     r.grid->ForEdgesNear(x0, y0, x1, y1, [&](uint32_t k) { fn(EdgeOf(r, k)); });
   } else {
     for (size_t j = 0; j < n; ++j) fn(list[j]);
@@ -102,21 +112,37 @@ bool EdgeOnOutline(const Edge& e, const P& mid, const Ring& other, const Edge* o
   return on_outline;
 }
 
-// Some first vertex or midpoint of the listed edges of `r` lies in `in`
-// and strictly inside `other`, whose listed edges are `oe`.
-bool SomeInside(const Edge* e, size_t n, const Ring& other, const Edge* oe, size_t on,
-                const Box& in) {
+// Some first vertex or midpoint of the listed edges `e` of one ring lies
+// in `in` and strictly inside `other`, leaving out the vertices for which
+// on_vertex(i) and the midpoints for which on_edge(i, mid) says that they
+// lie on the other's outline.
+template <typename OnVertex, typename OnEdge>
+bool SomeInside(const Edge* e, size_t n, const Ring& other, const Box& in, OnVertex&& on_vertex,
+                OnEdge&& on_edge) {
   for (size_t i = 0; i < n; ++i) {
     const P pa = Doubled(e[i].k0);
-    if (InBox(pa, in) && !VertexOnOutline(e[i].k0, other, oe, on) && StrictlyInside(other, pa)) {
-      return true;
-    }
+    if (InBox(pa, in) && !on_vertex(i) && StrictlyInside(other, pa)) return true;
     const P mid{int64_t{KeyX(e[i].k0)} + KeyX(e[i].k1), int64_t{KeyY(e[i].k0)} + KeyY(e[i].k1)};
-    if (InBox(mid, in) && !EdgeOnOutline(e[i], mid, other, oe, on) && StrictlyInside(other, mid)) {
-      return true;
-    }
+    if (InBox(mid, in) && !on_edge(i, mid) && StrictlyInside(other, mid)) return true;
   }
   return false;
+}
+
+// The same, where a vertex that is a vertex of `other` (whose listed
+// edges are `oe`), or the midpoint of an edge that `other` has too, is
+// found on its outline by searching its edges.
+bool SomeInside(const Edge* e, size_t n, const Ring& other, const Edge* oe, size_t on,
+                const Box& in) {
+  return SomeInside(
+      e, n, other, in, [&](size_t i) { return VertexOnOutline(e[i].k0, other, oe, on); },
+      [&](size_t i, const P& mid) { return EdgeOnOutline(e[i], mid, other, oe, on); });
+}
+
+// The same, with what CrossOrCut marked of each listed edge in `marks`.
+bool SomeInside(const Edge* e, size_t n, const Ring& other, const uint8_t* marks, const Box& in) {
+  return SomeInside(
+      e, n, other, in, [&](size_t i) { return (marks[i] & PairTest::kVertexOn) != 0; },
+      [&](size_t i, const P&) { return (marks[i] & PairTest::kEdgeOn) != 0; });
 }
 
 }  // namespace
@@ -154,7 +180,9 @@ bool PairTest::Test(const Shape& sa, const Edge* ea, size_t na, const Shape& sb,
   // point that is a vertex of the other, or the midpoint of an edge both
   // have, lies on the other's outline and is not inside it: those points
   // (the shared boundary of neighbours) need no winding number.
-  if (SomeInside(ea, na, rb, eb, nb, in) || SomeInside(eb, nb, ra, ea, na, in)) {
+  if (ThroughGrid(rb, nb) ? SomeInside(ea, na, rb, eb, nb, in) || SomeInside(eb, nb, ra, ea, na, in)
+                           : SomeInside(ea, na, rb, marks_a_.data(), in) ||
+                                 SomeInside(eb, nb, ra, marks_b_.data(), in)) {
     return true;
   }
   // Where a vertex of one lies on an edge of the other, that edge is
@@ -217,8 +245,10 @@ bool PairTest::SomeBoundaryInside(const Shape& s, const Shape& other, const Box&
 
 // True when a listed edge of one ring crosses one of ring rb (listed in
 // eb) properly; otherwise adds to splits_ every vertex of one that lies
-// inside an edge of the other.
+// inside an edge of the other. Without rb's grid, marks each listed edge
+// of both as well (kVertexOn, kEdgeOn).
 bool PairTest::CrossOrCut(const Edge* ea, size_t na, const Ring& rb, const Edge* eb, size_t nb) {
+  if (!ThroughGrid(rb, nb)) return CrossOrCutMarking(ea, na, eb, nb);
   bool crossed = false;
   for (size_t i = 0; i < na && !crossed; ++i) {
     const Edge& a = ea[i];
@@ -229,15 +259,42 @@ bool PairTest::CrossOrCut(const Edge* ea, size_t na, const Ring& rb, const Edge*
   return crossed;
 }
 
+// Every pair of the two lists, the ends of each compared (which marks the
+// edges) before the edges are tested.
+bool PairTest::CrossOrCutMarking(const Edge* ea, size_t na, const Edge* eb, size_t nb) {
+  std::fill_n(marks_a_.begin(), na, uint8_t{0});
+  std::fill_n(marks_b_.begin(), nb, uint8_t{0});
+  for (size_t i = 0; i < na; ++i) {
+    const Edge& a = ea[i];
+    uint8_t marks = 0;
+    for (size_t j = 0; j < nb; ++j) {
+      const Edge& b = eb[j];
+      const bool e00 = b.k0 == a.k0, e01 = b.k0 == a.k1, e10 = b.k1 == a.k0, e11 = b.k1 == a.k1;
+      const uint8_t same = ((e00 & e11) | (e01 & e10)) ? kEdgeOn : 0;
+      marks |= static_cast<uint8_t>(((e00 | e10) ? kVertexOn : 0) | same);
+      marks_b_[j] |= static_cast<uint8_t>(((e00 | e01) ? kVertexOn : 0) | same);
+      if ((e00 | e01 | e10 | e11) || Apart(a, b)) continue;
+      if (Crossing(a, b)) return true;
+    }
+    marks_a_[i] = marks;
+  }
+  return false;
+}
+
 bool PairTest::CrossOrCutEdges(const Edge& a, const Edge& b) {
   // Edges with an end in common cannot cross properly. Where one runs on
   // along the other, the far end of the shorter lies on the longer, and
   // the other edge at that end, which shares no end with the longer, finds
   // it below. Edges apart in x or y cannot meet.
-  if (((b.k0 == a.k0) | (b.k0 == a.k1) | (b.k1 == a.k0) | (b.k1 == a.k1)) ||
-      ((b.x1 < a.x0) | (b.x0 > a.x1) | (b.y1 < a.y0) | (b.y0 > a.y1))) {
+  if (((b.k0 == a.k0) | (b.k0 == a.k1) | (b.k1 == a.k0) | (b.k1 == a.k1)) || Apart(a, b)) {
     return false;
   }
+  return Crossing(a, b);
+}
+
+// Edges a and b, which share no end, cross properly (true), or one's end
+// lies on the other (split there).
+bool PairTest::Crossing(const Edge& a, const Edge& b) {
   const P a0 = Plain(a.k0), a1 = Plain(a.k1), b0 = Plain(b.k0), b1 = Plain(b.k1);
   const int o1 = Orient(a0, a1, b0);
   const int o2 = Orient(a0, a1, b1);
@@ -245,7 +302,6 @@ bool PairTest::CrossOrCutEdges(const Edge& a, const Edge& b) {
   const int o3 = Orient(b0, b1, a0);
   const int o4 = Orient(b0, b1, a1);
   if (o1 != 0 && o2 != 0 && o3 != 0 && o4 != 0 && o3 != o4) return true;  // a proper crossing
-  // An end of one on the other (no end is shared here).
   if (o1 == 0 && Within(a.k0, a.k1, b.k0)) Split(0, a.k, b.k0);
   if (o2 == 0 && Within(a.k0, a.k1, b.k1)) Split(0, a.k, b.k1);
   if (o3 == 0 && Within(b.k0, b.k1, a.k0)) Split(1, b.k, a.k0);

@@ -38,7 +38,8 @@ bool InsideShape(const Shape& s, const P& p);
 class PairTest {
  public:
   // `widest`: the most corners a ring given to Overlap has.
-  explicit PairTest(size_t widest) : edges_a_(widest), edges_b_(widest) {}
+  explicit PairTest(size_t widest)
+      : edges_a_(widest), edges_b_(widest), marks_a_(widest), marks_b_(widest) {}
 
   // An edge of a ring as the tests read it: its ends as keys (x in the
   // upper 32 bits, y in the lower), its box (stores' units), and the index
@@ -49,6 +50,10 @@ class PairTest {
     int32_t x0, x1, y0, y1;
     uint32_t k;
   };
+  // What the crossing test marks of a listed edge of either ring: its
+  // first vertex is a vertex of the other ring, the other ring has the
+  // edge too.
+  static constexpr uint8_t kVertexOn = 1, kEdgeOn = 2;
 
   // True when the interiors of a and b meet. `in` is the area their boxes
   // share (doubled coordinates, as P), which must not be empty: only the
@@ -68,7 +73,12 @@ class PairTest {
   bool TestWithHoles(const Shape& a, const Shape& b, const Box& in);
   bool SomeBoundaryInside(const Shape& s, const Shape& other, const Box& in);
   bool CrossOrCut(const Edge* ea, size_t na, const Ring& rb, const Edge* eb, size_t nb);
+  bool CrossOrCutMarking(const Edge* ea, size_t na, const Edge* eb, size_t nb);
   bool CrossOrCutEdges(const Edge& a, const Edge& b);
+  bool Crossing(const Edge& a, const Edge& b);
+  static bool Apart(const Edge& a, const Edge& b) {
+    return (b.x1 < a.x0) | (b.x0 > a.x1) | (b.y1 < a.y0) | (b.y0 > a.y1);
+  }
   void Split(uint32_t side, uint32_t edge, uint64_t at) {
     splits_.push_back({side, side == 0 ? ring_a_ : ring_b_, edge, 0,
                        TFudeVtxRec{static_cast<int32_t>(at >> 32), static_cast<int32_t>(at)}});
@@ -77,6 +87,7 @@ class PairTest {
   bool PieceInside(const Ring& r, const Shape& other, size_t k, size_t end, const Box& in) const;
 
   std::vector<Edge> edges_a_, edges_b_;
+  std::vector<uint8_t> marks_a_, marks_b_;  // of the listed edges (CrossOrCutMarking)
   std::vector<Cut> splits_;
   uint32_t ring_a_ = 0, ring_b_ = 0;  // the rings CrossOrCut is given, for Split
 };
