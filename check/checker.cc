@@ -72,7 +72,7 @@ void Checker::NoteSources(const FileState& fs) {
   for (int32_t p = fs.first_fude; p <= fs.last_fude; ++p) {
     const FileState::Record r = fs.RecordOf(p);
     const int32_t n = stores_.fude.Get(p).VtxCount;
-    sources_.push_back({fs.index, r.line, r.closed && n > 0 ? n - 1 : n});
+    sources_.push_back({fs.index, r.closed && n > 0 ? n - 1 : n, r.line});
   }
 }
 

@@ -47,8 +47,8 @@ struct FileState;
 // Where a parcel came from, for the area list.
 struct ParcelSource {
   int32_t file = 0;     // index into Checker::Files()
-  int64_t line = 0;     // the line of its parcel record (SIMA: its D00)
   int32_t corners = 0;  // its outer ring's vertices without the closing repeat
+  int64_t line = 0;     // the line of its parcel record (SIMA: its D00)
 };
 
 class Checker : public ReadObserver {
