@@ -145,6 +145,19 @@ bool SomeInside(const Edge* e, size_t n, const Ring& other, const uint8_t* marks
       [&](size_t i, const P&) { return (marks[i] & PairTest::kEdgeOn) != 0; });
 }
 
+// The first vertex or midpoint of the listed edges `e` of one ring (in
+// the order SomeInside tests them) that lies in `in` is strictly inside
+// `other`.
+bool FirstInside(const Edge* e, size_t n, const Ring& other, const Box& in) {
+  for (size_t i = 0; i < n; ++i) {
+    const P pa = Doubled(e[i].k0);
+    if (InBox(pa, in)) return StrictlyInside(other, pa);
+    const P mid{int64_t{KeyX(e[i].k0)} + KeyX(e[i].k1), int64_t{KeyY(e[i].k0)} + KeyY(e[i].k1)};
+    if (InBox(mid, in)) return StrictlyInside(other, mid);
+  }
+  return false;
+}
+
 }  // namespace
 
 bool InsideShape(const Shape& s, const P& p) {
@@ -174,15 +187,21 @@ bool PairTest::Test(const Shape& sa, const Edge* ea, size_t na, const Shape& sb,
   const Ring& rb = sb.outer;
   splits_.clear();
   ring_a_ = ring_b_ = 0;
+  touched_ = false;
   if (CrossOrCut(ea, na, rb, eb, nb)) return true;
   // No crossing: the outlines only touch, or one lies inside the other.
   // A vertex or edge midpoint of one strictly inside the other tells. A
   // point that is a vertex of the other, or the midpoint of an edge both
   // have, lies on the other's outline and is not inside it: those points
   // (the shared boundary of neighbours) need no winding number.
-  if (ThroughGrid(rb, nb) ? SomeInside(ea, na, rb, eb, nb, in) || SomeInside(eb, nb, ra, ea, na, in)
-                           : SomeInside(ea, na, rb, marks_a_.data(), in) ||
-                                 SomeInside(eb, nb, ra, marks_b_.data(), in)) {
+  if (!touched_ && splits_.empty()) {
+    // The outlines do not meet at all: each lies wholly inside the other
+    // or wholly outside it, which any one point of it tells.
+    if (FirstInside(ea, na, rb, in) || FirstInside(eb, nb, ra, in)) return true;
+  } else if (ThroughGrid(rb, nb) ? SomeInside(ea, na, rb, eb, nb, in) ||
+                                       SomeInside(eb, nb, ra, ea, na, in)
+                                 : SomeInside(ea, na, rb, marks_a_.data(), in) ||
+                                       SomeInside(eb, nb, ra, marks_b_.data(), in)) {
     return true;
   }
   // Where a vertex of one lies on an edge of the other, that edge is
@@ -273,7 +292,9 @@ bool PairTest::CrossOrCutMarking(const Edge* ea, size_t na, const Edge* eb, size
       const uint8_t same = ((e00 & e11) | (e01 & e10)) ? kEdgeOn : 0;
       marks |= static_cast<uint8_t>(((e00 | e10) ? kVertexOn : 0) | same);
       marks_b_[j] |= static_cast<uint8_t>(((e00 | e01) ? kVertexOn : 0) | same);
-      if ((e00 | e01 | e10 | e11) || Apart(a, b)) continue;
+      const bool shared_end = e00 | e01 | e10 | e11;
+      touched_ |= shared_end;
+      if (shared_end || Apart(a, b)) continue;
       if (Crossing(a, b)) return true;
     }
     marks_a_[i] = marks;
@@ -286,9 +307,11 @@ bool PairTest::CrossOrCutEdges(const Edge& a, const Edge& b) {
   // along the other, the far end of the shorter lies on the longer, and
   // the other edge at that end, which shares no end with the longer, finds
   // it below. Edges apart in x or y cannot meet.
-  if (((b.k0 == a.k0) | (b.k0 == a.k1) | (b.k1 == a.k0) | (b.k1 == a.k1)) || Apart(a, b)) {
+  if ((b.k0 == a.k0) | (b.k0 == a.k1) | (b.k1 == a.k0) | (b.k1 == a.k1)) {
+    touched_ = true;
     return false;
   }
+  if (Apart(a, b)) return false;
   return Crossing(a, b);
 }
 

@@ -90,6 +90,7 @@ class PairTest {
   std::vector<uint8_t> marks_a_, marks_b_;  // of the listed edges (CrossOrCutMarking)
   std::vector<Cut> splits_;
   uint32_t ring_a_ = 0, ring_b_ = 0;  // the rings CrossOrCut is given, for Split
+  bool touched_ = false;  // CrossOrCut met two edges with an end in common
 };
 
 }  // namespace sima2mif

@@ -154,6 +154,8 @@ std::vector<Case> Cases() {
        false},
       {"many corners: one inside, sharing a side", dense,
        {{{1000, 0}, {1250, 1000}, {900, 500}}, {}, {1050, 500}}, true},
+      {"many corners: one inside, apart", dense, {Rect(400, 400, 600, 600), {}, {500, 500}}, true},
+      {"many corners: beside, apart", dense, {Rect(1200, 100, 1300, 200), {}, {1250, 150}}, false},
       {"many corners: crossing a side", dense, {Rect(1000, 200, 1300, 400), {}, {1250, 300}}, true},
       {"many corners each, identical", dense, dense, true},
   };
