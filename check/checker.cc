@@ -43,7 +43,7 @@ void Checker::OnFinalPoint(bool boundary, int32_t store_index, int64_t line, int
                            bool numbered) {
   FileState& fs = *file_;
   if (fs.first_ref[boundary] == 0) fs.first_ref[boundary] = store_index;
-  fs.finals.emplace_back(point, numbered, line, boundary);
+  fs.finals.Add(FileState::Final(point, numbered, line, boundary));
 }
 
 void Checker::OnParcel(int32_t parcel, int64_t line, bool closed) {

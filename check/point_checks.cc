@@ -36,8 +36,8 @@ class FinalPoints {
  public:
   FinalPoints(const FileState& fs, const SurveyStores& stores) : fs_(fs), stores_(stores) {}
 
-  size_t Count() const { return fs_.finals.size(); }
-  const FileState::Final& At(const PointAt& p) const { return fs_.finals[p.seq]; }
+  size_t Count() const { return fs_.finals.Size(); }
+  FileState::Final At(const PointAt& p) const { return fs_.finals.At(p.seq); }
   XY Xy(const PointAt& p) const {
     if (p.boundary) {
       const TFTenRec& r = stores_.ften.Records().At(p.ref);
@@ -51,14 +51,14 @@ class FinalPoints {
                       : stores_.zten.ZTenNameView(stores_.zten.Records().At(p.ref));
   }
   std::string Subject(const PointAt& p) const { return PointSubject(At(p).Number(), Name(p)); }
-  // fn(PointAt) for every point in the order reported.
+  // fn(PointAt, Final) for every point in the order reported.
   template <typename Fn>
   void ForEach(Fn&& fn) const {
     int32_t next[2] = {fs_.first_ref[0], fs_.first_ref[1]};
-    for (size_t i = 0; i < Count(); ++i) {
-      const bool boundary = fs_.finals[i].Boundary();
-      fn(PointAt{static_cast<uint32_t>(i), boundary, next[boundary]++});
-    }
+    fs_.finals.ForEach([&](size_t seq, const FileState::Final& f) {
+      const bool boundary = f.Boundary();
+      fn(PointAt{static_cast<uint32_t>(seq), boundary, next[boundary]++}, f);
+    });
   }
 
  private:
@@ -183,9 +183,9 @@ void MarkRepeats(const Candidate* group, size_t g, std::vector<uint32_t>& order,
 // (one point named twice, as a control point and a boundary point).
 void CheckDuplicates(const FinalPoints& points, SeenTwice seen, FileFindings& out) {
   std::vector<Candidate> candidates;
-  points.ForEach([&](const PointAt& at) {
+  points.ForEach([&](const PointAt& at, const FileState::Final& f) {
     const XY p = points.Xy(at);
-    if (seen.Again(p)) candidates.push_back({p.x, p.y, points.At(at).Point(), at});
+    if (seen.Again(p)) candidates.push_back({p.x, p.y, f.Point(), at});
   });
   seen = SeenTwice(0);  // no longer needed
   std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
@@ -258,7 +258,7 @@ void CheckPoints(FileState& fs, const SurveyStores& stores, const std::string& c
   const FinalPoints points(fs, stores);
   SeenTwice seen(points.Count());
   Extent extent;
-  points.ForEach([&](const PointAt& at) {
+  points.ForEach([&](const PointAt& at, const FileState::Final&) {
     const XY p = points.Xy(at);
     seen.Mark(p);
     extent.Add(p);
@@ -267,7 +267,7 @@ void CheckPoints(FileState& fs, const SurveyStores& stores, const std::string& c
   CheckDuplicates(points, std::move(seen), fs.findings);
   if (points.Count() > 0) CheckCentre(extent, coordsys_params, fs.findings);
   CheckSharing(fs, points.Count(), fs.findings);
-  std::vector<FileState::Final>().swap(fs.finals);
+  fs.finals.Clear();
 }
 
 }  // namespace sima2mif
