@@ -182,7 +182,11 @@ void MarkRepeats(const Candidate* group, size_t g, std::vector<uint32_t>& order,
 // stands for an input's point that an earlier one of the group stands for
 // (one point named twice, as a control point and a boundary point).
 void CheckDuplicates(const FinalPoints& points, SeenTwice seen, FileFindings& out) {
+  // About one point in eight shares a slot of the map by chance: room
+  // for that many (unwritten room takes no memory), so that the list is
+  // not copied as it grows.
   std::vector<Candidate> candidates;
+  candidates.reserve(points.Count() / 6 + 16);
   points.ForEach([&](const PointAt& at, const FileState::Final& f) {
     const XY p = points.Xy(at);
     if (seen.Again(p)) candidates.push_back({p.x, p.y, f.Point(), at});
