@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "check/block_array.h"
 #include "check/wording.h"
 #include "core/cp932.h"
 #include "geometry/tm.h"
@@ -80,7 +81,7 @@ class SeenTwice {
  public:
   explicit SeenTwice(size_t points) {
     while (bits_ < 40 && (size_t{1} << bits_) < 8 * points) ++bits_;
-    slots_.assign((size_t{1} << bits_) / 32, 0);
+    slots_ = BlockArray<uint64_t>((size_t{1} << bits_) / 32);
   }
   void Mark(const XY& p) {
     const size_t h = Hash(p);
@@ -103,7 +104,7 @@ class SeenTwice {
   }
 
   int bits_ = 16;
-  std::vector<uint64_t> slots_;
+  BlockArray<uint64_t> slots_;
 };
 
 // The points' box, in the stores' units.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "check/block_array.h"
 #include "check/wording.h"
 
 namespace sima2mif {
@@ -24,7 +25,7 @@ uint32_t NameHash(std::string_view name) {
 std::vector<uint32_t> NamesSeenTwice(const FileParcels& parcels) {
   size_t size = 1024;
   while (size < 2 * parcels.Count()) size *= 2;
-  std::vector<uint64_t> table(size, 0);
+  BlockArray<uint64_t> table(size);
   std::vector<uint8_t> twice(parcels.Count(), 0);
   for (size_t i = 0; i < parcels.Count(); ++i) {
     const uint32_t h = NameHash(parcels.Name(i));
