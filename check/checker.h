@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "check/block_array.h"
 #include "check/file_findings.h"
 #include "check/report.h"
 #include "core/finding.h"
@@ -116,7 +117,7 @@ class Checker : public ReadObserver {
   std::vector<std::string> files_;
   std::vector<std::unique_ptr<FileFindings>> findings_;  // of each file
   int32_t first_fude_ = 0;  // the first FudeStore index the checker saw
-  std::vector<ParcelSource> sources_;
+  BlockVector<ParcelSource> sources_;
   std::unique_ptr<FileState> file_;  // being read
   std::vector<std::unique_ptr<FileState>> ended_;  // waiting for Finish
 };

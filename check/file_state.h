@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "check/block_array.h"
 #include "check/file_findings.h"
 
 namespace sima2mif {
@@ -136,9 +137,9 @@ struct FileState {
   struct LineRun {
     uint32_t vertex, line;
   };
-  std::vector<LineRun> line_runs_;  // ascending vertex
+  BlockVector<LineRun> line_runs_;  // ascending vertex
   uint32_t next_vertex_ = 0, next_line_ = 0;
-  std::vector<Record> records_;  // by parcel from first_fude
+  BlockVector<Record> records_;  // by parcel from first_fude
   // The last parcel each point was a vertex of, by point; grows when a
   // point beyond it comes. calloc: only the pages of the points the input
   // uses are touched, and none once a shared point is found. Null once

@@ -186,7 +186,7 @@ void CheckDuplicates(const FinalPoints& points, SeenTwice seen, FileFindings& ou
   // About one point in eight shares a slot of the map by chance: room
   // for that many (unwritten room takes no memory), so that the list is
   // not copied as it grows.
-  std::vector<Candidate> candidates;
+  BlockVector<Candidate> candidates;
   candidates.reserve(points.Count() / 6 + 16);
   points.ForEach([&](const PointAt& at, const FileState::Final& f) {
     const XY p = points.Xy(at);
