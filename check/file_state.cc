@@ -34,12 +34,18 @@ FileState::~FileState() { DropLastParcel(); }
 
 // Room for what an input of this size may hold (a SIMA line takes 16
 // bytes or more), so that the arrays are not copied as they grow; room
-// never written takes no memory.
+// never written takes no memory. The guess for the records and the
+// vertices' line runs (a parcel every four lines at most) is far above
+// what most inputs hold, and what is touched of a mapped block is backed
+// by huge pages: they get room only when even a tenth of it would be a
+// megabyte.
 void FileState::Reserve(uint64_t size_hint) {
   const size_t lines = static_cast<size_t>(std::min<uint64_t>(size_hint / 16, 1u << 26));
   finals.Reserve(std::min<size_t>(lines, 2 * kFirstPoints));
-  records_.reserve(lines / 4);
-  line_runs_.reserve(lines / 4);
+  if (lines / 4 * sizeof(Record) >= (size_t{10} << 20)) {
+    records_.reserve(lines / 4);
+    line_runs_.reserve(lines / 4);
+  }
 }
 
 bool FileState::FinalList::Continues(const Final& f) const {
