@@ -31,8 +31,8 @@ class BlockArray {
   // n zeroed values; throws std::bad_alloc when no memory is left.
   explicit BlockArray(size_t n) : size_(n) {
     if (n == 0) return;
-    data_ = static_cast<T*>(Mapped() ? MapBlock(Bytes(), BlockUse::kDense)
-                                     : std::calloc(n, sizeof(T)));
+    data_ =
+        static_cast<T*>(Mapped() ? MapBlock(Bytes(), BlockUse::kDense) : std::calloc(n, sizeof(T)));
     if (data_ == nullptr) throw std::bad_alloc();
   }
   ~BlockArray() { Release(); }

@@ -13,7 +13,8 @@ namespace sima2mif {
 namespace {
 
 TEST(BlockArrayTest, ZeroedWritableAndMoved) {
-  for (const size_t n : {size_t{0}, size_t{1}, size_t{1000}, size_t{1} << 17, (size_t{1} << 18) + 3}) {
+  for (const size_t n :
+       {size_t{0}, size_t{1}, size_t{1000}, size_t{1} << 17, (size_t{1} << 18) + 3}) {
     BlockArray<uint64_t> a(n);
     ASSERT_EQ(a.size(), n);
     bool zeroed = true;

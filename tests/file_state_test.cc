@@ -14,7 +14,7 @@ namespace {
 
 using Final = FileState::Final;
 
-struct Added {
+struct AddedFinal {
   int32_t point;
   bool numbered;
   int64_t line;
@@ -22,17 +22,17 @@ struct Added {
 };
 
 // A final point as a text, for comparing.
-std::string Text(const Final& f) {
+std::string FinalText(const Final& f) {
   return std::to_string(f.Point()) + "/" + std::to_string(f.Number()) + "/" +
          std::to_string(f.Line()) + (f.Boundary() ? "/b" : "/c");
 }
 
 struct ListCase {
   std::string name;
-  std::vector<Added> points;
+  std::vector<AddedFinal> points;
 };
 
-std::vector<ListCase> Cases() {
+std::vector<ListCase> FinalListCases() {
   std::vector<ListCase> cases;
   // SIMA: numbers 1.. on consecutive lines, the two stores mixed.
   ListCase sima{"consecutive numbers and lines", {}};
@@ -68,23 +68,23 @@ std::vector<ListCase> Cases() {
 }
 
 TEST(FileStateTest, FinalPointsComeBackAsAdded) {
-  for (const ListCase& c : Cases()) {
+  for (const ListCase& c : FinalListCases()) {
     FileState::FinalList list;
     list.Reserve(c.points.size());
     std::vector<std::string> expected;
-    for (const Added& a : c.points) {
+    for (const AddedFinal& a : c.points) {
       const Final f(a.point, a.numbered, a.line, a.boundary);
       list.Add(f);
-      expected.push_back(Text(f));
+      expected.push_back(FinalText(f));
     }
     ASSERT_EQ(list.Size(), c.points.size()) << c.name;
     std::vector<std::string> walked, at;
     size_t next = 0;
     list.ForEach([&](size_t seq, const Final& f) {
       EXPECT_EQ(seq, next++) << c.name;
-      walked.push_back(Text(f));
+      walked.push_back(FinalText(f));
     });
-    for (size_t k = 0; k < list.Size(); ++k) at.push_back(Text(list.At(k)));
+    for (size_t k = 0; k < list.Size(); ++k) at.push_back(FinalText(list.At(k)));
     EXPECT_EQ(walked, expected) << c.name;
     EXPECT_EQ(at, expected) << c.name;
     list.Clear();
