@@ -35,7 +35,7 @@ void BoxGrid::ChooseCells() {
 // in ascending order.
 void BoxGrid::ListMembers() {
   const std::vector<uint32_t>& live = rings_.Live();
-  start_.assign(static_cast<size_t>(nx_ * ny_) + 1, 0);
+  start_ = BlockArray<uint32_t>(static_cast<size_t>(nx_ * ny_) + 1);
   for (const uint32_t i : live) {
     const Box b = rings_.BoxOf(i);
     if (IsLarge(b)) {
@@ -45,7 +45,7 @@ void BoxGrid::ListMembers() {
     }
   }
   for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-  members_.resize(start_.back());
+  members_ = BlockArray<uint32_t>(start_[start_.size() - 1]);
   for (size_t k = live.size(); k-- > 0;) {
     const Box b = rings_.BoxOf(live[k]);
     if (IsLarge(b)) continue;

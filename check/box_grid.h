@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "check/block_array.h"
 #include "check/exact_geometry.h"
 #include "check/live_rings.h"
 
@@ -83,8 +84,8 @@ class BoxGrid {
   Box all_{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
   long double sum_w_ = 0, sum_h_ = 0;
   int64_t cs_ = 1, nx_ = 1, ny_ = 1;
-  std::vector<uint32_t> start_;    // of each cell's list in members_
-  std::vector<uint32_t> members_;  // positions in rings_.Live()
+  BlockArray<uint32_t> start_;    // of each cell's list in members_
+  BlockArray<uint32_t> members_;  // positions in rings_.Live()
   std::vector<uint32_t> large_;
 };
 

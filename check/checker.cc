@@ -43,7 +43,7 @@ void Checker::OnFinalPoint(bool boundary, int32_t store_index, int64_t line, int
                            bool numbered) {
   FileState& fs = *file_;
   if (fs.first_ref[boundary] == 0) fs.first_ref[boundary] = store_index;
-  fs.finals.emplace_back(point, numbered, line, boundary);
+  fs.finals.Add(FileState::Final(point, numbered, line, boundary));
 }
 
 void Checker::OnParcel(int32_t parcel, int64_t line, bool closed) {
@@ -72,7 +72,7 @@ void Checker::NoteSources(const FileState& fs) {
   for (int32_t p = fs.first_fude; p <= fs.last_fude; ++p) {
     const FileState::Record r = fs.RecordOf(p);
     const int32_t n = stores_.fude.Get(p).VtxCount;
-    sources_.push_back({fs.index, r.line, r.closed && n > 0 ? n - 1 : n});
+    sources_.push_back({fs.index, r.closed && n > 0 ? n - 1 : n, r.line});
   }
 }
 

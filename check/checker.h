@@ -18,13 +18,16 @@
 //
 // Every check is O(n log n) or better in points, vertices and parcels:
 // duplicate coordinates through a bit map of hashes and a sort of the few
-// points it leaves, duplicate names by sorting, overlaps through a uniform
+// points it leaves, duplicate names through a table of their hashes and a
+// sort of the few names it leaves, overlaps through a uniform
 // grid of parcel boxes (rings of many corners with a grid of their own
 // edges), self-crossings by brute force for small rings and for large ones
 // by a sweep that keeps the edges in their order along the sweep line.
 // What it keeps of an input is small beside the stores: the lines of the
-// final points, one line run a parcel for the vertices (SIMA), the line
-// of each parcel's record.
+// final points (runs of consecutive lines: one for a SIMA file whose A01
+// lines follow their numbers), one line run a parcel for the vertices
+// (SIMA), the line of each parcel's record; its large tables are blocks
+// mapped from the system (block_array.h).
 #ifndef SIMA2MIF_CHECK_CHECKER_H_
 #define SIMA2MIF_CHECK_CHECKER_H_
 
@@ -34,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "check/block_array.h"
 #include "check/file_findings.h"
 #include "check/report.h"
 #include "core/finding.h"
@@ -47,8 +51,8 @@ struct FileState;
 // Where a parcel came from, for the area list.
 struct ParcelSource {
   int32_t file = 0;     // index into Checker::Files()
-  int64_t line = 0;     // the line of its parcel record (SIMA: its D00)
   int32_t corners = 0;  // its outer ring's vertices without the closing repeat
+  int64_t line = 0;     // the line of its parcel record (SIMA: its D00)
 };
 
 class Checker : public ReadObserver {
@@ -116,7 +120,7 @@ class Checker : public ReadObserver {
   std::vector<std::string> files_;
   std::vector<std::unique_ptr<FileFindings>> findings_;  // of each file
   int32_t first_fude_ = 0;  // the first FudeStore index the checker saw
-  std::vector<ParcelSource> sources_;
+  BlockVector<ParcelSource> sources_;
   std::unique_ptr<FileState> file_;  // being read
   std::vector<std::unique_ptr<FileState>> ended_;  // waiting for Finish
 };

@@ -34,12 +34,62 @@ FileState::~FileState() { DropLastParcel(); }
 
 // Room for what an input of this size may hold (a SIMA line takes 16
 // bytes or more), so that the arrays are not copied as they grow; room
-// never written takes no memory.
+// never written takes no memory. The guess for the records and the
+// vertices' line runs (a parcel every four lines at most) is far above
+// what most inputs hold, and what is touched of a mapped block is backed
+// by huge pages: they get room only when even a tenth of it would be a
+// megabyte.
 void FileState::Reserve(uint64_t size_hint) {
   const size_t lines = static_cast<size_t>(std::min<uint64_t>(size_hint / 16, 1u << 26));
-  finals.reserve(std::min<size_t>(lines, 2 * kFirstPoints));
-  records_.reserve(lines / 4);
-  line_runs_.reserve(lines / 4);
+  finals.Reserve(std::min<size_t>(lines, 2 * kFirstPoints));
+  if (lines / 4 * sizeof(Record) >= (size_t{10} << 20)) {
+    records_.reserve(lines / 4);
+    line_runs_.reserve(lines / 4);
+  }
+}
+
+bool FileState::FinalList::Continues(const Final& f) const {
+  if (runs_.empty()) return false;
+  const Final last = InRun(runs_.back(), size_ - 1);
+  return int64_t{f.Point()} == int64_t{last.Point()} + 1 && f.Line() == last.Line() + 1 &&
+         f.Numbered() == last.Numbered();
+}
+
+void FileState::FinalList::Add(const Final& f) {
+  if (flat_mode_) {
+    flat_.push_back(f);
+    ++size_;
+    return;
+  }
+  if (size_ % 64 == 0) boundary_.push_back(0);
+  boundary_.back() |= uint64_t{f.Boundary()} << (size_ % 64);
+  if (!Continues(f)) runs_.push_back({static_cast<uint32_t>(size_), f});
+  ++size_;
+  // Runs that take more than the plain list would: the plain list.
+  if (runs_.size() * sizeof(Run) > size_ * sizeof(Final) + 4096) Flatten();
+}
+
+void FileState::FinalList::Flatten() {
+  flat_.reserve(std::max(reserve_, 2 * size_));
+  ForEach([&](size_t, const Final& f) { flat_.push_back(f); });
+  std::vector<Run>().swap(runs_);
+  std::vector<uint64_t>().swap(boundary_);
+  flat_mode_ = true;
+}
+
+FileState::Final FileState::FinalList::At(size_t seq) const {
+  if (flat_mode_) return flat_[seq];
+  const auto it = std::upper_bound(runs_.begin(), runs_.end(), seq,
+                                   [](size_t s, const Run& r) { return s < r.seq; });
+  return InRun(*(it - 1), seq);
+}
+
+void FileState::FinalList::Clear() {
+  std::vector<Run>().swap(runs_);
+  std::vector<uint64_t>().swap(boundary_);
+  std::vector<Final>().swap(flat_);
+  flat_mode_ = false;
+  size_ = 0;
 }
 
 void FileState::SetVertexLine(uint32_t k, int64_t line) {

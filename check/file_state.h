@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "check/block_array.h"
 #include "check/file_findings.h"
 
 namespace sima2mif {
@@ -29,7 +30,8 @@ struct FileState {
     // The input's point, 0 for none.
     int32_t Point() const { return point_; }
     // Its number, 0 when the input numbers none.
-    int32_t Number() const { return (line_ & kNumbered) != 0 ? point_ : 0; }
+    int32_t Number() const { return Numbered() ? point_ : 0; }
+    bool Numbered() const { return (line_ & kNumbered) != 0; }
     int64_t Line() const { return line_ & kMaxLine; }
     bool Boundary() const { return (line_ & kBoundary) != 0; }
 
@@ -41,6 +43,48 @@ struct FileState {
     static constexpr uint32_t kBoundary = 0x80000000u;
     int32_t point_;
     uint32_t line_;  // and the two bits
+  };
+  // The final points in the order reported. While that is smaller they
+  // are held as runs: points whose input's points and lines each go up by
+  // one from the one before (SIMA's A01 lines in the order of their
+  // numbers) take one entry, and the store of each point is a bit of its
+  // own. Otherwise (the map XML's points, whose elements span several
+  // lines) they are a plain list of 8 bytes a point, as soon as runs
+  // would take more.
+  class FinalList {
+   public:
+    // Room for about `points` points in the plain list, should it come
+    // to that.
+    void Reserve(size_t points) { reserve_ = points; }
+    void Add(const Final& f);
+    size_t Size() const { return size_; }
+    // The point reported as the seq-th (from 0).
+    Final At(size_t seq) const;
+    // fn(seq, final) for every point in the order reported.
+    template <typename Fn>
+    void ForEach(Fn&& fn) const;
+    // Frees what the list holds.
+    void Clear();
+
+   private:
+    struct Run {
+      uint32_t seq;  // of its first point
+      Final first;   // its store bit unused
+    };
+    bool Continues(const Final& f) const;
+    void Flatten();
+    Final InRun(const Run& r, size_t seq) const {
+      const int32_t k = static_cast<int32_t>(seq - r.seq);
+      return Final(r.first.Point() + k, r.first.Numbered(), r.first.Line() + k,
+                   (boundary_[seq / 64] >> (seq % 64) & 1) != 0);
+    }
+
+    std::vector<Run> runs_;
+    std::vector<uint64_t> boundary_;  // a bit a point, while runs_ holds them
+    std::vector<Final> flat_;         // once runs would take more
+    bool flat_mode_ = false;
+    size_t size_ = 0;
+    size_t reserve_ = 0;
   };
   // The parcel record that gave a parcel: its line, and whether the last
   // vertex of its outer ring repeats the first (ReadObserver::OnParcel).
@@ -77,7 +121,7 @@ struct FileState {
   bool shared = false;  // some point is a vertex of two parcels
   // The final points in the order reported; the store indexes of each
   // kind follow one another from first_ref (control [0], boundary [1]).
-  std::vector<Final> finals;
+  FinalList finals;
   int32_t first_ref[2] = {0, 0};
   int32_t first_vtx = 0;  // FudeVtxStore index of the input's first vertex
   int32_t first_fude = 0;  // FudeStore index of the input's first parcel
@@ -93,9 +137,9 @@ struct FileState {
   struct LineRun {
     uint32_t vertex, line;
   };
-  std::vector<LineRun> line_runs_;  // ascending vertex
+  BlockVector<LineRun> line_runs_;  // ascending vertex
   uint32_t next_vertex_ = 0, next_line_ = 0;
-  std::vector<Record> records_;  // by parcel from first_fude
+  BlockVector<Record> records_;  // by parcel from first_fude
   // The last parcel each point was a vertex of, by point; grows when a
   // point beyond it comes. calloc: only the pages of the points the input
   // uses are touched, and none once a shared point is found. Null once
@@ -103,6 +147,18 @@ struct FileState {
   int32_t* last_parcel_;
   size_t last_parcel_size_;
 };
+
+template <typename Fn>
+void FileState::FinalList::ForEach(Fn&& fn) const {
+  if (flat_mode_) {
+    for (size_t seq = 0; seq < size_; ++seq) fn(seq, flat_[seq]);
+    return;
+  }
+  for (size_t r = 0; r < runs_.size(); ++r) {
+    const size_t end = r + 1 < runs_.size() ? runs_[r + 1].seq : size_;
+    for (size_t seq = runs_[r].seq; seq < end; ++seq) fn(seq, InRun(runs_[r], seq));
+  }
+}
 
 }  // namespace sima2mif
 

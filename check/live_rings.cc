@@ -1,16 +1,21 @@
 #include "check/live_rings.h"
 
+#include <algorithm>
+
 namespace sima2mif {
 
 LiveRings::LiveRings(const FileParcels& parcels, const RingCorners& corners)
-    : parcels_(parcels), corners_(corners), grids_(corners.outer.size()) {
+    : parcels_(parcels), corners_(corners) {
   if (!corners.first_hole.empty()) hole_start_.assign(corners.outer.size() + 1, 0);
   for (size_t i = 0; i < corners.outer.size(); ++i) {
     const uint32_t n = corners.outer[i];
     if (n != 0) {
       live_.push_back(static_cast<uint32_t>(i));
       widest_ = std::max<size_t>(widest_, n);
-      if (n > kGridCorners) grids_[i] = std::make_unique<RingGrid>(RingOf(static_cast<uint32_t>(i)));
+      if (n > kGridCorners) {
+        grids_.push_back(std::make_unique<RingGrid>(Ring{parcels_.Vertices(i), n, nullptr}));
+        grid_parcels_.push_back(static_cast<uint32_t>(i));
+      }
       if (!hole_start_.empty()) AddHoles(static_cast<uint32_t>(i));
     }
     if (!hole_start_.empty()) hole_start_[i + 1] = holes_.size();
@@ -19,6 +24,11 @@ LiveRings::LiveRings(const FileParcels& parcels, const RingCorners& corners)
   for (size_t k = 0, g = 0; k < holes_.size(); ++k) {
     if (holes_[k].n > kGridCorners) holes_[k].grid = hole_grids_[g++].get();
   }
+}
+
+const RingGrid* LiveRings::GridOf(uint32_t i) const {
+  const auto it = std::lower_bound(grid_parcels_.begin(), grid_parcels_.end(), i);
+  return grids_[static_cast<size_t>(it - grid_parcels_.begin())].get();
 }
 
 void LiveRings::AddHoles(uint32_t i) {

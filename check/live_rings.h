@@ -47,7 +47,13 @@ class LiveRings {
   }
 
  private:
-  Ring RingOf(uint32_t i) const { return Ring{parcels_.Vertices(i), corners_.outer[i], grids_[i].get()}; }
+  Ring RingOf(uint32_t i) const {
+    const uint32_t n = corners_.outer[i];
+    return Ring{parcels_.Vertices(i), n, n > kGridCorners ? GridOf(i) : nullptr};
+  }
+  // The grid of parcel i's outer ring, which has more than kGridCorners
+  // corners.
+  const RingGrid* GridOf(uint32_t i) const;
   P LabelOf(uint32_t i) const {
     const TFudeRec& r = parcels_.Rec(i);
     return P{2 * int64_t{r.LabelX}, 2 * int64_t{r.LabelY}};
@@ -56,7 +62,9 @@ class LiveRings {
 
   const FileParcels& parcels_;
   const RingCorners& corners_;
-  std::vector<std::unique_ptr<RingGrid>> grids_;  // of the outer rings
+  // The grids of the outer rings of many corners, by ascending parcel.
+  std::vector<uint32_t> grid_parcels_;
+  std::vector<std::unique_ptr<RingGrid>> grids_;
   std::vector<uint32_t> live_;
   size_t widest_ = 0;
   // The live holes of live parcels, parcel i's from hole_start_[i] to

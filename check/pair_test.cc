@@ -9,93 +9,151 @@ namespace sima2mif {
 
 namespace {
 
-// A vertex as one number, for equality.
+using Edge = PairTest::Edge;
+
+// A vertex as one number, for equality; and back.
 uint64_t Key(const TFudeVtxRec& v) {
   return uint64_t{static_cast<uint32_t>(v.X)} << 32 | static_cast<uint32_t>(v.Y);
 }
+int32_t KeyX(uint64_t k) { return static_cast<int32_t>(static_cast<uint32_t>(k >> 32)); }
+int32_t KeyY(uint64_t k) { return static_cast<int32_t>(static_cast<uint32_t>(k)); }
+P Plain(uint64_t k) { return P{KeyX(k), KeyY(k)}; }
+P Doubled(uint64_t k) { return P{2 * int64_t{KeyX(k)}, 2 * int64_t{KeyY(k)}}; }
 
-P Plain(const TFudeVtxRec& v) { return P{v.X, v.Y}; }
-
-// r, on the line through p and q, lies strictly between them.
-bool Within(const TFudeVtxRec& p, const TFudeVtxRec& q, const TFudeVtxRec& r) {
-  return Key(r) != Key(p) && Key(r) != Key(q) && std::min(p.X, q.X) <= r.X &&
-         r.X <= std::max(p.X, q.X) && std::min(p.Y, q.Y) <= r.Y && r.Y <= std::max(p.Y, q.Y);
+// The edge from a to b, the first vertex's index k.
+[[gnu::always_inline]] inline void SetEdge(TFudeVtxRec a, TFudeVtxRec b, uint32_t k, Edge* e) {
+  e->k0 = Key(a);
+  e->k1 = Key(b);
+  e->x0 = a.X < b.X ? a.X : b.X;
+  e->x1 = a.X < b.X ? b.X : a.X;
+  e->y0 = a.Y < b.Y ? a.Y : b.Y;
+  e->y1 = a.Y < b.Y ? b.Y : a.Y;
+  e->k = k;
 }
 
-// The edges of `r` that meet `box` (stores' units), by the index of their
-// first vertex, into `out`; returns how many.
-size_t EdgesIn(const Ring& r, const Box& box, uint32_t* out) {
+// Edge k of ring r.
+Edge EdgeOf(const Ring& r, uint32_t k) {
+  Edge e;
+  SetEdge(r.v[k], r.v[r.Next(k)], k, &e);
+  return e;
+}
+
+// r (a key), on the line through p and q (keys), lies strictly between them.
+bool Within(uint64_t p, uint64_t q, uint64_t r) {
+  const int32_t px = KeyX(p), py = KeyY(p), qx = KeyX(q), qy = KeyY(q);
+  const int32_t rx = KeyX(r), ry = KeyY(r);
+  return r != p && r != q && std::min(px, qx) <= rx && rx <= std::max(px, qx) &&
+         std::min(py, qy) <= ry && ry <= std::max(py, qy);
+}
+
+// The edges of `r` that meet `box` (stores' units) into `out`, which has
+// room for every edge of r; returns how many.
+size_t EdgesIn(const Ring& r, const Box& box, Edge* out) {
   size_t count = 0;
-  const auto take = [&](size_t k) {
-    const TFudeVtxRec& a = r.v[k];
-    const TFudeVtxRec& b = r.v[r.Next(k)];
-    if (std::max(a.X, b.X) >= box.x0 && std::min(a.X, b.X) <= box.x1 &&
-        std::max(a.Y, b.Y) >= box.y0 && std::min(a.Y, b.Y) <= box.y1) {
-      out[count++] = static_cast<uint32_t>(k);
-    }
+  // Each edge is written, and kept when it meets the box.
+  const auto take = [&](TFudeVtxRec a, TFudeVtxRec b, uint32_t k) {
+    Edge* e = &out[count];
+    SetEdge(a, b, k, e);
+    count += static_cast<size_t>(e->x1 >= box.x0) & static_cast<size_t>(e->x0 <= box.x1) &
+             static_cast<size_t>(e->y1 >= box.y0) & static_cast<size_t>(e->y0 <= box.y1);
   };
   if (r.grid) {
-    r.grid->ForEdgesNear(box.x0, box.y0, box.x1, box.y1, take);
-  } else {
-    for (size_t k = 0; k < r.n; ++k) take(k);
+    r.grid->ForEdgesNear(box.x0, box.y0, box.x1, box.y1,
+                         [&](uint32_t k) { take(r.v[k], r.v[r.Next(k)], k); });
+    return count;
   }
+  if (r.n == 0) return 0;
+  TFudeVtxRec a = r.v[0];
+  for (uint32_t k = 0; k + 1 < r.n; ++k) {
+    const TFudeVtxRec b = r.v[k + 1];
+    take(a, b, k);
+    a = b;
+  }
+  take(a, r.v[0], static_cast<uint32_t>(r.n - 1));
   return count;
 }
+
+// Whether the edges near a box are found through the grid of ring `r`,
+// whose list in the pair's common box has n edges, or by going over the
+// list (Near).
+bool ThroughGrid(const Ring& r, size_t n) { return r.grid != nullptr && n > 16; }
 
 // The edges among `list` (the n edges of `r` in the pair's common box)
 // that may meet the box [x0, x1] x [y0, y1] (stores' units), each once,
 // and maybe other edges of `r` near it: through the ring's grid when the
-// list is long.
+// list is long. fn(const Edge&).
 template <typename Fn>
-void Near(const Ring& r, const uint32_t* list, size_t n, int64_t x0, int64_t y0, int64_t x1,
+void Near(const Ring& r, const Edge* list, size_t n, int64_t x0, int64_t y0, int64_t x1,
           int64_t y1, Fn&& fn) {
-  if (r.grid != nullptr && n > 16) {
-    r.grid->ForEdgesNear(x0, y0, x1, y1, fn);
+  if (ThroughGrid(r, n)) {
+    r.grid->ForEdgesNear(x0, y0, x1, y1, [&](uint32_t k) { fn(EdgeOf(r, k)); });
   } else {
     for (size_t j = 0; j < n; ++j) fn(list[j]);
   }
 }
 
-// A vertex of `r` that is a vertex of `other` lies on its outline.
-bool VertexOnOutline(const TFudeVtxRec& a, const Ring& other, const uint32_t* oe, size_t on) {
-  const uint64_t k = Key(a);
+// A vertex (key k) of one ring that is a vertex of `other` lies on its
+// outline.
+bool VertexOnOutline(uint64_t k, const Ring& other, const Edge* oe, size_t on) {
   bool on_outline = false;
-  Near(other, oe, on, a.X, a.Y, a.X, a.Y, [&](uint32_t j) {
-    on_outline = on_outline || Key(other.v[j]) == k || Key(other.v[other.Next(j)]) == k;
-  });
+  Near(other, oe, on, KeyX(k), KeyY(k), KeyX(k), KeyY(k),
+       [&](const Edge& e) { on_outline |= (e.k0 == k) | (e.k1 == k); });
   return on_outline;
 }
 
-// The midpoint `mid` of edge ab lies on the outline of `other` when
-// `other` has the edge ab too.
-bool EdgeOnOutline(const TFudeVtxRec& a, const TFudeVtxRec& b, const P& mid, const Ring& other,
-                   const uint32_t* oe, size_t on) {
-  const uint64_t ka = Key(a), kb = Key(b);
+// The midpoint `mid` of edge e lies on the outline of `other` when
+// `other` has the edge too.
+bool EdgeOnOutline(const Edge& e, const P& mid, const Ring& other, const Edge* oe, size_t on) {
   bool on_outline = false;
   Near(other, oe, on, mid.x >> 1, mid.y >> 1, (mid.x + 1) >> 1, (mid.y + 1) >> 1,
-       [&](uint32_t j) {
-         const uint64_t k0 = Key(other.v[j]), k1 = Key(other.v[other.Next(j)]);
-         on_outline = on_outline || (k0 == ka && k1 == kb) || (k0 == kb && k1 == ka);
+       [&](const Edge& o) {
+         on_outline |= ((o.k0 == e.k0) & (o.k1 == e.k1)) | ((o.k0 == e.k1) & (o.k1 == e.k0));
        });
   return on_outline;
 }
 
-// Some first vertex or midpoint of the listed edges of `r` lies in `in`
-// and strictly inside `other`, whose listed edges are `oe`.
-bool SomeInside(const Ring& r, const uint32_t* e, size_t n, const Ring& other,
-                const uint32_t* oe, size_t on, const Box& in) {
+// Some first vertex or midpoint of the listed edges `e` of one ring lies
+// in `in` and strictly inside `other`, leaving out the vertices for which
+// on_vertex(i) and the midpoints for which on_edge(i, mid) says that they
+// lie on the other's outline.
+template <typename OnVertex, typename OnEdge>
+bool SomeInside(const Edge* e, size_t n, const Ring& other, const Box& in, OnVertex&& on_vertex,
+                OnEdge&& on_edge) {
   for (size_t i = 0; i < n; ++i) {
-    const TFudeVtxRec& a = r.v[e[i]];
-    const TFudeVtxRec& b = r.v[r.Next(e[i])];
-    const P pa = r.At(e[i]);
-    if (InBox(pa, in) && !VertexOnOutline(a, other, oe, on) && StrictlyInside(other, pa)) {
-      return true;
-    }
-    const P mid{int64_t{a.X} + b.X, int64_t{a.Y} + b.Y};
-    if (InBox(mid, in) && !EdgeOnOutline(a, b, mid, other, oe, on) &&
-        StrictlyInside(other, mid)) {
-      return true;
-    }
+    const P pa = Doubled(e[i].k0);
+    if (InBox(pa, in) && !on_vertex(i) && StrictlyInside(other, pa)) return true;
+    const P mid{int64_t{KeyX(e[i].k0)} + KeyX(e[i].k1), int64_t{KeyY(e[i].k0)} + KeyY(e[i].k1)};
+    if (InBox(mid, in) && !on_edge(i, mid) && StrictlyInside(other, mid)) return true;
+  }
+  return false;
+}
+
+// The same, where a vertex that is a vertex of `other` (whose listed
+// edges are `oe`), or the midpoint of an edge that `other` has too, is
+// found on its outline by searching its edges.
+bool SomeInside(const Edge* e, size_t n, const Ring& other, const Edge* oe, size_t on,
+                const Box& in) {
+  return SomeInside(
+      e, n, other, in, [&](size_t i) { return VertexOnOutline(e[i].k0, other, oe, on); },
+      [&](size_t i, const P& mid) { return EdgeOnOutline(e[i], mid, other, oe, on); });
+}
+
+// The same, with what CrossOrCut marked of each listed edge in `marks`.
+bool SomeInside(const Edge* e, size_t n, const Ring& other, const uint8_t* marks, const Box& in) {
+  return SomeInside(
+      e, n, other, in, [&](size_t i) { return (marks[i] & PairTest::kVertexOn) != 0; },
+      [&](size_t i, const P&) { return (marks[i] & PairTest::kEdgeOn) != 0; });
+}
+
+// The first vertex or midpoint of the listed edges `e` of one ring (in
+// the order SomeInside tests them) that lies in `in` is strictly inside
+// `other`.
+bool FirstInside(const Edge* e, size_t n, const Ring& other, const Box& in) {
+  for (size_t i = 0; i < n; ++i) {
+    const P pa = Doubled(e[i].k0);
+    if (InBox(pa, in)) return StrictlyInside(other, pa);
+    const P mid{int64_t{KeyX(e[i].k0)} + KeyX(e[i].k1), int64_t{KeyY(e[i].k0)} + KeyY(e[i].k1)};
+    if (InBox(mid, in)) return StrictlyInside(other, mid);
   }
   return false;
 }
@@ -123,19 +181,27 @@ bool PairTest::Overlap(const Shape& a, const Shape& b, const Box& in) {
 }
 
 // Two parcels without holes.
-bool PairTest::Test(const Shape& sa, const uint32_t* ea, size_t na, const Shape& sb,
-                    const uint32_t* eb, size_t nb, const Box& in) {
+bool PairTest::Test(const Shape& sa, const Edge* ea, size_t na, const Shape& sb, const Edge* eb,
+                    size_t nb, const Box& in) {
   const Ring& ra = sa.outer;
   const Ring& rb = sb.outer;
   splits_.clear();
   ring_a_ = ring_b_ = 0;
-  if (CrossOrCut(ra, ea, na, rb, eb, nb)) return true;
+  touched_ = false;
+  if (CrossOrCut(ea, na, rb, eb, nb)) return true;
   // No crossing: the outlines only touch, or one lies inside the other.
   // A vertex or edge midpoint of one strictly inside the other tells. A
   // point that is a vertex of the other, or the midpoint of an edge both
   // have, lies on the other's outline and is not inside it: those points
   // (the shared boundary of neighbours) need no winding number.
-  if (SomeInside(ra, ea, na, rb, eb, nb, in) || SomeInside(rb, eb, nb, ra, ea, na, in)) {
+  if (!touched_ && splits_.empty()) {
+    // The outlines do not meet at all: each lies wholly inside the other
+    // or wholly outside it, which any one point of it tells.
+    if (FirstInside(ea, na, rb, in) || FirstInside(eb, nb, ra, in)) return true;
+  } else if (ThroughGrid(rb, nb) ? SomeInside(ea, na, rb, eb, nb, in) ||
+                                       SomeInside(eb, nb, ra, ea, na, in)
+                                 : SomeInside(ea, na, rb, marks_a_.data(), in) ||
+                                       SomeInside(eb, nb, ra, marks_b_.data(), in)) {
     return true;
   }
   // Where a vertex of one lies on an edge of the other, that edge is
@@ -166,7 +232,7 @@ bool PairTest::TestWithHoles(const Shape& a, const Shape& b, const Box& in) {
       const size_t nb = EdgesIn(b.RingAt(j), box, edges_b_.data());
       ring_a_ = static_cast<uint32_t>(i);
       ring_b_ = static_cast<uint32_t>(j);
-      if (CrossOrCut(a.RingAt(i), edges_a_.data(), na, b.RingAt(j), edges_b_.data(), nb)) {
+      if (CrossOrCut(edges_a_.data(), na, b.RingAt(j), edges_b_.data(), nb)) {
         return true;
       }
     }
@@ -185,10 +251,9 @@ bool PairTest::SomeBoundaryInside(const Shape& s, const Shape& other, const Box&
     const Ring& r = s.RingAt(i);
     const size_t n = EdgesIn(r, box, edges_a_.data());
     for (size_t k = 0; k < n; ++k) {
-      const TFudeVtxRec& a = r.v[edges_a_[k]];
-      const TFudeVtxRec& b = r.v[r.Next(edges_a_[k])];
-      const P pa = r.At(edges_a_[k]);
-      const P mid{int64_t{a.X} + b.X, int64_t{a.Y} + b.Y};
+      const Edge& e = edges_a_[k];
+      const P pa = Doubled(e.k0);
+      const P mid{int64_t{KeyX(e.k0)} + KeyX(e.k1), int64_t{KeyY(e.k0)} + KeyY(e.k1)};
       if ((InBox(pa, in) && InsideShape(other, pa)) || (InBox(mid, in) && InsideShape(other, mid))) {
         return true;
       }
@@ -197,55 +262,73 @@ bool PairTest::SomeBoundaryInside(const Shape& s, const Shape& other, const Box&
   return false;
 }
 
-// True when an edge of ra crosses one of rb properly; otherwise adds to
-// splits_ every vertex of one that lies inside an edge of the other.
-bool PairTest::CrossOrCut(const Ring& ra, const uint32_t* ea, size_t na, const Ring& rb,
-                          const uint32_t* eb, size_t nb) {
+// True when a listed edge of one ring crosses one of ring rb (listed in
+// eb) properly; otherwise adds to splits_ every vertex of one that lies
+// inside an edge of the other. Without rb's grid, marks each listed edge
+// of both as well (kVertexOn, kEdgeOn).
+bool PairTest::CrossOrCut(const Edge* ea, size_t na, const Ring& rb, const Edge* eb, size_t nb) {
+  if (!ThroughGrid(rb, nb)) return CrossOrCutMarking(ea, na, eb, nb);
   bool crossed = false;
   for (size_t i = 0; i < na && !crossed; ++i) {
-    const TFudeVtxRec& a0 = ra.v[ea[i]];
-    const TFudeVtxRec& a1 = ra.v[ra.Next(ea[i])];
-    const EdgeA a{ea[i],
-                  a0,
-                  a1,
-                  Key(a0),
-                  Key(a1),
-                  std::min(a0.X, a1.X),
-                  std::max(a0.X, a1.X),
-                  std::min(a0.Y, a1.Y),
-                  std::max(a0.Y, a1.Y)};
-    Near(rb, eb, nb, a.x0, a.y0, a.x1, a.y1, [&](uint32_t kb) {
-      if (!crossed) crossed = CrossOrCutEdges(a, rb, kb);
+    const Edge& a = ea[i];
+    Near(rb, eb, nb, a.x0, a.y0, a.x1, a.y1, [&](const Edge& b) {
+      if (!crossed) crossed = CrossOrCutEdges(a, b);
     });
   }
   return crossed;
 }
 
-bool PairTest::CrossOrCutEdges(const EdgeA& a, const Ring& rb, uint32_t kb) {
-  const TFudeVtxRec& b0 = rb.v[kb];
-  const TFudeVtxRec& b1 = rb.v[rb.Next(kb)];
-  const uint64_t kb0 = Key(b0), kb1 = Key(b1);
+// Every pair of the two lists, the ends of each compared (which marks the
+// edges) before the edges are tested.
+bool PairTest::CrossOrCutMarking(const Edge* ea, size_t na, const Edge* eb, size_t nb) {
+  std::fill_n(marks_a_.begin(), na, uint8_t{0});
+  std::fill_n(marks_b_.begin(), nb, uint8_t{0});
+  for (size_t i = 0; i < na; ++i) {
+    const Edge& a = ea[i];
+    uint8_t marks = 0;
+    for (size_t j = 0; j < nb; ++j) {
+      const Edge& b = eb[j];
+      const bool e00 = b.k0 == a.k0, e01 = b.k0 == a.k1, e10 = b.k1 == a.k0, e11 = b.k1 == a.k1;
+      const uint8_t same = ((e00 & e11) | (e01 & e10)) ? kEdgeOn : 0;
+      marks |= static_cast<uint8_t>(((e00 | e10) ? kVertexOn : 0) | same);
+      marks_b_[j] |= static_cast<uint8_t>(((e00 | e01) ? kVertexOn : 0) | same);
+      const bool shared_end = e00 | e01 | e10 | e11;
+      touched_ |= shared_end;
+      if (shared_end || Apart(a, b)) continue;
+      if (Crossing(a, b)) return true;
+    }
+    marks_a_[i] = marks;
+  }
+  return false;
+}
+
+bool PairTest::CrossOrCutEdges(const Edge& a, const Edge& b) {
   // Edges with an end in common cannot cross properly. Where one runs on
   // along the other, the far end of the shorter lies on the longer, and
   // the other edge at that end, which shares no end with the longer, finds
-  // it below.
-  if (kb0 == a.ka0 || kb0 == a.ka1 || kb1 == a.ka0 || kb1 == a.ka1) return false;
-  // Edges apart in x or y cannot meet.
-  if (std::max(b0.X, b1.X) < a.x0 || std::min(b0.X, b1.X) > a.x1 ||
-      std::max(b0.Y, b1.Y) < a.y0 || std::min(b0.Y, b1.Y) > a.y1) {
+  // it below. Edges apart in x or y cannot meet.
+  if ((b.k0 == a.k0) | (b.k0 == a.k1) | (b.k1 == a.k0) | (b.k1 == a.k1)) {
+    touched_ = true;
     return false;
   }
-  const int o1 = Orient(Plain(a.a0), Plain(a.a1), Plain(b0));
-  const int o2 = Orient(Plain(a.a0), Plain(a.a1), Plain(b1));
+  if (Apart(a, b)) return false;
+  return Crossing(a, b);
+}
+
+// Edges a and b, which share no end, cross properly (true), or one's end
+// lies on the other (split there).
+bool PairTest::Crossing(const Edge& a, const Edge& b) {
+  const P a0 = Plain(a.k0), a1 = Plain(a.k1), b0 = Plain(b.k0), b1 = Plain(b.k1);
+  const int o1 = Orient(a0, a1, b0);
+  const int o2 = Orient(a0, a1, b1);
   if (o1 != 0 && o1 == o2) return false;
-  const int o3 = Orient(Plain(b0), Plain(b1), Plain(a.a0));
-  const int o4 = Orient(Plain(b0), Plain(b1), Plain(a.a1));
+  const int o3 = Orient(b0, b1, a0);
+  const int o4 = Orient(b0, b1, a1);
   if (o1 != 0 && o2 != 0 && o3 != 0 && o4 != 0 && o3 != o4) return true;  // a proper crossing
-  // An end of one on the other (no end is shared here).
-  if (o1 == 0 && Within(a.a0, a.a1, b0)) Split(0, a.k, b0);
-  if (o2 == 0 && Within(a.a0, a.a1, b1)) Split(0, a.k, b1);
-  if (o3 == 0 && Within(b0, b1, a.a0)) Split(1, kb, a.a0);
-  if (o4 == 0 && Within(b0, b1, a.a1)) Split(1, kb, a.a1);
+  if (o1 == 0 && Within(a.k0, a.k1, b.k0)) Split(0, a.k, b.k0);
+  if (o2 == 0 && Within(a.k0, a.k1, b.k1)) Split(0, a.k, b.k1);
+  if (o3 == 0 && Within(b.k0, b.k1, a.k0)) Split(1, b.k, a.k0);
+  if (o4 == 0 && Within(b.k0, b.k1, a.k1)) Split(1, b.k, a.k1);
   return false;
 }
 
@@ -287,7 +370,7 @@ bool PairTest::PieceInside(const Ring& r, const Shape& other, size_t k, size_t e
   TFudeVtxRec from = r.v[edge];
   for (size_t m = k; m <= end; ++m) {
     const TFudeVtxRec& to = m < end ? splits_[m].at : r.v[r.Next(edge)];
-    if (Key(to) == Key(from)) continue;
+    if (to.X == from.X && to.Y == from.Y) continue;
     const P mid{int64_t{from.X} + to.X, int64_t{from.Y} + to.Y};
     if (InBox(mid, in) && InsideShape(other, mid)) return true;
     from = to;

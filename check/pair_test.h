@@ -38,7 +38,22 @@ bool InsideShape(const Shape& s, const P& p);
 class PairTest {
  public:
   // `widest`: the most corners a ring given to Overlap has.
-  explicit PairTest(size_t widest) : edges_a_(widest), edges_b_(widest) {}
+  explicit PairTest(size_t widest)
+      : edges_a_(widest), edges_b_(widest), marks_a_(widest), marks_b_(widest) {}
+
+  // An edge of a ring as the tests read it: its ends as keys (x in the
+  // upper 32 bits, y in the lower), its box (stores' units), and the index
+  // of its first vertex in the ring. A pair's edges are read once into
+  // lists of these, which the tests then go over many times.
+  struct Edge {
+    uint64_t k0, k1;
+    int32_t x0, x1, y0, y1;
+    uint32_t k;
+  };
+  // What the crossing test marks of a listed edge of either ring: its
+  // first vertex is a vertex of the other ring, the other ring has the
+  // edge too.
+  static constexpr uint8_t kVertexOn = 1, kEdgeOn = 2;
 
   // True when the interiors of a and b meet. `in` is the area their boxes
   // share (doubled coordinates, as P), which must not be empty: only the
@@ -53,32 +68,29 @@ class PairTest {
     int64_t along;  // from the edge's first vertex, in x and y together
     TFudeVtxRec at;
   };
-  // An edge of the outer ring of CrossOrCut, with what each test of it
-  // against an edge of the other ring needs.
-  struct EdgeA {
-    uint32_t k;
-    const TFudeVtxRec& a0;
-    const TFudeVtxRec& a1;
-    uint64_t ka0, ka1;
-    int32_t x0, x1, y0, y1;
-  };
-
-  bool Test(const Shape& sa, const uint32_t* ea, size_t na, const Shape& sb, const uint32_t* eb,
+  bool Test(const Shape& sa, const Edge* ea, size_t na, const Shape& sb, const Edge* eb,
             size_t nb, const Box& in);
   bool TestWithHoles(const Shape& a, const Shape& b, const Box& in);
   bool SomeBoundaryInside(const Shape& s, const Shape& other, const Box& in);
-  bool CrossOrCut(const Ring& ra, const uint32_t* ea, size_t na, const Ring& rb,
-                  const uint32_t* eb, size_t nb);
-  bool CrossOrCutEdges(const EdgeA& a, const Ring& rb, uint32_t kb);
-  void Split(uint32_t side, uint32_t edge, const TFudeVtxRec& at) {
-    splits_.push_back({side, side == 0 ? ring_a_ : ring_b_, edge, 0, at});
+  bool CrossOrCut(const Edge* ea, size_t na, const Ring& rb, const Edge* eb, size_t nb);
+  bool CrossOrCutMarking(const Edge* ea, size_t na, const Edge* eb, size_t nb);
+  bool CrossOrCutEdges(const Edge& a, const Edge& b);
+  bool Crossing(const Edge& a, const Edge& b);
+  static bool Apart(const Edge& a, const Edge& b) {
+    return (b.x1 < a.x0) | (b.x0 > a.x1) | (b.y1 < a.y0) | (b.y0 > a.y1);
+  }
+  void Split(uint32_t side, uint32_t edge, uint64_t at) {
+    splits_.push_back({side, side == 0 ? ring_a_ : ring_b_, edge, 0,
+                       TFudeVtxRec{static_cast<int32_t>(at >> 32), static_cast<int32_t>(at)}});
   }
   bool SomePieceInside(const Shape& a, const Shape& b, const Box& in);
   bool PieceInside(const Ring& r, const Shape& other, size_t k, size_t end, const Box& in) const;
 
-  std::vector<uint32_t> edges_a_, edges_b_;
+  std::vector<Edge> edges_a_, edges_b_;
+  std::vector<uint8_t> marks_a_, marks_b_;  // of the listed edges (CrossOrCutMarking)
   std::vector<Cut> splits_;
   uint32_t ring_a_ = 0, ring_b_ = 0;  // the rings CrossOrCut is given, for Split
+  bool touched_ = false;  // CrossOrCut met two edges with an end in common
 };
 
 }  // namespace sima2mif

@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <unordered_set>
 #include <vector>
 
+#include "check/block_array.h"
 #include "check/wording.h"
 #include "core/cp932.h"
 #include "geometry/tm.h"
@@ -37,8 +37,8 @@ class FinalPoints {
  public:
   FinalPoints(const FileState& fs, const SurveyStores& stores) : fs_(fs), stores_(stores) {}
 
-  size_t Count() const { return fs_.finals.size(); }
-  const FileState::Final& At(const PointAt& p) const { return fs_.finals[p.seq]; }
+  size_t Count() const { return fs_.finals.Size(); }
+  FileState::Final At(const PointAt& p) const { return fs_.finals.At(p.seq); }
   XY Xy(const PointAt& p) const {
     if (p.boundary) {
       const TFTenRec& r = stores_.ften.Records().At(p.ref);
@@ -52,14 +52,14 @@ class FinalPoints {
                       : stores_.zten.ZTenNameView(stores_.zten.Records().At(p.ref));
   }
   std::string Subject(const PointAt& p) const { return PointSubject(At(p).Number(), Name(p)); }
-  // fn(PointAt) for every point in the order reported.
+  // fn(PointAt, Final) for every point in the order reported.
   template <typename Fn>
   void ForEach(Fn&& fn) const {
     int32_t next[2] = {fs_.first_ref[0], fs_.first_ref[1]};
-    for (size_t i = 0; i < Count(); ++i) {
-      const bool boundary = fs_.finals[i].Boundary();
-      fn(PointAt{static_cast<uint32_t>(i), boundary, next[boundary]++});
-    }
+    fs_.finals.ForEach([&](size_t seq, const FileState::Final& f) {
+      const bool boundary = f.Boundary();
+      fn(PointAt{static_cast<uint32_t>(seq), boundary, next[boundary]++}, f);
+    });
   }
 
  private:
@@ -81,7 +81,7 @@ class SeenTwice {
  public:
   explicit SeenTwice(size_t points) {
     while (bits_ < 40 && (size_t{1} << bits_) < 8 * points) ++bits_;
-    slots_.assign((size_t{1} << bits_) / 32, 0);
+    slots_ = BlockArray<uint64_t>((size_t{1} << bits_) / 32);
   }
   void Mark(const XY& p) {
     const size_t h = Hash(p);
@@ -104,7 +104,7 @@ class SeenTwice {
   }
 
   int bits_ = 16;
-  std::vector<uint64_t> slots_;
+  BlockArray<uint64_t> slots_;
 };
 
 // The points' box, in the stores' units.
@@ -151,20 +151,46 @@ void ReportDuplicate(const FinalPoints& points, const PointAt& at, const PointAt
   out.Keep(std::move(f));
 }
 
+// A point whose hash was seen again, with what the duplicate check reads
+// of it (its input's point, read beside its coordinates rather than
+// looked up again later).
+struct Candidate {
+  int32_t x, y;
+  int32_t point;
+  PointAt at;
+};
+
+// The members of a group of equal points (g of them, in the order of
+// their report) that stand for an input's point an earlier member stands
+// for: again[k] for the k-th. `order` is room for the sort.
+void MarkRepeats(const Candidate* group, size_t g, std::vector<uint32_t>& order,
+                 std::vector<uint8_t>& again) {
+  order.resize(g);
+  again.assign(g, 0);
+  for (uint32_t k = 0; k < g; ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return group[a].point != group[b].point ? group[a].point < group[b].point : a < b;
+  });
+  for (size_t k = 1; k < g; ++k) {
+    const int32_t point = group[order[k]].point;
+    if (point != 0 && point == group[order[k - 1]].point) again[order[k]] = 1;
+  }
+}
+
 // After sorting, a group of equal points starts with the first reported
 // (SIMA: its lowest number); each point after the first of its group is
 // named with the first, in the order of (x, y, as reported), unless it
 // stands for an input's point that an earlier one of the group stands for
 // (one point named twice, as a control point and a boundary point).
 void CheckDuplicates(const FinalPoints& points, SeenTwice seen, FileFindings& out) {
-  struct Candidate {
-    int32_t x, y;
-    PointAt at;
-  };
-  std::vector<Candidate> candidates;
-  points.ForEach([&](const PointAt& at) {
+  // About one point in eight shares a slot of the map by chance: room
+  // for that many (unwritten room takes no memory), so that the list is
+  // not copied as it grows.
+  BlockVector<Candidate> candidates;
+  candidates.reserve(points.Count() / 6 + 16);
+  points.ForEach([&](const PointAt& at, const FileState::Final& f) {
     const XY p = points.Xy(at);
-    if (seen.Again(p)) candidates.push_back({p.x, p.y, at});
+    if (seen.Again(p)) candidates.push_back({p.x, p.y, f.Point(), at});
   });
   seen = SeenTwice(0);  // no longer needed
   std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
@@ -172,16 +198,19 @@ void CheckDuplicates(const FinalPoints& points, SeenTwice seen, FileFindings& ou
     if (a.y != b.y) return a.y < b.y;
     return a.at.seq < b.at.seq;
   });
-  std::unordered_set<int32_t> group;  // the input's points of the group so far
-  for (size_t i = 0, head = 0; i < candidates.size(); ++i) {
-    const Candidate& c = candidates[i];
-    if (i == 0 || c.x != candidates[head].x || c.y != candidates[head].y) {
-      head = i;
-      group.clear();
+  std::vector<uint32_t> order;
+  std::vector<uint8_t> again;
+  for (size_t head = 0, end = 0; head < candidates.size(); head = end) {
+    const Candidate& first = candidates[head];
+    for (end = head + 1; end < candidates.size() && candidates[end].x == first.x &&
+                         candidates[end].y == first.y;
+         ++end) {
     }
-    const int32_t point = points.At(c.at).Point();
-    const bool again = point != 0 && !group.insert(point).second;
-    if (i != head && !again) ReportDuplicate(points, c.at, candidates[head].at, out);
+    if (end - head < 2) continue;  // alone (its hash met another's by chance)
+    MarkRepeats(&candidates[head], end - head, order, again);
+    for (size_t k = 1; k < end - head; ++k) {
+      if (!again[k]) ReportDuplicate(points, candidates[head + k].at, first.at, out);
+    }
   }
 }
 
@@ -234,7 +263,7 @@ void CheckPoints(FileState& fs, const SurveyStores& stores, const std::string& c
   const FinalPoints points(fs, stores);
   SeenTwice seen(points.Count());
   Extent extent;
-  points.ForEach([&](const PointAt& at) {
+  points.ForEach([&](const PointAt& at, const FileState::Final&) {
     const XY p = points.Xy(at);
     seen.Mark(p);
     extent.Add(p);
@@ -243,7 +272,7 @@ void CheckPoints(FileState& fs, const SurveyStores& stores, const std::string& c
   CheckDuplicates(points, std::move(seen), fs.findings);
   if (points.Count() > 0) CheckCentre(extent, coordsys_params, fs.findings);
   CheckSharing(fs, points.Count(), fs.findings);
-  std::vector<FileState::Final>().swap(fs.finals);
+  fs.finals.Clear();
 }
 
 }  // namespace sima2mif

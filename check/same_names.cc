@@ -5,26 +5,73 @@
 #include <string>
 #include <vector>
 
+#include "check/block_array.h"
 #include "check/wording.h"
 
 namespace sima2mif {
 
+namespace {
+
+uint32_t NameHash(std::string_view name) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+// The parcels whose name's hash another parcel's name has too: every
+// parcel whose name an other parcel has, and a few more by chance; in
+// ascending order. An open-addressing table of (hash, parcel + 1), at
+// most half full, keeps the first parcel of each hash.
+std::vector<uint32_t> NamesSeenTwice(const FileParcels& parcels) {
+  size_t size = 1024;
+  while (size < 2 * parcels.Count()) size *= 2;
+  BlockArray<uint64_t> table(size);
+  std::vector<uint8_t> twice(parcels.Count(), 0);
+  for (size_t i = 0; i < parcels.Count(); ++i) {
+    const uint32_t h = NameHash(parcels.Name(i));
+    for (size_t slot = (h * size_t{0x9E3779B1u}) & (size - 1);; slot = (slot + 1) & (size - 1)) {
+      if (table[slot] == 0) {
+        table[slot] = uint64_t{h} << 32 | (i + 1);
+        break;
+      }
+      if (static_cast<uint32_t>(table[slot] >> 32) == h) {
+        twice[static_cast<uint32_t>(table[slot]) - 1] = 1;
+        twice[i] = 1;
+        break;
+      }
+    }
+  }
+  std::vector<uint32_t> seen;
+  for (size_t i = 0; i < twice.size(); ++i) {
+    if (twice[i]) seen.push_back(static_cast<uint32_t>(i));
+  }
+  return seen;
+}
+
+// The name's first eight bytes, big-endian, padded with zeros.
+uint64_t Prefix(std::string_view name) {
+  uint64_t prefix = 0;
+  for (size_t k = 0; k < 8; ++k) {
+    prefix = prefix << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
+  }
+  return prefix;
+}
+
+}  // namespace
+
 void CheckSameNames(const FileParcels& parcels, FileFindings& out) {
-  // Sorted by (name, index), the names' first eight bytes (big-endian,
-  // padded with zeros) held beside the index, so that most comparisons
-  // need not look the names up.
+  // Only parcels whose name may be another's are sorted, by (name, index),
+  // the names' first eight bytes held beside the index, so that most
+  // comparisons need not look the names up.
   struct Named {
     uint64_t prefix;
     uint32_t index;
   };
-  std::vector<Named> by_name(parcels.Count());
-  for (size_t i = 0; i < parcels.Count(); ++i) {
-    const std::string_view name = parcels.Name(i);
-    uint64_t prefix = 0;
-    for (size_t k = 0; k < 8; ++k) {
-      prefix = prefix << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
-    }
-    by_name[i] = {prefix, static_cast<uint32_t>(i)};
+  const std::vector<uint32_t> seen = NamesSeenTwice(parcels);
+  std::vector<Named> by_name(seen.size());
+  for (size_t k = 0; k < seen.size(); ++k) {
+    const size_t i = seen[k];
+    by_name[k] = {Prefix(parcels.Name(i)), static_cast<uint32_t>(i)};
   }
   std::sort(by_name.begin(), by_name.end(), [&](const Named& a, const Named& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;

@@ -134,7 +134,8 @@ bool SweepSelfCrossing(const Ring& r, size_t* ei, size_t* ej) {
 }
 
 // Every pair of edges of a ring of at most 64 corners, in order; the exact
-// test only for edges whose boxes meet.
+// test only for edges whose boxes meet, which are marked for each edge in
+// one word first (a loop without branches).
 bool PairwiseSelfCrossing(const Ring& r, size_t* ei, size_t* ej) {
   const size_t m = r.n;
   int32_t x0[64], x1[64], y0[64], y1[64];
@@ -147,8 +148,13 @@ bool PairwiseSelfCrossing(const Ring& r, size_t* ei, size_t* ej) {
     y1[i] = std::max(a.Y, b.Y);
   }
   for (size_t i = 0; i < m; ++i) {
+    uint64_t meets = 0;
     for (size_t j = i + 2; j < m; ++j) {
-      if (x1[j] < x0[i] || x0[j] > x1[i] || y1[j] < y0[i] || y0[j] > y1[i]) continue;
+      const bool meet = (x1[j] >= x0[i]) & (x0[j] <= x1[i]) & (y1[j] >= y0[i]) & (y0[j] <= y1[i]);
+      meets |= uint64_t{meet} << j;
+    }
+    for (; meets != 0; meets &= meets - 1) {
+      const size_t j = static_cast<size_t>(__builtin_ctzll(meets));
       if (ProperCross(r.At(i), r.At(r.Next(i)), r.At(j), r.At(r.Next(j)))) {
         *ei = i;
         *ej = j;
