@@ -12,6 +12,7 @@
 #include "check/live_rings.h"
 #include "check/pair_test.h"
 #include "core/cp932.h"
+#include "core/errors.h"
 
 namespace sima2mif {
 
@@ -78,7 +79,8 @@ void ReportOverlap(const FileParcels& parcels, uint32_t a, uint32_t b, FileFindi
   Finding f = parcels.ParcelFinding(b);
   f.line = parcels.Line(b);
   f.line2 = parcels.Line(a);
-  f.message = "区画「" + Cp932ToUtf8Lossy(parcels.Name(a)) + "」(" + LineText(f.line2) + ") と重なっています";
+  f.message = "区画" + QuoteUtf8(Cp932ToUtf8Lossy(parcels.Name(a))) + "(" + LineText(f.line2) +
+              ") と重なっています";
   out.Keep(std::move(f));
 }
 

@@ -9,6 +9,7 @@
 #include "check/block_array.h"
 #include "check/wording.h"
 #include "core/cp932.h"
+#include "core/errors.h"
 #include "geometry/tm.h"
 
 namespace sima2mif {
@@ -142,7 +143,7 @@ void ReportDuplicate(const FinalPoints& points, const PointAt& at, const PointAt
   const int32_t number = points.At(first).Number();
   // SIMA's points by number; points without one by their names.
   f.message = (number != 0 ? "点番号 " + std::to_string(number) + " "
-                           : "「" + Cp932ToUtf8Lossy(points.Name(first)) + "」") +
+                           : QuoteUtf8(Cp932ToUtf8Lossy(points.Name(first)))) +
               "(" + LineText(f.line2) + ") と同じ座標です";
   f.place = FindingPlace::kPoint;
   const XY p = points.Xy(at);

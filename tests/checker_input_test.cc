@@ -149,6 +149,14 @@ TEST(CheckerInputTest, FindingsOfAReaderWithoutPointNumbers) {
       {"an overlap, named by the lines of the parcel records",
        {{}, {{"1", 100, Square(0, 0, 1, 101), {}}, {"2", 200, Square(5, 5, 1, 201), {}}}, {}},
        {"200/100 「2」区画「1」(行 100) と重なっています"}},
+      // A name holding a control character (a map XML's text may) is
+      // quoted with the character's code.
+      {"a point named with a control character",
+       {{{"a\x10", 5, 5, true, 12}, {"c", 5, 5, false, 30}}, {}, {}},
+       {"0/0 「」点はありますが、区画 (筆) がありません", "30/12 「c」「a\\x10」(行 12) と同じ座標です"}},
+      {"an overlap with a parcel named with a control character",
+       {{}, {{"1\x10", 100, Square(0, 0, 1, 101), {}}, {"2", 200, Square(5, 5, 1, 201), {}}}, {}},
+       {"200/100 「2」区画「1\\x10」(行 100) と重なっています"}},
       {"a bow tie, named by the lines of its vertices",
        {{}, {{"x", 100, {{0, 0, 1, 101}, {10, 10, 2, 102}, {10, 0, 3, 103}, {0, 20, 4, 104}}, {}}}, {}},
        {"101/103 「x」区画の辺 (行 101～102) と辺 (行 103～104) が交差しています"}},
