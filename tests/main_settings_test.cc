@@ -101,8 +101,9 @@ TEST(MainSettingsTest, TheCoordinateSystemKeyIsWrittenOnceItHasAValue) {
   EXPECT_NE(ReadFileBytes(path).find(Sjis("\r\n座標系=\r\n")), std::string::npos);
 }
 
-TEST(MainSettingsTest, TheCheckBoxKeysAreWrittenOnceABoxIsChecked) {
-  const std::string five = Sjis(
+// A settings file holding the five keys a first run writes.
+std::string FiveKeys() {
+  return Sjis(
       "[変換前]\r\n"
       "ファイル名=/in.sim\r\n"
       "[変換後]\r\n"
@@ -110,6 +111,27 @@ TEST(MainSettingsTest, TheCheckBoxKeysAreWrittenOnceABoxIsChecked) {
       "筆界テーブル名=調査後\r\n"
       "筆界点テーブル名=筆界点\r\n"
       "図根点テーブル名=図根点\r\n");
+}
+
+// Reads a settings file of the text `before`, lets `change` set fields,
+// writes it back; *after is then the file's text and *back what reading
+// it again gives.
+template <typename Change>
+void Rewrite(const std::string& before, Change change, std::string* after, MainSettings* back) {
+  TempDir dir;
+  const std::string path = dir.File("sima2mif.ini");
+  WriteFileBytes(path, before);
+  MainSettings s;
+  int err = 0;
+  ASSERT_TRUE(ReadMainSettings(path, &s, &err));
+  change(s);
+  WriteMainSettings(path, s);
+  *after = ReadFileBytes(path);
+  ASSERT_TRUE(ReadMainSettings(path, back, &err));
+}
+
+TEST(MainSettingsTest, TheCheckBoxKeysAreWrittenOnceABoxIsChecked) {
+  const std::string five = FiveKeys();
   const struct {
     const char* name;
     std::string before;  // the file's text
@@ -129,18 +151,16 @@ TEST(MainSettingsTest, TheCheckBoxKeysAreWrittenOnceABoxIsChecked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string path = dir.File("sima2mif.ini");
-    WriteFileBytes(path, c.before);
-    MainSettings s;
-    int err = 0;
-    ASSERT_TRUE(ReadMainSettings(path, &s, &err));
-    s.compute_area = c.area;
-    s.write_elevation = c.elev;
-    WriteMainSettings(path, s);
-    EXPECT_EQ(ReadFileBytes(path), c.after);
+    std::string after;
     MainSettings back;
-    ASSERT_TRUE(ReadMainSettings(path, &back, &err));
+    ASSERT_NO_FATAL_FAILURE(Rewrite(
+        c.before,
+        [&](MainSettings& s) {
+          s.compute_area = c.area;
+          s.write_elevation = c.elev;
+        },
+        &after, &back));
+    EXPECT_EQ(after, c.after);
     EXPECT_EQ(back.compute_area, c.area);
     EXPECT_EQ(back.write_elevation, c.elev);
     EXPECT_EQ(back.zten_name, Sjis("図根点"));
@@ -148,14 +168,7 @@ TEST(MainSettingsTest, TheCheckBoxKeysAreWrittenOnceABoxIsChecked) {
 }
 
 TEST(MainSettingsTest, TheControlFileAndTheFitAreWrittenOnceChosen) {
-  const std::string five = Sjis(
-      "[変換前]\r\n"
-      "ファイル名=/in.sim\r\n"
-      "[変換後]\r\n"
-      "ファイル名=/out/\r\n"
-      "筆界テーブル名=調査後\r\n"
-      "筆界点テーブル名=筆界点\r\n"
-      "図根点テーブル名=図根点\r\n");
+  const std::string five = FiveKeys();
   const struct {
     const char* name;
     std::string before;
@@ -174,18 +187,16 @@ TEST(MainSettingsTest, TheControlFileAndTheFitAreWrittenOnceChosen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string path = dir.File("sima2mif.ini");
-    WriteFileBytes(path, c.before);
-    MainSettings s;
-    int err = 0;
-    ASSERT_TRUE(ReadMainSettings(path, &s, &err));
-    s.control_file = c.file;
-    s.affine_fit = c.affine;
-    WriteMainSettings(path, s);
-    EXPECT_EQ(ReadFileBytes(path), c.after);
+    std::string after;
     MainSettings back;
-    ASSERT_TRUE(ReadMainSettings(path, &back, &err));
+    ASSERT_NO_FATAL_FAILURE(Rewrite(
+        c.before,
+        [&](MainSettings& s) {
+          s.control_file = c.file;
+          s.affine_fit = c.affine;
+        },
+        &after, &back));
+    EXPECT_EQ(after, c.after);
     EXPECT_EQ(back.control_file, c.file);
     EXPECT_EQ(back.affine_fit, c.affine);
   }
