@@ -84,16 +84,18 @@ class SeenTwice {
     while (bits_ < 40 && (size_t{1} << bits_) < 8 * points) ++bits_;
     slots_ = BlockArray<uint64_t>((size_t{1} << bits_) / 32);
   }
-  void Mark(const XY& p) {
+  // The slot of a point's coordinates, and a hint that it is wanted soon.
+  size_t Slot(const XY& p) const {
     const size_t h = Hash(p);
+    __builtin_prefetch(&slots_[h / 32]);
+    return h;
+  }
+  void Mark(size_t h) {
     uint64_t& word = slots_[h / 32];
     const uint64_t seen = uint64_t{1} << (2 * (h % 32));
     word |= (word & seen) << 1 | seen;  // the upper bit: seen again
   }
-  bool Again(const XY& p) const {
-    const size_t h = Hash(p);
-    return (slots_[h / 32] & (uint64_t{2} << (2 * (h % 32)))) != 0;
-  }
+  bool Again(size_t h) const { return (slots_[h / 32] & (uint64_t{2} << (2 * (h % 32)))) != 0; }
 
  private:
   size_t Hash(const XY& p) const {
@@ -106,6 +108,29 @@ class SeenTwice {
 
   int bits_ = 16;
   BlockArray<uint64_t> slots_;
+};
+
+// Items gathered a few dozen at a time, so that the map's slots of a
+// batch are fetched from memory together rather than one after another.
+template <typename T>
+class Batch {
+ public:
+  static constexpr size_t kSize = 32;
+  // Adds an item; fn(item) for each of the batch once it is full.
+  template <typename Fn>
+  void Add(const T& item, Fn&& fn) {
+    items_[n_++] = item;
+    if (n_ == kSize) Flush(fn);
+  }
+  template <typename Fn>
+  void Flush(Fn&& fn) {
+    for (size_t k = 0; k < n_; ++k) fn(items_[k]);
+    n_ = 0;
+  }
+
+ private:
+  T items_[kSize];
+  size_t n_ = 0;
 };
 
 // The points' box, in the stores' units.
@@ -189,10 +214,19 @@ void CheckDuplicates(const FinalPoints& points, SeenTwice seen, FileFindings& ou
   // not copied as it grows.
   BlockVector<Candidate> candidates;
   candidates.reserve(points.Count() / 6 + 16);
+  struct Item {
+    Candidate c;
+    size_t slot;
+  };
+  Batch<Item> batch;
+  const auto keep = [&](const Item& item) {
+    if (seen.Again(item.slot)) candidates.push_back(item.c);
+  };
   points.ForEach([&](const PointAt& at, const FileState::Final& f) {
     const XY p = points.Xy(at);
-    if (seen.Again(p)) candidates.push_back({p.x, p.y, f.Point(), at});
+    batch.Add(Item{{p.x, p.y, f.Point(), at}, seen.Slot(p)}, keep);
   });
+  batch.Flush(keep);
   seen = SeenTwice(0);  // no longer needed
   std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
     if (a.x != b.x) return a.x < b.x;
@@ -264,12 +298,15 @@ void CheckPoints(FileState& fs, const SurveyStores& stores, const std::string& c
   const FinalPoints points(fs, stores);
   SeenTwice seen(points.Count());
   Extent extent;
+  Batch<size_t> slots;
+  const auto mark = [&](size_t slot) { seen.Mark(slot); };
   points.ForEach([&](const PointAt& at, const FileState::Final&) {
     const XY p = points.Xy(at);
-    seen.Mark(p);
+    slots.Add(seen.Slot(p), mark);
     extent.Add(p);
     CheckOutOfZone(points, at, p, fs.findings);
   });
+  slots.Flush(mark);
   CheckDuplicates(points, std::move(seen), fs.findings);
   if (points.Count() > 0) CheckCentre(extent, coordsys_params, fs.findings);
   CheckSharing(fs, points.Count(), fs.findings);
