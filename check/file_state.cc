@@ -48,13 +48,6 @@ void FileState::Reserve(uint64_t size_hint) {
   }
 }
 
-bool FileState::FinalList::Continues(const Final& f) const {
-  if (runs_.empty()) return false;
-  const Final last = InRun(runs_.back(), size_ - 1);
-  return int64_t{f.Point()} == int64_t{last.Point()} + 1 && f.Line() == last.Line() + 1 &&
-         f.Numbered() == last.Numbered();
-}
-
 void FileState::FinalList::Add(const Final& f) {
   if (flat_mode_) {
     flat_.push_back(f);
@@ -63,7 +56,11 @@ void FileState::FinalList::Add(const Final& f) {
   }
   if (size_ % 64 == 0) boundary_.push_back(0);
   boundary_.back() |= uint64_t{f.Boundary()} << (size_ % 64);
-  if (!Continues(f)) runs_.push_back({static_cast<uint32_t>(size_), f});
+  const bool continues = !runs_.empty() && f.Point() == next_point_ && f.Line() == next_line_ &&
+                         f.Numbered() == runs_.back().first.Numbered();
+  if (!continues) runs_.push_back({static_cast<uint32_t>(size_), f});
+  next_point_ = int64_t{f.Point()} + 1;
+  next_line_ = f.Line() + 1;
   ++size_;
   // Runs that take more than the plain list would: the plain list.
   if (runs_.size() * sizeof(Run) > size_ * sizeof(Final) + 4096) Flatten();

@@ -71,7 +71,6 @@ struct FileState {
       uint32_t seq;  // of its first point
       Final first;   // its store bit unused
     };
-    bool Continues(const Final& f) const;
     void Flatten();
     Final InRun(const Run& r, size_t seq) const {
       const int32_t k = static_cast<int32_t>(seq - r.seq);
@@ -80,6 +79,8 @@ struct FileState {
     }
 
     std::vector<Run> runs_;
+    // What the next point must be to continue the last run.
+    int64_t next_point_ = 0, next_line_ = 0;
     std::vector<uint64_t> boundary_;  // a bit a point, while runs_ holds them
     std::vector<Final> flat_;         // once runs would take more
     bool flat_mode_ = false;
