@@ -68,12 +68,14 @@ class FinalPoints {
   const SurveyStores& stores_;
 };
 
-// Identical coordinates: a map of hashes of the coordinates, eight or more
-// slots a point of two bits each, marks the hashes seen once and those
-// seen again; only the points whose hash was seen again (equal points, and
-// the few that share a hash by chance) are sorted by (x, y, number). Were
-// the hash ever to make every point a candidate, the sort keeps the whole
-// O(n log n). (A sort of all points, or buckets of them, costs more:
+// Identical coordinates: a map of hashes of the coordinates, sixteen or
+// more slots a point of two bits each, marks the hashes seen once and
+// those seen again; only the points whose hash was seen again (equal
+// points, and the few that share a hash by chance) are sorted by (x, y,
+// number). (With eight slots a point, half the size, twice as many points
+// share a slot by chance and the sort costs more than the larger map.)
+// Were the hash ever to make every point a candidate, the sort keeps the
+// whole O(n log n). (A sort of all points, or buckets of them, costs more:
 // random access to arrays of megabytes.) The map is made of blocks of 512
 // slots (128 bytes), one block for each square of about 33 m, so that
 // points of nearby numbers, which lie near each other, mostly meet blocks
@@ -81,7 +83,7 @@ class FinalPoints {
 class SeenTwice {
  public:
   explicit SeenTwice(size_t points) {
-    while (bits_ < 40 && (size_t{1} << bits_) < 8 * points) ++bits_;
+    while (bits_ < 40 && (size_t{1} << bits_) < 16 * points) ++bits_;
     slots_ = BlockArray<uint64_t>((size_t{1} << bits_) / 32);
   }
   // The slot of a point's coordinates, and a hint that it is wanted soon.
@@ -209,8 +211,8 @@ void MarkRepeats(const Candidate* group, size_t g, std::vector<uint32_t>& order,
 // stands for an input's point that an earlier one of the group stands for
 // (one point named twice, as a control point and a boundary point).
 void CheckDuplicates(const FinalPoints& points, SeenTwice seen, FileFindings& out) {
-  // About one point in eight shares a slot of the map by chance: room
-  // for that many (unwritten room takes no memory), so that the list is
+  // Fewer than one point in eight shares a slot of the map by chance:
+  // room for that many (unwritten room takes no memory), so that the list is
   // not copied as it grows.
   BlockVector<Candidate> candidates;
   candidates.reserve(points.Count() / 6 + 16);
