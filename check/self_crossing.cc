@@ -173,4 +173,19 @@ bool FindSelfCrossing(const Ring& r, size_t* ei, size_t* ej) {
   return SweepSelfCrossing(r, ei, ej);
 }
 
+bool StarAround(const Ring& r, const P& c) {
+  if (r.n < 3) return false;
+  int side = 0, winding = 0;
+  for (size_t k = 0; k < r.n; ++k) {
+    const int o = Orient(c, r.At(k), r.At(r.Next(k)));
+    if (o == 0 || (side != 0 && o != side)) return false;
+    side = o;
+    bool on = false;  // never: c lies on no edge's line
+    winding += Winding(r, k, c, &on);
+  }
+  // The angle round c grows (side 1) or shrinks (-1) along every edge;
+  // its whole change is 2 pi times the winding number.
+  return winding == side;
+}
+
 }  // namespace sima2mif

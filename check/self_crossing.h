@@ -18,6 +18,13 @@ namespace sima2mif {
 // are several is decided by that order.
 bool FindSelfCrossing(const Ring& r, size_t* ei, size_t* ej);
 
+// The ring goes round c (doubled coordinates) one way with every edge,
+// c strictly on the same side of each, and winds round it once: then
+// every ray from c meets the ring once, and the ring neither crosses nor
+// touches itself. O(n): most parcels are star-shaped from their label
+// point, and this shows it at once. False says nothing of the ring.
+bool StarAround(const Ring& r, const P& c);
+
 }  // namespace sima2mif
 
 #endif  // SIMA2MIF_CHECK_SELF_CROSSING_H_
