@@ -146,8 +146,9 @@ struct Extent {
   }
 };
 
-void CheckOutOfZone(const FinalPoints& points, const PointAt& at, const XY& p, FileFindings& out) {
-  if (std::llabs(p.x) <= kZoneReach && std::llabs(p.y) <= kZoneReach) return;
+bool OutOfZone(const XY& p) { return std::llabs(p.x) > kZoneReach || std::llabs(p.y) > kZoneReach; }
+
+void ReportOutOfZone(const FinalPoints& points, const PointAt& at, const XY& p, FileFindings& out) {
   Finding f;
   f.line = points.At(at).Line();
   f.subject = points.Subject(at);
@@ -306,7 +307,7 @@ void CheckPoints(FileState& fs, const SurveyStores& stores, const std::string& c
     const XY p = points.Xy(at);
     slots.Add(seen.Slot(p), mark);
     extent.Add(p);
-    CheckOutOfZone(points, at, p, fs.findings);
+    if (OutOfZone(p)) ReportOutOfZone(points, at, p, fs.findings);
   });
   slots.Flush(mark);
   CheckDuplicates(points, std::move(seen), fs.findings);
