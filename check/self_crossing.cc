@@ -176,12 +176,18 @@ bool FindSelfCrossing(const Ring& r, size_t* ei, size_t* ej) {
 bool StarAround(const Ring& r, const P& c) {
   if (r.n < 3) return false;
   int side = 0, winding = 0;
+  P a = r.At(r.n - 1);
   for (size_t k = 0; k < r.n; ++k) {
-    const int o = Orient(c, r.At(k), r.At(r.Next(k)));
+    const P b = r.At(k);
+    const int o = Orient(c, a, b);
     if (o == 0 || (side != 0 && o != side)) return false;
     side = o;
-    bool on = false;  // never: c lies on no edge's line
-    winding += Winding(r, k, c, &on);
+    // The edge's share of the winding number (as Winding counts it: c is
+    // on no edge): crossing c's row upwards with c on its left, or
+    // downwards with c on its right.
+    winding += static_cast<int>((a.y <= c.y) & (b.y > c.y) & (o > 0)) -
+               static_cast<int>((b.y <= c.y) & (a.y > c.y) & (o < 0));
+    a = b;
   }
   // The angle round c grows (side 1) or shrinks (-1) along every edge;
   // its whole change is 2 pi times the winding number.
