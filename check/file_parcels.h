@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "check/exact_geometry.h"
 #include "check/file_state.h"
 #include "core/finding.h"
 #include "core/stores.h"
@@ -42,6 +43,11 @@ class FileParcels {
   ParcelRing Hole(size_t i, int32_t h) const {
     const THoleRec& r = stores_.fude_vtx.Hole(Rec(i).FirstHole + h);
     return ParcelRing{r.FirstVtx, r.VtxCount, true, true};
+  }
+  // Its label point, a point inside it, in doubled coordinates (P).
+  P Label(size_t i) const {
+    const TFudeRec& r = Rec(i);
+    return P{2 * int64_t{r.LabelX}, 2 * int64_t{r.LabelY}};
   }
   // The first vertex of a ring of some vertices; the others follow it.
   const TFudeVtxRec* Vertices(const ParcelRing& r) const { return &stores_.fude_vtx.Get(r.first_vtx); }

@@ -31,7 +31,7 @@ class LiveRings {
   // The most corners of a ring of theirs.
   size_t Widest() const { return widest_; }
   Shape ShapeOf(uint32_t i) const {
-    Shape s{RingOf(i), nullptr, 0, LabelOf(i)};
+    Shape s{RingOf(i), nullptr, 0, parcels_.Label(i)};
     if (!hole_start_.empty() && hole_start_[i + 1] > hole_start_[i]) {
       s.holes = &holes_[hole_start_[i]];
       s.hole_count = hole_start_[i + 1] - hole_start_[i];
@@ -54,10 +54,6 @@ class LiveRings {
   // The grid of parcel i's outer ring, which has more than kGridCorners
   // corners.
   const RingGrid* GridOf(uint32_t i) const;
-  P LabelOf(uint32_t i) const {
-    const TFudeRec& r = parcels_.Rec(i);
-    return P{2 * int64_t{r.LabelX}, 2 * int64_t{r.LabelY}};
-  }
   void AddHoles(uint32_t i);
 
   const FileParcels& parcels_;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "check/batch.h"
 #include "check/block_array.h"
 #include "check/wording.h"
 #include "core/cp932.h"
@@ -110,29 +111,6 @@ class SeenTwice {
 
   int bits_ = 16;
   BlockArray<uint64_t> slots_;
-};
-
-// Items gathered a few dozen at a time, so that the map's slots of a
-// batch are fetched from memory together rather than one after another.
-template <typename T>
-class Batch {
- public:
-  static constexpr size_t kSize = 32;
-  // Adds an item; fn(item) for each of the batch once it is full.
-  template <typename Fn>
-  void Add(const T& item, Fn&& fn) {
-    items_[n_++] = item;
-    if (n_ == kSize) Flush(fn);
-  }
-  template <typename Fn>
-  void Flush(Fn&& fn) {
-    for (size_t k = 0; k < n_; ++k) fn(items_[k]);
-    n_ = 0;
-  }
-
- private:
-  T items_[kSize];
-  size_t n_ = 0;
 };
 
 // The points' box, in the stores' units.

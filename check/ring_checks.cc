@@ -86,9 +86,7 @@ uint32_t CheckRing(const FileParcels& parcels, size_t i, const ParcelRing& ring,
   const Ring r{v, static_cast<size_t>(n)};
   // Most parcels are star-shaped from their label point, which shows at
   // once that they do not cross themselves.
-  const TFudeRec& rec = parcels.Rec(i);
-  const P label{2 * int64_t{rec.LabelX}, 2 * int64_t{rec.LabelY}};
-  if (ring.hole || !StarAround(r, label)) CheckSelfCrossing(parcels, i, ring, r, out);
+  if (ring.hole || !StarAround(r, parcels.Label(i))) CheckSelfCrossing(parcels, i, ring, r, out);
   return static_cast<uint32_t>(n);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "check/batch.h"
 #include "check/block_array.h"
 #include "check/wording.h"
 
@@ -28,32 +29,32 @@ std::vector<uint32_t> NamesSeenTwice(const FileParcels& parcels) {
   BlockArray<uint64_t> table(size);
   std::vector<uint8_t> twice(parcels.Count(), 0);
   const auto home = [&](uint32_t h) { return (h * size_t{0x9E3779B1u}) & (size - 1); };
-  const auto add = [&](size_t i, uint32_t h) {
+  // A name's hash into the table, its slot fetched a batch earlier.
+  struct Item {
+    size_t parcel;
+    uint32_t hash;
+  };
+  const auto add = [&](const Item& item) {
+    const uint32_t h = item.hash;
     for (size_t slot = home(h);; slot = (slot + 1) & (size - 1)) {
       if (table[slot] == 0) {
-        table[slot] = uint64_t{h} << 32 | (i + 1);
+        table[slot] = uint64_t{h} << 32 | (item.parcel + 1);
         return;
       }
       if (static_cast<uint32_t>(table[slot] >> 32) == h) {
         twice[static_cast<uint32_t>(table[slot]) - 1] = 1;
-        twice[i] = 1;
+        twice[item.parcel] = 1;
         return;
       }
     }
   };
-  // The names are hashed 32 at a time and their slots fetched together,
-  // so that the cache misses of a batch overlap; then they are added in
-  // order.
-  constexpr size_t kBatch = 32;
-  uint32_t hashes[kBatch];
-  for (size_t first = 0; first < parcels.Count(); first += kBatch) {
-    const size_t n = std::min(kBatch, parcels.Count() - first);
-    for (size_t k = 0; k < n; ++k) {
-      hashes[k] = NameHash(parcels.Name(first + k));
-      __builtin_prefetch(&table[home(hashes[k])]);
-    }
-    for (size_t k = 0; k < n; ++k) add(first + k, hashes[k]);
+  Batch<Item> batch;
+  for (size_t i = 0; i < parcels.Count(); ++i) {
+    const uint32_t h = NameHash(parcels.Name(i));
+    __builtin_prefetch(&table[home(h)]);
+    batch.Add(Item{i, h}, add);
   }
+  batch.Flush(add);
   std::vector<uint32_t> seen;
   for (size_t i = 0; i < twice.size(); ++i) {
     if (twice[i]) seen.push_back(static_cast<uint32_t>(i));
