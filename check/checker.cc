@@ -98,7 +98,7 @@ void Checker::CheckParcels(const FileState& fs) {
   const FileParcels parcels(fs, stores_);
   RingCorners corners(parcels.Count());
   for (size_t i = 0; i < parcels.Count(); ++i) {
-    corners.outer[i] = CheckRing(parcels, i, parcels.Outer(i), fs.findings);
+    corners.outer[i] = CheckRing(parcels, i, parcels.Outer(i), fs.findings, &corners.turn[i]);
     if (parcels.HoleCount(i) > 0) CheckHoles(parcels, i, &corners, fs.findings);
   }
   CheckSameNames(parcels, fs.findings);

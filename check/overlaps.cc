@@ -11,6 +11,7 @@
 #include "check/large_parcels.h"
 #include "check/live_rings.h"
 #include "check/pair_test.h"
+#include "check/tiled_groups.h"
 #include "core/cp932.h"
 #include "core/errors.h"
 
@@ -74,6 +75,18 @@ void ForEachLargeSmallPair(const LiveRings& rings, const BoxGrid& grid, Fn&& fn)
   }
 }
 
+// The groups of the parcels without holes whose outer rings neither cross
+// nor touch themselves, in the order of the input.
+TiledGroups FindTiledGroups(const FileParcels& parcels, const RingCorners& corners) {
+  TiledGroups groups(parcels.Count());
+  for (size_t i = 0; i < parcels.Count(); ++i) {
+    if (corners.turn[i] == 0 || parcels.HoleCount(i) > 0) continue;
+    groups.Add(static_cast<uint32_t>(i), parcels.Vertices(i), corners.outer[i], corners.turn[i]);
+  }
+  groups.Finish();
+  return groups;
+}
+
 void ReportOverlap(const FileParcels& parcels, uint32_t a, uint32_t b, FileFindings& out) {
   if (!out.Counts(FindingKey::kOverlap)) return;  // beyond the cap: not worth its words
   Finding f = parcels.ParcelFinding(b);
@@ -89,10 +102,12 @@ void ReportOverlap(const FileParcels& parcels, uint32_t a, uint32_t b, FileFindi
 void CheckOverlaps(const FileParcels& parcels, const RingCorners& corners, FileFindings& out) {
   const LiveRings rings(parcels, corners);
   if (rings.Live().size() < 2) return;
+  const TiledGroups groups = FindTiledGroups(parcels, corners);
   const BoxGrid grid(rings);
   PairTest pair_test(rings.Widest());
   std::vector<Found> found;
   const auto test = [&](uint32_t a, uint32_t b, const Box& in) {
+    if (groups.Together(a, b)) return;
     if (pair_test.Overlap(rings.ShapeOf(a), rings.ShapeOf(b), in)) {
       found.push_back({grid.CellOf(in.x0, in.y0), a, b});
     }

@@ -1,6 +1,8 @@
 // Two parcels of one file whose interiors meet (重なり).
 //
-// Candidate pairs come from a uniform grid of the parcels' boxes
+// First, groups of parcels that share their sides (the lots of a block)
+// are shown not to overlap one another as a whole (tiled_groups.h): their
+// pairs need no test. Candidate pairs come from a uniform grid of the parcels' boxes
 // (box_grid.h): small parcels whose boxes share area share a cell, and
 // each pair is looked at only in the cell of its boxes' common corner;
 // large parcels meet the small ones in the cells their outlines pass and

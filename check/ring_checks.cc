@@ -45,10 +45,11 @@ void ReportNoArea(const FileParcels& parcels, size_t i, const ParcelRing& ring,
   out.Add(distinct < 3 ? FindingKey::kFewVertices : FindingKey::kZeroArea, std::move(f));
 }
 
-void CheckSelfCrossing(const FileParcels& parcels, size_t i, const ParcelRing& parcel_ring,
+// True when it found a crossing.
+bool CheckSelfCrossing(const FileParcels& parcels, size_t i, const ParcelRing& parcel_ring,
                        const Ring& ring, FileFindings& out) {
   size_t ei, ej;
-  if (!FindSelfCrossing(ring, &ei, &ej)) return;
+  if (!FindSelfCrossing(ring, &ei, &ej)) return false;
   const auto vl = [&](size_t k) {
     return parcels.VertexLine(parcel_ring.first_vtx + static_cast<int32_t>(k));
   };
@@ -64,6 +65,7 @@ void CheckSelfCrossing(const FileParcels& parcels, size_t i, const ParcelRing& p
   f.x2 = ring.v[ring.Next(ei)].X;
   f.y2 = ring.v[ring.Next(ei)].Y;
   out.Add(FindingKey::kSelfCrossing, std::move(f));
+  return true;
 }
 
 }  // namespace
@@ -74,7 +76,8 @@ int32_t RingCornerCount(const TFudeVtxRec* v, int32_t n, bool closed) {
   return n;
 }
 
-uint32_t CheckRing(const FileParcels& parcels, size_t i, const ParcelRing& ring, FileFindings& out) {
+uint32_t CheckRing(const FileParcels& parcels, size_t i, const ParcelRing& ring, FileFindings& out,
+                   int8_t* turn) {
   if (ring.count <= 0) return 0;
   const TFudeVtxRec* v = parcels.Vertices(ring);
   const int32_t n = RingCornerCount(v, ring.count, ring.closed);
@@ -86,7 +89,11 @@ uint32_t CheckRing(const FileParcels& parcels, size_t i, const ParcelRing& ring,
   const Ring r{v, static_cast<size_t>(n)};
   // Most parcels are star-shaped from their label point, which shows at
   // once that they do not cross themselves.
-  if (ring.hole || !StarAround(r, parcels.Label(i))) CheckSelfCrossing(parcels, i, ring, r, out);
+  int simple = ring.hole ? 0 : StarTurn(r, parcels.Label(i));
+  if (simple == 0 && !CheckSelfCrossing(parcels, i, ring, r, out) && turn != nullptr) {
+    simple = SimpleTurn(r);  // for the overlap test's groups (tiled_groups.h)
+  }
+  if (turn != nullptr) *turn = static_cast<int8_t>(simple);
   return static_cast<uint32_t>(n);
 }
 

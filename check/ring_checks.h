@@ -16,11 +16,14 @@ namespace sima2mif {
 // The corners of each ring of an input's parcels (CheckRing), 0 for a
 // ring that is no area.
 struct RingCorners {
-  explicit RingCorners(size_t parcels) : outer(parcels, 0) {}
+  explicit RingCorners(size_t parcels) : outer(parcels, 0), turn(parcels, 0) {}
   // The corners of hole h of parcel i (which has some).
   uint32_t Hole(size_t i, int32_t h) const { return holes[first_hole[i] + static_cast<size_t>(h)]; }
 
   std::vector<uint32_t> outer;  // by parcel
+  // By parcel: its outer ring neither crosses nor touches itself, and
+  // goes round counterclockwise (1) or clockwise (-1); 0 when not known to.
+  std::vector<int8_t> turn;
   // Each parcel's holes in order, parcel i's from first_hole[i] on (empty
   // while no parcel has a hole).
   std::vector<uint32_t> holes;
@@ -34,8 +37,10 @@ int32_t RingCornerCount(const TFudeVtxRec* v, int32_t n, bool closed);
 
 // Checks ring `ring` of parcel i and returns its corners (RingCornerCount),
 // or 0 when the ring is no area (no vertex, fewer than three distinct
-// corners, an area of zero).
-uint32_t CheckRing(const FileParcels& parcels, size_t i, const ParcelRing& ring, FileFindings& out);
+// corners, an area of zero). Sets *turn, when given, for an outer ring
+// (RingCorners::turn).
+uint32_t CheckRing(const FileParcels& parcels, size_t i, const ParcelRing& ring, FileFindings& out,
+                   int8_t* turn = nullptr);
 
 }  // namespace sima2mif
 

@@ -165,6 +165,60 @@ bool PairwiseSelfCrossing(const Ring& r, size_t* ei, size_t* ej) {
   return false;
 }
 
+// The closed segments ab and cd have a point in common.
+bool Meet(const P& a, const P& b, const P& c, const P& d) {
+  const int o1 = Orient(a, b, c), o2 = Orient(a, b, d);
+  const int o3 = Orient(c, d, a), o4 = Orient(c, d, b);
+  if (o1 * o2 < 0 && o3 * o4 < 0) return true;
+  return (o1 == 0 && OnSegment(a, b, c)) || (o2 == 0 && OnSegment(a, b, d)) ||
+         (o3 == 0 && OnSegment(c, d, a)) || (o4 == 0 && OnSegment(c, d, b));
+}
+
+// Edges k and j of the ring are not next to one another and meet.
+bool FarEdgesMeet(const Ring& r, size_t k, size_t j) {
+  if (r.Next(k) == j || r.Next(j) == k) return false;
+  const TFudeVtxRec &a = r.v[k], &b = r.v[r.Next(k)], &c = r.v[j], &d = r.v[r.Next(j)];
+  if (std::max(c.X, d.X) < std::min(a.X, b.X) || std::min(c.X, d.X) > std::max(a.X, b.X) ||
+      std::max(c.Y, d.Y) < std::min(a.Y, b.Y) || std::min(c.Y, d.Y) > std::max(a.Y, b.Y)) {
+    return false;
+  }
+  return Meet(r.At(k), r.At(r.Next(k)), r.At(j), r.At(r.Next(j)));
+}
+
+// Some two edges of the ring that are not next to one another meet;
+// true also when that cannot be shown not to be so (the sweep gives up).
+bool SomeFarEdgesMeet(const Ring& r) {
+  if (r.n <= 16) {
+    for (size_t k = 0; k < r.n; ++k) {
+      for (size_t j = k + 2; j < r.n; ++j) {
+        if (FarEdgesMeet(r, k, j)) return true;
+      }
+    }
+    return false;
+  }
+  struct Span {
+    int64_t x0, x1, y0, y1;
+    size_t k;
+  };
+  std::vector<Span> spans(r.n);
+  for (size_t k = 0; k < r.n; ++k) {
+    const P a = r.At(k), b = r.At(r.Next(k));
+    spans[k] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), k};
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& s, const Span& t) { return s.x0 < t.x0; });
+  size_t budget = 64 * r.n + 4096;
+  for (size_t i = 0; i < r.n; ++i) {
+    const Span& s = spans[i];
+    for (size_t j = i + 1; j < r.n && spans[j].x0 <= s.x1; ++j) {
+      if (budget-- == 0) return true;
+      const Span& t = spans[j];
+      if (t.y1 < s.y0 || t.y0 > s.y1) continue;
+      if (FarEdgesMeet(r, s.k, t.k)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool FindSelfCrossing(const Ring& r, size_t* ei, size_t* ej) {
@@ -173,14 +227,14 @@ bool FindSelfCrossing(const Ring& r, size_t* ei, size_t* ej) {
   return SweepSelfCrossing(r, ei, ej);
 }
 
-bool StarAround(const Ring& r, const P& c) {
-  if (r.n < 3) return false;
+int StarTurn(const Ring& r, const P& c) {
+  if (r.n < 3) return 0;
   int side = 0, winding = 0;
   P a = r.At(r.n - 1);
   for (size_t k = 0; k < r.n; ++k) {
     const P b = r.At(k);
     const int o = Orient(c, a, b);
-    if (o == 0 || (side != 0 && o != side)) return false;
+    if (o == 0 || (side != 0 && o != side)) return 0;
     side = o;
     // The edge's share of the winding number (as Winding counts it: c is
     // on no edge): crossing c's row upwards with c on its left, or
@@ -191,7 +245,26 @@ bool StarAround(const Ring& r, const P& c) {
   }
   // The angle round c grows (side 1) or shrinks (-1) along every edge;
   // its whole change is 2 pi times the winding number.
-  return winding == side;
+  return winding == side ? side : 0;
+}
+
+
+int SimpleTurn(const Ring& r) {
+  if (r.n < 3) return 0;
+  __int128 twice_area = 0;
+  for (size_t k = 0; k < r.n; ++k) {
+    const P a = r.At(k), b = r.At(r.Next(k)), c = r.At(r.Next(r.Next(k)));
+    if (a == b) return 0;
+    // Edges next to one another that run back over each other.
+    if (Orient(a, b, c) == 0 && static_cast<__int128>(a.x - b.x) * (c.x - b.x) +
+                                        static_cast<__int128>(a.y - b.y) * (c.y - b.y) >
+                                    0) {
+      return 0;
+    }
+    twice_area += static_cast<__int128>(a.x) * b.y - static_cast<__int128>(b.x) * a.y;
+  }
+  if (twice_area == 0 || SomeFarEdgesMeet(r)) return 0;
+  return twice_area > 0 ? 1 : -1;
 }
 
 }  // namespace sima2mif

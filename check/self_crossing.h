@@ -22,8 +22,20 @@ bool FindSelfCrossing(const Ring& r, size_t* ei, size_t* ej);
 // c strictly on the same side of each, and winds round it once: then
 // every ray from c meets the ring once, and the ring neither crosses nor
 // touches itself. O(n): most parcels are star-shaped from their label
-// point, and this shows it at once. False says nothing of the ring.
-bool StarAround(const Ring& r, const P& c);
+// point, and this shows it at once. Its answer as StarTurn's: 1 when the
+// ring goes round c counterclockwise, -1 clockwise; 0 says nothing of the
+// ring.
+int StarTurn(const Ring& r, const P& c);
+inline bool StarAround(const Ring& r, const P& c) { return StarTurn(r, c) != 0; }
+
+// The ring neither crosses nor touches itself (its corners distinct, edges
+// next to one another meeting only at their common corner, others not at
+// all): 1 when it then goes round counterclockwise, -1 clockwise. 0 when
+// it is not so, or cannot be shown to be: a ring whose edges lie over one
+// another's spans in x in great numbers is given up on rather than
+// searched through. Pair by pair for up to 16 corners, else the edges
+// swept in the order of their left ends.
+int SimpleTurn(const Ring& r);
 
 }  // namespace sima2mif
 
