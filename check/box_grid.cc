@@ -4,7 +4,8 @@
 
 namespace sima2mif {
 
-BoxGrid::BoxGrid(const LiveRings& rings) : rings_(rings) {
+BoxGrid::BoxGrid(const LiveRings& rings, const std::vector<uint8_t>* listed)
+    : rings_(rings), listed_(listed) {
   for (const uint32_t i : rings.Live()) {
     const Box b = rings.BoxOf(i);
     all_.x0 = std::min(all_.x0, b.x0);
@@ -37,6 +38,7 @@ void BoxGrid::ListMembers() {
   const std::vector<uint32_t>& live = rings_.Live();
   start_ = BlockArray<uint32_t>(static_cast<size_t>(nx_ * ny_) + 1);
   for (const uint32_t i : live) {
+    if (!Listed(i)) continue;
     const Box b = rings_.BoxOf(i);
     if (IsLarge(b)) {
       large_.push_back(i);
@@ -47,6 +49,7 @@ void BoxGrid::ListMembers() {
   for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
   members_ = BlockArray<uint32_t>(start_[start_.size() - 1]);
   for (size_t k = live.size(); k-- > 0;) {
+    if (!Listed(live[k])) continue;
     const Box b = rings_.BoxOf(live[k]);
     if (IsLarge(b)) continue;
     Cells(b, [&](size_t c) { members_[--start_[c]] = static_cast<uint32_t>(k); });

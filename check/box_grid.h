@@ -35,8 +35,11 @@ inline bool CommonArea(const Box& a, const Box& b, Box* in) {
 
 class BoxGrid {
  public:
-  // `rings` must outlive the grid.
-  explicit BoxGrid(const LiveRings& rings);
+  // `rings` (and `listed`) must outlive the grid. Only the live parcels i
+  // with (*listed)[i] set, or all when `listed` is null, are listed in
+  // cells and paired; the cells are chosen for all live parcels, so that
+  // pairs come in the same order whichever are listed.
+  explicit BoxGrid(const LiveRings& rings, const std::vector<uint8_t>* listed = nullptr);
 
   // The cell of a point of the grid's box; cells are numbered row by row
   // from the lower left. Pairs are reported in the order of the cell of
@@ -80,7 +83,10 @@ class BoxGrid {
   }
   void ListMembers();
 
+  bool Listed(uint32_t i) const { return listed_ == nullptr || (*listed_)[i] != 0; }
+
   const LiveRings& rings_;
+  const std::vector<uint8_t>* listed_;
   Box all_{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
   long double sum_w_ = 0, sum_h_ = 0;
   int64_t cs_ = 1, nx_ = 1, ny_ = 1;

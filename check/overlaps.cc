@@ -8,6 +8,7 @@
 
 #include "check/box_grid.h"
 #include "check/exact_geometry.h"
+#include "check/groups_apart.h"
 #include "check/large_parcels.h"
 #include "check/live_rings.h"
 #include "check/pair_test.h"
@@ -103,7 +104,8 @@ void CheckOverlaps(const FileParcels& parcels, const RingCorners& corners, FileF
   const LiveRings rings(parcels, corners);
   if (rings.Live().size() < 2) return;
   const TiledGroups groups = FindTiledGroups(parcels, corners);
-  const BoxGrid grid(rings);
+  const std::unique_ptr<std::vector<uint8_t>> listed = ParcelsToPair(rings, groups);
+  const BoxGrid grid(rings, listed.get());
   PairTest pair_test(rings.Widest());
   std::vector<Found> found;
   const auto test = [&](uint32_t a, uint32_t b, const Box& in) {

@@ -80,6 +80,41 @@ std::vector<Expected> Summarize(const std::vector<Finding>& findings) {
   return out;
 }
 
+// A parcel's corners (easting, northing).
+using Corners = std::vector<std::pair<int, int>>;
+
+// Parcels drawn by their corners, made into a file whose points are the
+// corners (one point for each place), for the check's overlap findings.
+struct Sheet {
+  std::vector<std::pair<std::string, Corners>> parcels;
+  // The overlapping pairs the check reports, as "later/earlier".
+  std::vector<std::string> Overlaps() {
+    std::map<std::pair<int, int>, int> numbers;
+    std::string points, blocks;
+    for (const auto& [name, corners] : parcels) {
+      for (const auto& c : corners) {
+        if (numbers.count(c)) continue;
+        const int n = static_cast<int>(numbers.size()) + 1;
+        numbers[c] = n;
+        points += "A01," + std::to_string(n) + ",p," + std::to_string(c.second) + "," +
+                  std::to_string(c.first) + "\r\n";
+      }
+    }
+    for (const auto& [name, corners] : parcels) {
+      blocks += "D00,1," + name + ",1,\r\n";
+      for (const auto& c : corners) blocks += "B01," + std::to_string(numbers[c]) + ",\r\n";
+      blocks += "D99,\r\n";
+    }
+    std::vector<std::string> found;
+    for (const Finding& f : Check(points + blocks)) {
+      const size_t quote = f.message.find("」");
+      if (f.message.find("重なって") == std::string::npos || quote == std::string::npos) continue;
+      found.push_back(Cp932ToUtf8Lossy(f.subject) + "/" + f.message.substr(std::string("区画「").size(), quote - std::string("区画「").size()));
+    }
+    return found;
+  }
+};
+
 constexpr FindingKind W = FindingKind::kWarning;
 constexpr FindingKind I = FindingKind::kInfo;
 
@@ -323,7 +358,6 @@ TEST(CheckerTest, SelfCrossingsOfLargeRingsAgreeWithEveryPair) {
 // through a grid of its edges): a U of 160 corners, 1 m apart, and small
 // parcels in and around it, each sharing the U's points where it touches.
 TEST(CheckerTest, OverlapsWithARingOfManyCorners) {
-  using Corners = std::vector<std::pair<int, int>>;
   // The U: x 0..30, y 0..30, its notch x 10..20, y 10..30.
   Corners u;
   const Corners turns = {{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}};
@@ -337,35 +371,6 @@ TEST(CheckerTest, OverlapsWithARingOfManyCorners) {
     }
   }
   ASSERT_EQ(u.size(), 160u);
-  struct Sheet {
-    std::vector<std::pair<std::string, Corners>> parcels;
-    // The overlapping pairs the check reports, as "later/earlier".
-    std::vector<std::string> Overlaps() {
-      std::map<std::pair<int, int>, int> numbers;
-      std::string points, blocks;
-      for (const auto& [name, corners] : parcels) {
-        for (const auto& c : corners) {
-          if (numbers.count(c)) continue;
-          const int n = static_cast<int>(numbers.size()) + 1;
-          numbers[c] = n;
-          points += "A01," + std::to_string(n) + ",p," + std::to_string(c.second) + "," +
-                    std::to_string(c.first) + "\r\n";
-        }
-      }
-      for (const auto& [name, corners] : parcels) {
-        blocks += "D00,1," + name + ",1,\r\n";
-        for (const auto& c : corners) blocks += "B01," + std::to_string(numbers[c]) + ",\r\n";
-        blocks += "D99,\r\n";
-      }
-      std::vector<std::string> found;
-      for (const Finding& f : Check(points + blocks)) {
-        const size_t quote = f.message.find("」");
-        if (f.message.find("重なって") == std::string::npos || quote == std::string::npos) continue;
-        found.push_back(Cp932ToUtf8Lossy(f.subject) + "/" + f.message.substr(std::string("区画「").size(), quote - std::string("区画「").size()));
-      }
-      return found;
-    }
-  };
   Sheet around;
   around.parcels = {
       {"U", u},
@@ -383,6 +388,29 @@ TEST(CheckerTest, OverlapsWithARingOfManyCorners) {
   Sheet framed;
   framed.parcels = {{"frame", {{-5, -5}, {35, -5}, {35, 35}, {-5, 35}}}, {"U", u}};
   EXPECT_EQ(framed.Overlaps(), (std::vector<std::string>{"U/frame"}));
+}
+
+// Blocks of lots that share their sides, apart from one another, and
+// parcels that overlap the lots or each other beside them: each overlap
+// found once, in the report's order, and none between lots of a block.
+TEST(CheckerTest, OverlapsBesideBlocksOfLots) {
+  Sheet sheet;
+  const auto block = [&](const std::string& name, int x0) {
+    for (int k = 0; k < 4; ++k) {
+      const int x = x0 + 10 * (k % 2), y = 10 * (k / 2);
+      sheet.parcels.push_back(
+          {name + std::to_string(k + 1), {{x, y}, {x + 10, y}, {x + 10, y + 10}, {x, y + 10}}});
+    }
+  };
+  block("a", 0);
+  sheet.parcels.push_back({"a1-again", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}});
+  block("b", 100);
+  sheet.parcels.push_back({"over", {{105, 5}, {115, 5}, {115, 15}, {105, 15}}});
+  block("c", 300);
+  sheet.parcels.push_back({"x", {{200, 0}, {210, 0}, {210, 10}, {200, 10}}});
+  sheet.parcels.push_back({"y", {{205, 5}, {215, 5}, {215, 15}, {205, 15}}});
+  EXPECT_EQ(sheet.Overlaps(), (std::vector<std::string>{"a1-again/a1", "over/b1", "over/b2",
+                                                        "over/b3", "over/b4", "y/x"}));
 }
 
 TEST(CheckerTest, ManyFindingsOfOneKindAreCut) {
