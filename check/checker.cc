@@ -11,6 +11,7 @@
 #include "check/point_checks.h"
 #include "check/ring_checks.h"
 #include "check/same_names.h"
+#include "check/tiled_groups.h"
 
 namespace sima2mif {
 
@@ -97,12 +98,19 @@ void Checker::CheckContent(FileState& fs) {
 void Checker::CheckParcels(const FileState& fs) {
   const FileParcels parcels(fs, stores_);
   RingCorners corners(parcels.Count());
+  TiledGroups groups(parcels.Count());
   for (size_t i = 0; i < parcels.Count(); ++i) {
     corners.outer[i] = CheckRing(parcels, i, parcels.Outer(i), fs.findings, &corners.turn[i]);
-    if (parcels.HoleCount(i) > 0) CheckHoles(parcels, i, &corners, fs.findings);
+    if (parcels.HoleCount(i) > 0) {
+      CheckHoles(parcels, i, &corners, fs.findings);
+    } else if (corners.turn[i] != 0) {
+      // While its corners are at hand.
+      groups.Add(static_cast<uint32_t>(i), parcels.Vertices(i), corners.outer[i], corners.turn[i]);
+    }
   }
+  groups.Finish();
   CheckSameNames(parcels, fs.findings);
-  CheckOverlaps(parcels, corners, fs.findings);
+  CheckOverlaps(parcels, corners, groups, fs.findings);
 }
 
 int32_t Checker::Warnings() {

@@ -76,18 +76,6 @@ void ForEachLargeSmallPair(const LiveRings& rings, const BoxGrid& grid, Fn&& fn)
   }
 }
 
-// The groups of the parcels without holes whose outer rings neither cross
-// nor touch themselves, in the order of the input.
-TiledGroups FindTiledGroups(const FileParcels& parcels, const RingCorners& corners) {
-  TiledGroups groups(parcels.Count());
-  for (size_t i = 0; i < parcels.Count(); ++i) {
-    if (corners.turn[i] == 0 || parcels.HoleCount(i) > 0) continue;
-    groups.Add(static_cast<uint32_t>(i), parcels.Vertices(i), corners.outer[i], corners.turn[i]);
-  }
-  groups.Finish();
-  return groups;
-}
-
 void ReportOverlap(const FileParcels& parcels, uint32_t a, uint32_t b, FileFindings& out) {
   if (!out.Counts(FindingKey::kOverlap)) return;  // beyond the cap: not worth its words
   Finding f = parcels.ParcelFinding(b);
@@ -100,10 +88,10 @@ void ReportOverlap(const FileParcels& parcels, uint32_t a, uint32_t b, FileFindi
 
 }  // namespace
 
-void CheckOverlaps(const FileParcels& parcels, const RingCorners& corners, FileFindings& out) {
+void CheckOverlaps(const FileParcels& parcels, const RingCorners& corners,
+                   const TiledGroups& groups, FileFindings& out) {
   const LiveRings rings(parcels, corners);
   if (rings.Live().size() < 2) return;
-  const TiledGroups groups = FindTiledGroups(parcels, corners);
   const std::unique_ptr<std::vector<uint8_t>> listed = ParcelsToPair(rings, groups);
   const BoxGrid grid(rings, listed.get());
   PairTest pair_test(rings.Widest());

@@ -23,13 +23,17 @@
 #include "check/file_findings.h"
 #include "check/file_parcels.h"
 #include "check/ring_checks.h"
+#include "check/tiled_groups.h"
 
 namespace sima2mif {
 
 // `corners`: of each parcel's rings (CheckRing); a parcel whose outer ring
 // is no area overlaps nothing, and holes that are no area are left out.
-// Each overlapping pair is named once, on the later parcel.
-void CheckOverlaps(const FileParcels& parcels, const RingCorners& corners, FileFindings& out);
+// `groups`: the parcels' groups (finished), of those without holes whose
+// outer rings neither cross nor touch themselves. Each overlapping pair
+// is named once, on the later parcel.
+void CheckOverlaps(const FileParcels& parcels, const RingCorners& corners,
+                   const TiledGroups& groups, FileFindings& out);
 
 }  // namespace sima2mif
 
