@@ -95,13 +95,25 @@ std::unique_ptr<std::vector<uint8_t>> NearUnits(const std::vector<Unit>& units) 
   return near;
 }
 
+// The groups shown not to overlap, as units.
+std::vector<Unit> GroupUnits(const TiledGroups& groups) {
+  std::vector<Unit> units;
+  for (const TiledGroups::GroupBox& g : groups.ShownBoxes()) units.push_back({g.box, g.group});
+  return units;
+}
+
 }  // namespace
+
+bool AllApart(size_t live, const TiledGroups& groups) {
+  if (groups.Shown() != live) return false;
+  const std::unique_ptr<std::vector<uint8_t>> near = NearUnits(GroupUnits(groups));
+  return near != nullptr && std::find(near->begin(), near->end(), 1) == near->end();
+}
 
 std::unique_ptr<std::vector<uint8_t>> ParcelsToPair(const LiveRings& rings,
                                                     const TiledGroups& groups) {
   if (groups.ShownBoxes().empty()) return nullptr;
-  std::vector<Unit> units;
-  for (const TiledGroups::GroupBox& g : groups.ShownBoxes()) units.push_back({g.box, g.group});
+  std::vector<Unit> units = GroupUnits(groups);
   for (const uint32_t i : rings.Live()) {
     if (groups.GroupOf(i) == TiledGroups::kNone) units.push_back({rings.BoxOf(i), TiledGroups::kNone});
   }

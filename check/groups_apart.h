@@ -6,6 +6,7 @@
 #ifndef SIMA2MIF_CHECK_GROUPS_APART_H_
 #define SIMA2MIF_CHECK_GROUPS_APART_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -14,6 +15,11 @@
 #include "check/tiled_groups.h"
 
 namespace sima2mif {
+
+// Every live parcel (`live` of them) lies in a group shown not to
+// overlap, and no group's box shares area with another's: no two parcels
+// overlap, and the grid need not be made at all.
+bool AllApart(size_t live, const TiledGroups& groups);
 
 // By parcel: 1 for the live parcels that must be paired (all but those of
 // groups apart), 0 for the others. Null when all must be: no group was

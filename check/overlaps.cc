@@ -90,6 +90,9 @@ void ReportOverlap(const FileParcels& parcels, uint32_t a, uint32_t b, FileFindi
 
 void CheckOverlaps(const FileParcels& parcels, const RingCorners& corners,
                    const TiledGroups& groups, FileFindings& out) {
+  const size_t live = static_cast<size_t>(
+      std::count_if(corners.outer.begin(), corners.outer.end(), [](uint32_t n) { return n != 0; }));
+  if (AllApart(live, groups)) return;  // the lots of blocks between roads
   const LiveRings rings(parcels, corners);
   if (rings.Live().size() < 2) return;
   const std::unique_ptr<std::vector<uint8_t>> listed = ParcelsToPair(rings, groups);

@@ -391,8 +391,9 @@ TEST(CheckerTest, OverlapsWithARingOfManyCorners) {
 }
 
 // Blocks of lots that share their sides, apart from one another, and
-// parcels that overlap the lots or each other beside them: each overlap
-// found once, in the report's order, and none between lots of a block.
+// parcels that overlap the lots or each other beside them, or blocks laid
+// over each other: each overlap found once, in the report's order, and
+// none between lots of a block.
 TEST(CheckerTest, OverlapsBesideBlocksOfLots) {
   Sheet sheet;
   const auto block = [&](const std::string& name, int x0) {
@@ -411,6 +412,11 @@ TEST(CheckerTest, OverlapsBesideBlocksOfLots) {
   sheet.parcels.push_back({"y", {{205, 5}, {215, 5}, {215, 15}, {205, 15}}});
   EXPECT_EQ(sheet.Overlaps(), (std::vector<std::string>{"a1-again/a1", "over/b1", "over/b2",
                                                         "over/b3", "over/b4", "y/x"}));
+  // Two blocks, every lot in one, laid half a lot over each other.
+  sheet.parcels.clear();
+  block("p", 0);
+  block("q", 15);
+  EXPECT_EQ(sheet.Overlaps(), (std::vector<std::string>{"q1/p2", "q3/p4"}));
 }
 
 TEST(CheckerTest, ManyFindingsOfOneKindAreCut) {
