@@ -17,8 +17,8 @@ struct Unit {
   uint32_t group;  // TiledGroups::kNone for a parcel alone
 };
 
-// A uniform grid over the units' boxes, its cells about as large as the
-// average box and no more than about four a unit.
+// A uniform grid over the units' boxes (one or more), its cells about as
+// large as the average box and no more than about four a unit.
 class UnitGrid {
  public:
   explicit UnitGrid(const std::vector<Unit>& units) {
@@ -63,6 +63,7 @@ class UnitGrid {
 // with one another (a counting sort lists them), and the units of large
 // boxes with every other. Null when there are too many of those.
 std::unique_ptr<std::vector<uint8_t>> NearUnits(const std::vector<Unit>& units) {
+  if (units.empty()) return std::make_unique<std::vector<uint8_t>>();
   const UnitGrid grid(units);
   auto near = std::make_unique<std::vector<uint8_t>>(units.size(), 0);
   const auto meet = [&](size_t k, size_t m) {
@@ -105,6 +106,7 @@ std::vector<Unit> GroupUnits(const TiledGroups& groups) {
 }  // namespace
 
 bool AllApart(size_t live, const TiledGroups& groups) {
+  if (live < 2) return true;  // no pair at all
   if (groups.Shown() != live) return false;
   const std::unique_ptr<std::vector<uint8_t>> near = NearUnits(GroupUnits(groups));
   return near != nullptr && std::find(near->begin(), near->end(), 1) == near->end();

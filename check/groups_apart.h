@@ -16,9 +16,10 @@
 
 namespace sima2mif {
 
-// Every live parcel (`live` of them) lies in a group shown not to
-// overlap, and no group's box shares area with another's: no two parcels
-// overlap, and the grid need not be made at all.
+// Fewer than two parcels are live, or every live parcel (`live` of them)
+// lies in a group shown not to overlap and no group's box shares area
+// with another's: no two parcels overlap, and the grid need not be made
+// at all.
 bool AllApart(size_t live, const TiledGroups& groups);
 
 // By parcel: 1 for the live parcels that must be paired (all but those of
