@@ -36,10 +36,30 @@ size_t SetOf(uint64_t from, uint64_t to) {
   return static_cast<size_t>(((from ^ to) * 0x9E3779B97F4A7C15ull) >> (64 - kSetBits));
 }
 
-// The slot of an open-addressing table of `mask` + 1 slots where a search
-// for vertex k starts.
-size_t StartSlot(uint64_t k, size_t mask) {
-  return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+// The direction of an edge, in the stores' units.
+struct Direction {
+  int64_t dx, dy;
+};
+Direction DirectionOf(const DirectedEdge& e) {
+  const TFudeVtxRec a = Vertex(e.from), b = Vertex(e.to);
+  return Direction{int64_t{b.X} - a.X, int64_t{b.Y} - a.Y};
+}
+__int128 Cross(const Direction& a, const Direction& b) {
+  return static_cast<__int128>(a.dx) * b.dy - static_cast<__int128>(a.dy) * b.dx;
+}
+
+// Turning from `in` to `a` turns further clockwise than to `b` (angles
+// of turn from -180 to 180 degrees, exactly).
+bool MoreClockwise(const Direction& in, const Direction& a, const Direction& b) {
+  // Right turns, straight on, left turns, straight back.
+  const auto half = [&](const Direction& d) {
+    const __int128 cross = Cross(in, d);
+    if (cross != 0) return cross < 0 ? 0 : 2;
+    return static_cast<__int128>(in.dx) * d.dx + static_cast<__int128>(in.dy) * d.dy > 0 ? 1 : 3;
+  };
+  const int ha = half(a), hb = half(b);
+  if (ha != hb) return ha < hb;
+  return (ha == 0 || ha == 2) && Cross(a, b) > 0;
 }
 
 // Twice the signed area of the closed path through `pts`.
@@ -66,43 +86,45 @@ P MeanOf(const std::vector<TFudeVtxRec>& pts) {
 
 }  // namespace
 
-bool WindingTest::IndexStarts(const std::vector<DirectedEdge>& edges) {
-  size_t cap = 16;
-  while (cap < 2 * edges.size()) cap *= 2;
-  mask_ = cap - 1;
-  starts_.assign(cap, kEmpty);
-  for (size_t e = 0; e < edges.size(); ++e) {
-    size_t s = StartSlot(edges[e].from, mask_);
-    for (; starts_[s] != kEmpty; s = (s + 1) & mask_) {
-      if (edges[starts_[s]].from == edges[e].from) return false;
+// The edge to follow `e` with: of the edges from its end that no path has
+// taken yet (and `first`, should it start there), the one that turns
+// furthest clockwise, so that rings which only touch at a corner are
+// followed each on its own. kEmpty when none leaves there.
+uint32_t WindingTest::Next(const std::vector<DirectedEdge>& edges, size_t e, size_t first) const {
+  const uint64_t at = edges[e].to;
+  auto it = std::lower_bound(by_start_.begin(), by_start_.end(), at,
+                             [&](uint32_t k, uint64_t v) { return edges[k].from < v; });
+  const Direction in = DirectionOf(edges[e]);
+  uint32_t best = kEmpty;
+  for (; it != by_start_.end() && edges[*it].from == at; ++it) {
+    if (used_[*it] && *it != first) continue;
+    if (best == kEmpty || MoreClockwise(in, DirectionOf(edges[*it]), DirectionOf(edges[best]))) {
+      best = *it;
     }
-    starts_[s] = static_cast<uint32_t>(e);
   }
-  return true;
-}
-
-uint32_t WindingTest::StartingAt(const std::vector<DirectedEdge>& edges, uint64_t at) const {
-  for (size_t s = StartSlot(at, mask_); starts_[s] != kEmpty; s = (s + 1) & mask_) {
-    if (edges[starts_[s]].from == at) return starts_[s];
-  }
-  return kEmpty;
+  return best;
 }
 
 bool WindingTest::AtMostOnce(const std::vector<DirectedEdge>& edges) {
-  if (edges.size() >= kEmpty || !IndexStarts(edges)) return false;
+  if (edges.size() >= kEmpty) return false;
+  by_start_.resize(edges.size());
+  for (size_t k = 0; k < edges.size(); ++k) by_start_[k] = static_cast<uint32_t>(k);
+  std::sort(by_start_.begin(), by_start_.end(),
+            [&](uint32_t a, uint32_t b) { return edges[a].from < edges[b].from; });
   used_.assign(edges.size(), 0);
   int counterclockwise = 0;
   for (size_t first = 0; first < edges.size(); ++first) {
     if (used_[first]) continue;
-    ring_.clear();
-    size_t e = first;
-    do {
-      if (used_[e]) return false;  // the path runs into another: a vertex ends two edges
-      used_[e] = 1;
-      ring_.push_back(Vertex(edges[e].from));
-      e = StartingAt(edges, edges[e].to);
-      if (e == kEmpty) return false;  // an open path
-    } while (e != first);
+    used_[first] = 1;
+    ring_.assign(1, Vertex(edges[first].from));
+    for (size_t e = first;;) {
+      const uint32_t next = Next(edges, e, first);
+      if (next == kEmpty) return false;  // an open path
+      if (next == first) break;
+      used_[next] = 1;
+      ring_.push_back(Vertex(edges[next].from));
+      e = next;
+    }
     const __int128 area = TwiceArea(ring_);
     if (area == 0) return false;
     if (area > 0 && ++counterclockwise > 1) return false;
@@ -111,8 +133,8 @@ bool WindingTest::AtMostOnce(const std::vector<DirectedEdge>& edges) {
   return true;
 }
 
-// The closed path through the distinct points ring_ neither crosses nor
-// touches itself. Most rings (a block's outline, a lot within it) are
+// The closed path through the points ring_ neither crosses nor touches
+// itself. Most rings (a block's outline, a lot within it) are
 // star-shaped from the mean of their corners, which shows it at once.
 bool WindingTest::SimpleRing() {
   const Ring r{ring_.data(), ring_.size(), nullptr};

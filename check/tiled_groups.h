@@ -40,22 +40,22 @@ struct DirectedEdge {
 // are allocated once.
 class WindingTest {
  public:
-  // True when the edges form closed paths through distinct vertices (no
-  // vertex starts two of them), each a ring that neither crosses nor
-  // touches itself, of which at most one runs counterclockwise. False
-  // when that cannot be shown (then nothing is known). Work about n log n
-  // for n edges of rings of ordinary shape; a ring whose edges lie over
-  // one another's spans in great numbers is given up on (false) rather
-  // than searched through.
+  // True when the edges, followed into closed paths (turning as far
+  // clockwise as they can where several leave one corner), form rings that
+  // each neither cross nor touch themselves, of which at most one runs
+  // counterclockwise. The rings may touch or cross one another: each adds
+  // 1 inside it (counterclockwise) or -1 (clockwise), so the sum is at
+  // most 1. False when that cannot be shown (then nothing is known).
+  // Work about n log n for n edges of rings of ordinary shape; a ring
+  // whose edges lie over one another's spans in great numbers is given up
+  // on (false) rather than searched through.
   bool AtMostOnce(const std::vector<DirectedEdge>& edges);
 
  private:
-  bool IndexStarts(const std::vector<DirectedEdge>& edges);
-  uint32_t StartingAt(const std::vector<DirectedEdge>& edges, uint64_t at) const;
+  uint32_t Next(const std::vector<DirectedEdge>& edges, size_t e, size_t first) const;
   bool SimpleRing();
 
-  std::vector<uint32_t> starts_;  // edges by their first vertex (open addressing)
-  size_t mask_ = 0;
+  std::vector<uint32_t> by_start_;  // the edges in the order of their first vertex
   std::vector<uint8_t> used_;
   std::vector<TFudeVtxRec> ring_;
 };

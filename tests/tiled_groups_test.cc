@@ -55,12 +55,16 @@ TEST(TiledGroupsTest, DrawnGroups) {
       if (x != 1 || y != 1) ring_of_eight.push_back(Square(10 * x, 10 * y, 10, (x + y) % 2 == 0));
     }
   }
+  // The same without the lot in the corner: the yard meets the notch at
+  // a corner, where two of the edges left start.
+  std::vector<Outline> yard_at_notch(ring_of_eight.begin() + 1, ring_of_eight.end());
   const std::vector<DrawnGroups> cases = {
       {"four lots, both ways round",
        {Square(0, 0), Square(10, 0, 10, false), Square(0, 10, 10, false), Square(10, 10)},
        {{0, 1, 2, 3}}},
       // The edges left: the outline and, the other way round, the hole's.
       {"eight lots round a yard", ring_of_eight, {{0, 1, 2, 3, 4, 5, 6, 7}}},
+      {"seven lots round a yard that meets a notch", yard_at_notch, {{0, 1, 2, 3, 4, 5, 6}}},
       // The lot on the left has no corner where the two on the right meet:
       // its side matches neither of theirs.
       {"a corner on a side",
@@ -137,6 +141,8 @@ TEST(TiledGroupsTest, EdgesLeftWindAtMostOnce) {
       {"two outlines", Paths({Square(0, 0), Square(20, 0)}), false},
       {"an outline in another", Paths({Square(0, 0, 30), Square(10, 10)}), false},
       {"two rings through one corner", Paths({Square(0, 0), Square(10, 10)}), false},
+      {"an outline and a hole that meet at a corner",
+       Paths({Square(0, 0, 30), {{30, 30}, {25, 20}, {20, 25}}}), true},
       {"an open path", open, false},
       {"a bow tie", Paths({{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}), false},
       {"a spike back along a side", Paths({{{0, 0}, {10, 0}, {10, 10}, {10, 5}, {0, 10}}}), false},
