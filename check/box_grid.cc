@@ -4,31 +4,23 @@
 
 namespace sima2mif {
 
-BoxGrid::BoxGrid(const LiveRings& rings, const std::vector<uint8_t>* listed)
-    : rings_(rings), listed_(listed) {
-  for (const uint32_t i : rings.Live()) {
-    const Box b = rings.BoxOf(i);
-    all_.x0 = std::min(all_.x0, b.x0);
-    all_.y0 = std::min(all_.y0, b.y0);
-    all_.x1 = std::max(all_.x1, b.x1);
-    all_.y1 = std::max(all_.y1, b.y1);
-    sum_w_ += static_cast<long double>(b.x1 - b.x0);
-    sum_h_ += static_cast<long double>(b.y1 - b.y0);
-  }
-  ChooseCells();
-  ListMembers();
-}
-
-void BoxGrid::ChooseCells() {
-  const long double nl = static_cast<long double>(rings_.Live().size());
-  long double cell = std::max({sum_w_ / nl, sum_h_ / nl, 1.0L});
-  // No more cells than about four per parcel.
+void CellLayout::Choose() {
+  const long double n = static_cast<long double>(boxes_);
+  long double cell = std::max({sum_w_ / n, sum_h_ / n, 1.0L});
+  // No more cells than about four per box.
   const long double span_x = static_cast<long double>(all_.x1 - all_.x0) + 1;
   const long double span_y = static_cast<long double>(all_.y1 - all_.y0) + 1;
-  while ((span_x / cell + 1) * (span_y / cell + 1) > 4 * nl + 16) cell *= 1.5L;
+  while ((span_x / cell + 1) * (span_y / cell + 1) > 4 * n + 16) cell *= 1.5L;
   cs_ = static_cast<int64_t>(std::ceil(cell));
   nx_ = (all_.x1 - all_.x0) / cs_ + 1;
   ny_ = (all_.y1 - all_.y0) / cs_ + 1;
+}
+
+BoxGrid::BoxGrid(const LiveRings& rings, const std::vector<uint8_t>* listed)
+    : rings_(rings), listed_(listed) {
+  for (const uint32_t i : rings.Live()) Measure(rings.BoxOf(i));
+  Choose();
+  ListMembers();
 }
 
 // A counting sort: start_[c] first counts, then ends, then (filled from
@@ -36,7 +28,7 @@ void BoxGrid::ChooseCells() {
 // in ascending order.
 void BoxGrid::ListMembers() {
   const std::vector<uint32_t>& live = rings_.Live();
-  start_ = BlockArray<uint32_t>(static_cast<size_t>(nx_ * ny_) + 1);
+  start_ = BlockArray<uint32_t>(CellCount() + 1);
   for (const uint32_t i : live) {
     if (!Listed(i)) continue;
     const Box b = rings_.BoxOf(i);

@@ -33,26 +33,62 @@ inline bool CommonArea(const Box& a, const Box& b, Box* in) {
   return in->x0 < in->x1 && in->y0 < in->y1;
 }
 
-class BoxGrid {
+// Square cells over boxes (doubled coordinates): about as large as their
+// average width or height, and no more than about four a box. Cells are
+// numbered row by row from the lower left.
+class CellLayout {
+ public:
+  // Each box the cells are for, then Choose.
+  void Measure(const Box& b) {
+    all_ = Box{std::min(all_.x0, b.x0), std::min(all_.y0, b.y0), std::max(all_.x1, b.x1),
+               std::max(all_.y1, b.y1)};
+    sum_w_ += static_cast<long double>(b.x1 - b.x0);
+    sum_h_ += static_cast<long double>(b.y1 - b.y0);
+    ++boxes_;
+  }
+  // After one box or more.
+  void Choose();
+
+  // The cell of a point of the boxes' span.
+  int64_t Col(int64_t x) const { return (x - all_.x0) / cs_; }
+  int64_t Row(int64_t y) const { return (y - all_.y0) / cs_; }
+  int64_t CellOf(int64_t x, int64_t y) const { return Row(y) * nx_ + Col(x); }
+  int64_t Cols() const { return nx_; }
+  int64_t Rows() const { return ny_; }
+  size_t CellCount() const { return static_cast<size_t>(nx_ * ny_); }
+  // The side of a cell, and the lower left corner of column c and row r.
+  int64_t Side() const { return cs_; }
+  int64_t ColX(int64_t c) const { return all_.x0 + c * cs_; }
+  int64_t RowY(int64_t r) const { return all_.y0 + r * cs_; }
+  // fn(c) for each cell the box (within the span) meets.
+  template <typename Fn>
+  void Cells(const Box& b, Fn&& fn) const {
+    for (int64_t y = Row(b.y0); y <= Row(b.y1); ++y) {
+      for (int64_t x = Col(b.x0); x <= Col(b.x1); ++x) fn(static_cast<size_t>(y * nx_ + x));
+    }
+  }
+  // The box meets more than kLargeCells cells.
+  bool IsLarge(const Box& b) const {
+    return (Col(b.x1) - Col(b.x0) + 1) * (Row(b.y1) - Row(b.y0) + 1) > kLargeCells;
+  }
+
+ private:
+  Box all_{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+  long double sum_w_ = 0, sum_h_ = 0;
+  size_t boxes_ = 0;
+  int64_t cs_ = 1, nx_ = 1, ny_ = 1;
+};
+
+// Its cells (CellLayout) are chosen for the boxes of all live parcels.
+// Pairs are reported in the order of the cell of their common box's lower
+// left corner.
+class BoxGrid : public CellLayout {
  public:
   // `rings` (and `listed`) must outlive the grid. Only the live parcels i
   // with (*listed)[i] set, or all when `listed` is null, are listed in
   // cells and paired; the cells are chosen for all live parcels, so that
   // pairs come in the same order whichever are listed.
   explicit BoxGrid(const LiveRings& rings, const std::vector<uint8_t>* listed = nullptr);
-
-  // The cell of a point of the grid's box; cells are numbered row by row
-  // from the lower left. Pairs are reported in the order of the cell of
-  // their common box's lower left corner.
-  int64_t Col(int64_t x) const { return (x - all_.x0) / cs_; }
-  int64_t Row(int64_t y) const { return (y - all_.y0) / cs_; }
-  int64_t CellOf(int64_t x, int64_t y) const { return Row(y) * nx_ + Col(x); }
-  int64_t Cols() const { return nx_; }
-  int64_t Rows() const { return ny_; }
-  // The side of a cell, and the lower left corner of column c and row r.
-  int64_t Side() const { return cs_; }
-  int64_t ColX(int64_t c) const { return all_.x0 + c * cs_; }
-  int64_t RowY(int64_t r) const { return all_.y0 + r * cs_; }
 
   // The large parcels, ascending.
   const std::vector<uint32_t>& Large() const { return large_; }
@@ -70,26 +106,12 @@ class BoxGrid {
   void ForEachSmallPair(Fn&& fn) const;
 
  private:
-  void ChooseCells();
-  // fn(c) for each cell the box meets.
-  template <typename Fn>
-  void Cells(const Box& b, Fn&& fn) const {
-    for (int64_t y = Row(b.y0); y <= Row(b.y1); ++y) {
-      for (int64_t x = Col(b.x0); x <= Col(b.x1); ++x) fn(static_cast<size_t>(y * nx_ + x));
-    }
-  }
-  bool IsLarge(const Box& b) const {
-    return (Col(b.x1) - Col(b.x0) + 1) * (Row(b.y1) - Row(b.y0) + 1) > kLargeCells;
-  }
   void ListMembers();
 
   bool Listed(uint32_t i) const { return listed_ == nullptr || (*listed_)[i] != 0; }
 
   const LiveRings& rings_;
   const std::vector<uint8_t>* listed_;
-  Box all_{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
-  long double sum_w_ = 0, sum_h_ = 0;
-  int64_t cs_ = 1, nx_ = 1, ny_ = 1;
   BlockArray<uint32_t> start_;    // of each cell's list in members_
   BlockArray<uint32_t> members_;  // positions in rings_.Live()
   std::vector<uint32_t> large_;
@@ -99,10 +121,10 @@ template <typename Fn>
 void BoxGrid::ForEachSmallPair(Fn&& fn) const {
   const std::vector<uint32_t>& live = rings_.Live();
   std::vector<Box> cell_boxes;  // of the parcels of one cell
-  for (int64_t c = 0; c < nx_ * ny_; ++c) {
+  for (int64_t c = 0; c < Cols() * Rows(); ++c) {
     const uint32_t s = start_[static_cast<size_t>(c)], e = start_[static_cast<size_t>(c) + 1];
     if (e - s < 2) continue;
-    const int64_t cell_x0 = ColX(c % nx_), cell_y0 = RowY(c / nx_);
+    const int64_t cell_x0 = ColX(c % Cols()), cell_y0 = RowY(c / Cols());
     cell_boxes.clear();
     for (uint32_t u = s; u < e; ++u) cell_boxes.push_back(rings_.BoxOf(live[members_[u]]));
     for (uint32_t u = s; u < e; ++u) {

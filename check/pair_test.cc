@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "check/ring_grid.h"
+#include "check/vertex_key.h"
 
 namespace sima2mif {
 
@@ -11,19 +12,10 @@ namespace {
 
 using Edge = PairTest::Edge;
 
-// A vertex as one number, for equality; and back.
-uint64_t Key(const TFudeVtxRec& v) {
-  return uint64_t{static_cast<uint32_t>(v.X)} << 32 | static_cast<uint32_t>(v.Y);
-}
-int32_t KeyX(uint64_t k) { return static_cast<int32_t>(static_cast<uint32_t>(k >> 32)); }
-int32_t KeyY(uint64_t k) { return static_cast<int32_t>(static_cast<uint32_t>(k)); }
-P Plain(uint64_t k) { return P{KeyX(k), KeyY(k)}; }
-P Doubled(uint64_t k) { return P{2 * int64_t{KeyX(k)}, 2 * int64_t{KeyY(k)}}; }
-
 // The edge from a to b, the first vertex's index k.
 [[gnu::always_inline]] inline void SetEdge(TFudeVtxRec a, TFudeVtxRec b, uint32_t k, Edge* e) {
-  e->k0 = Key(a);
-  e->k1 = Key(b);
+  e->k0 = VertexKey(a);
+  e->k1 = VertexKey(b);
   e->x0 = a.X < b.X ? a.X : b.X;
   e->x1 = a.X < b.X ? b.X : a.X;
   e->y0 = a.Y < b.Y ? a.Y : b.Y;
@@ -120,7 +112,7 @@ template <typename OnVertex, typename OnEdge>
 bool SomeInside(const Edge* e, size_t n, const Ring& other, const Box& in, OnVertex&& on_vertex,
                 OnEdge&& on_edge) {
   for (size_t i = 0; i < n; ++i) {
-    const P pa = Doubled(e[i].k0);
+    const P pa = KeyDoubled(e[i].k0);
     if (InBox(pa, in) && !on_vertex(i) && StrictlyInside(other, pa)) return true;
     const P mid{int64_t{KeyX(e[i].k0)} + KeyX(e[i].k1), int64_t{KeyY(e[i].k0)} + KeyY(e[i].k1)};
     if (InBox(mid, in) && !on_edge(i, mid) && StrictlyInside(other, mid)) return true;
@@ -150,7 +142,7 @@ bool SomeInside(const Edge* e, size_t n, const Ring& other, const uint8_t* marks
 // `other`.
 bool FirstInside(const Edge* e, size_t n, const Ring& other, const Box& in) {
   for (size_t i = 0; i < n; ++i) {
-    const P pa = Doubled(e[i].k0);
+    const P pa = KeyDoubled(e[i].k0);
     if (InBox(pa, in)) return StrictlyInside(other, pa);
     const P mid{int64_t{KeyX(e[i].k0)} + KeyX(e[i].k1), int64_t{KeyY(e[i].k0)} + KeyY(e[i].k1)};
     if (InBox(mid, in)) return StrictlyInside(other, mid);
@@ -252,7 +244,7 @@ bool PairTest::SomeBoundaryInside(const Shape& s, const Shape& other, const Box&
     const size_t n = EdgesIn(r, box, edges_a_.data());
     for (size_t k = 0; k < n; ++k) {
       const Edge& e = edges_a_[k];
-      const P pa = Doubled(e.k0);
+      const P pa = KeyDoubled(e.k0);
       const P mid{int64_t{KeyX(e.k0)} + KeyX(e.k1), int64_t{KeyY(e.k0)} + KeyY(e.k1)};
       if ((InBox(pa, in) && InsideShape(other, pa)) || (InBox(mid, in) && InsideShape(other, mid))) {
         return true;
@@ -318,7 +310,7 @@ bool PairTest::CrossOrCutEdges(const Edge& a, const Edge& b) {
 // Edges a and b, which share no end, cross properly (true), or one's end
 // lies on the other (split there).
 bool PairTest::Crossing(const Edge& a, const Edge& b) {
-  const P a0 = Plain(a.k0), a1 = Plain(a.k1), b0 = Plain(b.k0), b1 = Plain(b.k1);
+  const P a0 = KeyPlain(a.k0), a1 = KeyPlain(a.k1), b0 = KeyPlain(b.k0), b1 = KeyPlain(b.k1);
   const int o1 = Orient(a0, a1, b0);
   const int o2 = Orient(a0, a1, b1);
   if (o1 != 0 && o1 == o2) return false;

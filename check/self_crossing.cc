@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "geometry/area.h"
+
 namespace sima2mif {
 
 namespace {
@@ -250,8 +252,7 @@ int StarTurn(const Ring& r, const P& c) {
 
 
 int SimpleTurn(const Ring& r) {
-  if (r.n < 3) return 0;
-  __int128 twice_area = 0;
+  if (r.n < 3 || r.n > static_cast<size_t>(INT32_MAX)) return 0;
   for (size_t k = 0; k < r.n; ++k) {
     const P a = r.At(k), b = r.At(r.Next(k)), c = r.At(r.Next(r.Next(k)));
     if (a == b) return 0;
@@ -261,8 +262,8 @@ int SimpleTurn(const Ring& r) {
                                     0) {
       return 0;
     }
-    twice_area += static_cast<__int128>(a.x) * b.y - static_cast<__int128>(b.x) * a.y;
   }
+  const __int128 twice_area = RingTwiceArea(r.v, static_cast<int32_t>(r.n));
   if (twice_area == 0 || SomeFarEdgesMeet(r)) return 0;
   return twice_area > 0 ? 1 : -1;
 }

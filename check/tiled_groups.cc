@@ -6,6 +6,8 @@
 #include "check/exact_geometry.h"
 #include "check/ring.h"
 #include "check/self_crossing.h"
+#include "check/vertex_key.h"
+#include "geometry/area.h"
 
 namespace sima2mif {
 
@@ -19,18 +21,6 @@ constexpr size_t kSets = size_t{1} << kSetBits;
 constexpr size_t kWays = 4;  // as Match reads them
 constexpr uint32_t kEmpty = UINT32_MAX;
 
-uint64_t Key(const TFudeVtxRec& v) {
-  return uint64_t{static_cast<uint32_t>(v.X)} << 32 | static_cast<uint32_t>(v.Y);
-}
-P Doubled(uint64_t k) {
-  return P{2 * int64_t{static_cast<int32_t>(static_cast<uint32_t>(k >> 32))},
-           2 * int64_t{static_cast<int32_t>(static_cast<uint32_t>(k))}};
-}
-TFudeVtxRec Vertex(uint64_t k) {
-  return TFudeVtxRec{static_cast<int32_t>(static_cast<uint32_t>(k >> 32)),
-                     static_cast<int32_t>(static_cast<uint32_t>(k))};
-}
-
 // The set of an edge, the same both ways round.
 size_t SetOf(uint64_t from, uint64_t to) {
   return static_cast<size_t>(((from ^ to) * 0x9E3779B97F4A7C15ull) >> (64 - kSetBits));
@@ -41,7 +31,7 @@ struct Direction {
   int64_t dx, dy;
 };
 Direction DirectionOf(const DirectedEdge& e) {
-  const TFudeVtxRec a = Vertex(e.from), b = Vertex(e.to);
+  const TFudeVtxRec a = KeyVertex(e.from), b = KeyVertex(e.to);
   return Direction{int64_t{b.X} - a.X, int64_t{b.Y} - a.Y};
 }
 __int128 Cross(const Direction& a, const Direction& b) {
@@ -60,17 +50,6 @@ bool MoreClockwise(const Direction& in, const Direction& a, const Direction& b) 
   const int ha = half(a), hb = half(b);
   if (ha != hb) return ha < hb;
   return (ha == 0 || ha == 2) && Cross(a, b) > 0;
-}
-
-// Twice the signed area of the closed path through `pts`.
-__int128 TwiceArea(const std::vector<TFudeVtxRec>& pts) {
-  __int128 sum = 0;
-  for (size_t k = 0; k < pts.size(); ++k) {
-    const TFudeVtxRec& a = pts[k];
-    const TFudeVtxRec& b = pts[k + 1 == pts.size() ? 0 : k + 1];
-    sum += static_cast<__int128>(int64_t{a.X} * b.Y) - int64_t{b.X} * a.Y;
-  }
-  return sum;
 }
 
 // The mean of the points, in doubled coordinates (rounded toward zero).
@@ -106,7 +85,7 @@ uint32_t WindingTest::Next(const std::vector<DirectedEdge>& edges, size_t e, siz
 }
 
 bool WindingTest::AtMostOnce(const std::vector<DirectedEdge>& edges) {
-  if (edges.size() >= kEmpty) return false;
+  if (edges.size() > static_cast<size_t>(INT32_MAX)) return false;
   by_start_.resize(edges.size());
   for (size_t k = 0; k < edges.size(); ++k) by_start_[k] = static_cast<uint32_t>(k);
   std::sort(by_start_.begin(), by_start_.end(),
@@ -116,16 +95,16 @@ bool WindingTest::AtMostOnce(const std::vector<DirectedEdge>& edges) {
   for (size_t first = 0; first < edges.size(); ++first) {
     if (used_[first]) continue;
     used_[first] = 1;
-    ring_.assign(1, Vertex(edges[first].from));
+    ring_.assign(1, KeyVertex(edges[first].from));
     for (size_t e = first;;) {
       const uint32_t next = Next(edges, e, first);
       if (next == kEmpty) return false;  // an open path
       if (next == first) break;
       used_[next] = 1;
-      ring_.push_back(Vertex(edges[next].from));
+      ring_.push_back(KeyVertex(edges[next].from));
       e = next;
     }
-    const __int128 area = TwiceArea(ring_);
+    const __int128 area = RingTwiceArea(ring_.data(), static_cast<int32_t>(ring_.size()));
     if (area == 0) return false;
     if (area > 0 && ++counterclockwise > 1) return false;
     if (!SimpleRing()) return false;
@@ -165,7 +144,7 @@ void TiledGroups::Add(uint32_t i, const TFudeVtxRec* v, uint32_t n, int turn) {
   }
   sums.corners = n;
   for (uint32_t k = 0; k < n; ++k) {
-    const uint64_t a = Key(v[k]), b = Key(v[k + 1 == n ? 0 : k + 1]);
+    const uint64_t a = VertexKey(v[k]), b = VertexKey(v[k + 1 == n ? 0 : k + 1]);
     Match(turn > 0 ? Waiting{a, b, edges_ + k, i} : Waiting{b, a, edges_ + k, i});
   }
   edges_ += n;
@@ -238,7 +217,7 @@ void TiledGroups::ForEdgesLeft(const Member& m, Fn&& fn) const {
     const uint64_t all = len == 64 ? ~uint64_t{0} : (uint64_t{1} << len) - 1;
     for (uint64_t left = ~StruckBits(m.first_edge + base, len) & all; left != 0; left &= left - 1) {
       const uint32_t k = base + static_cast<uint32_t>(__builtin_ctzll(left));
-      const uint64_t a = Key(m.v[k]), b = Key(m.v[k + 1 == m.n ? 0 : k + 1]);
+      const uint64_t a = VertexKey(m.v[k]), b = VertexKey(m.v[k + 1 == m.n ? 0 : k + 1]);
       if (m.turn > 0) {
         fn(a, b);
       } else {
@@ -263,7 +242,7 @@ void TiledGroups::SeeFromMeans() {
     if (sums.astray) continue;
     const P c{2 * (sums.x / sums.corners), 2 * (sums.y / sums.corners)};
     ForEdgesLeft(members_[k], [&](uint64_t from, uint64_t to) {
-      const P p = Doubled(from), q = Doubled(to);
+      const P p = KeyDoubled(from), q = KeyDoubled(to);
       sums.astray |= static_cast<uint8_t>(Orient(c, p, q) <= 0);
       // Crossing c's row upwards with c on its left: right of c. (An edge
       // crossing it downwards with c on its left does so left of c.)

@@ -29,8 +29,7 @@
 
 namespace sima2mif {
 
-// A directed edge, its ends as keys (x in the upper 32 bits, y in the
-// lower).
+// A directed edge, its ends as keys (VertexKey).
 struct DirectedEdge {
   uint64_t from, to;
 };
@@ -129,7 +128,7 @@ class TiledGroups {
   uint64_t StruckBits(uint32_t first, uint32_t len) const;
   uint32_t Find(uint32_t i);
   void Join(uint32_t a, uint32_t b);
-  // fn(from, to) (keys) for each edge of member m that is left, run the
+  // fn(from, to) (VertexKey) for each edge of member m that is left, run the
   // way round that its turn says.
   template <typename Fn>
   void ForEdgesLeft(const Member& m, Fn&& fn) const;

@@ -13,6 +13,7 @@
 
 #include "check/pair_test.h"
 #include "check/self_crossing.h"
+#include "check/vertex_key.h"
 
 namespace sima2mif {
 namespace {
@@ -109,10 +110,6 @@ TEST(TiledGroupsTest, DrawnGroups) {
   }
 }
 
-uint64_t Key(int32_t x, int32_t y) {
-  return uint64_t{static_cast<uint32_t>(x)} << 32 | static_cast<uint32_t>(y);
-}
-
 // Closed paths through the corners, as directed edges.
 std::vector<DirectedEdge> Paths(const std::vector<Outline>& paths) {
   std::vector<DirectedEdge> edges;
@@ -120,7 +117,7 @@ std::vector<DirectedEdge> Paths(const std::vector<Outline>& paths) {
     for (size_t k = 0; k < p.size(); ++k) {
       const TFudeVtxRec& a = p[k];
       const TFudeVtxRec& b = p[(k + 1) % p.size()];
-      edges.push_back({Key(a.X, a.Y), Key(b.X, b.Y)});
+      edges.push_back({VertexKey(a), VertexKey(b)});
     }
   }
   return edges;
