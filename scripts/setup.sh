@@ -79,7 +79,7 @@ if [ ${#missing[@]} -gt 0 ]; then
      ! apt-cache showsrc --only-source pugixml 2>/dev/null | grep -q '^Version:'; then
     "${sudo[@]}" apt-get update -qq
   fi
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  "${sudo[@]}" apt-get install -o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 [ $only_build -eq 0 ] || exit 0
 for l in de_DE ja_JP; do

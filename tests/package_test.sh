@@ -66,6 +66,10 @@ if [ "$(id -u)" -ne 0 ] || [ ! -f /etc/debian_version ] || ! command -v apt-get 
   echo "package_test: install and removal SKIPPED (they need root on Debian)"
   exit 0
 fi
+# Two test runs on one machine (two checkouts) install the same package:
+# one at a time.
+exec 8>"${TMPDIR:-/tmp}/sima2mif-package-test.lock"
+flock 8
 if dpkg-query -W -f='${Status}' sima2mif 2>/dev/null | grep -q 'install ok installed'; then
   echo "package_test: install and removal SKIPPED (a sima2mif package is installed already)"
   exit 0
@@ -73,9 +77,9 @@ fi
 
 export DEBIAN_FRONTEND=noninteractive
 removed=0
-cleanup() { [ $removed -eq 1 ] || apt-get remove --purge -y -qq sima2mif >/dev/null 2>&1 || true; }
+cleanup() { [ $removed -eq 1 ] || apt-get remove -o DPkg::Lock::Timeout=600 --purge -y -qq sima2mif >/dev/null 2>&1 || true; }
 trap cleanup EXIT
-apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+apt-get install -o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log" >&2; fail "apt-get install failed"; }
 dpkg -L sima2mif >"$work/installed"
 [ "$(/usr/bin/sima2mif --version)" = "sima2mif $version" ] || fail "installed program's version"
@@ -91,7 +95,7 @@ fi
 bash "$src/tests/readme_examples_test.sh" --installed "$src" "$work/readme" ||
   fail "the README's first-run check failed"
 
-apt-get remove --purge -y -qq sima2mif >>"$work/apt.log" 2>&1 || fail "apt-get remove failed"
+apt-get remove -o DPkg::Lock::Timeout=600 --purge -y -qq sima2mif >>"$work/apt.log" 2>&1 || fail "apt-get remove failed"
 removed=1
 while read -r path; do
   [ -f "$path" ] && fail "left behind after removal: $path"
