@@ -7,22 +7,38 @@
 #                             it for "sima2mif ...")
 #     sima2mif/sima2mif.PRJ   the coordinate-system list
 #     sima2mif/sample.sim     a small SIMA file for the first run
-#     sima2mif/README.md
+#     sima2mif/README.md      installing and the first run
+#     sima2mif/guide.md       the user guide (利用の手引き), with the
+#                             pictures it shows
 # Both programs are linked statically: they need no DLL beside them.
+#
+#   scripts/package-win.sh                  set up, build build-win/, pack into dist/
+#   scripts/package-win.sh --pack BUILD OUT pack the programs of the Windows
+#                                           build BUILD into OUT/ (the tests do)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
-"$root/scripts/build-win.sh"
+if [ "${1:-}" = --pack ]; then
+  [ $# -eq 3 ] || { echo "usage: scripts/package-win.sh [--pack BUILD OUT]" >&2; exit 2; }
+  build=$2
+  dist=$3
+else
+  [ $# -eq 0 ] || { echo "usage: scripts/package-win.sh [--pack BUILD OUT]" >&2; exit 2; }
+  "$root/scripts/setup.sh"
+  "$root/scripts/build-win.sh"
+  build=$root/build-win
+  dist=$root/dist
+fi
 version=$(sed -n 's/^project(sima2mif VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 stage=$(mktemp -d "${TMPDIR:-/tmp}/sima2mif-package.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/sima2mif"
 for f in sima2mif.exe sima2mif.com; do
-  x86_64-w64-mingw32-strip -o "$stage/sima2mif/$f" "$root/build-win/app/$f"
+  x86_64-w64-mingw32-strip -o "$stage/sima2mif/$f" "$build/app/$f"
 done
-cp "$root/data/sima2mif.PRJ" "$root/examples/sample.sim" "$root/README.md" "$stage/sima2mif/"
-mkdir -p "$root/dist"
-zip_path="$root/dist/sima2mif-$version-win64.zip"
+cp "$root/data/sima2mif.PRJ" "$root/examples/sample.sim" "$root/README.md" \
+  "$root/docs/guide.md" "$root/docs/window.png" "$root/docs/window-windows.png" "$stage/sima2mif/"
+mkdir -p "$dist"
+zip_path="$(cd "$dist" && pwd)/sima2mif-$version-win64.zip"
 rm -f "$zip_path"
 (cd "$stage" && cmake -E tar cf "$zip_path" --format=zip sima2mif)
 echo "$zip_path"

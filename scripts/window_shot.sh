@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of the window, with settings as a user would
+# Takes the user guide's pictures of the window (docs/), with settings as a user would
 # have them:
 #  - the Windows window: sima2mif.exe from build-win/ (scripts/build-win.sh)
 #    under Wine and Xvfb, in a Wine virtual desktop so that Wine draws the

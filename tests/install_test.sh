@@ -27,6 +27,9 @@ expected=(
   share/man/man1/sima2mif.1.gz
   share/man/ja/man1/sima2mif.1.gz
   share/mime/packages/sima2mif.xml
+  share/doc/sima2mif/guide.md
+  share/doc/sima2mif/window.png
+  share/doc/sima2mif/window-windows.png
 )
 if [ "$with_ui" = ON ]; then
   expected+=(share/applications/sima2mif.desktop share/icons/hicolor/scalable/apps/sima2mif.svg)
@@ -40,6 +43,10 @@ done
 [ "$(ls "$prefix/bin")" = sima2mif ] || fail "bin/ holds more than sima2mif: $(ls "$prefix/bin")"
 cmp -s "$prefix/share/sima2mif/sima2mif.PRJ" "$src/data/sima2mif.PRJ" || fail "list file differs"
 cmp -s "$prefix/share/sima2mif/sample.sim" "$src/examples/sample.sim" || fail "sample differs"
+# The guide's pictures are the ones it shows, beside it.
+for f in $(grep -o '](\([a-z-]*\.png\))' "$src/docs/guide.md" | sed 's/^](//; s/)$//'); do
+  [ -f "$prefix/share/doc/sima2mif/$f" ] || fail "the guide shows $f, which is not installed beside it"
+done
 
 if [ "$with_ui" = ON ]; then
   desktop-file-validate "$prefix/share/applications/sima2mif.desktop" ||
@@ -92,7 +99,7 @@ grep -q $'^  Shared Char(10)\r$' "$(echo "$work"/out/筆界点.MIF)" ||
 [ "$(ls "$prefix/bin")" = sima2mif ] || fail "the run wrote beside the executable"
 [ -z "$(ls -A "$work/xdg")" ] || fail "the command line wrote into the config folder"
 
-# The user guide's first run: the installed sample into a folder that the
+# The README's first run: the installed sample into a folder that the
 # run makes, named in the summary.
 summary=$(run -o "$work/home/sima2mif-確認" "$prefix/share/sima2mif/sample.sim" 2>&1) ||
   fail "first run failed: $summary"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The README's example commands, run as written, each block from a fresh
-# folder, so that an example that does not work fails the tests.
+# The example commands of README.md and of the documents in docs/, run as
+# written, each block from a fresh folder, so that an example that does not
+# work fails the tests.
 #
 # A block is run when the line before its fence is a marker:
 #   <!-- example -->               run in a fresh folder holding a copy of
@@ -35,22 +36,25 @@ rm -rf "$work"
 mkdir -p "$work"
 
 # The marked blocks: block N's marker argument in $work/N.args, its
-# commands in $work/N.sh.
-awk -v work="$work" '
+# commands in $work/N.sh, the document and line it came from in $work/N.from.
+docs=("$src/README.md" "$src"/docs/*.md)
+awk -v work="$work" -v src="$src/" '
+  FNR == 1 { doc = substr(FILENAME, length(src) + 1); fence = 0; marked = 0 }
   fence && /^```/ { fence = 0; next }
   fence { print > (work "/" n ".sh"); next }
   marked && /^```/ { fence = 1; marked = 0; next }
-  marked { print "readme_examples_test: no fence after the marker at line " marker_line > "/dev/stderr"; exit 1 }
+  marked { print "readme_examples_test: " doc ":" marker_line ": no fence after the marker" > "/dev/stderr"; exit 1 }
   /^<!-- example(: .*)? -->$/ {
-    n++; marked = 1; marker_line = NR
+    n++; marked = 1; marker_line = FNR
     args = $0; sub(/^<!-- example:? ?/, "", args); sub(/ ?-->$/, "", args)
     print args > (work "/" n ".args")
+    print doc ":" FNR > (work "/" n ".from")
     printf "" > (work "/" n ".sh")
   }
-' "$src/README.md"
+' "${docs[@]}"
 
 blocks=$(find "$work" -maxdepth 1 -name '*.args' | wc -l)
-[ "$blocks" -gt 0 ] || fail "no marked example in README.md"
+[ "$blocks" -gt 0 ] || fail "no marked example in README.md or docs/"
 
 ran=0
 for args_file in $(ls "$work"/*.args | sort -V); do
@@ -58,7 +62,8 @@ for args_file in $(ls "$work"/*.args | sort -V); do
   args=$(cat "$args_file")
   if [ "$args" = installed ] && [ $installed -eq 0 ]; then continue; fi
   if [ "$args" != installed ] && [ $installed -eq 1 ]; then continue; fi
-  [ -s "$work/$n.sh" ] || fail "example block $n is empty"
+  from=$(cat "$work/$n.from")
+  [ -s "$work/$n.sh" ] || fail "$from: the example block is empty"
   dir=$work/run$n
   mkdir -p "$dir/home"
   if [ $installed -eq 0 ]; then
@@ -78,7 +83,7 @@ for args_file in $(ls "$work"/*.args | sort -V); do
   fi
   if ! (cd "$dir" && HOME=$dir/home PATH=$path bash -euo pipefail "$work/$n.sh") \
       >"$work/$n.log" 2>&1; then
-    echo "readme_examples_test: this example of README.md failed:" >&2
+    echo "readme_examples_test: this example of $from failed:" >&2
     sed 's/^/    /' "$work/$n.sh" >&2
     echo "  its output:" >&2
     sed 's/^/    /' "$work/$n.log" >&2
@@ -87,4 +92,4 @@ for args_file in $(ls "$work"/*.args | sort -V); do
   ran=$((ran + 1))
 done
 [ $ran -gt 0 ] || fail "no example ran"
-echo "readme_examples_test: $ran example blocks of README.md ran"
+echo "readme_examples_test: $ran example blocks of README.md and docs/ ran"
