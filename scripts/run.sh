@@ -2,12 +2,13 @@
 # Sets up, builds and runs sima2mif. Without arguments it opens the window;
 # with arguments it runs the command-line converter, e.g.
 #   scripts/run.sh -o out examples/sample.sim
-# Only the program is built (with the window it opens), in build/, where
-# scripts/test.sh builds the tests beside it later: the first run waits for
-# the program alone.
+# Only what building and running the program needs is installed (not the
+# test tools, the Windows build's or Wine), and only the program is built
+# (with the window it opens), in build/, where scripts/test.sh builds the
+# tests beside it later: the first run waits for the program alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --run
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_UNITY_BUILD=ON >/dev/null  # as scripts/build.sh configures it
 cmake --build "$root/build" --target sima2mif >&2

@@ -8,13 +8,18 @@
 #                              configure and compile, so that a fresh
 #                              machine can start compiling while the rest
 #                              is installed (scripts/test.sh does that)
+#   scripts/setup.sh --run     what --build installs, and what the program
+#                              needs when it runs (scripts/run.sh)
+# No mode changes apt's sources: the Windows libraries' source packages are
+# fetched with a private apt configuration (scripts/build-win-deps.sh).
 set -euo pipefail
 
-only_build=0
+mode=all
 case ${1:-} in
-  --build) only_build=1 ;;
+  --build) mode=build ;;
+  --run) mode=run ;;
   "") ;;
-  *) echo "usage: scripts/setup.sh [--build]" >&2; exit 2 ;;
+  *) echo "usage: scripts/setup.sh [--build | --run]" >&2; exit 2 ;;
 esac
 
 build_packages=(
@@ -26,11 +31,14 @@ build_packages=(
   zipcmp zipmerge ziptool    # named by libzip-dev's CMake package files
   libeigen3-dev           # the least-squares fit to control points (header-only)
 )
+run_packages=(
+  qt6-translations-l10n   # Qt's own texts (dialogs, context menus) in Japanese
+  fonts-ipafont-gothic    # the window's font (the Debian package depends on it)
+)
 packages=(
   "${build_packages[@]}"
-  qt6-translations-l10n   # Qt's own texts (dialogs, context menus) in Japanese
+  "${run_packages[@]}"
   gdal-bin
-  fonts-ipafont-gothic
   xvfb xauth
   clang libclang-rt-14-dev
   locales
@@ -47,8 +55,11 @@ packages=(
 # number parsing ignores the locale; a Japanese one, under which Wine runs
 # with code page 932 like a Japanese Windows.
 has_locale() { locale -a 2>/dev/null | grep -qi "^$1\\.utf-\\?8\$"; }
-need_locale() { [ $only_build -eq 0 ] && { ! has_locale de_DE || ! has_locale ja_JP; }; }
-[ $only_build -eq 0 ] || packages=("${build_packages[@]}")
+need_locale() { [ $mode = all ] && { ! has_locale de_DE || ! has_locale ja_JP; }; }
+case $mode in
+  build) packages=("${build_packages[@]}") ;;
+  run) packages=("${build_packages[@]}" "${run_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -70,18 +81,14 @@ fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
-  # Source packages too (the Windows build compiles libraries from them):
-  # one update for both.
-  "${sudo[@]}" "$(dirname "$0")/build-win-deps.sh" --enable-sources
   # Not again when an earlier run (setup.sh --build) updated within the
-  # hour with the source index in.
-  if ! find /var/lib/apt/lists -maxdepth 1 -name '*_Packages*' -mmin -60 2>/dev/null | grep -q . ||
-     ! apt-cache showsrc --only-source pugixml 2>/dev/null | grep -q '^Version:'; then
+  # hour.
+  if ! find /var/lib/apt/lists -maxdepth 1 -name '*_Packages*' -mmin -60 2>/dev/null | grep -q .; then
     "${sudo[@]}" apt-get update -qq
   fi
   "${sudo[@]}" apt-get install -o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
-[ $only_build -eq 0 ] || exit 0
+[ $mode = all ] || exit 0
 for l in de_DE ja_JP; do
   if ! has_locale $l; then
     "${sudo[@]}" localedef -i $l -c -f UTF-8 $l.UTF-8
