@@ -7,28 +7,27 @@
 # find them).
 #
 #   build-win-deps.sh [--fetch] PREFIX
-#   build-win-deps.sh --enable-sources
 #
 # The sources are fetched with `apt-get source --download-only` into
 # PREFIX-src/; --fetch only fetches them (scripts/test.sh does that before
-# anything else runs apt). apt needs deb-src lines for that: when its
-# sources have none, a file of them is added beside Debian's deb lines
-# (--enable-sources does only that; scripts/setup.sh calls it before its
-# apt-get update, so that one update serves both). A stamp in PREFIX names
-# the versions and the compiler: a second run with the same ones does
-# nothing. Runs apt-get as root, or through sudo.
+# anything else runs apt). apt is run for that with a configuration of its
+# own in PREFIX-src/apt/: the deb-src twins of the system's Debian entries
+# and lists of their own, verified with the system's keys; the system's
+# apt sources and lists are left as they are, and neither root nor sudo is
+# needed. A stamp in PREFIX names the versions and the compiler: a second
+# run with the same ones does nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=build
 case ${1:-} in
   --fetch) mode=fetch; shift ;;
-  --enable-sources) mode=sources; shift ;;
+  -*) set -- ;;  # an unknown option: the usage below
 esac
-if [ $# -ne $([ $mode = sources ] && echo 0 || echo 1) ]; then
-  echo "usage: build-win-deps.sh [--fetch] PREFIX | --enable-sources" >&2
+if [ $# -ne 1 ]; then
+  echo "usage: build-win-deps.sh [--fetch] PREFIX" >&2
   exit 2
 fi
-prefix=$(realpath -m -- "${1:-.}")
+prefix=$(realpath -m -- "$1")
 src=$prefix-src
 
 # Debian 12's versions, the same as libpugixml-dev, libzip-dev and
@@ -40,12 +39,14 @@ eigen3_version=3.4.0-4
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 cc=x86_64-w64-mingw32-gcc-posix
 
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-
-stamp="pugixml=$pugixml_version zlib=$zlib_version libzip=$libzip_version eigen3=$eigen3_version"
-stamp+=" $($cc -dumpfullversion) $(sha256sum "$toolchain" "$0" | cut -c1-12 | tr '\n' ' ')"
-if [ $mode != sources ] && [ "$(cat "$prefix/.sima2mif-deps" 2>/dev/null)" = "$stamp" ]; then
-  exit 0
+if [ $mode = build ]; then
+  command -v $cc >/dev/null ||
+    { echo "build-win-deps: $cc is missing (package g++-mingw-w64-x86-64-posix; scripts/setup.sh installs it)" >&2; exit 1; }
+  stamp="pugixml=$pugixml_version zlib=$zlib_version libzip=$libzip_version eigen3=$eigen3_version"
+  stamp+=" $($cc -dumpfullversion) $(sha256sum "$toolchain" "$0" | cut -c1-12 | tr '\n' ' ')"
+  if [ "$(cat "$prefix/.sima2mif-deps" 2>/dev/null)" = "$stamp" ]; then
+    exit 0
+  fi
 fi
 # Runs a step with its output in the log; shows the log's end if it fails.
 quiet() {
@@ -56,40 +57,46 @@ quiet() {
   fi
 }
 
-# True when apt knows the pinned source package versions.
-sources_known() {
-  apt-cache showsrc --only-source pugixml 2>/dev/null | grep -qx "Version: $pugixml_version"
+# apt with the configuration of PREFIX-src/apt/ (made by apt_config).
+apt_dir=$src/apt
+apt_private() {
+  local tool=$1
+  shift
+  local opts=(-o Dir::Etc::SourceList="$apt_dir/sources.list"
+              -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
+              -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache")
+  # As root, apt's download user may not enter the build folder.
+  [ "$(id -u)" -ne 0 ] || opts+=(-o APT::Sandbox::User=root)
+  "$tool" "${opts[@]}" "$@"
 }
 
-# deb-src lines beside every Debian deb line, in a file of their own, when
-# no source index is configured (Debian's images list binaries only).
-enable_deb_src() {
+# True when the private lists know the pinned source package versions.
+sources_known() {
+  apt_private apt-cache showsrc --only-source pugixml 2>/dev/null | grep -qx "Version: $pugixml_version"
+}
+
+# The private configuration: a deb-src stanza beside every Debian deb
+# entry of the system's sources (not security updates), with its keys.
+apt_config() {
   local f lists=() stanzas=()
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do [ -f "$f" ] && lists+=("$f"); done
   for f in /etc/apt/sources.list.d/*.sources; do [ -f "$f" ] && stanzas+=("$f"); done
-  if grep -Eqs '^[[:space:]]*deb-src[[:space:]]' "${lists[@]}" /dev/null ||
-     grep -Eqs '^Types:.*deb-src' "${stanzas[@]}" /dev/null; then
-    return 0
-  fi
-  local out=/etc/apt/sources.list.d/sima2mif-deb-src.sources
-  echo "build-win-deps: adding Debian's source packages to apt's sources ($out)" >&2
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  : >"$apt_dir/sources.list"
+  local out=$apt_dir/sources.list.d/debian-src.sources
   {
-    # deb822 stanzas: the Debian ones (not security updates), as deb-src.
+    # deb822 stanzas: the Debian ones, as deb-src.
     awk 'BEGIN { RS = ""; ORS = "\n\n" }
-         /(^|\n)Types:[^\n]*deb/ && /(^|\n)URIs:[^\n]*\/debian\/?($|[ \n])/ {
+         /(^|\n)Types:([^\n]*[ \t])?deb([ \t]|\n|$)/ && /(^|\n)URIs:[^\n]*\/debian\/?($|[ \n])/ {
            sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' \
       "${stanzas[@]}" /dev/null
     # One-line entries, rewritten into the same form.
     sed -En 's|^[[:space:]]*deb[[:space:]]+(\[[^]]*\][[:space:]]+)?([^[:space:]]+/debian/?)[[:space:]]+([^[:space:]]+)[[:space:]]+(.*)$|Types: deb-src\nURIs: \2\nSuites: \3\nComponents: \4\n|p' \
       "${lists[@]}" /dev/null
-  } | "${sudo[@]}" tee "$out" >/dev/null
+  } >"$out"
   [ -s "$out" ] || { echo "build-win-deps: found no Debian entry in apt's sources" >&2; exit 1; }
 }
 
-if [ $mode = sources ]; then
-  enable_deb_src
-  exit 0
-fi
 log=$src/build.log
 mkdir -p "$src"
 : >"$log"
@@ -98,13 +105,12 @@ dsc_of() { echo "$src/${1}_${2#*:}.dsc"; }
 fetch() {  # NAME VERSION
   [ -f "$(dsc_of "$1" "$2")" ] && return 0
   if ! sources_known; then
-    enable_deb_src
-    quiet "${sudo[@]}" apt-get update
+    apt_config
+    quiet apt_private apt-get update
     sources_known || { echo "build-win-deps: apt knows no pugixml $pugixml_version source" >&2; exit 1; }
   fi
-  # Verified against apt's signed index. As root, apt's download user may
-  # not enter the build folder.
-  (cd "$src" && quiet apt-get source --download-only -o APT::Sandbox::User=root "$1=$2")
+  # Verified against the signed index of the private lists.
+  (cd "$src" && quiet apt_private apt-get source --download-only "$1=$2")
 }
 fetch pugixml "$pugixml_version"
 fetch zlib "$zlib_version"
