@@ -24,7 +24,8 @@
 # window tests under Wine, are not starved by a build beside them. While it runs, a line per stage
 # says what started and what ended; at the end come the lanes' logs, one
 # after the other, a table of each stage's time and status, and the count
-# of tests. The exit status is 1 when any stage failed.
+# of tests (read from ctest's JUnit files in build-logs/). The exit status
+# is 1 when any stage failed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -86,7 +87,8 @@ lane_linux() {
   # The tests need every package.
   while [ ! -e "$logs/setup.ok" ] && [ ! -e "$logs/setup.failed" ]; do sleep 1; done
   [ -e "$logs/setup.ok" ] || { echo "ctest not run: the setup failed"; echo 1 >"$logs/ctest.status"; return 1; }
-  stage ctest ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
+  stage ctest ctest --test-dir "$root/build" --output-on-failure -j"$jobs" \
+    --output-junit "$logs/ctest.junit.xml"
 }
 
 # The rest of the packages, and Debian's source packages of the Windows
@@ -108,7 +110,8 @@ lane_windows() {
     return 1
   fi
   local status=0
-  stage ctest-win ctest --test-dir "$root/build-win" --output-on-failure -j"$jobs" || status=1
+  stage ctest-win ctest --test-dir "$root/build-win" --output-on-failure -j"$jobs" \
+    --output-junit "$logs/ctest-win.junit.xml" || status=1
   # The prefix's server and X display outlive its tests: stopped here.
   "$root/scripts/wine.sh" "$root/build-win/wineprefix" down
   return $status
@@ -119,7 +122,8 @@ lane_san() {
   local status=0
   ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    stage ctest-san ctest --test-dir "$root/build-san" --output-on-failure -j"$jobs" || status=1
+    stage ctest-san ctest --test-dir "$root/build-san" --output-on-failure -j"$jobs" \
+      --output-junit "$logs/ctest-san.junit.xml" || status=1
   stage fuzz "$root/scripts/fuzz.sh" || status=1
   return $status
 }
@@ -178,14 +182,21 @@ for name in setup-build setup build ctest build-win ctest-win build-san ctest-sa
 done
 printf '%-12s %-6s\n' total "$(minsec $((SECONDS - start)))"
 
-# The tests run, from ctest's closing lines and the fuzz targets' verdicts.
-passed=0 failed=0
-while read -r ok total; do
-  passed=$((passed + ok))
-  failed=$((failed + total - ok))
-done < <(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' \
-           "$logs"/*.log | awk '{ print $2 - $1, $2 }')
+# The tests run: from ctest's JUnit files (the counts of its <testsuite>
+# element) and the fuzz targets' verdicts.
+passed=0 failed=0 skipped=0
+for junit in "$logs"/*.junit.xml; do
+  [ -f "$junit" ] || continue
+  read -r total failures notrun < <(awk '
+    { for (i = 1; i <= NF; i++) if (match($i, /^(tests|failures|disabled|skipped)="[0-9]+"/)) {
+        split($i, kv, "\""); sub(/=.*/, "", $i); n[$i] = kv[2] } }
+    /^[[:space:]]*>/ { exit }
+    END { print n["tests"] + 0, n["failures"] + 0, n["disabled"] + n["skipped"] }' "$junit")
+  passed=$((passed + total - failures - notrun))
+  failed=$((failed + failures))
+  skipped=$((skipped + notrun))
+done
 passed=$((passed + $(grep -c '^fuzz: .* ok, ' "$logs/san.log" || true)))
 failed=$((failed + $(grep -c '^fuzz: .* \(FAILED\|fails\|gave no verdict\)' "$logs/san.log" || true)))
-echo "tests: $passed passed, $failed failed"
+echo "tests: $passed passed, $failed failed, $skipped skipped"
 exit $status
