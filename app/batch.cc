@@ -136,8 +136,7 @@ BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
   try {
     NoticeUi ui(&result.notices);
     SurveyStores stores;
-    const std::string& params = settings.coordsys_params;
-    ConversionContext ctx{stores, ui, settings.exe_path, [&params] { return params; }};
+    ConversionContext ctx{stores, ui, settings.exe_path, settings.coordsys_params};
     ctx.zone_text = settings.zone_text;
     if (settings.map) {
       ctx.extra_files = [&](const ExtraFileInputs& in) {

@@ -132,8 +132,7 @@ int ConvertOnce(const CliOptions& o, const CoordSysChoice& cs, const ConversionO
   CliUi ui(err, env.progress && !o.quiet, o.inputs.size());
   try {
     SurveyStores stores;
-    const std::string& params = cs.params;
-    ConversionContext ctx{stores, ui, env.exe_path, [&params] { return params; }};
+    ConversionContext ctx{stores, ui, env.exe_path, cs.params};
     ctx.zone_text = cs.zone_text;
     if (o.map_only) return WriteMapOnly(o, placing, ctx, ui, err);
     return WriteTables(o, placing, ctx, ui, err);

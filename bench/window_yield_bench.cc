@@ -119,7 +119,7 @@ double ThreadCpu() {
 Times Convert(const std::string& path, const std::string& out_dir, UiPort& ui) {
   NullUi store_ui;
   SurveyStores stores;
-  ConversionContext ctx{stores, ui, out_dir + "/sima2mif", [] { return std::string(); }};
+  ConversionContext ctx{stores, ui, out_dir + "/sima2mif", std::string()};
   auto t0 = std::chrono::steady_clock::now();
   double c0 = ThreadCpu();
   RunConversion(ctx, path, out_dir + "/x.mif", "f", "b", "z");

@@ -43,9 +43,8 @@ InputsRead ReadInputs(const ConversionContext& ctx, const std::vector<std::strin
 
 // The coordinate system the tables are written in.
 struct TableChoice {
-  // The projection parameters: the user's as they stand when each header
-  // is written, or what the map XML fixed.
-  std::function<std::string()> params;
+  // The projection parameters: the user's, or what the map XML fixed.
+  std::string params;
   std::string zone_text;  // for the map: what the map XML fixed, else the user's
 };
 
@@ -53,11 +52,10 @@ struct TableChoice {
 // 任意座標系 `placed` by a fit to control points).
 TableChoice ChooseTables(const ConversionContext& ctx, const InputsRead& read, bool placed) {
   if (read.maps.empty()) {
-    return {ctx.coordsys_params ? ctx.coordsys_params : [] { return std::string(); }, ctx.zone_text};
+    return {ctx.coordsys_params, ctx.zone_text};
   }
-  const std::string user = ctx.coordsys_params ? ctx.coordsys_params() : std::string();
-  TableCoordSys chosen = ChooseTableCoordSys(read.maps, user, placed);
-  return {[params = chosen.params] { return params; }, std::move(chosen.zone_text)};
+  TableCoordSys chosen = ChooseTableCoordSys(read.maps, ctx.coordsys_params, placed);
+  return {std::move(chosen.params), std::move(chosen.zone_text)};
 }
 
 // The control points of options.control_path (none without one), read
@@ -68,7 +66,7 @@ std::vector<ControlPoint> LoadControlPoints(const ConversionContext& ctx,
   if (options.control_path.empty()) return {};
   TmParams tm;
   bool tokyo = false;
-  if (!ParseTmCoordSys(ctx.coordsys_params ? ctx.coordsys_params() : std::string(), &tm, &tokyo)) {
+  if (!ParseTmCoordSys(ctx.coordsys_params, &tm, &tokyo)) {
     throw ConvError(options.control_path, 0,
                     "基準点ファイルで変換するときは、変換先の座標系 (平面直角座標系の系) を指定してください");
   }
@@ -177,14 +175,14 @@ class CheckBeside {
 
 FilesRead ReadFiles(const ConversionContext& ctx, const std::vector<std::string>& in_paths,
                     const ConversionOptions& options) {
-  Checker checker(ctx.stores, ctx.coordsys_params ? ctx.coordsys_params() : std::string());
+  Checker checker(ctx.stores, ctx.coordsys_params);
   const std::vector<ControlPoint> controls = LoadControlPoints(ctx, options);
   const SurveyStores::Mark mark = ctx.stores.GetMark();
   const InputsRead read = ReadInputs(ctx, in_paths, &checker, options);
   FilesRead files;
   files.control_fit = PlaceByControlPoints(ctx, mark, controls, options, &checker, read);
   TableChoice tables = ChooseTables(ctx, read, !controls.empty());
-  if (!read.maps.empty()) checker.SetCoordSys(tables.params());
+  if (!read.maps.empty()) checker.SetCoordSys(tables.params);
   files.findings = checker.SortedFindings();
   files.zone_text = std::move(tables.zone_text);
   return files;
@@ -198,14 +196,14 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   // A run that could not write would still leave its records in the stores,
   // to be written twice by the next run: refuse an unusable output first.
   ConversionSummary summary;
-  Checker checker(ctx.stores, ctx.coordsys_params ? ctx.coordsys_params() : std::string());
+  Checker checker(ctx.stores, ctx.coordsys_params);
   const std::vector<ControlPoint> controls = LoadControlPoints(ctx, options);
   const SurveyStores::Mark mark = ctx.stores.GetMark();
   if (options.check_only) {
     const InputsRead read = ReadInputs(ctx, in_paths, &checker, options);
     summary.control_fit = PlaceByControlPoints(ctx, mark, controls, options, &checker, read);
     // Refuses what could not be written as one set; map XML names its zone.
-    if (!read.maps.empty()) checker.SetCoordSys(ChooseTables(ctx, read, !controls.empty()).params());
+    if (!read.maps.empty()) checker.SetCoordSys(ChooseTables(ctx, read, !controls.empty()).params);
     summary.maps = read.maps;
     summary.outside = read.outside;
     summary.sheets = read.sheets;
@@ -232,9 +230,9 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   summary.control_fit =
       PlaceByControlPoints(ctx, mark, controls, options, check ? &checker : nullptr, read);
   const TableChoice tables = ChooseTables(ctx, read, !controls.empty());
-  const std::function<std::string()>& params = tables.params;
+  const std::function<std::string()> params = [&tables] { return tables.params; };
   // Map XML names its own zone: the data's centre is given in it.
-  if (check && !read.maps.empty()) checker.SetCoordSys(params());
+  if (check && !read.maps.empty()) checker.SetCoordSys(tables.params);
   summary.maps = read.maps;
   summary.outside = read.outside;
   summary.sheets = ctx.stores.sheet.SheetCount();

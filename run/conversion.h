@@ -41,9 +41,10 @@ struct ConversionContext {
   UiPort& ui;
   // The executable's path; template files are CompanionPath(exe_path, ".Ft1")...
   std::string exe_path;
-  // The projection parameters (CP932 bytes) at the moment each header is
-  // written; may change while the reader yields to the window.
-  std::function<std::string()> coordsys_params;
+  // The projection parameters (CP932 bytes) the user chose, as they were
+  // when the run began: a run reads them once, whatever the window does
+  // while the reader yields to it. Empty: none chosen.
+  std::string coordsys_params;
   // The system, or a test's wrapper of it, for the output.
   Env* env = Env::Default();
   // Files made from the stores after the inputs are read (the map): a name

@@ -39,13 +39,14 @@ const char kFileB[] =
 class ConversionTest : public ::testing::Test {
  protected:
   ConversionTest()
-      : ctx{stores, ui, dir.File("bin/sima2mif"), [this] { return params; }} {
+      : ctx{stores, ui, dir.File("bin/sima2mif"), params} {
     fs::create_directories(dir.File("out"));
     WriteFileBytes(dir.File("a.sim"), Sjis(kFileA));
     WriteFileBytes(dir.File("b.sim"), Sjis(kFileB));
   }
 
   void Run(const std::string& input) {
+    ctx.coordsys_params = params;
     RunConversion(ctx, input, dir.File("out/result.mif"), "調査後", "筆界点", "図根点");
   }
   std::string Mid(const std::string& table) { return ReadFileBytes(dir.File("out/" + table + ".MID")); }

@@ -27,7 +27,7 @@ using namespace std::string_literals;
 class DamagedInputTest : public ::testing::Test {
  protected:
   DamagedInputTest()
-      : ctx{stores, ui, dir.File("bin/sima2mif"), [] { return std::string("8, 152, 7"); }} {
+      : ctx{stores, ui, dir.File("bin/sima2mif"), std::string("8, 152, 7")} {
     fs::create_directories(dir.File("out"));
   }
 

@@ -140,7 +140,7 @@ std::vector<Xy> MifCoords(const std::string& mif) {
 
 class GeorefTest : public ::testing::Test {
  protected:
-  GeorefTest() : ctx{stores, ui, dir.File("bin/sima2mif"), [this] { return params; }} {
+  GeorefTest() : ctx{stores, ui, dir.File("bin/sima2mif"), params} {
     fs::create_directories(dir.File("out"));
   }
 
@@ -150,7 +150,7 @@ class GeorefTest : public ::testing::Test {
     WriteFileBytes(dir.File("基準点.csv"), ControlText(p, controls));
     options.control_path = dir.File("基準点.csv");
     options.fit = kind;
-    return ConvertFiles(ctx, {dir.File("local.sim")}, dir.File("out/"), "調査後", "筆界点",
+    return ConvertFiles(Ctx(), {dir.File("local.sim")}, dir.File("out/"), "調査後", "筆界点",
                         "図根点", options);
   }
   std::string Out(const std::string& name) { return ReadFileBytes(dir.File("out/" + name)); }
@@ -161,6 +161,11 @@ class GeorefTest : public ::testing::Test {
   std::string params = *PlaneZoneParams(9, ZoneDatum::kJgd2011);
   ConversionOptions options;
   ConversionContext ctx;
+  // The context with the parameters as they stand now.
+  const ConversionContext& Ctx() {
+    ctx.coordsys_params = params;
+    return ctx;
+  }
 };
 
 // The boundary points in number order, then the control points, then the
@@ -271,7 +276,7 @@ TEST_F(GeorefTest, PointsLeftOutAreANoticeAndEarlierRecordsStayAsTheyWere) {
   const Placement truth = Similarity(1.0, 90, {0, 0}, {-34030, -8900});
   // A first conversion without control points: its records stay local.
   WriteFileBytes(dir.File("first.sim"), Sjis(SimaText(truth)));
-  ConvertFiles(ctx, {dir.File("first.sim")}, dir.File("out/"), "調査後", "筆界点", "図根点");
+  ConvertFiles(Ctx(), {dir.File("first.sim")}, dir.File("out/"), "調査後", "筆界点", "図根点");
   const std::vector<Xy> first = MifCoords(Out("筆界点.MIF"));
   ASSERT_EQ(first.size(), 6u);
   const ConversionSummary s = Convert(truth, {"T.1", "ZZ9", "DUP", "T.2", "P2"});
@@ -344,7 +349,7 @@ TEST_F(GeorefTest, BadControlSetsAreRefusedWithNothingWritten) {
                      c.control_text.empty() ? ControlText(truth, c.controls) : Sjis(c.control_text));
       options.control_path = dir.File("基準点.csv");
       options.fit = c.kind;
-      ConvertFiles(ctx, {dir.File("local.sim")}, dir.File("out/"), "調査後", "筆界点", "図根点",
+      ConvertFiles(Ctx(), {dir.File("local.sim")}, dir.File("out/"), "調査後", "筆界点", "図根点",
                    options);
       ADD_FAILURE() << "not refused";
     } catch (const ConvError& e) {
@@ -393,7 +398,7 @@ TEST_F(GeorefTest, ArbitraryMapXmlIsPlacedAndAPublicOneRefused) {
   options.control_path = dir.File("基準点.csv");
   WriteFileBytes(dir.File("local.xml"), map("任意座標系"));
   const ConversionSummary s =
-      ConvertFiles(ctx, {dir.File("local.xml")}, dir.File("out/"), "調査後", "筆界点", "図根点", options);
+      ConvertFiles(Ctx(), {dir.File("local.xml")}, dir.File("out/"), "調査後", "筆界点", "図根点", options);
   ASSERT_TRUE(s.control_fit);
   EXPECT_EQ(s.control_fit->rows.size(), 4u);
   EXPECT_LT(s.control_fit->rmse, 0.001);
@@ -434,7 +439,7 @@ TEST_F(GeorefTest, ArbitraryMapXmlIsPlacedAndAPublicOneRefused) {
   const auto before = SnapshotDir(dir.File("out"));
   const SurveyStores::Mark mark = stores.GetMark();
   try {
-    ConvertFiles(ctx, {dir.File("public.xml")}, dir.File("out/"), "調査後", "筆界点", "図根点", options);
+    ConvertFiles(Ctx(), {dir.File("public.xml")}, dir.File("out/"), "調査後", "筆界点", "図根点", options);
     ADD_FAILURE() << "not refused";
   } catch (const ConvError& e) {
     EXPECT_EQ(e.path(), dir.File("public.xml"));
@@ -589,7 +594,7 @@ TEST_F(GeorefTest, ReportedRmseIsThatOfAnIndependentLeastSquaresFit) {
     WriteFileBytes(dir.File("基準点.csv"), Sjis(text));
     options.control_path = dir.File("基準点.csv");
     options.fit = c.kind;
-    const ConversionSummary s = ConvertFiles(ctx, {dir.File("local.sim")}, dir.File("out/"),
+    const ConversionSummary s = ConvertFiles(Ctx(), {dir.File("local.sim")}, dir.File("out/"),
                                              "調査後", "筆界点", "図根点", options);
     const double want = IndependentRmse(c.kind, local, given);
     EXPECT_GT(want, 0.002);

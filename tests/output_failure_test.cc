@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 class OutputFailureTest : public ::testing::Test {
  protected:
   OutputFailureTest()
-      : ctx{stores, ui, dir.File("bin/sima2mif"), [] { return std::string("8, 152, 7"); }} {
+      : ctx{stores, ui, dir.File("bin/sima2mif"), std::string("8, 152, 7")} {
     fs::create_directories(dir.File("bin"));
     fs::create_directories(dir.File("out"));
     for (const char* t : kDefaultTableFiles) WriteFileBytes(dir.File("out/") + t, std::string("old ") + t);

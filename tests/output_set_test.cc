@@ -145,7 +145,7 @@ class OutputSetTest : public ::testing::Test {
     fs::create_directories(dir.File(folder));
     SurveyStores stores;
     RecordingUi ui;
-    ConversionContext ctx{stores, ui, dir.File("bin/sima2mif"), [] { return std::string(); }};
+    ConversionContext ctx{stores, ui, dir.File("bin/sima2mif"), std::string()};
     ConvertFiles(ctx, {dir.File(input)}, dir.File(folder) + "/", "調査後", "筆界点", "図根点");
     return SnapshotDir(dir.File(folder));
   }
@@ -161,7 +161,7 @@ class OutputSetTest : public ::testing::Test {
     RecordingUi own;
     SurveyStores stores;
     ConversionContext ctx{stores, ui ? *ui : own, dir.File("bin/sima2mif"),
-                          [] { return std::string(); }, env};
+                          std::string(), env};
     try {
       ConvertFiles(ctx, {dir.File("b.sim")}, out(), "調査後", "筆界点", "図根点");
       return true;
@@ -390,7 +390,7 @@ TEST_F(OutputSetTest, TwoRunsIntoOneFolderNeverMix) {
         SlowRenameEnv env(static_cast<unsigned>(round * 2 + c));
         SurveyStores stores;
         RecordingUi ui;
-        ConversionContext ctx{stores, ui, dir.File("bin/sima2mif"), [] { return std::string(); },
+        ConversionContext ctx{stores, ui, dir.File("bin/sima2mif"), std::string(),
                               &env};
         try {
           ConvertFiles(ctx, {dir.File(c == 0 ? "a.sim" : "b.sim")}, out(), "調査後", "筆界点",
@@ -496,7 +496,7 @@ TEST_F(OutputSetTest, AnInputThatIsAnOutputFileIsRefusedBeforeAnythingIsRead) {
   for (const auto& c : cases) {
     SurveyStores stores;
     RecordingUi ui;
-    ConversionContext ctx{stores, ui, dir.File("bin/sima2mif"), [] { return std::string(); }};
+    ConversionContext ctx{stores, ui, dir.File("bin/sima2mif"), std::string()};
     try {
       ConvertFiles(ctx, {dir.File("b.sim"), c.input}, out(), "調査後", "筆界点", "図根点");
       ADD_FAILURE() << c.input << ": no error";

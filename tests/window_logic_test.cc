@@ -291,7 +291,7 @@ TEST(WindowLogicTest, TheCoordinateSystemComesFromThePickOrTheTypedText) {
     EXPECT_EQ(f.logic->CoordSysParams(), c.params);
     std::string seen;
     f.during = [&](const ConversionContext& ctx) {
-      seen = ctx.coordsys_params();
+      seen = ctx.coordsys_params;
       return ConversionSummary{};
     };
     f.Convert();

@@ -386,7 +386,7 @@ ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {
   last_yield_ = std::chrono::steady_clock::now();
   last_progress_ = {};  // the first move shows at once
 
-  ConversionContext ctx{stores_, *this, files_.exe_path, [this] { return CoordSysParams(); }};
+  ConversionContext ctx{stores_, *this, files_.exe_path, CoordSysParams()};
   // The map beside the tables; its title names the coordinate system: the
   // list entry's text before its first comma, or the parameters typed.
   const std::string coord = view_.CoordText();
