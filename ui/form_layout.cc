@@ -54,6 +54,10 @@ std::span<const FormRow> FormControls() { return kRows; }
 
 const FormRow& FormRowOf(FormControl control) { return kRows[static_cast<size_t>(control)]; }
 
+bool LockedWhileRunning(const FormRow& row) {
+  return row.kind != K::kLabel && row.kind != K::kProgress && row.control != C::kButton4;
+}
+
 int FormRightEdge() {
   int right = 0;
   for (const FormRow& row : kRows) right = std::max(right, row.box.x + row.box.width);

@@ -83,6 +83,12 @@ std::span<const FormRow> FormControls();
 // The row of `control`.
 const FormRow& FormRowOf(FormControl control);
 
+// True for the controls a conversion's settings come from: every box and
+// button but 終了 (Button4), which stays usable. A view disables them while
+// a conversion runs (what was disabled before stays so), so that nothing
+// the run uses changes under it.
+bool LockedWhileRunning(const FormRow& row);
+
 // The rightmost edge of any control (cCoord reaches x = 425, one pixel
 // past the client area of 424), at 96 dpi.
 int FormRightEdge();

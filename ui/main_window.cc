@@ -393,14 +393,22 @@ int TsmainF::Ask(const std::string& text, const std::vector<std::string>& button
 void TsmainF::SetRunning(bool running) {
   if (running) {
     convert_had_focus_ = Button3->hasFocus();
-    Button3->setEnabled(false);
+    locked_.clear();
+    for (const FormRow& row : FormControls()) {
+      QWidget* control = controls_[static_cast<size_t>(row.control)];
+      if (LockedWhileRunning(row) && control->isEnabled()) locked_.push_back(control);
+    }
+    // A disabled control gives its focus to the next one that takes it:
+    // 終了, as Tab from 変換 would.
+    for (QWidget* control : locked_) control->setEnabled(false);
     pRead->setRange(0, 1000);
     pRead->setValue(0);
     pRead->show();
     return;
   }
   pRead->hide();
-  Button3->setEnabled(true);
+  for (QWidget* control : locked_) control->setEnabled(true);
+  locked_.clear();
   if (convert_had_focus_) Button3->setFocus();
 }
 

@@ -126,6 +126,7 @@ class TsmainF : public QWidget, public WindowView {
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog* SaveDialog1 = nullptr;
   bool convert_had_focus_ = false;  // Button3 had the focus when a run began
+  std::vector<QWidget*> locked_;     // the controls disabled while a run goes on
 };
 
 }  // namespace sima2mif

@@ -123,9 +123,10 @@ class WindowView {
 
   // --- A conversion in progress -----------------------------------------
 
-  // true: Button3 disabled, the progress bar shown at 0. false: the bar
-  // hidden, Button3 enabled, and the focus back on Button3 when it had it
-  // at the start.
+  // true: Button3 and every control a conversion's settings come from
+  // disabled (LockedWhileRunning in form_layout.h: all but 終了), the
+  // progress bar shown at 0. false: the bar hidden, those controls enabled
+  // again, and the focus back on Button3 when it had it at the start.
   virtual void SetRunning(bool running) = 0;
   // The progress bar at `permille` (0..1000), or a busy bar for -1.
   virtual void SetProgress(int permille) = 0;

@@ -901,17 +901,23 @@ class MainWindowTest : public QObject {
     QVERIFY(!QFile::exists(f.dir.filePath("図根点.MIF")));
   }
 
-  // The window's logic is the run's UiPort; a port in between watches it mid-run.
-  void buttonIsDisabledWhileTheReaderYields() {
+  // The window's logic is the run's UiPort; a port in between watches it
+  // mid-run: every control the run's settings come from is disabled, 終了
+  // is not, and all are as before once it ends.
+  void controlsAreDisabledWhileTheReaderYields() {
     struct Spy : UiPort {
       WindowLogic* w = nullptr;
-      QPushButton* button = nullptr;
-      long yields = 0, enabled_seen = 0;
+      std::vector<QWidget*> locked;
+      QWidget* quit = nullptr;
+      long yields = 0, enabled_seen = 0, quit_disabled = 0;
       void ShowMessage(const std::string& t, const std::string& d) override { w->ShowMessage(t, d); }
       void ShowError(const std::string& t) override { w->ShowError(t); }
       void ProcessEvents() override {
         ++yields;
-        if (button->isEnabled()) ++enabled_seen;
+        for (QWidget* c : locked) {
+          if (c->isEnabled()) ++enabled_seen;
+        }
+        if (!quit->isEnabled()) ++quit_disabled;
         w->ProcessEvents();
       }
       void ReadProgress(uint64_t done, uint64_t total) override { w->ReadProgress(done, total); }
@@ -923,7 +929,14 @@ class MainWindowTest : public QObject {
       return ConvertOne(watched, r);
     });
     spy.w = &f.w->Logic();
-    spy.button = f.Get<QPushButton>("Button3");
+    for (const char* name : {"eInName", "eOutName", "eFudeName", "eFTenName", "eZTenName",
+                             "cCoord", "eKijunFile", "Button1", "Button2", "Button3", "Button5",
+                             "rbHelmert", "rbAffine", "chkArea", "chkElev"}) {
+      QWidget* c = f.w->findChild<QWidget*>(name);
+      QVERIFY2(c != nullptr, name);
+      spy.locked.push_back(c);
+    }
+    spy.quit = f.Get<QPushButton>("Button4");
     f.Edit("eInName")->setText(SIMA2MIF_SOURCE_DIR "/examples/sample.sim");
     f.Edit("eOutName")->setText(f.dir.filePath("x.mif"));
     f.Click("Button3");
@@ -931,7 +944,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.sink.messages, QStringList{"変換終了"});
     QVERIFY(spy.yields > 50);  // once a line
     QCOMPARE(spy.enabled_seen, 0L);
-    QVERIFY(spy.button->isEnabled());
+    QCOMPARE(spy.quit_disabled, 0L);
+    for (QWidget* c : spy.locked) QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
   }
 
   void processEventsLetsTheWindowRespond() {

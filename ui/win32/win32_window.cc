@@ -532,16 +532,27 @@ int Win32MainWindow::Ask(const std::string& text, const std::vector<std::string>
 
 void Win32MainWindow::SetRunning(bool running) {
   if (running) {
-    convert_had_focus_ = ::GetFocus() == Button3_;
-    // A disabled control keeps no focus: it moves on as Tab would.
-    if (convert_had_focus_) ::SetFocus(::GetNextDlgTabItem(hwnd_, Button3_, FALSE));
-    ::EnableWindow(Button3_, FALSE);
+    HWND focused = ::GetFocus();
+    convert_had_focus_ = focused == Button3_;
+    locked_.clear();
+    bool focus_locked = false;
+    for (const FormRow& row : FormControls()) {
+      HWND control = controls_[static_cast<size_t>(row.control)];
+      if (!LockedWhileRunning(row) || !::IsWindowEnabled(control)) continue;
+      locked_.push_back(control);
+      focus_locked = focus_locked || focused == control || ::IsChild(control, focused);
+    }
+    // A disabled control keeps no focus: it moves on to 終了, as Tab from
+    // 変換 would.
+    if (focus_locked) ::SetFocus(Button4_);
+    for (HWND control : locked_) ::EnableWindow(control, FALSE);
     SetProgress(0);
     ::ShowWindow(pRead_, SW_SHOWNA);
     return;
   }
   ::ShowWindow(pRead_, SW_HIDE);
-  ::EnableWindow(Button3_, TRUE);
+  for (HWND control : locked_) ::EnableWindow(control, TRUE);
+  locked_.clear();
   if (convert_had_focus_) ::SetFocus(Button3_);
 }
 

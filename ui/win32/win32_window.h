@@ -140,6 +140,7 @@ class Win32MainWindow : public WindowView {
   HWND focus_ = nullptr;            // the control to refocus on activation
   int programmatic_ = 0;            // > 0 while the program changes cCoord
   bool convert_had_focus_ = false;  // Button3 had the focus when a run began
+  std::vector<HWND> locked_;        // the controls disabled while a run goes on
   bool marquee_ = false;            // pRead shows a busy bar
 };
 
