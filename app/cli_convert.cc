@@ -12,6 +12,7 @@
 #include "mif/out_file.h"
 #include "mif/output_set.h"
 #include "run/conversion.h"
+#include "run/map_coordsys.h"
 
 namespace sima2mif {
 
@@ -136,6 +137,11 @@ int ConvertOnce(const CliOptions& o, const CoordSysChoice& cs, const ConversionO
     ctx.zone_text = cs.zone_text;
     if (o.map_only) return WriteMapOnly(o, placing, ctx, ui, err);
     return WriteTables(o, placing, ctx, ui, err);
+  } catch (const MixedCoordSys& e) {
+    ui.Finish();
+    err << kProgram << ": " << e.what()
+        << (e.two_local() ? "。--each で地図ごとに変換してください\n"
+                          : "。--each で座標系ごとに変換してください\n");
   } catch (const ConvError& e) {
     ui.Finish();
     err << kProgram << ": " << e.what() << "\n";

@@ -77,8 +77,21 @@ void Checker::NoteSources(const FileState& fs) {
   }
 }
 
-void Checker::MoveFindings(const std::function<void(int32_t* x, int32_t* y)>& move) {
-  for (const auto& file : findings_) file->MovePlaces(move);
+void Checker::MoveFindings(const std::function<void(int32_t* x, int32_t* y)>& move,
+                           size_t first_file) {
+  for (size_t i = first_file; i < findings_.size(); ++i) findings_[i]->MovePlaces(move);
+}
+
+void Checker::DropFilesAfter(size_t count) {
+  if (count >= files_.size()) return;
+  file_.reset();
+  ended_.clear();  // a run that ends well finishes its files before it returns
+  findings_.resize(count);
+  files_.resize(count);
+  if (count == 0) first_fude_ = 0;
+  // The parcels the stores still hold (rolled back first).
+  const int32_t kept = first_fude_ == 0 ? 0 : stores_.fude.FudeCount() - first_fude_ + 1;
+  if (kept < static_cast<int32_t>(sources_.size())) sources_.resize(static_cast<size_t>(std::max(kept, 0)));
 }
 
 void Checker::Finish() {

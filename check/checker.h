@@ -82,11 +82,21 @@ class Checker : public ReadObserver {
   void OnVertex(int32_t parcel, int32_t vertex, int64_t line, int32_t point) override;
   void OnEnd() override;
 
-  // Moves the places of the findings made so far (while reading) by
-  // `move` (store orientation, thousandths, changed in place), for data
-  // that is moved after reading: placed in its zone by a fit to control
-  // points. The checks of Finish, run later, see the moved stores.
-  void MoveFindings(const std::function<void(int32_t* x, int32_t* y)>& move);
+  // Moves the places of the findings made so far (while reading) in the
+  // files from Files()[first_file] on by `move` (store orientation,
+  // thousandths, changed in place), for data that is moved after reading:
+  // placed in its zone by a fit to control points. The checks of Finish,
+  // run later, see the moved stores.
+  void MoveFindings(const std::function<void(int32_t* x, int32_t* y)>& move,
+                    size_t first_file = 0);
+
+  // One checker may watch the runs that put one set of records together
+  // (the window's conversions, each adding to the stores): their findings
+  // are then reported together. A run that fails forgets its files with
+  // DropFilesAfter(the FileCount() it began with) once the stores have
+  // forgotten its records: their findings and their parcels' sources go.
+  size_t FileCount() const { return files_.size(); }
+  void DropFilesAfter(size_t count);
 
   // Runs the checks of every file that has ended since the last call, in
   // reading order. Call it after the last file; the three calls below call

@@ -344,6 +344,7 @@ SurveyStores::Mark SurveyStores::GetMark() const {
   m.sheet_pool = sheet.pool_.Used();
   m.sheet_texts = sheet.texts_.Count();
   m.sheet_text_pool = sheet.texts_.PoolUsed();
+  m.coordsys = coordsys;
   return m;
 }
 
@@ -363,6 +364,7 @@ void SurveyStores::Rollback(const Mark& m) {
   sheet.recs_.TruncateTo(m.sheets);
   sheet.pool_.TruncateTo(m.sheet_pool);
   sheet.texts_.TruncateTo(m.sheet_texts, m.sheet_text_pool);
+  coordsys = m.coordsys;
 }
 
 void SurveyStores::Clear() {

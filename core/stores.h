@@ -387,6 +387,30 @@ class SheetStore {
   TextColumns<kTextCount> texts_;
 };
 
+// The coordinate system of the records the stores hold: one set of
+// tables, one system. What an input is in depends on its format (a map
+// XML names its zone, a SIMA file is in the system the user chose); the
+// run that reads it says so (run/map_coordsys.h) and refuses records of
+// another system.
+struct HeldCoordSys {
+  enum class Kind {
+    // No records yet, or only records of inputs that say nothing of their
+    // system, read with none chosen: records of any system may join them.
+    kNone,
+    // The projection `params` (CP932, as the MIF headers write it).
+    kProjection,
+    // The local frame (任意座標) of one map document, `frame`: its own
+    // origin, which no other document shares.
+    kLocal,
+  };
+  Kind kind = Kind::kNone;
+  std::string params;  // kProjection
+  std::string frame;   // kLocal: the document's name, as the reader named it
+  std::string source;  // the input whose records fixed it (a path, or archive/member)
+  std::string name;    // how messages name the system (UTF-8): "公共座標9系"
+  std::string title;   // how the map's title names it (UTF-8); may be empty
+};
+
 // The stores together: one instance for the life of the program.
 class SurveyStores {
  public:
@@ -399,12 +423,15 @@ class SurveyStores {
     int32_t ztens, zten_pool, ftens, ften_pool, fudes, fude_pool, vtxs;
     int32_t holes, zten_texts, zten_text_pool, fude_texts, fude_text_pool;
     int32_t sheets, sheet_pool, sheet_texts, sheet_text_pool;
+    HeldCoordSys coordsys;
   };
   Mark GetMark() const;
-  // Drops every record and name added after `mark` was taken.
+  // Drops every record and name added after `mark` was taken, and puts
+  // the coordinate system back as it was then.
   void Rollback(const Mark& mark);
-  // Empties all four stores and resets their cursors, as at program start
-  // (the memory stays, for the next conversion).
+  // Empties all four stores and resets their cursors and the coordinate
+  // system, as at program start (the memory stays, for the next
+  // conversion).
   void Clear();
   // True when any store holds a record.
   bool HasRecords() const;
@@ -423,6 +450,8 @@ class SurveyStores {
   FudeStore fude;
   FudeVtxStore fude_vtx;
   SheetStore sheet;  // map XML input only
+  // The system of the records held; set by the run that adds them.
+  HeldCoordSys coordsys;
 };
 
 }  // namespace sima2mif

@@ -1,6 +1,7 @@
 #include "run/conversion.h"
 
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -43,19 +44,27 @@ InputsRead ReadInputs(const ConversionContext& ctx, const std::vector<std::strin
 
 // The coordinate system the tables are written in.
 struct TableChoice {
-  // The projection parameters: the user's, or what the map XML fixed.
-  std::string params;
+  std::string params;     // the projection parameters; empty: none (NonEarth)
   std::string zone_text;  // for the map: what the map XML fixed, else the user's
 };
 
-// The tables' system; with map XML the file's own (the user's for maps of
-// 任意座標系 `placed` by a fit to control points).
-TableChoice ChooseTables(const ConversionContext& ctx, const InputsRead& read, bool placed) {
-  if (read.maps.empty()) {
-    return {ctx.coordsys_params, ctx.zone_text};
-  }
-  TableCoordSys chosen = ChooseTableCoordSys(read.maps, ctx.coordsys_params, placed);
-  return {std::move(chosen.params), std::move(chosen.zone_text)};
+// The tables' system: the set's once this run's records join the stores'
+// (mark: as they were before the run), which it sets in the stores. This
+// run's system is the map XML's own (the user's for maps of 任意座標系
+// `placed` by a fit to control points), else the user's. Refuses records
+// of another system than those held (ConvError).
+TableChoice ChooseTables(const ConversionContext& ctx, const SurveyStores::Mark& mark,
+                         const std::vector<std::string>& in_paths, const InputsRead& read,
+                         bool placed) {
+  TableCoordSys run{ctx.coordsys_params, ctx.zone_text};
+  if (!read.maps.empty()) run = ChooseTableCoordSys(read.maps, ctx.coordsys_params, placed);
+  const HeldCoordSys joined = JoinCoordSys(
+      mark.coordsys, RunCoordSys(read.maps, run, placed, in_paths.empty() ? "" : in_paths.front()));
+  ctx.stores.coordsys = joined;
+  TableChoice tables;
+  if (joined.kind == HeldCoordSys::Kind::kProjection) tables.params = joined.params;
+  tables.zone_text = joined.kind == HeldCoordSys::Kind::kNone ? run.zone_text : joined.title;
+  return tables;
 }
 
 // The control points of options.control_path (none without one), read
@@ -81,7 +90,8 @@ std::optional<ControlFit> PlaceByControlPoints(const ConversionContext& ctx,
                                                const SurveyStores::Mark& mark,
                                                const std::vector<ControlPoint>& controls,
                                                const ConversionOptions& options,
-                                               Checker* checker, const InputsRead& read) {
+                                               Checker* checker, size_t first_file,
+                                               const InputsRead& read) {
   if (options.control_path.empty()) return std::nullopt;
   ControlFit fit;
   try {
@@ -99,7 +109,8 @@ std::optional<ControlFit> PlaceByControlPoints(const ConversionContext& ctx,
   }
   PlaceAfter(ctx.stores, mark, fit.fit, options.control_path);
   if (checker) {
-    checker->MoveFindings([&fit](int32_t* x, int32_t* y) { PlaceThousandths(fit.fit, x, y); });
+    checker->MoveFindings([&fit](int32_t* x, int32_t* y) { PlaceThousandths(fit.fit, x, y); },
+                          first_file);
   }
   const std::string left_out = LeftOutText(fit);
   if (!left_out.empty()) ctx.ui.Notice(left_out);
@@ -171,39 +182,84 @@ class CheckBeside {
   std::exception_ptr error_;
 };
 
+// The check pass of a run: the context's, which has watched the inputs
+// whose records the stores hold, or one of the run's own.
+class RunChecker {
+ public:
+  explicit RunChecker(const ConversionContext& ctx) {
+    if (ctx.checker != nullptr) {
+      checker_ = ctx.checker;
+      checker_->SetCoordSys(ctx.coordsys_params);
+    } else {
+      own_ = std::make_unique<Checker>(ctx.stores, ctx.coordsys_params);
+      checker_ = own_.get();
+    }
+    first_file_ = checker_->FileCount();
+  }
+  Checker& operator*() const { return *checker_; }
+  Checker* get() const { return checker_; }
+  // The first file this run reads, in the checker's list.
+  size_t first_file() const { return first_file_; }
+
+ private:
+  std::unique_ptr<Checker> own_;
+  Checker* checker_ = nullptr;
+  size_t first_file_ = 0;
+};
+
+// Runs `body`; when it throws, the stores and the check pass forget what
+// the run added after `mark` before the error goes on.
+template <typename Body>
+auto UndoneOnFailure(const ConversionContext& ctx, const SurveyStores::Mark& mark,
+                     const RunChecker& checker, Body&& body) {
+  try {
+    return body();
+  } catch (...) {
+    ctx.stores.Rollback(mark);
+    (*checker).DropFilesAfter(checker.first_file());
+    throw;
+  }
+}
+
 }  // namespace
 
 FilesRead ReadFiles(const ConversionContext& ctx, const std::vector<std::string>& in_paths,
                     const ConversionOptions& options) {
-  Checker checker(ctx.stores, ctx.coordsys_params);
+  RunChecker checker(ctx);
   const std::vector<ControlPoint> controls = LoadControlPoints(ctx, options);
   const SurveyStores::Mark mark = ctx.stores.GetMark();
-  const InputsRead read = ReadInputs(ctx, in_paths, &checker, options);
-  FilesRead files;
-  files.control_fit = PlaceByControlPoints(ctx, mark, controls, options, &checker, read);
-  TableChoice tables = ChooseTables(ctx, read, !controls.empty());
-  if (!read.maps.empty()) checker.SetCoordSys(tables.params);
-  files.findings = checker.SortedFindings();
-  files.zone_text = std::move(tables.zone_text);
-  return files;
+  return UndoneOnFailure(ctx, mark, checker, [&] {
+    const InputsRead read = ReadInputs(ctx, in_paths, checker.get(), options);
+    FilesRead files;
+    files.control_fit = PlaceByControlPoints(ctx, mark, controls, options, checker.get(),
+                                             checker.first_file(), read);
+    TableChoice tables = ChooseTables(ctx, mark, in_paths, read, !controls.empty());
+    (*checker).SetCoordSys(tables.params);
+    files.findings = (*checker).SortedFindings();
+    files.zone_text = std::move(tables.zone_text);
+    return files;
+  });
 }
 
-ConversionSummary ConvertFiles(const ConversionContext& ctx,
-                               const std::vector<std::string>& in_paths,
-                               const std::string& out_path, const std::string& fude_table,
-                               const std::string& ften_table, const std::string& zten_table,
-                               const ConversionOptions& options) {
-  // A run that could not write would still leave its records in the stores,
-  // to be written twice by the next run: refuse an unusable output first.
+namespace {
+
+// ConvertFiles once the check pass is chosen and the mark taken.
+ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& run_checker,
+                                const SurveyStores::Mark& mark,
+                                const std::vector<ControlPoint>& controls,
+                                const std::vector<std::string>& in_paths,
+                                const std::string& out_path, const std::string& fude_table,
+                                const std::string& ften_table, const std::string& zten_table,
+                                const ConversionOptions& options) {
   ConversionSummary summary;
-  Checker checker(ctx.stores, ctx.coordsys_params);
-  const std::vector<ControlPoint> controls = LoadControlPoints(ctx, options);
-  const SurveyStores::Mark mark = ctx.stores.GetMark();
+  Checker& checker = *run_checker;
+  const size_t first_file = run_checker.first_file();
   if (options.check_only) {
     const InputsRead read = ReadInputs(ctx, in_paths, &checker, options);
-    summary.control_fit = PlaceByControlPoints(ctx, mark, controls, options, &checker, read);
+    summary.control_fit =
+        PlaceByControlPoints(ctx, mark, controls, options, &checker, first_file, read);
     // Refuses what could not be written as one set; map XML names its zone.
-    if (!read.maps.empty()) checker.SetCoordSys(ChooseTables(ctx, read, !controls.empty()).params);
+    checker.SetCoordSys(ChooseTables(ctx, mark, in_paths, read, !controls.empty()).params);
     summary.maps = read.maps;
     summary.outside = read.outside;
     summary.sheets = read.sheets;
@@ -227,12 +283,12 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   }
   RefuseOutputAsInput(*ctx.env, read_paths, summary.out_dir, names);
   const InputsRead read = ReadInputs(ctx, in_paths, check ? &checker : nullptr, options);
-  summary.control_fit =
-      PlaceByControlPoints(ctx, mark, controls, options, check ? &checker : nullptr, read);
-  const TableChoice tables = ChooseTables(ctx, read, !controls.empty());
+  summary.control_fit = PlaceByControlPoints(ctx, mark, controls, options,
+                                             check ? &checker : nullptr, first_file, read);
+  const TableChoice tables = ChooseTables(ctx, mark, in_paths, read, !controls.empty());
   const std::function<std::string()> params = [&tables] { return tables.params; };
-  // Map XML names its own zone: the data's centre is given in it.
-  if (check && !read.maps.empty()) checker.SetCoordSys(tables.params);
+  // The data's centre is given in the set's system.
+  if (check) checker.SetCoordSys(tables.params);
   summary.maps = read.maps;
   summary.outside = read.outside;
   summary.sheets = ctx.stores.sheet.SheetCount();
@@ -270,6 +326,24 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
   summary.ztens = ctx.stores.zten.ZTenCount();
   summary.fudes = ctx.stores.fude.FudeCount();
   return summary;
+}
+
+}  // namespace
+
+ConversionSummary ConvertFiles(const ConversionContext& ctx,
+                               const std::vector<std::string>& in_paths,
+                               const std::string& out_path, const std::string& fude_table,
+                               const std::string& ften_table, const std::string& zten_table,
+                               const ConversionOptions& options) {
+  // A run that could not write would still leave its records in the stores,
+  // to be written twice by the next run: whatever fails, they go again.
+  RunChecker checker(ctx);
+  const std::vector<ControlPoint> controls = LoadControlPoints(ctx, options);
+  const SurveyStores::Mark mark = ctx.stores.GetMark();
+  return UndoneOnFailure(ctx, mark, checker, [&] {
+    return ConvertMarked(ctx, checker, mark, controls, in_paths, out_path, fude_table, ften_table,
+                         zten_table, options);
+  });
 }
 
 std::string SummaryText(const ConversionSummary& s) {

@@ -18,6 +18,8 @@
 
 namespace sima2mif {
 
+class Checker;
+
 // What every conversion of one program run shares. The stores are never
 // cleared: each run appends, each write writes all of it.
 // A file written beside the tables.
@@ -55,6 +57,12 @@ struct ConversionContext {
   // The user's coordinate system as the map's title names it (UTF-8);
   // empty: none chosen.
   std::string zone_text = {};
+  // The check pass that has watched every input whose records the stores
+  // hold: the run's inputs join it, and its report covers them all, as
+  // one run of all those inputs would. Null: a check pass of the run's
+  // own (the stores then hold nothing else, or what they hold is not
+  // reported). A failed run leaves it as it was (DropFilesAfter).
+  Checker* checker = nullptr;
 };
 
 // The report files written beside the tables.
@@ -130,17 +138,20 @@ struct ConversionSummary {
 // list 筆面積.csv) is part of the same set, and so is the sheet table when
 // a map XML was read. Map XML documents fix the tables' coordinate system
 // (ChooseTableCoordSys: a system the user chose must agree, documents of
-// different systems are refused). With options.control_path the control
+// different systems are refused); without them it is the user's. The
+// stores know the system of the records they hold (HeldCoordSys): records
+// of another system are refused (JoinCoordSys, naming both inputs and
+// systems), and the tables are written in the system of them all. With options.control_path the control
 // points are read before the inputs, and after reading, before anything
 // is written, everything the inputs added is placed by the fit
 // (run/georef.h) and the residual report 変換残差.csv joins the set; the
 // check pass sees the placed data. Throws ConvError on any failure: an
 // input that cannot be opened (naming its path and the system's reason),
 // a malformed input, a control-point file with control points but no
-// plane rectangular zone, a fit refused, an output failure; nothing is
-// written then (and a refused fit leaves nothing of this run in the
-// stores). With options.check_only nothing is written and the output is
-// not looked at.
+// plane rectangular zone, a fit refused, records of another system, an
+// output failure; nothing is written then, and the stores (and
+// ctx.checker) hold what they held before the call. With
+// options.check_only nothing is written and the output is not looked at.
 ConversionSummary ConvertFiles(const ConversionContext& ctx,
                                const std::vector<std::string>& in_paths,
                                const std::string& out_path, const std::string& fude_table,

@@ -1,6 +1,9 @@
 #include "run/map_coordsys.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
 #include "core/cp932.h"
 #include "core/errors.h"
@@ -42,14 +45,13 @@ std::string Described(const MapDocument& m) { return m.name + " は" + CrsText(m
 
 [[noreturn]] void Mixed(const MapDocument& a, const MapDocument& b) {
   if (a.zone == 0 && b.zone == 0) {
-    throw ConvError("", 0,
-                    a.name + " と " + b.name +
-                        " はどちらも任意座標系の地図で、原点がそれぞれ違うため一組のテーブルにできません。"
-                        "--each で地図ごとに変換してください");
+    throw MixedCoordSys(a.name + " と " + b.name +
+                            " はどちらも任意座標系の地図で、原点がそれぞれ違うため一組のテーブルにできません",
+                        true);
   }
-  throw ConvError("", 0,
-                  "座標系の違う地図XMLは一組のテーブルにできません: " + Described(a) + "、" +
-                      Described(b) + "です。--each で座標系ごとに変換してください");
+  throw MixedCoordSys("座標系の違う地図XMLは一組のテーブルにできません: " + Described(a) + "、" +
+                          Described(b) + "です",
+                      false);
 }
 
 }  // namespace
@@ -78,6 +80,107 @@ TableCoordSys ChooseTableCoordSys(const std::vector<MapDocument>& maps,
                         "」と違います");
   }
   return {params, CrsText(first.zone) + " (地図XMLによる)  CoordSys Earth Projection " + params};
+}
+
+HeldCoordSys RunCoordSys(const std::vector<MapDocument>& maps, const TableCoordSys& tables,
+                         bool placed, const std::string& source) {
+  HeldCoordSys held;
+  held.source = source;
+  held.title = tables.zone_text;
+  if (!maps.empty() && maps.front().zone == 0 && !placed) {
+    held.kind = HeldCoordSys::Kind::kLocal;
+    held.frame = maps.front().name;
+    held.source = maps.front().name;
+    held.name = CrsText(0);
+    return held;
+  }
+  if (tables.params.empty()) return held;  // kNone
+  held.kind = HeldCoordSys::Kind::kProjection;
+  held.params = tables.params;
+  if (!maps.empty() && !placed) {
+    held.source = maps.front().name;
+    held.name = CrsText(maps.front().zone);
+  } else {
+    held.name = ChoiceText(tables.params);
+  }
+  return held;
+}
+
+namespace {
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The fields of a parameter list: between commas, without blanks.
+std::vector<std::string_view> Fields(std::string_view params) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const size_t comma = params.find(',');
+    fields.push_back(Trimmed(params.substr(0, comma)));
+    if (comma == std::string_view::npos) return fields;
+    params.remove_prefix(comma + 1);
+  }
+}
+
+// The field as a number; false when it is none.
+bool FieldNumber(std::string_view field, double* value) {
+  const std::string text(field);
+  if (text.empty()) return false;
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size();
+}
+
+}  // namespace
+
+bool SameProjection(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const std::vector<std::string_view> fa = Fields(a), fb = Fields(b);
+  if (fa.size() != fb.size()) return false;
+  for (size_t i = 0; i < fa.size(); ++i) {
+    double x = 0, y = 0;
+    if (FieldNumber(fa[i], &x) && FieldNumber(fb[i], &y)) {
+      if (std::fabs(x - y) > 1e-9 * std::max(1.0, std::fabs(x))) return false;
+    } else if (fa[i] != fb[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+HeldCoordSys JoinCoordSys(const HeldCoordSys& held, const HeldCoordSys& run) {
+  using Kind = HeldCoordSys::Kind;
+  if (run.kind == Kind::kNone) return held;
+  if (held.kind == Kind::kNone) return run;
+  if (held.kind == Kind::kLocal && run.kind == Kind::kLocal) {
+    if (held.frame == run.frame) return held;
+    throw ConvError("", 0,
+                    held.source + " と " + run.source +
+                        " はどちらも任意座標系の地図で、原点がそれぞれ違うため一組のテーブルにできません");
+  }
+  if (held.kind == Kind::kProjection && run.kind == Kind::kProjection &&
+      SameProjection(held.params, run.params)) {
+    return held;
+  }
+  throw ConvError("", 0,
+                  "座標系の違う記録は一組のテーブルにできません: " + held.source + " は" + held.name +
+                      "、" + run.source + " は" + run.name + "です");
+}
+
+HeldCoordSys InputCoordSys(Env* env, const std::string& path, const std::string& user_params,
+                           const std::string& user_title, bool placed) {
+  std::vector<MapDocument> maps;
+  try {
+    maps = ListMapDocuments(env, path);
+  } catch (const ConvError&) {
+    return HeldCoordSys();
+  }
+  TableCoordSys tables{user_params, user_title};
+  if (!maps.empty()) tables = ChooseTableCoordSys(maps, user_params, placed);
+  return RunCoordSys(maps, tables, placed, path);
 }
 
 }  // namespace sima2mif

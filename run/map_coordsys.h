@@ -4,11 +4,30 @@
 #define SIMA2MIF_RUN_MAP_COORDSYS_H_
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/errors.h"
+#include "core/stores.h"
+#include "platform/env.h"
 #include "run/input_files.h"
 
 namespace sima2mif {
+
+// Inputs whose documents are of several coordinate systems, for one set
+// of tables. The message names two of them and their systems; how to
+// convert them instead is the caller's to say (each system into a folder
+// of its own): `two_local` when both are maps of 任意座標系, each with an
+// origin of its own, so that each map needs its own set.
+class MixedCoordSys : public ConvError {
+ public:
+  MixedCoordSys(std::string message, bool two_local)
+      : ConvError("", 0, std::move(message)), two_local_(two_local) {}
+  bool two_local() const { return two_local_; }
+
+ private:
+  bool two_local_;
+};
 
 struct TableCoordSys {
   std::string params;     // CP932 projection parameters; empty: no projection (NonEarth)
@@ -25,11 +44,41 @@ struct TableCoordSys {
 //   unless the document is `placed` by a fit to control points: then the
 //   user's choice (the zone it was placed in).
 // - Documents of different zones, several of 任意座標系 (each has an
-//   origin of its own), or both kinds: refused, naming two of them and
-//   their systems, and suggesting --each.
+//   origin of its own), or both kinds: refused (MixedCoordSys), naming two
+//   of them and their systems.
 // Refusals throw ConvError.
 TableCoordSys ChooseTableCoordSys(const std::vector<MapDocument>& maps,
                                   const std::string& user_params, bool placed = false);
+
+// The system of the records one run reads, for the stores
+// (HeldCoordSys): `tables` as ChooseTableCoordSys chose it from `maps`
+// (for inputs without map XML: the user's parameters and the map's title
+// for them); `source` names the run's first input.
+// - No documents: the user's projection, or kNone without one.
+// - Documents of a zone, or of 任意座標系 placed by control points: that
+//   projection.
+// - One document of 任意座標系: its own frame (kLocal).
+HeldCoordSys RunCoordSys(const std::vector<MapDocument>& maps, const TableCoordSys& tables,
+                         bool placed, const std::string& source);
+
+// True when two projections (CP932 parameters) are the same system: the
+// same numbers field by field, however they are spaced or written.
+bool SameProjection(const std::string& a, const std::string& b);
+
+// The system of the stores once the records of `run` join those `held`
+// (kNone takes the other's). Throws ConvError naming both inputs and
+// systems when they differ: other projections, a local frame and a
+// projection, two local frames.
+HeldCoordSys JoinCoordSys(const HeldCoordSys& held, const HeldCoordSys& run);
+
+// The system the records of the input at `path` would have, from the
+// beginnings of its map XML documents (ListMapDocuments) and the user's
+// choice (`user_params` CP932, `user_title` for the map), without reading
+// the rest: what a window asks before it converts. Throws MixedCoordSys
+// and ConvError as ChooseTableCoordSys refuses; an input that cannot be
+// read tells nothing (kNone): its conversion reports it.
+HeldCoordSys InputCoordSys(Env* env, const std::string& path, const std::string& user_params,
+                           const std::string& user_title, bool placed);
 
 }  // namespace sima2mif
 

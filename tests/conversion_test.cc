@@ -8,6 +8,7 @@
 #include "check/checker.h"
 #include "core/cp932.h"
 #include "core/errors.h"
+#include "tests/map_xml_fixture.h"
 #include "tests/test_util.h"
 
 namespace sima2mif {
@@ -69,7 +70,6 @@ TEST_F(ConversionTest, RunsAccumulateAndEachWriteNumbersFromOne) {
 
   // The same file again, then another one: earlier records first.
   Run(dir.File("a.sim"));
-  params = "new";
   Run(dir.File("b.sim"));
   EXPECT_EQ(ui.messages.size(), 3u);
   EXPECT_EQ(ui.details[2].substr(0, ui.details[2].find('\n')),
@@ -85,8 +85,80 @@ TEST_F(ConversionTest, RunsAccumulateAndEachWriteNumbersFromOne) {
   std::string ften = Mid("筆界点");
   EXPECT_EQ(ften.substr(0, 2), "1,");
   EXPECT_NE(ften.find("\r\n7,\"B8\",6.000,6.000,"), std::string::npos);
-  EXPECT_NE(ReadFileBytes(dir.File("out/調査後.MIF")).find("Projection new Bounds"),
+  EXPECT_NE(ReadFileBytes(dir.File("out/調査後.MIF")).find("Projection " + params + " Bounds"),
             std::string::npos);
+}
+
+// The stores know the system of their records: a run whose records are of
+// another one is refused before anything is written, naming both inputs
+// and systems, and leaves the stores as they were; a run without a system
+// of its own joins the set's, and the tables are written in it.
+TEST_F(ConversionTest, RecordsOfAnotherSystemAreRefusedAndTheSetKeepsItsOwn) {
+  const std::string zone9 = "8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0";
+  const std::string zone2 = "8, 152, 7, 131, 33, 0.9999, 0, 0";
+  WriteFileBytes(dir.File("z9.xml"), MapXmlFixture("公共座標9系").SquareParcel("A", "1", 0, 0, 10, 10).Xml());
+  WriteFileBytes(dir.File("z2.xml"), MapXmlFixture("公共座標2系").SquareParcel("A", "2", 0, 0, 10, 10).Xml());
+  WriteFileBytes(dir.File("l1.xml"), MapXmlFixture("任意座標系").SquareParcel("A", "3", 0, 0, 10, 10).Xml());
+  WriteFileBytes(dir.File("l2.xml"), MapXmlFixture("任意座標系").SquareParcel("A", "4", 0, 0, 10, 10).Xml());
+  const struct {
+    const char* name;
+    std::string first, first_params;  // the run whose records the stores hold
+    std::string second, second_params;
+    std::string refusal;  // empty: converted
+    std::string header;   // then the CoordSys of the tables
+  } cases[] = {
+      {"the same zone, written otherwise", "a.sim", zone9, "b.sim", "8,152,7,139.833333333333,36,0.9999,0,0",
+       "", "CoordSys Earth Projection " + zone9},
+      {"none chosen joins the set's", "a.sim", zone9, "b.sim", "", "", "CoordSys Earth Projection " + zone9},
+      {"a choice after none", "a.sim", "", "b.sim", zone2, "", "CoordSys Earth Projection " + zone2},
+      {"a map's zone, then SIMA without a choice", "z9.xml", "", "b.sim", "", "",
+       "CoordSys Earth Projection " + zone9},
+      {"a local map, then SIMA without a choice", "l1.xml", "", "a.sim", "", "", "CoordSys NonEarth"},
+      {"another zone", "a.sim", zone9, "b.sim", zone2,
+       "座標系の違う記録は一組のテーブルにできません: " + dir.File("a.sim") +
+           " は平面直角座標系 第9系 (JGD2011/JGD2000)、" + dir.File("b.sim") +
+           " は平面直角座標系 第2系 (JGD2011/JGD2000)です",
+       ""},
+      {"maps of two zones", "z2.xml", "", "z9.xml", "",
+       "座標系の違う記録は一組のテーブルにできません: " + dir.File("z2.xml") + " は公共座標2系、" +
+           dir.File("z9.xml") + " は公共座標9系です",
+       ""},
+      {"two local maps", "l1.xml", "", "l2.xml", "",
+       dir.File("l1.xml") + " と " + dir.File("l2.xml") +
+           " はどちらも任意座標系の地図で、原点がそれぞれ違うため一組のテーブルにできません",
+       ""},
+      {"a local map, then a zone", "l1.xml", "", "a.sim", zone9,
+       "座標系の違う記録は一組のテーブルにできません: " + dir.File("l1.xml") + " は任意座標系、" +
+           dir.File("a.sim") + " は平面直角座標系 第9系 (JGD2011/JGD2000)です",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    stores.Clear();
+    fs::remove_all(dir.File("out"));
+    fs::create_directories(dir.File("out"));
+    params = c.first_params;
+    Run(dir.File(c.first));
+    const auto written = SnapshotDir(dir.File("out"));
+    const SurveyStores::Mark before = stores.GetMark();
+    params = c.second_params;
+    try {
+      Run(dir.File(c.second));
+      EXPECT_EQ(c.refusal, "");
+      const std::string mif = ReadFileBytes(dir.File("out/調査後.MIF"));
+      EXPECT_NE(mif.find(c.header + (c.header == "CoordSys NonEarth" ? " Units" : " Bounds")),
+                std::string::npos)
+          << mif.substr(0, 200);
+    } catch (const ConvError& e) {
+      EXPECT_EQ(e.message(), c.refusal);
+      EXPECT_EQ(SnapshotDir(dir.File("out")), written);
+      const SurveyStores::Mark after = stores.GetMark();
+      EXPECT_EQ(after.fudes, before.fudes);
+      EXPECT_EQ(after.ftens, before.ftens);
+      EXPECT_EQ(after.fude_pool, before.fude_pool);
+      EXPECT_EQ(after.coordsys.name, before.coordsys.name);
+    }
+  }
 }
 
 TEST_F(ConversionTest, InputThatCannotBeOpenedIsAnErrorAndWritesNothing) {
@@ -200,10 +272,15 @@ TEST_F(ConversionTest, ChecksOfEveryInputRunBesideTheWriting) {
   // run while the checks may still be running.
   fs::remove_all(dir.File("out"));
   fs::create_directories(dir.File("out/P.MIF"));
+  const SurveyStores::Mark before = stores.GetMark();
   EXPECT_THROW(ConvertFiles(ctx, {dir.File("d.sim"), dir.File("b.sim")}, dir.File("out/"), "P",
                             "B", "C"),
                ConvError);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("out")), fs::directory_iterator()), 1);
+  // The records of the failed run are gone again: a next run would not
+  // write them.
+  EXPECT_EQ(stores.fude.FudeCount(), before.fudes);
+  EXPECT_EQ(stores.ften.FTenCount(), before.ftens);
 }
 
 }  // namespace
