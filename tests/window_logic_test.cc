@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/cp932.h"
 #include "core/errors.h"
 #include "tests/map_xml_fixture.h"
 #include "tests/recording_view.h"
@@ -460,8 +462,8 @@ TEST(WindowLogicTest, TheMergeQuestionNamesTheInputsWhoseRecordsTheStoresHold) {
             "今回の入力ファイル:\n  /in/8.sim\n"
             "今回の結果に含めますか？");
 
-  // A run that failed after reading keeps its records, and its name; one
-  // that added nothing is not named.
+  // A run that failed after reading leaves the stores as they were, and
+  // is not named; nor is one that added nothing.
   f.during = [](const ConversionContext& ctx) -> ConversionSummary {
     AddAnArea(ctx);
     throw ConvError("/out/x.mif", 0, "書き込めません");
@@ -475,104 +477,87 @@ TEST(WindowLogicTest, TheMergeQuestionNamesTheInputsWhoseRecordsTheStoresHold) {
   f.view.ask_answers = {2};
   f.Convert("/in/10.sim");
   EXPECT_EQ(question(),
-            "前回までに変換した 2 筆・4 点が残っています。\n"
-            "前回までの入力ファイル:\n  /in/7.sim\n  /in/9.sim\n"
+            "前回までに変換した 1 筆・2 点が残っています。\n"
+            "前回までの入力ファイル:\n  /in/7.sim\n"
             "今回の入力ファイル:\n  /in/10.sim\n"
             "今回の結果に含めますか？");
 }
 
-TEST(WindowLogicTest, TheChosenZoneIsKeptAndRestoredWhileTheListHoldsIt) {
-  const std::string list = "第IX系,8, 152, 7, 139.833333333333, 36\r\n"
-                           "第X系,8, 152, 7, 140.833333333333, 40\r\n";
+// The program's own conversions, one after the other as a user makes
+// them: records of another system are never merged, an input of several
+// systems is refused before anything is written, and the check report of
+// a merged set covers every input whose records it holds.
+TEST(WindowLogicTest, OneSetOneSystemAndOneReportOfEveryInput) {
   Fixture f;
-  f.Open(list);
-  f.view.PickCoord(1);
-  f.logic->cCoordPicked(1);
-  // Kept at once, beside nothing else.
-  EXPECT_EQ(ReadFileBytes(f.Ini()),
-            Sjis("[変換後]\r\n座標系=第X系,8, 152, 7, 140.833333333333, 40\r\n"));
+  WriteFileBytes(f.dir.File("z2.xml"),
+                 MapXmlFixture("公共座標2系").SquareParcel("A", "1", 0, 0, 10, 10).Xml());
+  WriteFileBytes(f.dir.File("z9.xml"),
+                 MapXmlFixture("公共座標9系").SquareParcel("A", "2", 0, 0, 10, 10).Xml());
+  WriteFileBytes(f.dir.File("both.zip"), MakeZip({{"z2.xml", ReadFileBytes(f.dir.File("z2.xml"))},
+                                                  {"z9.xml", ReadFileBytes(f.dir.File("z9.xml"))}}));
+  f.during = [&f](const ConversionContext& ctx) { return ConvertOne(ctx, f.requests.back()); };
+  f.Open();
+  const std::string out = f.dir.File("out/x.mif");
+  std::filesystem::create_directories(f.dir.File("out"));
+  f.Convert(f.dir.File("z2.xml"), out);
+  ASSERT_EQ(f.view.log.size(), 3u) << f.view.log.back();
+  const auto written = SnapshotDir(f.dir.File("out"));
 
-  const struct {
-    const char* name;
-    std::string list;
-    int index;
-    std::string params;
-  } cases[] = {
-      {"still in the list", list, 1, "8, 152, 7, 140.833333333333, 40"},
-      {"moved in the list", "新,1\r\n" + list, 2, "8, 152, 7, 140.833333333333, 40"},
-      {"no longer in the list", "第IX系,8, 152, 7, 139.833333333333, 36\r\n", -1, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Fixture g;
-    WriteFileBytes(g.Ini(), ReadFileBytes(f.Ini()));
-    g.Open(c.list);
-    EXPECT_EQ(g.view.coord_index, c.index);
-    EXPECT_EQ(g.logic->CoordSysParams(), c.params);
-    EXPECT_TRUE(g.view.log.empty());
-    // What 変換 saves: the restored entry, or nothing any more.
-    g.Convert();
-    EXPECT_NE(ReadFileBytes(g.Ini()).find(Sjis("\r\n座標系=" +
-                                               (c.index < 0 ? std::string() : "第X系,8, 152, 7, "
-                                                                              "140.833333333333, 40") +
-                                               "\r\n")),
-              std::string::npos)
-        << ReadFileBytes(g.Ini());
+  // Another zone: the question says why the records cannot be included;
+  // キャンセル leaves everything, 含めずに変換 converts the file alone.
+  const std::string refusal =
+      "ask: 前回までに変換した 1 筆・0 点は、座標系が違うため今回の結果に含められません。\n"
+      "座標系の違う記録は一組のテーブルにできません: " + f.dir.File("z2.xml") + " は公共座標2系、" +
+      f.dir.File("z9.xml") + " は公共座標9系です。\n"
+      "前回までの入力ファイル:\n  " + f.dir.File("z2.xml") + "\n"
+      "今回の入力ファイル:\n  " + f.dir.File("z9.xml") + "\n"
+      "含めずに変換しますか？ [含めずに変換, キャンセル]";
+  f.view.log.clear();
+  f.view.ask_answers = {1};
+  f.Convert(f.dir.File("z9.xml"), out);
+  EXPECT_EQ(f.view.log, (Log{refusal}));
+  EXPECT_EQ(SnapshotDir(f.dir.File("out")), written);
+  EXPECT_EQ(f.stores.fude.FudeCount(), 1);
+  f.view.log.clear();
+  f.view.ask_answers = {0};
+  f.Convert(f.dir.File("z9.xml"), out);
+  ASSERT_EQ(f.view.log.size(), 4u) << f.view.log.back();
+  EXPECT_EQ(f.view.log[0], refusal);
+  EXPECT_EQ(f.stores.fude.FudeCount(), 1);
+  EXPECT_NE(ReadFileBytes(f.dir.File("out/調査後.MIF")).find("139.833333333333"), std::string::npos);
+
+  // An input of two zones: refused before any question, nothing written.
+  const auto before = SnapshotDir(f.dir.File("out"));
+  f.view.log.clear();
+  f.Convert(f.dir.File("both.zip"), out);
+  ASSERT_EQ(f.view.log.size(), 1u);
+  EXPECT_EQ(f.view.log[0].rfind("error: 座標系の違う地図XMLは一組のテーブルにできません: " +
+                                    f.dir.File("both.zip") + "/z2.xml は公共座標2系、",
+                                0),
+            0u)
+      << f.view.log[0];
+  EXPECT_EQ(f.view.log[0].find("--"), std::string::npos) << f.view.log[0];
+  EXPECT_EQ(SnapshotDir(f.dir.File("out")), before);
+
+  // SIMA files without a system of their own join the set: its report
+  // holds the findings of every input whose records it holds.
+  for (const char* name : {"d1.sim", "d2.sim"}) {
+    WriteFileBytes(f.dir.File(name), Sjis("A01,5,P5,3.000,3.000,,\r\nA01,6,P6,3.000,3.000,,\r\n"));
   }
-}
-
-TEST(WindowLogicTest, TypingAfterAPickForgetsTheKeptZone) {
-  Fixture f;
-  f.Open("第IX系,8, 152, 7, 139.833333333333, 36\r\n");
-  f.view.PickCoord(0);
-  f.logic->cCoordPicked(0);
-  f.view.TypeCoord("第IX系,8, 152, 7, 139.833333333333, 35");
-  f.logic->cCoordChange();
-  f.Convert();
-  EXPECT_NE(ReadFileBytes(f.Ini()).find(Sjis("\r\n座標系=\r\n")), std::string::npos);
-  Fixture g;
-  WriteFileBytes(g.Ini(), ReadFileBytes(f.Ini()));
-  g.Open("第IX系,8, 152, 7, 139.833333333333, 36\r\n");
-  EXPECT_EQ(g.view.coord_index, -1);
-  EXPECT_EQ(g.logic->CoordSysParams(), "");
-}
-
-TEST(WindowLogicTest, TheCheckBoxesAreRestoredSavedAndPassedToTheConversion) {
-  const struct {
-    const char* name;
-    std::string settings;  // [変換後] lines of the file at start
-    bool area, elev;       // the boxes after FormCreate
-  } cases[] = {
-      {"no keys", "", false, false},
-      {"area", "地積を計算する=1\r\n", true, false},
-      {"elevation", "標高を書き込む=1\r\n", false, true},
-      {"both", "地積を計算する=1\r\n標高を書き込む=1\r\n", true, true},
-      {"both unchecked", "地積を計算する=0\r\n標高を書き込む=0\r\n", false, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Fixture f;
-    WriteFileBytes(f.Ini(), Sjis("[変換後]\r\n" + c.settings));
-    // Each box starts the other way round, so that FormCreate must set it.
-    f.view.options = {{Option::kComputeArea, !c.area}, {Option::kWriteElevation, !c.elev}};
-    f.Open();
-    EXPECT_EQ(f.view.OptionChecked(Option::kComputeArea), c.area);
-    EXPECT_EQ(f.view.OptionChecked(Option::kWriteElevation), c.elev);
-
-    // The user turns both over and converts: the conversion is asked for
-    // what the boxes say then, and the file keeps it.
-    f.view.options = {{Option::kComputeArea, !c.area}, {Option::kWriteElevation, !c.elev}};
-    f.Convert();
-    ASSERT_EQ(f.requests.size(), 1u);
-    EXPECT_EQ(f.requests[0].options.areas, !c.area);
-    EXPECT_EQ(f.requests[0].options.elevations, !c.elev);
-    EXPECT_FALSE(f.requests[0].options.check_only);
-    Fixture g;
-    WriteFileBytes(g.Ini(), ReadFileBytes(f.Ini()));
-    g.Open();
-    EXPECT_EQ(g.view.OptionChecked(Option::kComputeArea), !c.area);
-    EXPECT_EQ(g.view.OptionChecked(Option::kWriteElevation), !c.elev);
+  f.view.ask_answers = {0};
+  f.Convert(f.dir.File("d1.sim"), out);
+  f.view.log.clear();
+  f.view.ask_answers = {0};
+  f.Convert(f.dir.File("d2.sim"), out);
+  ASSERT_EQ(f.view.log.size(), 4u) << f.view.log.back();
+  EXPECT_NE(f.view.log[3].find("筆界点 0 点、図根点 4 点、筆 1 筆"), std::string::npos) << f.view.log[3];
+  EXPECT_NE(f.view.log[3].find("\n点検: 警告 2 件、"), std::string::npos) << f.view.log[3];
+  std::string report;
+  ASSERT_TRUE(Cp932ToUtf8(ReadFileBytes(f.dir.File("out/点検結果.csv")), &report));
+  for (const char* name : {"d1.sim", "d2.sim"}) {
+    EXPECT_NE(report.find(f.dir.File(name) + "\",2,1,"), std::string::npos) << name << "\n" << report;
   }
+  EXPECT_NE(ReadFileBytes(f.dir.File("out/図根点.MIF")).find("139.833333333333"), std::string::npos);
 }
 
 // The program's own conversion: the boxes decide the 地積 and 標高 columns

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "map/svg_map.h"
 #include "platform/env.h"
+#include "run/map_coordsys.h"
 #include "ui/main_settings.h"
 
 namespace sima2mif {
@@ -252,11 +253,8 @@ int64_t WindowLogic::HeldRecords() const {
   return int64_t{stores_.fude.FudeCount()} + stores_.ften.FTenCount() + stores_.zten.ZTenCount();
 }
 
-std::string WindowLogic::MergeQuestion(const std::string& in_path) const {
-  const int32_t parcels = stores_.fude.FudeCount();
-  const int64_t points = int64_t{stores_.ften.FTenCount()} + stores_.zten.ZTenCount();
-  std::string text = "前回までに変換した " + std::to_string(parcels) + " 筆・" +
-                     std::to_string(points) + " 点が残っています。";
+std::string WindowLogic::HeldAndInput(const std::string& in_path) const {
+  std::string text;
   // The files they came from, a few at most.
   constexpr size_t kNamed = 5;
   if (!earlier_inputs_.empty()) {
@@ -268,26 +266,55 @@ std::string WindowLogic::MergeQuestion(const std::string& in_path) const {
       text += "\n  ほか " + std::to_string(earlier_inputs_.size() - kNamed) + " ファイル";
     }
   }
-  text += "\n今回の入力ファイル:\n  " + in_path;
+  return text + "\n今回の入力ファイル:\n  " + in_path;
+}
+
+HeldCoordSys WindowLogic::PlannedCoordSys() {
+  // A coordinate text CP932 cannot hold is refused later, as always.
+  std::string params;
+  try {
+    params = CoordSysParams();
+  } catch (const ConvError&) {
+    return HeldCoordSys();
+  }
+  const std::string control = view_.FieldText(Field::kControlFile);
+  const bool placed = control.find_first_not_of(" \t") != std::string::npos;
+  return InputCoordSys(Env::Default(), view_.FieldText(Field::kInName), params, "", placed);
+}
+
+WindowLogic::Earlier WindowLogic::AskAboutEarlierRecords(const HeldCoordSys& planned) {
+  if (!stores_.HasRecords()) return Earlier::kInclude;
+  const std::string in_path = view_.FieldText(Field::kInName);
+  const int32_t parcels = stores_.fude.FudeCount();
+  const int64_t points = int64_t{stores_.ften.FTenCount()} + stores_.zten.ZTenCount();
+  const std::string held = "前回までに変換した " + std::to_string(parcels) + " 筆・" +
+                           std::to_string(points) + " 点";
+  try {
+    JoinCoordSys(stores_.coordsys, planned);
+  } catch (const ConvError& e) {
+    // Records of two systems make no set: only without them.
+    const int answer = view_.Ask(held + "は、座標系が違うため今回の結果に含められません。\n" +
+                                     e.message() + "。" + HeldAndInput(in_path) +
+                                     "\n含めずに変換しますか？",
+                                 {"含めずに変換", "キャンセル"});
+    return answer == 0 ? Earlier::kDrop : Earlier::kCancel;
+  }
+  std::string text = held + "が残っています。" + HeldAndInput(in_path);
   if (std::find(earlier_inputs_.begin(), earlier_inputs_.end(), in_path) !=
       earlier_inputs_.end()) {
     text += "\n(同じファイルです。含めると、その点と筆が二重になります。)";
   }
-  return text + "\n今回の結果に含めますか？";
-}
-
-WindowLogic::Earlier WindowLogic::AskAboutEarlierRecords() {
-  if (!stores_.HasRecords()) return Earlier::kInclude;
-  const int answer = view_.Ask(MergeQuestion(view_.FieldText(Field::kInName)),
-                               {"含める", "含めない", "キャンセル"});
+  const int answer = view_.Ask(text + "\n今回の結果に含めますか？", {"含める", "含めない", "キャンセル"});
   if (answer == 0) return Earlier::kInclude;
   if (answer == 1) return Earlier::kDrop;
   return Earlier::kCancel;
 }
 
 void WindowLogic::Convert() {
+  // An input of several systems makes no set: refused before anything.
+  const HeldCoordSys planned = PlannedCoordSys();
   // Asked before anything else, so that キャンセル leaves everything as it was.
-  const Earlier earlier = AskAboutEarlierRecords();
+  const Earlier earlier = AskAboutEarlierRecords(planned);
   if (earlier == Earlier::kCancel) return;
   SaveMainSettings();
 
@@ -315,15 +342,20 @@ void WindowLogic::Convert() {
   if (earlier == Earlier::kDrop) {
     stores_.Clear();
     earlier_inputs_.clear();
+    checker_.reset();
   }
-  // The input is named in the next merge question when its records stay
-  // in the stores: after a failed write too (a failed read leaves none).
+  if (!checker_) checker_ = std::make_unique<Checker>(stores_, std::string());
+  // A failed run leaves the stores as they were: its records would
+  // otherwise be written by the next one, though no table holds them.
+  const SurveyStores::Mark mark = stores_.GetMark();
+  const size_t files = checker_->FileCount();
   const int64_t held = HeldRecords();
   ConversionSummary summary;
   try {
     summary = RunWhileBusy(req);
   } catch (...) {
-    if (HeldRecords() != held) earlier_inputs_.push_back(req.in_path);
+    stores_.Rollback(mark);
+    checker_->DropFilesAfter(files);
     throw;
   }
   if (HeldRecords() != held) earlier_inputs_.push_back(req.in_path);
@@ -387,6 +419,7 @@ ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {
   last_progress_ = {};  // the first move shows at once
 
   ConversionContext ctx{stores_, *this, files_.exe_path, CoordSysParams()};
+  ctx.checker = checker_.get();
   // The map beside the tables; its title names the coordinate system: the
   // list entry's text before its first comma, or the parameters typed.
   const std::string coord = view_.CoordText();

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "check/checker.h"
 #include "run/conversion.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
@@ -80,11 +82,17 @@ class WindowLogic : public UiPort {
   // 参照 beside 基準点ファイル: the open dialog titled 基準点ファイル, starting
   // at the file last confirmed in it; the path goes into eKijunFile.
   void Button5Click();
-  // 変換: when the stores hold records of an earlier conversion, first asks
-  // whether to include them, naming the counts, the input files they came
-  // from and this one (含める: this file's records are added to them,
-  // 含めない: the stores are emptied before this file is read, キャンセル:
-  // nothing happens). Then saves the settings, converts eInName into the
+  // 変換: first the input's coordinate system is looked at (its map XML
+  // documents' beginnings; a SIMA file is in the system chosen): an input
+  // of several systems is refused. When the stores hold records of an
+  // earlier conversion, asks whether to include them, naming the counts,
+  // the input files they came from and this one (含める: this file's
+  // records are added to them, 含めない: the stores are emptied before this
+  // file is read, キャンセル: nothing happens); records of another system
+  // than this input's cannot be included: the question says so, naming
+  // both files and systems, and offers only 含めずに変換 and キャンセル.
+  // A conversion that fails leaves the stores as they were before it.
+  // Then saves the settings, converts eInName into the
   // folder of eOutName with the table names 調査後, 筆界点, 図根点, the
   // chosen coordinate system and the check boxes as ConversionOptions
   // (地積を計算する: areas, 標高を書き込む: elevations; a 基準点ファイル that is
@@ -144,11 +152,15 @@ class WindowLogic : public UiPort {
 
  private:
   enum class Earlier { kInclude, kDrop, kCancel };
-  // The merge question, when the stores hold records.
-  Earlier AskAboutEarlierRecords();
-  // Its text: what the stores hold, from which input files, and the
-  // input `in_path` of this conversion.
-  std::string MergeQuestion(const std::string& in_path) const;
+  // The merge question, when the stores hold records: `planned` is the
+  // system of this input's records.
+  Earlier AskAboutEarlierRecords(const HeldCoordSys& planned);
+  // What the stores hold and from which input files, then the input
+  // `in_path` of this conversion.
+  std::string HeldAndInput(const std::string& in_path) const;
+  // The coordinate system of the input's records, as this conversion
+  // would read them.
+  HeldCoordSys PlannedCoordSys();
   // Parcels and points in the stores.
   int64_t HeldRecords() const;
   void Convert();  // the Convert sequence, throwing what fails
@@ -183,6 +195,9 @@ class WindowLogic : public UiPort {
   // The input files of the conversions whose records the stores hold, in
   // order (emptied with the stores).
   std::vector<std::string> earlier_inputs_;
+  // The check pass that watched them, so that a merged set's report
+  // covers every record written; made by the first conversion.
+  std::unique_ptr<Checker> checker_;
 
   bool running_ = false;
   bool close_requested_ = false;
