@@ -50,4 +50,39 @@ std::optional<ZoneOfEpsg> PlaneZoneOfEpsg(int epsg) {
   return std::nullopt;
 }
 
+int PlaneZoneEpsg(int zone, ZoneDatum datum) {
+  if (zone < kFirstZone || zone > kLastZone) return 0;
+  const int first = datum == ZoneDatum::kTokyo     ? kFirstEpsgTokyo
+                    : datum == ZoneDatum::kJgd2000 ? kFirstEpsgJgd2000
+                                                   : kFirstEpsgJgd2011;
+  return first + zone - 1;
+}
+
+namespace {
+
+std::string WithoutBlanks(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c != ' ' && c != '\t') out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+int EpsgOfParams(std::string_view params, ZoneDatum jgd) {
+  const std::string given = WithoutBlanks(params);
+  if (given.empty()) return 0;
+  for (int zone = kFirstZone; zone <= kLastZone; ++zone) {
+    for (ZoneDatum datum : {ZoneDatum::kJgd2011, ZoneDatum::kTokyo}) {
+      if (given == WithoutBlanks(*PlaneZoneParams(zone, datum))) {
+        return PlaneZoneEpsg(zone, datum == ZoneDatum::kTokyo ? datum
+                                   : jgd == ZoneDatum::kTokyo ? ZoneDatum::kJgd2011
+                                                              : jgd);
+      }
+    }
+  }
+  return 0;
+}
+
 }  // namespace sima2mif

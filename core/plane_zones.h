@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sima2mif {
 
@@ -33,6 +34,18 @@ struct ZoneOfEpsg {
   ZoneDatum datum;
 };
 std::optional<ZoneOfEpsg> PlaneZoneOfEpsg(int epsg);
+
+// The EPSG code of `zone` (1..19) on `datum`; 0 for a zone outside 1..19.
+int PlaneZoneEpsg(int zone, ZoneDatum datum);
+
+// The EPSG code of a table set written with the projection parameters
+// `params` (what follows "CoordSys Earth Projection "): when they are a
+// zone's as PlaneZoneParams writes them (blanks aside), that zone's code on
+// Tokyo for MapInfo datum 97, and for datum 152 on `jgd` (JGD2011 or
+// JGD2000: MapInfo writes both alike, so the user's choice decides); 0 for
+// any other parameters, empty ones included. The one place where a table
+// set's coordinate system becomes an EPSG code.
+int EpsgOfParams(std::string_view params, ZoneDatum jgd);
 
 }  // namespace sima2mif
 
