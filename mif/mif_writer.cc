@@ -1,6 +1,7 @@
 #include "mif/mif_writer.h"
 
 #include <bit>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -207,17 +208,16 @@ struct Writer {
 
   // The column template's lines, each ended by CR LF, or the built-in
   // block (UTF-8) followed by `extra` (CP932).
-  void PutColumnBlock(OutFile& mif, const std::optional<std::string>& text,
-                      const std::string& builtin, const std::string& extra = std::string()) {
-    if (!text) {
-      mif.Put(ToCp932(builtin.c_str()));
-      mif.Put(extra);
-      return;
-    }
+  static std::string ColumnBlockText(const std::optional<std::string>& text,
+                                     const std::string& builtin,
+                                     const std::string& extra = std::string()) {
+    if (!text) return ToCp932(builtin.c_str()) + extra;
+    std::string block;
     for (std::string_view line : SplitLines(*text)) {
-      mif.Put(line);
-      mif.Put("\r\n");
+      block += line;
+      block += "\r\n";
     }
+    return block;
   }
 };
 
@@ -298,13 +298,33 @@ int32_t Elevation(const Writer& w, const RecordArray<int32_t>& elevations, int32
   return w.options->elevations && i <= elevations.Count() ? elevations.At(i) : 0;
 }
 
-void WriteFTenTable(Writer& w, FTenStore& store, OutFile& mif, OutFile& mid) {
+std::string FTenColumnBlock(const Writer& w) {
+  return Writer::ColumnBlockText(w.templates->ften_columns, kFTenColumns);
+}
+
+// The MID row of boundary point i, without its line end; at most kRowMax
+// bytes.
+char* PutFTenRow(const Writer& w, const FTenStore& store, int32_t i, char* p) {
+  const TFTenRec& r = store.Records().At(i);
+  p = PutUInt(p, static_cast<uint32_t>(i));
+  *p++ = ',';
+  p = PutQuoted(p, store.FTenNameView(r));
+  *p++ = ',';
+  p = FormatCoord(r.X, p);
+  *p++ = ',';
+  p = FormatCoord(r.Y, p);
+  *p++ = ',';
+  p = FormatCoord(Elevation(w, store.Elevations(), i), p);
+  return PutBytes(p, ",0,0,0,\"\",0,0,");
+}
+
+void WriteFTenTable(Writer& w, const FTenStore& store, OutFile& mif, OutFile& mid) {
   // Deliberately "Version 450" here and "Version 300" for the other two
   // tables: the tables MapInfo users already hold look like this, and the
   // output stays byte-identical to them. Do not "fix" it.
   mif.Put("Version 450\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n");
   w.PutCoordSysLine(mif);
-  w.PutColumnBlock(mif, w.templates->ften_columns, kFTenColumns);
+  mif.Put(FTenColumnBlock(w));
   mif.Put("Data\r\n\r\n");
   const std::string symbol_line = "    " + w.styles.ften_symbol + "\r\n";
   const RecordArray<TFTenRec>& recs = store.Records();
@@ -312,33 +332,52 @@ void WriteFTenTable(Writer& w, FTenStore& store, OutFile& mif, OutFile& mid) {
   for (int32_t i = 1; i <= count; ++i) {
     const TFTenRec& r = recs.At(i);
     PutPointObject(mif, r.X, r.Y, symbol_line);
-    char* p = mid.Reserve(kRowMax);
-    p = PutUInt(p, static_cast<uint32_t>(i));
-    *p++ = ',';
-    p = PutQuoted(p, store.FTenNameView(r));
-    *p++ = ',';
-    p = FormatCoord(r.X, p);
-    *p++ = ',';
-    p = FormatCoord(r.Y, p);
-    *p++ = ',';
-    p = FormatCoord(Elevation(w, store.Elevations(), i), p);
-    p = PutBytes(p, ",0,0,0,\"\",0,0,");
-    mid.Advance(PutCrLf(p));
+    mid.Advance(PutCrLf(PutFTenRow(w, store, i, mid.Reserve(kRowMax))));
   }
 }
 
-void WriteZTenTable(Writer& w, ZTenStore& store, OutFile& mif, OutFile& mid) {
+// The control points' table gets text columns when the map XML gave texts
+// and no column template stands.
+bool ZTenTexts(const Writer& w, const ZTenStore& store) {
+  return store.Texts().Count() > 0 && !w.templates->zten_columns;
+}
+
+std::string ZTenColumnBlock(const Writer& w, const ZTenStore& store) {
+  if (ZTenTexts(w, store)) {
+    const auto [block, extra] = WithTextColumns(kZTenColumns, 12, store.Texts(), kZTenTextColumns);
+    return Writer::ColumnBlockText(w.templates->zten_columns, block, extra);
+  }
+  return Writer::ColumnBlockText(w.templates->zten_columns, kZTenColumns);
+}
+
+// The MID row of control point i, without its line end; at most kRowMax +
+// kTextValuesMax bytes.
+char* PutZTenRow(const Writer& w, const ZTenStore& store, bool texts, int32_t i, char* p) {
+  const TZTenRec& r = store.Records().At(i);
+  std::string_view name = store.ZTenNameView(r);
+  p = PutUInt(p, static_cast<uint32_t>(i));
+  *p++ = ',';
+  p = PutQuoted(p, name);
+  *p++ = ',';
+  p = PutQuoted(p, name);
+  *p++ = ',';
+  p = FormatCoord(r.X, p);
+  *p++ = ',';
+  p = FormatCoord(r.Y, p);
+  *p++ = ',';
+  p = FormatCoord(Elevation(w, store.Elevations(), i), p);
+  p = PutBytes(p, ",0,0,0,0,\"\",0");
+  if (texts) p = PutTextValues(p, store.Texts(), kZTenTextColumns, i);
+  return p;
+}
+
+void WriteZTenTable(Writer& w, const ZTenStore& store, OutFile& mif, OutFile& mid) {
   // The leading blank before Charset is deliberate (readers skip it; the
   // tables users hold have it).
   mif.Put("Version 300\r\n Charset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n");
   w.PutCoordSysLine(mif);
-  const bool texts = store.Texts().Count() > 0 && !w.templates->zten_columns;
-  if (texts) {
-    const auto [block, extra] = WithTextColumns(kZTenColumns, 12, store.Texts(), kZTenTextColumns);
-    w.PutColumnBlock(mif, w.templates->zten_columns, block, extra);
-  } else {
-    w.PutColumnBlock(mif, w.templates->zten_columns, kZTenColumns);
-  }
+  const bool texts = ZTenTexts(w, store);
+  mif.Put(ZTenColumnBlock(w, store));
   mif.Put("Data\r\n\r\n");
   const std::string symbol_line = "    " + w.styles.zten_symbol + "\r\n";
   const RecordArray<TZTenRec>& recs = store.Records();
@@ -346,22 +385,7 @@ void WriteZTenTable(Writer& w, ZTenStore& store, OutFile& mif, OutFile& mid) {
   for (int32_t i = 1; i <= count; ++i) {
     const TZTenRec& r = recs.At(i);
     PutPointObject(mif, r.X, r.Y, symbol_line);
-    std::string_view name = store.ZTenNameView(r);
-    char* p = mid.Reserve(kRowMax + kTextValuesMax);
-    p = PutUInt(p, static_cast<uint32_t>(i));
-    *p++ = ',';
-    p = PutQuoted(p, name);
-    *p++ = ',';
-    p = PutQuoted(p, name);
-    *p++ = ',';
-    p = FormatCoord(r.X, p);
-    *p++ = ',';
-    p = FormatCoord(r.Y, p);
-    *p++ = ',';
-    p = FormatCoord(Elevation(w, store.Elevations(), i), p);
-    p = PutBytes(p, ",0,0,0,0,\"\",0");
-    if (texts) p = PutTextValues(p, store.Texts(), kZTenTextColumns, i);
-    mid.Advance(PutCrLf(p));
+    mid.Advance(PutCrLf(PutZTenRow(w, store, texts, i, mid.Reserve(kRowMax + kTextValuesMax))));
   }
 }
 
@@ -407,19 +431,55 @@ void PutRegion(OutFile& mif, const TFudeRec& r, const FudeVtxStore& vtxs, int32_
   }
 }
 
-void WriteFudeTable(Writer& w, const SurveyStores& stores, OutFile& mif, OutFile& mid) {
+bool FudeTexts(const Writer& w, const FudeStore& store) {
+  return store.Texts().Count() > 0 && !w.templates->fude_columns;
+}
+
+std::string FudeColumnBlock(const Writer& w, const FudeStore& store) {
+  if (FudeTexts(w, store)) {
+    const auto [block, extra] = WithTextColumns(kFudeColumns, 18, store.Texts(), kFudeTextColumns);
+    return Writer::ColumnBlockText(w.templates->fude_columns, block, extra);
+  }
+  return Writer::ColumnBlockText(w.templates->fude_columns, kFudeColumns);
+}
+
+// The MID row of parcel i, without its line end; at most kRowMax +
+// kTextValuesMax bytes.
+char* PutFudeRow(const Writer& w, const SurveyStores& stores, bool texts, int32_t i, char* p) {
   const FudeStore& store = stores.fude;
   const TextColumns<FudeStore::kTextCount>& t = store.Texts();
+  const TFudeRec& r = store.Records().At(i);
+  p = PutUInt(p, static_cast<uint32_t>(i));
+  p = PutBytes(p, ",,,");
+  p = PutCode(p, t.Text(i, FudeStore::kOazaCode));
+  *p++ = ',';
+  p = PutQuoted(p, t.Text(i, FudeStore::kOazaName));
+  *p++ = ',';
+  p = PutCode(p, t.Text(i, FudeStore::kKoazaCode));
+  *p++ = ',';
+  p = PutQuoted(p, t.Text(i, FudeStore::kKoazaName));
+  *p++ = ',';
+  p = PutQuoted(p, store.FudeNameView(r));
+  p = PutBytes(p, ",,\"\",");
+  p = PutQuoted(p, t.Text(i, FudeStore::kScale));
+  p = PutBytes(p, ",0,\"\",0,");
+  if (w.options->areas) {
+    p = PutBytes(p, AreaText(FudeAreaHundredths(stores, i)));
+  } else {
+    *p++ = '0';
+  }
+  p = PutBytes(p, ",\"\",\"\",\"\"");
+  if (texts) p = PutTextValues(p, t, kFudeTextColumns, i);
+  return p;
+}
+
+void WriteFudeTable(Writer& w, const SurveyStores& stores, OutFile& mif, OutFile& mid) {
+  const FudeStore& store = stores.fude;
   mif.Put("Version 300\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n"
           "Index 2,3,4,6,8\r\n");
   w.PutCoordSysLine(mif);
-  const bool texts = t.Count() > 0 && !w.templates->fude_columns;
-  if (texts) {
-    const auto [block, extra] = WithTextColumns(kFudeColumns, 18, t, kFudeTextColumns);
-    w.PutColumnBlock(mif, w.templates->fude_columns, block, extra);
-  } else {
-    w.PutColumnBlock(mif, w.templates->fude_columns, kFudeColumns);
-  }
+  const bool texts = FudeTexts(w, store);
+  mif.Put(FudeColumnBlock(w, store));
   mif.Put("Data\r\n\r\n");
   const std::string pen_line = "    " + w.styles.pen + "\r\n";
   const std::string brush_line = "    " + w.styles.brush + "\r\n";
@@ -436,30 +496,7 @@ void WriteFudeTable(Writer& w, const SurveyStores& stores, OutFile& mif, OutFile
     *p++ = ' ';
     p = FormatCoord(r.LabelY, p);
     mif.Advance(PutCrLf(p));
-
-    p = mid.Reserve(kRowMax + kTextValuesMax);
-    p = PutUInt(p, static_cast<uint32_t>(i));
-    p = PutBytes(p, ",,,");
-    p = PutCode(p, t.Text(i, FudeStore::kOazaCode));
-    *p++ = ',';
-    p = PutQuoted(p, t.Text(i, FudeStore::kOazaName));
-    *p++ = ',';
-    p = PutCode(p, t.Text(i, FudeStore::kKoazaCode));
-    *p++ = ',';
-    p = PutQuoted(p, t.Text(i, FudeStore::kKoazaName));
-    *p++ = ',';
-    p = PutQuoted(p, store.FudeNameView(r));
-    p = PutBytes(p, ",,\"\",");
-    p = PutQuoted(p, t.Text(i, FudeStore::kScale));
-    p = PutBytes(p, ",0,\"\",0,");
-    if (w.options->areas) {
-      p = PutBytes(p, AreaText(FudeAreaHundredths(stores, i)));
-    } else {
-      *p++ = '0';
-    }
-    p = PutBytes(p, ",\"\",\"\",\"\"");
-    if (texts) p = PutTextValues(p, t, kFudeTextColumns, i);
-    mid.Advance(PutCrLf(p));
+    mid.Advance(PutCrLf(PutFudeRow(w, stores, texts, i, mid.Reserve(kRowMax + kTextValuesMax))));
   }
 }
 
@@ -475,11 +512,8 @@ constexpr const char* kSheetColumns =
     "  地図名 Char(%)\r\n"
     "  筆数 Integer\r\n";
 
-// The map sheets: a region through each sheet's four corners.
-void WriteSheetTable(Writer& w, const SheetStore& store, OutFile& mif, OutFile& mid) {
+std::string SheetColumnBlock(const SheetStore& store) {
   const TextColumns<SheetStore::kTextCount>& t = store.Texts();
-  mif.Put("Version 300\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n");
-  w.PutCoordSysLine(mif);
   int32_t widest_name = 1;
   for (int32_t i = 1; i <= store.SheetCount(); ++i) {
     widest_name = std::max<int32_t>(widest_name, static_cast<int32_t>(store.SheetNameView(store.Get(i)).size()));
@@ -491,7 +525,30 @@ void WriteSheetTable(Writer& w, const SheetStore& store, OutFile& mif, OutFile& 
                             std::max(1, t.Widest(SheetStore::kMapName))};
   std::string block = kSheetColumns;
   for (int32_t width : widths) block.replace(block.find('%'), 1, std::to_string(width));
-  mif.Put(ToCp932(block.c_str()));
+  return ToCp932(block.c_str());
+}
+
+// The MID row of sheet i, without its line end.
+char* PutSheetRow(const SheetStore& store, int32_t i, char* p) {
+  const TextColumns<SheetStore::kTextCount>& t = store.Texts();
+  const TSheetRec& r = store.Get(i);
+  p = PutQuoted(p, store.SheetNameView(r));
+  *p++ = ',';
+  if (r.Scale > 0) p = PutUInt(p, static_cast<uint32_t>(r.Scale));
+  for (const int field : {SheetStore::kKind, SheetStore::kClass, SheetStore::kMaterial,
+                          SheetStore::kMade, SheetStore::kNoNorth, SheetStore::kMapName}) {
+    *p++ = ',';
+    p = PutQuoted(p, t.Text(i, field));
+  }
+  *p++ = ',';
+  return PutUInt(p, static_cast<uint32_t>(r.Parcels));
+}
+
+// The map sheets: a region through each sheet's four corners.
+void WriteSheetTable(Writer& w, const SheetStore& store, OutFile& mif, OutFile& mid) {
+  mif.Put("Version 300\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n");
+  w.PutCoordSysLine(mif);
+  mif.Put(SheetColumnBlock(store));
   mif.Put("Data\r\n\r\n");
   for (int32_t i = 1; i <= store.SheetCount(); ++i) {
     const TSheetRec& r = store.Get(i);
@@ -506,19 +563,7 @@ void WriteSheetTable(Writer& w, const SheetStore& store, OutFile& mif, OutFile& 
     *p++ = ' ';
     p = FormatCoord(static_cast<int32_t>((int64_t{r.Y[0]} + r.Y[2]) / 2), p);
     mif.Advance(PutCrLf(p));
-
-    p = mid.Reserve(kRowMax + kTextValuesMax);
-    p = PutQuoted(p, store.SheetNameView(r));
-    *p++ = ',';
-    if (r.Scale > 0) p = PutUInt(p, static_cast<uint32_t>(r.Scale));
-    for (const int field : {SheetStore::kKind, SheetStore::kClass, SheetStore::kMaterial,
-                            SheetStore::kMade, SheetStore::kNoNorth, SheetStore::kMapName}) {
-      *p++ = ',';
-      p = PutQuoted(p, t.Text(i, field));
-    }
-    *p++ = ',';
-    p = PutUInt(p, static_cast<uint32_t>(r.Parcels));
-    mid.Advance(PutCrLf(p));
+    mid.Advance(PutCrLf(PutSheetRow(store, i, mid.Reserve(kRowMax + kTextValuesMax))));
   }
 }
 
@@ -626,6 +671,204 @@ void WriteMifTables(SurveyStores& stores, OutputSet& set, const std::string& fud
     mif.Close();
     mid.Close();
   }
+}
+
+namespace {
+
+// The lower-case ASCII form of `s`.
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The numbers in the parentheses of a type ("Decimal(15, 3)": 15 and 3).
+std::vector<int> TypeNumbers(std::string_view spec) {
+  std::vector<int> numbers;
+  const size_t open = spec.find('(');
+  if (open == std::string_view::npos) return numbers;
+  int v = -1;
+  for (size_t i = open + 1; i < spec.size() && spec[i] != ')'; ++i) {
+    const char c = spec[i];
+    if (c >= '0' && c <= '9') {
+      v = (v < 0 ? 0 : v * 10) + (c - '0');
+      if (v > 100000) return {};
+    } else if (c == ',') {
+      numbers.push_back(v);
+      v = -1;
+    } else if (c != ' ' && c != '\t') {
+      return {};
+    }
+  }
+  numbers.push_back(v);
+  return numbers;
+}
+
+}  // namespace
+
+std::vector<TableColumn> ParseColumnBlock(std::string_view block) {
+  std::vector<TableColumn> columns;
+  std::vector<std::string_view> lines = SplitLines(block);
+  auto bad = [](std::string_view line) {
+    return ConvError("", 0, "列の定義を読めません: \"" + Cp932ToUtf8Lossy(line) + "\"");
+  };
+  size_t k = 0;
+  while (k < lines.size() && lines[k].find_first_not_of(" \t") == std::string_view::npos) ++k;
+  if (k == lines.size()) throw bad("");
+  for (++k; k < lines.size(); ++k) {
+    std::string_view line = lines[k];
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) continue;
+    line.remove_prefix(start);
+    const size_t blank = line.find_first_of(" \t");
+    if (blank == std::string_view::npos) throw bad(lines[k]);
+    TableColumn c;
+    c.name = std::string(line.substr(0, blank));
+    std::string_view spec = line.substr(line.find_first_not_of(" \t", blank));
+    const std::string type = Lower(spec.substr(0, spec.find_first_of(" \t(")));
+    const std::vector<int> numbers = TypeNumbers(spec);
+    if (type == "integer") {
+      c.type = ColumnType::kInteger;
+    } else if (type == "smallint") {
+      c.type = ColumnType::kSmallInt;
+    } else if (type == "largeint") {
+      c.type = ColumnType::kLargeInt;
+    } else if (type == "float") {
+      c.type = ColumnType::kFloat;
+    } else if (type == "date") {
+      c.type = ColumnType::kDate;
+    } else if (type == "logical") {
+      c.type = ColumnType::kLogical;
+    } else if (type == "char" && numbers.size() == 1 && numbers[0] > 0) {
+      c.type = ColumnType::kChar;
+      c.width = numbers[0];
+    } else if (type == "decimal" && numbers.size() == 2 && numbers[0] > 0 && numbers[1] >= 0) {
+      c.type = ColumnType::kDecimal;
+      c.width = numbers[0];
+      c.decimals = numbers[1];
+    } else {
+      throw bad(lines[k]);
+    }
+    columns.push_back(std::move(c));
+  }
+  return columns;
+}
+
+void SplitMidRow(std::string_view row, size_t columns, std::vector<std::string>* values) {
+  values->assign(columns, std::string());
+  size_t field = 0;
+  size_t i = 0;
+  while (i <= row.size() && field < columns) {
+    std::string& v = (*values)[field];
+    if (i < row.size() && row[i] == '"') {
+      // Quoted: a doubled quote is one quote; 0x22 is never a CP932 trail byte.
+      for (++i; i < row.size(); ++i) {
+        if (row[i] == '"') {
+          if (i + 1 < row.size() && row[i + 1] == '"') {
+            v += '"';
+            ++i;
+          } else {
+            ++i;
+            break;
+          }
+        } else {
+          v += row[i];
+        }
+      }
+    } else {
+      const size_t comma = row.find(',', i);
+      const size_t end = comma == std::string_view::npos ? row.size() : comma;
+      v.assign(row.substr(i, end - i));
+      i = end;
+    }
+    ++field;
+    if (i >= row.size()) break;
+    ++i;  // the comma
+  }
+}
+
+std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::string& fude_table,
+                                         const std::string& ften_table,
+                                         const std::string& zten_table,
+                                         const MifTemplates& templates, const MifOptions& options) {
+  // What the rows are made with, kept as long as the layouts.
+  struct Shared {
+    MifTemplates templates;
+    MifOptions options;
+    std::function<std::string()> no_params = [] { return std::string(); };
+    Writer w;
+    std::string row;
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->templates = templates;
+  shared->options = options;
+  Writer& w = shared->w;
+  w.templates = &shared->templates;
+  w.options = &shared->options;
+  w.coordsys_params = &shared->no_params;
+  TakeStyleLines(templates.ften_symbol, &w.styles.ften_symbol, nullptr);
+  TakeStyleLines(templates.zten_symbol, &w.styles.zten_symbol, nullptr);
+  TakeStyleLines(templates.fude_styles, &w.styles.pen, &w.styles.brush);
+
+  // Each row is made into one buffer and split; a layout is used by one
+  // thread at a time.
+  auto make = [](std::string name, TableKind kind, const std::string& block, int32_t rows) {
+    TableLayout t;
+    t.name = std::move(name);
+    t.kind = kind;
+    t.columns = ParseColumnBlock(block);
+    t.rows = rows;
+    return t;
+  };
+  std::vector<TableLayout> tables;
+  const bool zten_texts = ZTenTexts(w, stores.zten);
+  const bool fude_texts = FudeTexts(w, stores.fude);
+  const size_t room = kRowMax + kTextValuesMax;
+
+  TableLayout ften = make(ften_table, TableKind::kBoundaryPoints, FTenColumnBlock(w),
+                          stores.ften.FTenCount());
+  ften.symbol = w.styles.ften_symbol;
+  ften.values = [shared, &stores, n = ften.columns.size(), room](int32_t i, std::vector<std::string>* v) {
+    shared->row.resize(room);
+    char* end = PutFTenRow(shared->w, stores.ften, i, shared->row.data());
+    SplitMidRow(std::string_view(shared->row.data(), static_cast<size_t>(end - shared->row.data())), n, v);
+  };
+  tables.push_back(std::move(ften));
+
+  TableLayout zten = make(zten_table, TableKind::kControlPoints, ZTenColumnBlock(w, stores.zten),
+                          stores.zten.ZTenCount());
+  zten.symbol = w.styles.zten_symbol;
+  zten.values = [shared, &stores, zten_texts, n = zten.columns.size(), room](int32_t i, std::vector<std::string>* v) {
+    shared->row.resize(room);
+    char* end = PutZTenRow(shared->w, stores.zten, zten_texts, i, shared->row.data());
+    SplitMidRow(std::string_view(shared->row.data(), static_cast<size_t>(end - shared->row.data())), n, v);
+  };
+  tables.push_back(std::move(zten));
+
+  TableLayout fude = make(fude_table, TableKind::kParcels, FudeColumnBlock(w, stores.fude),
+                          stores.fude.FudeCount());
+  fude.pen = w.styles.pen;
+  fude.brush = w.styles.brush;
+  fude.values = [shared, &stores, fude_texts, n = fude.columns.size(), room](int32_t i, std::vector<std::string>* v) {
+    shared->row.resize(room);
+    char* end = PutFudeRow(shared->w, stores, fude_texts, i, shared->row.data());
+    SplitMidRow(std::string_view(shared->row.data(), static_cast<size_t>(end - shared->row.data())), n, v);
+  };
+  tables.push_back(std::move(fude));
+
+  if (!options.sheet_table.empty()) {
+    TableLayout sheet = make(options.sheet_table, TableKind::kSheets, SheetColumnBlock(stores.sheet),
+                             stores.sheet.SheetCount());
+    sheet.pen = "Pen (1,2,8421504)";
+    sheet.brush = "Brush (1,0,16777215)";
+    sheet.values = [shared, &stores, n = sheet.columns.size(), room](int32_t i, std::vector<std::string>* v) {
+      shared->row.resize(room);
+      char* end = PutSheetRow(stores.sheet, i, shared->row.data());
+      SplitMidRow(std::string_view(shared->row.data(), static_cast<size_t>(end - shared->row.data())), n, v);
+    };
+    tables.push_back(std::move(sheet));
+  }
+  return tables;
 }
 
 void WriteMif(SurveyStores& stores, const std::string& out_path,

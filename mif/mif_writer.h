@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/stores.h"
+#include "core/table_set.h"
 #include "mif/mif_templates.h"
 
 namespace sima2mif {
@@ -58,6 +59,28 @@ void WriteMifTables(SurveyStores& stores, OutputSet& set, const std::string& fud
                     const MifTemplates& templates,
                     const std::function<std::string()>& coordsys_params,
                     const MifOptions& options = MifOptions());
+
+// The tables WriteMifTables writes, as the other output formats see them
+// (core/table_set.h): each table's columns as its MIF declares them (the
+// column template's, when one stands) and its rows as its MID holds them,
+// made by the same code. The layouts refer to `stores`, which must outlive
+// them; one thread at a time may ask a layout for values. Throws ConvError
+// when a column template declares a column this program cannot read.
+std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::string& fude_table,
+                                         const std::string& ften_table,
+                                         const std::string& zten_table,
+                                         const MifTemplates& templates,
+                                         const MifOptions& options = MifOptions());
+
+// The columns of a MIF column block ("Columns N" and a line per column:
+// name and type, "Char(20)", "Decimal(15, 3)", "Integer" ...; CP932).
+// Throws ConvError naming the line it cannot read.
+std::vector<TableColumn> ParseColumnBlock(std::string_view block);
+
+// The `columns` values of one MID row (delimiter ","), unquoted: a quoted
+// value loses its quotes and each doubled quote inside becomes one; values
+// the row lacks are empty.
+void SplitMidRow(std::string_view row, size_t columns, std::vector<std::string>* values);
 
 // The same into the directory part of `out_path` through an output set of
 // its own, committed: the files of those names are replaced all together
