@@ -138,6 +138,7 @@ BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
     SurveyStores stores;
     ConversionContext ctx{stores, ui, settings.exe_path, settings.coordsys_params};
     ctx.zone_text = settings.zone_text;
+    ctx.datum = settings.datum;
     if (settings.map) {
       ctx.extra_files = [&](const ExtraFileInputs& in) {
         std::vector<ExtraFile> files(1);

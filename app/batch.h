@@ -47,6 +47,7 @@ struct BatchSettings {
   ConversionOptions options;  // areas, elevations
   bool map = true;            // the map beside the tables
   std::string zone_text;      // the map's title: the coordinate system, UTF-8
+  ZoneDatum datum = ZoneDatum::kJgd2011;  // ConversionContext::datum
 };
 
 // The map of what the stores hold (UTF-8 SVG), titled with the input files

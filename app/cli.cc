@@ -15,6 +15,7 @@
 #include "core/cp932.h"
 #include "core/errors.h"
 #include "platform/env.h"
+#include "run/output_formats.h"
 
 namespace sima2mif {
 
@@ -96,6 +97,26 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   CheckMapAndBatch(o);
   ConversionOptions placing;
   ChooseControl(o, cs, &placing);
+  if (o.format) {
+    std::string bad;
+    std::optional<std::vector<OutputFormat>> formats = ParseFormatList(*o.format, &bad);
+    if (!formats) {
+      throw UsageError{"-f には mif、tab、gpkg、shp、dxf、sima をコンマで区切って指定します: \"" +
+                           bad + "\"",
+                       "format"};
+    }
+    for (OutputFormat f : *formats) {
+      if (!FormatAvailable(f)) {
+        throw UsageError{std::string("この版の sima2mif は ") + InfoOf(f).label +
+                             " を書けません (GDAL なしで作られています)",
+                         "format"};
+      }
+    }
+    if (o.map_only || o.check) {
+      throw UsageError{"-f は --map-only や --check と同時に指定できません", "format"};
+    }
+    placing.formats = *formats;
+  }
   if (!o.each) return ConvertOnce(o, cs, placing, env, err);
   std::vector<BatchItem> items;
   std::string message;

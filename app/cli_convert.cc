@@ -90,6 +90,10 @@ void ReportConversion(const CliOptions& o, const ConversionSummary& summary, std
     }
   }
   if (!o.check) err << kProgram << ": 変換終了: " << SummaryText(summary) << "\n";
+  // The formats written, when they are other than the tables alone.
+  if (!o.check && o.format) {
+    for (const std::string& line : OutputLines(summary)) err << kProgram << ":   " << line << "\n";
+  }
   err << kProgram << ": " << CheckSummaryText(summary) << "\n";
 }
 
@@ -135,6 +139,7 @@ int ConvertOnce(const CliOptions& o, const CoordSysChoice& cs, const ConversionO
     SurveyStores stores;
     ConversionContext ctx{stores, ui, env.exe_path, cs.params};
     ctx.zone_text = cs.zone_text;
+    ctx.datum = cs.datum;
     if (o.map_only) return WriteMapOnly(o, placing, ctx, ui, err);
     return WriteTables(o, placing, ctx, ui, err);
   } catch (const MixedCoordSys& e) {

@@ -144,6 +144,7 @@ CoordSysChoice ChooseCoordSys(const CliOptions& o, const std::string& list_path)
   CoordSysChoice choice;
   choice.params = CoordSysParams(o, list_path);
   choice.zone_text = ZoneText(o, list_path);
+  if (o.zone || o.epsg) choice.datum = (o.epsg ? EpsgZone(o) : NamedZone(o)).datum;
   return choice;
 }
 

@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "app/cli_options.h"
+#include "core/plane_zones.h"
 
 namespace sima2mif {
 
 struct CoordSysChoice {
   std::string params;     // after "CoordSys Earth Projection ", CP932; empty: none
   std::string zone_text;  // the map's title (UTF-8), empty for none
+  // What parameters of MapInfo datum 152 mean (ConversionContext::datum):
+  // the datum of --zone/--datum or --epsg, JGD2011 otherwise.
+  ZoneDatum datum = ZoneDatum::kJgd2011;
 };
 
 // The choice the options make, the list file at `list_path` read when an

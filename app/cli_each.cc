@@ -10,6 +10,7 @@ BatchSettings SettingsOf(const CliOptions& o, const CoordSysChoice& cs,
   settings.options = placing;
   settings.exe_path = env.exe_path;
   settings.coordsys_params = cs.params;
+  settings.datum = cs.datum;
   settings.fude_table = o.fude_table;
   settings.ften_table = o.ften_table;
   settings.zten_table = o.zten_table;

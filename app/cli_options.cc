@@ -54,6 +54,13 @@ const OptionSpec kOptions[] = {
      "residual exceeds METRES (default 0.10)",
      "残差が METRES メートルを超えたら\n"
      "何も書かずに止めます (既定 0.10)"},
+    {"format", 'f', "LIST", &O::format,
+     "output formats, comma-separated (default mif):\n"
+     "mif, tab (MapInfo TAB), gpkg (GeoPackage),\n"
+     "shp (Shapefile), dxf, sima",
+     "出力形式 (コンマ区切り、既定 mif):\n"
+     "mif、tab (MapInfo TAB)、gpkg (GeoPackage)、\n"
+     "shp (シェープファイル)、dxf、sima"},
     {"parcel-table", 0, "NAME", &O::fude_table, "default 調査後",
      "筆のテーブルの名前 (既定: 調査後)"},
     {"boundary-table", 0, "NAME", &O::ften_table, "default 筆界点",

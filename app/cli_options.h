@@ -38,6 +38,7 @@ struct CliOptions {
   std::string ften_table = kDefaultBoundaryTable;
   std::string zten_table = kDefaultControlTable;
   std::string sheet_table = kDefaultSheetTable;
+  std::optional<std::string> format;  // the output formats, as given
   bool include_outside = false;
   bool no_map = false;
   std::optional<std::string> map_only;  // the map's path

@@ -13,6 +13,7 @@
 #include "mif/mif_writer.h"
 #include "mif/output_set.h"
 #include "run/map_coordsys.h"
+#include "run/output_formats.h"
 
 namespace sima2mif {
 
@@ -139,6 +140,27 @@ void RefuseOutputAsInput(Env& env, const std::vector<std::string>& in_paths,
       }
     }
   }
+}
+
+// The files of the writers other than the MIF/MID one, into the set.
+class SetFiles : public OutputFiles {
+ public:
+  explicit SetFiles(OutputSet& set) : set_(set) {}
+  void AddFile(const std::string& name, std::string_view bytes) override {
+    OutFile& file = set_.Add(name);
+    file.Put(bytes);
+    file.Close();
+  }
+
+ private:
+  OutputSet& set_;
+};
+
+bool Has(const std::vector<OutputFormat>& formats, OutputFormat f) {
+  for (OutputFormat g : formats) {
+    if (g == f) return true;
+  }
+  return false;
 }
 
 // Runs Checker::Finish on a thread of its own from construction to Wait
@@ -270,12 +292,30 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
   }
   summary.out_dir = CheckOutputDirectory(out_path);
   OutputSet set(ctx.env, summary.out_dir, [&ctx](const std::string& text) { ctx.ui.Notice(text); });
-  std::vector<std::string> names = MifFileNames(fude_table, ften_table, zten_table);
+  std::vector<std::string> names;
+  const bool mif_tables = Has(options.formats, OutputFormat::kMif);
+  if (mif_tables) names = MifFileNames(fude_table, ften_table, zten_table);
+  // The other formats' writers, refused before anything is read when this
+  // build lacks one.
+  std::vector<std::pair<OutputFormat, std::unique_ptr<FormatWriter>>> writers;
+  const std::vector<std::string> table_names = {ften_table, zten_table, fude_table, options.sheet_table};
+  for (OutputFormat f : options.formats) {
+    if (f == OutputFormat::kMif) continue;
+    std::unique_ptr<FormatWriter> w = NewFormatWriter(f);
+    if (!w) {
+      throw ConvError("", 0, std::string("この版の sima2mif は ") + InfoOf(f).label +
+                                 " を書けません (GDAL なしで作られています)");
+    }
+    for (const std::string& n : w->FileNames(table_names)) names.push_back(n);
+    writers.emplace_back(f, std::move(w));
+  }
   const bool check = options.check || options.areas;
   if (check) names.push_back(kCheckReportName);
   if (options.areas) names.push_back(kAreaListName);
-  names.push_back(options.sheet_table + ".MIF");
-  names.push_back(options.sheet_table + ".MID");
+  if (mif_tables) {
+    names.push_back(options.sheet_table + ".MIF");
+    names.push_back(options.sheet_table + ".MID");
+  }
   std::vector<std::string> read_paths = in_paths;
   if (!options.control_path.empty()) {
     names.push_back(kResidualReportName);
@@ -298,16 +338,43 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
   mif.elevations = options.elevations;
   if (!read.maps.empty() || summary.sheets > 0) mif.sheet_table = options.sheet_table;
   summary.sheet_table = mif.sheet_table;
+  std::vector<Finding> format_findings;
   {
     // The checks of the files' content run beside the writing of the
     // tables: both only read the stores.
     CheckBeside beside(check ? &checker : nullptr);
-    WriteMifTables(ctx.stores, set, fude_table, ften_table, zten_table, templates, params, mif);
+    if (mif_tables) {
+      WriteMifTables(ctx.stores, set, fude_table, ften_table, zten_table, templates, params, mif);
+      summary.outputs.push_back({OutputFormat::kMif, MifFileNames(fude_table, ften_table, zten_table)});
+      if (!mif.sheet_table.empty()) {
+        summary.outputs.back().files.push_back(mif.sheet_table + ".MIF");
+        summary.outputs.back().files.push_back(mif.sheet_table + ".MID");
+      }
+    }
+    if (!writers.empty()) {
+      const std::vector<TableLayout> layouts =
+          MifTableLayouts(ctx.stores, fude_table, ften_table, zten_table, templates, mif);
+      SetCoordSys cs;
+      cs.params = params();
+      cs.epsg = EpsgOfParams(cs.params, ctx.datum);
+      const TableSet tables_out{ctx.stores, layouts, cs, summary.out_dir};
+      std::vector<std::string> written_names = {ften_table, zten_table, fude_table};
+      if (!mif.sheet_table.empty()) written_names.push_back(mif.sheet_table);
+      SetFiles files(set);
+      for (auto& [format, writer] : writers) {
+        writer->Write(tables_out, files, &format_findings);
+        summary.outputs.push_back({format, writer->FileNames(written_names)});
+      }
+    }
     beside.Wait();
   }
   summary.findings = checker.SortedFindings();
   summary.warnings = checker.Warnings();
   summary.infos = checker.Infos();
+  for (Finding& f : format_findings) {
+    ++(f.kind == FindingKind::kWarning ? summary.warnings : summary.infos);
+    summary.findings.push_back(std::move(f));
+  }
   if (check) set.Add(kCheckReportName).Put(FindingsCsv(summary.findings));
   if (options.areas) set.Add(kAreaListName).Put(AreasCsv(ctx.stores, checker));
   summary.areas = options.areas;
@@ -344,6 +411,20 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
     return ConvertMarked(ctx, checker, mark, controls, in_paths, out_path, fude_table, ften_table,
                          zten_table, options);
   });
+}
+
+std::vector<std::string> OutputLines(const ConversionSummary& s) {
+  std::vector<std::string> lines;
+  for (const FormatOutput& o : s.outputs) {
+    std::string line = std::string(InfoOf(o.format).label) + ": ";
+    if (o.format == OutputFormat::kMif) {
+      line += std::to_string(o.files.size()) + " ファイル";
+    } else {
+      for (size_t i = 0; i < o.files.size(); ++i) line += (i ? "、" : "") + o.files[i];
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 std::string SummaryText(const ConversionSummary& s) {

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "core/finding.h"
+#include "core/plane_zones.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
 #include "platform/env.h"
 #include "run/input_files.h"
 #include "run/georef.h"
+#include "run/output_formats.h"
 
 namespace sima2mif {
 
@@ -63,6 +65,9 @@ struct ConversionContext {
   // own (the stores then hold nothing else, or what they hold is not
   // reported). A failed run leaves it as it was (DropFilesAfter).
   Checker* checker = nullptr;
+  // What projection parameters of MapInfo datum 152 (JGD2011 and JGD2000
+  // alike) mean for the formats that name an EPSG code (EpsgOfParams).
+  ZoneDatum datum = ZoneDatum::kJgd2011;
 };
 
 // The report files written beside the tables.
@@ -92,6 +97,17 @@ struct ConversionOptions {
   std::string control_path;
   FitKind fit = FitKind::kHelmert;
   double max_residual = kDefaultMaxResidual;  // metres; a larger residual refuses the fit
+  // The formats written (run/output_formats.h), each once; the MIF/MID
+  // tables only when kMif is among them. The check report, the area list,
+  // the residual report and the extra files are written whatever the
+  // formats.
+  std::vector<OutputFormat> formats = {OutputFormat::kMif};
+};
+
+// What one format put into the output folder.
+struct FormatOutput {
+  OutputFormat format;
+  std::vector<std::string> files;  // names in the output folder
 };
 
 // Reads `in_path` (ReadInputFile), writes the three pairs into the directory
@@ -124,6 +140,7 @@ struct ConversionSummary {
   std::vector<MapDocument> maps;  // the map XML documents read
   std::string sheet_table;        // written when not empty
   std::optional<ControlFit> control_fit;  // with options.control_path
+  std::vector<FormatOutput> outputs;      // the formats written, in the options' order
 };
 
 // Reads the inputs in order into ctx.stores (SIMA, map XML or ZIP archives
@@ -170,6 +187,10 @@ struct FilesRead {
 // them and writes nothing. Throws ConvError as ConvertFiles does.
 FilesRead ReadFiles(const ConversionContext& ctx, const std::vector<std::string>& in_paths,
                     const ConversionOptions& options = ConversionOptions());
+
+// The formats written and their files, a line each ("GeoPackage: 調査後.gpkg"),
+// for the user; the MIF/MID tables are one line with their count of files.
+std::vector<std::string> OutputLines(const ConversionSummary& summary);
 
 // One line for the user: the counts (sheets, and parcels left out, when a
 // map XML was read) and the output directory (UTF-8), and with a fit to

@@ -30,6 +30,7 @@ build_packages=(
   libpugixml-dev libzip-dev  # the map-XML reader: XML parser, ZIP archives
   zipcmp zipmerge ziptool    # named by libzip-dev's CMake package files
   libeigen3-dev           # the least-squares fit to control points (header-only)
+  libgdal-dev             # TAB, GeoPackage and Shapefile output (GDAL's C API)
 )
 run_packages=(
   qt6-translations-l10n   # Qt's own texts (dialogs, context menus) in Japanese

@@ -84,6 +84,9 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
       {"--parcel-table", "", "-o", o, in},
       {"--boundary-table", "a/b", "-o", o, in},
       {"--control-table", "筆界点", "-o", o, in},  // same as the boundary table
+      {"-f", "mif,xls", "-o", o, in},
+      {"--format=", "-o", o, in},
+      {"-f", "gpkg", "--check", in},
   };
   for (const auto& args : cases) {
     std::string shown;
@@ -318,6 +321,18 @@ TEST_F(CliTest, ConvertsWithSummaryAndChosenCoordSys) {
   EXPECT_EQ(Run({"-q", "-o" + dir.File("out"), "-c", "座標,1", dir.File("small.sim")}), 0);
   EXPECT_EQ(Header("調査後"), Sjis("CoordSys Earth Projection 座標,1 Bounds (-140000.0, "
                                    "-140000.0) (140000.0, 140000.0)"));
+}
+
+TEST_F(CliTest, FormatsChosenAreWrittenAndListed) {
+  EXPECT_EQ(Run({"-o", dir.File("out"), "--no-map", "-f", "SIMA,dxf", "--zone", "9",
+                 dir.File("small.sim")}), 0)
+      << err.str();
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.File("out"))) names.insert(e.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"調査後.sim", "調査後.dxf", "点検結果.csv"}));
+  EXPECT_NE(err.str().find("\nsima2mif:   SIMA: 調査後.sim\nsima2mif:   DXF: 調査後.dxf\n"),
+            std::string::npos)
+      << err.str();
 }
 
 TEST_F(CliTest, SeveralInputsMergeAndTableNamesNameTheFiles) {

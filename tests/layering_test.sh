@@ -1,9 +1,10 @@
 #!/bin/bash
 # Checks the layers of the source tree from its #include lines:
 #   - a folder includes only headers of its own folder and of folders of a
-#     lower layer (platform < core < geometry < sima, mif < check < map
-#     < run < ui < app; sima, mapxml and mif are one layer and do not include each
-#     other);
+#     lower layer (platform < core < geometry < ogr < sima, mif < check < map
+#     < run < ui < app; the readers and writers of the formats, sima, mapxml,
+#     mif, tab, gpkg, shp and dxf, are one layer and do not include each
+#     other; ogr is what the writers through GDAL share);
 #   - no file outside platform/ includes an operating-system header, except
 #     the native Windows window (ui/win32/), for which the system's window
 #     headers are its toolkit.
@@ -14,8 +15,9 @@ root=${1:?usage: layering_test.sh SOURCE_DIR}
 cd "$root" || exit 2
 
 declare -A rank=(
-  [platform]=0 [core]=1 [geometry]=2 [sima]=3 [mapxml]=3 [mif]=3
-  [check]=4 [map]=5 [run]=6 [ui]=7 [app]=8
+  [platform]=0 [core]=1 [geometry]=2 [ogr]=3
+  [sima]=4 [mapxml]=4 [mif]=4 [tab]=4 [gpkg]=4 [shp]=4 [dxf]=4
+  [check]=5 [map]=6 [run]=7 [ui]=8 [app]=9
 )
 # Headers of the system itself: every call to the system goes through
 # platform/env.h.

@@ -1,0 +1,508 @@
+// The output formats beside MIF, read back by GDAL (its C API, a reader
+// independent of the writers): each holds the features of the MIF tables
+// of the same conversion, the zone's coordinate system is identified, and
+// SIMA read back gives the same tables.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+#include <gtest/gtest.h>
+
+#include "core/cp932.h"
+#include "core/errors.h"
+#include "core/plane_zones.h"
+#include "ogr/ogr_output.h"
+#include "run/conversion.h"
+#include "shp/shp_writer.h"
+#include "sima/sima_reader.h"
+#include "tab/tab_writer.h"
+#include "tests/test_util.h"
+
+namespace sima2mif {
+namespace {
+
+namespace fs = std::filesystem;
+
+using GdalRing = std::vector<std::pair<double, double>>;
+
+struct GdalFeature {
+  std::vector<std::string> values;  // as GDAL gives them as strings; null: ""
+  std::vector<bool> numeric;
+  std::vector<GdalRing> rings;          // a point: one ring of one vertex
+};
+
+struct GdalLayer {
+  bool found = false;
+  std::vector<std::string> fields;  // UTF-8
+  std::vector<GdalFeature> features;
+  int epsg = 0;          // the EPSG code GDAL identifies, 0 for none
+  bool has_srs = false;
+  std::string srs_wkt;
+};
+
+// A ring from its first vertex on, without the repeat at its end, starting
+// at its smallest vertex and turning the way that makes it smallest, so
+// that rings written in either direction compare.
+GdalRing Normalized(GdalRing r) {
+  if (r.size() > 1 && r.front() == r.back()) r.pop_back();
+  if (r.size() < 2) return r;
+  auto key = [](const std::pair<double, double>& p) {
+    return std::make_pair(std::llround(p.first * 1000), std::llround(p.second * 1000));
+  };
+  size_t k = 0;
+  for (size_t i = 1; i < r.size(); ++i) {
+    if (key(r[i]) < key(r[k])) k = i;
+  }
+  GdalRing fwd, back;
+  for (size_t i = 0; i < r.size(); ++i) {
+    fwd.push_back(r[(k + i) % r.size()]);
+    back.push_back(r[(k + r.size() - i) % r.size()]);
+  }
+  return key(fwd[1]) < key(back[1]) ? fwd : back;
+}
+
+void AddRings(OGRGeometryH g, std::vector<GdalRing>* rings) {
+  if (g == nullptr) return;
+  const OGRwkbGeometryType t = wkbFlatten(OGR_G_GetGeometryType(g));
+  if (t == wkbPolygon || t == wkbMultiPolygon || t == wkbGeometryCollection) {
+    for (int i = 0; i < OGR_G_GetGeometryCount(g); ++i) AddRings(OGR_G_GetGeometryRef(g, i), rings);
+    return;
+  }
+  GdalRing r;
+  for (int i = 0; i < OGR_G_GetPointCount(g); ++i) r.emplace_back(OGR_G_GetX(g, i), OGR_G_GetY(g, i));
+  rings->push_back(t == wkbPoint ? r : Normalized(r));
+}
+
+int IdentifiedEpsg(OGRSpatialReferenceH srs) {
+  if (srs == nullptr) return 0;
+  const char* code = OSRGetAuthorityCode(srs, nullptr);
+  if (code != nullptr) return std::atoi(code);
+  int n = 0;
+  int* confidence = nullptr;
+  OGRSpatialReferenceH* matches = OSRFindMatches(srs, nullptr, &n, &confidence);
+  int found = 0;
+  if (n > 0 && confidence[0] >= 70) {
+    const char* c = OSRGetAuthorityCode(matches[0], nullptr);
+    if (c != nullptr) found = std::atoi(c);
+  }
+  OSRFreeSRSArray(matches);
+  CPLFree(confidence);
+  return found;
+}
+
+// The system of `wkt` is the Transverse Mercator of EPSG:`code`: its
+// origin, scale and ellipsoid (a MapInfo table names no EPSG code).
+bool SameZoneAsEpsg(const std::string& wkt, int code) {
+  OGRSpatialReferenceH a = OSRNewSpatialReference(wkt.c_str());
+  OGRSpatialReferenceH b = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(b, code);
+  bool same = a != nullptr && OSRIsProjected(a);
+  for (const char* parm : {SRS_PP_CENTRAL_MERIDIAN, SRS_PP_LATITUDE_OF_ORIGIN, SRS_PP_SCALE_FACTOR,
+                           SRS_PP_FALSE_EASTING, SRS_PP_FALSE_NORTHING}) {
+    same = same && std::fabs(OSRGetProjParm(a, parm, -1, nullptr) - OSRGetProjParm(b, parm, -2, nullptr)) < 1e-9;
+  }
+  same = same && std::fabs(OSRGetSemiMajor(a, nullptr) - OSRGetSemiMajor(b, nullptr)) < 1e-6 &&
+         std::fabs(OSRGetInvFlattening(a, nullptr) - OSRGetInvFlattening(b, nullptr)) < 1e-9;
+  OSRDestroySpatialReference(a);
+  OSRDestroySpatialReference(b);
+  return same;
+}
+
+// Layer `layer` (UTF-8; empty: the first) of the dataset at `path`.
+GdalLayer ReadLayer(const std::string& path, const std::string& layer = "") {
+  static bool registered = (GDALAllRegister(), true);
+  (void)registered;
+  GdalLayer out;
+  GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+  if (ds == nullptr) return out;
+  OGRLayerH l = layer.empty() ? GDALDatasetGetLayer(ds, 0) : GDALDatasetGetLayerByName(ds, layer.c_str());
+  if (l != nullptr) {
+    out.found = true;
+    OGRFeatureDefnH defn = OGR_L_GetLayerDefn(l);
+    for (int i = 0; i < OGR_FD_GetFieldCount(defn); ++i) {
+      out.fields.push_back(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i)));
+    }
+    OGRSpatialReferenceH srs = OGR_L_GetSpatialRef(l);
+    out.has_srs = srs != nullptr;
+    if (srs != nullptr) {
+      char* wkt = nullptr;
+      OSRExportToWkt(srs, &wkt);
+      out.srs_wkt = wkt != nullptr ? wkt : "";
+      CPLFree(wkt);
+    }
+    out.epsg = IdentifiedEpsg(srs);
+    OGR_L_ResetReading(l);
+    while (OGRFeatureH f = OGR_L_GetNextFeature(l)) {
+      GdalFeature feat;
+      for (int i = 0; i < OGR_FD_GetFieldCount(defn); ++i) {
+        const OGRFieldType t = OGR_Fld_GetType(OGR_FD_GetFieldDefn(defn, i));
+        feat.numeric.push_back(t == OFTInteger || t == OFTInteger64 || t == OFTReal);
+        feat.values.push_back(OGR_F_IsFieldSetAndNotNull(f, i) ? OGR_F_GetFieldAsString(f, i) : "");
+      }
+      AddRings(OGR_F_GetGeometryRef(f), &feat.rings);
+      out.features.push_back(std::move(feat));
+      OGR_F_Destroy(f);
+    }
+  }
+  GDALClose(ds);
+  return out;
+}
+
+// Two values of one column: numbers compare as numbers (an empty one, which
+// some formats cannot hold, as 0), texts as texts.
+bool SameValue(const std::string& a, const std::string& b, bool numeric) {
+  if (!numeric) return a == b;
+  const double x = a.empty() ? 0 : std::stod(a), y = b.empty() ? 0 : std::stod(b);
+  return std::fabs(x - y) <= 1e-9 * std::max(1.0, std::fabs(x));
+}
+
+// `got` holds the features of `want` (the MIF): the same count, geometry
+// within 0.1 mm ring by ring, and the values of every column (by position;
+// `names` are the column names expected in `got`).
+void ExpectSameFeatures(const GdalLayer& want, const GdalLayer& got, const std::vector<std::string>& names,
+                        const std::string& label) {
+  ASSERT_TRUE(want.found) << label;
+  ASSERT_TRUE(got.found) << label;
+  EXPECT_EQ(got.fields, names) << label;
+  ASSERT_EQ(got.features.size(), want.features.size()) << label;
+  for (size_t i = 0; i < want.features.size(); ++i) {
+    const GdalFeature& w = want.features[i];
+    const GdalFeature& g = got.features[i];
+    ASSERT_EQ(g.rings.size(), w.rings.size()) << label << " feature " << i;
+    for (size_t r = 0; r < w.rings.size(); ++r) {
+      ASSERT_EQ(g.rings[r].size(), w.rings[r].size()) << label << " feature " << i << " ring " << r;
+      for (size_t k = 0; k < w.rings[r].size(); ++k) {
+        EXPECT_NEAR(g.rings[r][k].first, w.rings[r][k].first, 1e-4) << label << " feature " << i;
+        EXPECT_NEAR(g.rings[r][k].second, w.rings[r][k].second, 1e-4) << label << " feature " << i;
+      }
+    }
+    ASSERT_EQ(g.values.size(), w.values.size()) << label;
+    for (size_t c = 0; c < w.values.size(); ++c) {
+      EXPECT_TRUE(SameValue(w.values[c], g.values[c], w.numeric[c] || g.numeric[c]))
+          << label << " feature " << i << " column " << want.fields[c] << ": " << w.values[c]
+          << " / " << g.values[c];
+    }
+  }
+}
+
+std::string Utf8(const std::string& cp932) { return Cp932ToUtf8Lossy(cp932); }
+
+class FormatsTest : public ::testing::Test {
+ protected:
+  // Converts `input` into out/ in every format, in the zone chosen by
+  // `params` (CP932; empty: none) on `datum`.
+  ConversionSummary Convert(const std::string& input, const std::string& params,
+                            ZoneDatum datum = ZoneDatum::kJgd2011,
+                            std::vector<OutputFormat> formats = {
+                                OutputFormat::kMif, OutputFormat::kTab, OutputFormat::kGpkg,
+                                OutputFormat::kShp, OutputFormat::kDxf, OutputFormat::kSima}) {
+    fs::create_directories(dir.File("out"));
+    SurveyStores stores;
+    ConversionContext ctx{stores, ui, dir.File("bin/sima2mif"), params};
+    ctx.datum = datum;
+    ConversionOptions options;
+    options.formats = std::move(formats);
+    options.areas = true;
+    options.elevations = true;
+    return ConvertFiles(ctx, {input}, dir.File("out/"), "調査後", "筆界点", "図根点", options);
+  }
+
+  std::string Out(const std::string& name) const { return dir.File("out/" + name); }
+
+  // Every table of out/ in every GDAL format against its MIF.
+  void ExpectFormatsHoldTheTables(const std::vector<std::string>& tables) {
+    for (const std::string& t : tables) {
+      const GdalLayer mif = ReadLayer(Out(t + ".MIF"));
+      ExpectSameFeatures(mif, ReadLayer(Out(t + ".tab")), mif.fields, t + ".tab");
+      ExpectSameFeatures(mif, ReadLayer(Out("調査後.gpkg"), t), mif.fields, t + " in 調査後.gpkg");
+      std::vector<TableColumn> columns;
+      for (const std::string& f : mif.fields) columns.push_back(TableColumn{Sjis(f)});
+      std::vector<std::string> shp_names;
+      for (const std::string& n : ShpFieldNames(columns)) shp_names.push_back(Utf8(n));
+      ExpectSameFeatures(mif, ReadLayer(Out(t + ".shp")), shp_names, t + ".shp");
+    }
+  }
+
+  RecordingUi ui;
+  TempDir dir;
+};
+
+const std::string kZone9 = "8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0";
+
+TEST_F(FormatsTest, SimaInputInEveryFormat) {
+  const ConversionSummary s = Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", kZone9);
+  ExpectFormatsHoldTheTables({"筆界点", "図根点", "調査後"});
+  // The zone: JGD2011 by its EPSG code where a format names one; the TAB
+  // keeps the MIF's CoordSys, datum 152, which GDAL takes for JGD2000.
+  EXPECT_EQ(ReadLayer(Out("調査後.gpkg"), "調査後").epsg, 6677);
+  EXPECT_EQ(ReadLayer(Out("調査後.shp")).epsg, 6677);
+  const GdalLayer tab = ReadLayer(Out("調査後.tab"));
+  EXPECT_TRUE(SameZoneAsEpsg(tab.srs_wkt, 2451)) << tab.srs_wkt;
+  EXPECT_NE(tab.srs_wkt.find("JGD2000"), std::string::npos) << tab.srs_wkt;
+  EXPECT_EQ(ReadFileBytes(Out("調査後.cpg")), "932");
+  EXPECT_EQ(static_cast<unsigned char>(ReadFileBytes(Out("調査後.dbf"))[29]), 0x13);
+  // What was written, format by format, and nothing else.
+  std::vector<std::string> listed = {"点検結果.csv", "筆面積.csv"};
+  ASSERT_EQ(s.outputs.size(), 6u);
+  for (const FormatOutput& o : s.outputs) listed.insert(listed.end(), o.files.begin(), o.files.end());
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::string> present;
+  for (const auto& e : fs::directory_iterator(dir.File("out"))) present.push_back(e.path().filename());
+  std::sort(present.begin(), present.end());
+  EXPECT_EQ(present, listed);
+}
+
+TEST_F(FormatsTest, MapXmlWithHolesAndSheetsInEveryFormat) {
+  Convert(SIMA2MIF_SOURCE_DIR "/examples/sample-map.xml", "");
+  ExpectFormatsHoldTheTables({"筆界点", "図根点", "調査後", "図郭"});
+  const GdalLayer parcels = ReadLayer(Out("調査後.gpkg"), "調査後");
+  bool hole = false;
+  for (const GdalFeature& f : parcels.features) hole = hole || f.rings.size() > 1;
+  EXPECT_TRUE(hole) << "the sample map has a parcel with a hole";
+}
+
+TEST_F(FormatsTest, EpsgCodeFollowsTheDatumAndALocalPlaneHasNone) {
+  const struct {
+    std::string params;
+    ZoneDatum datum;
+    int epsg;
+  } cases[] = {
+      {kZone9, ZoneDatum::kJgd2011, 6677},
+      {kZone9, ZoneDatum::kJgd2000, 2451},
+      {*PlaneZoneParams(9, ZoneDatum::kTokyo), ZoneDatum::kJgd2011, 30169},
+      {*PlaneZoneParams(1, ZoneDatum::kJgd2011), ZoneDatum::kJgd2011, 6669},
+  };
+  for (const auto& c : cases) {
+    Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", c.params, c.datum,
+            {OutputFormat::kGpkg, OutputFormat::kShp});
+    EXPECT_EQ(ReadLayer(Out("調査後.gpkg"), "調査後").epsg, c.epsg) << c.params;
+    EXPECT_EQ(ReadLayer(Out("調査後.shp")).epsg, c.epsg) << c.params;
+  }
+  // No coordinate system: GeoPackage's undefined Cartesian system, a
+  // LOCAL_CS in the .prj, NonEarth in the TAB.
+  Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", "", ZoneDatum::kJgd2011,
+          {OutputFormat::kGpkg, OutputFormat::kShp, OutputFormat::kTab});
+  const GdalLayer gpkg = ReadLayer(Out("調査後.gpkg"), "調査後");
+  EXPECT_NE(gpkg.srs_wkt.find("Undefined Cartesian SRS"), std::string::npos) << gpkg.srs_wkt;
+  EXPECT_NE(ReadLayer(Out("調査後.shp")).srs_wkt.find("LOCAL_CS"), std::string::npos);
+  EXPECT_NE(ReadLayer(Out("調査後.tab")).srs_wkt.find("LOCAL_CS"), std::string::npos);
+}
+
+TEST_F(FormatsTest, DxfHoldsLayersRingsAndJapaneseTexts) {
+  Convert(SIMA2MIF_SOURCE_DIR "/examples/sample-map.xml", "", ZoneDatum::kJgd2011,
+          {OutputFormat::kMif, OutputFormat::kDxf});
+  const std::string dxf = ReadFileBytes(Out("調査後.dxf"));
+  EXPECT_NE(dxf.find("$DWGCODEPAGE\r\n  3\r\nANSI_932\r\n"), std::string::npos);
+  // GDAL reads each entity with its layer; texts by the code page.
+  GDALAllRegister();
+  GDALDatasetH ds = GDALOpenEx(Out("調査後.dxf").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+  ASSERT_NE(ds, nullptr);
+  OGRLayerH l = GDALDatasetGetLayer(ds, 0);
+  std::vector<GdalRing> rings;
+  std::vector<std::string> parcel_texts, point_texts;
+  while (OGRFeatureH f = OGR_L_GetNextFeature(l)) {
+    const std::string layer = OGR_F_GetFieldAsString(f, OGR_F_GetFieldIndex(f, "Layer"));
+    const std::string text = OGR_F_GetFieldAsString(f, OGR_F_GetFieldIndex(f, "Text"));
+    if (layer == "調査後" && !text.empty()) parcel_texts.push_back(text);
+    if (layer == "筆界点" && !text.empty()) point_texts.push_back(text);
+    OGRGeometryH g = OGR_F_GetGeometryRef(f);
+    if (layer == "調査後" && g != nullptr && wkbFlatten(OGR_G_GetGeometryType(g)) != wkbPoint) {
+      AddRings(g, &rings);
+    }
+    OGR_F_Destroy(f);
+  }
+  GDALClose(ds);
+  // The parcels' rings, holes among them, and their 地番; the points' names.
+  const GdalLayer mif = ReadLayer(Out("調査後.MIF"));
+  std::vector<GdalRing> want;
+  std::vector<std::string> names;
+  const size_t name_column =
+      std::find(mif.fields.begin(), mif.fields.end(), "地番") - mif.fields.begin();
+  for (const GdalFeature& f : mif.features) {
+    want.insert(want.end(), f.rings.begin(), f.rings.end());
+    names.push_back(f.values[name_column]);
+  }
+  EXPECT_EQ(rings, want);
+  EXPECT_EQ(parcel_texts, names);
+  const GdalLayer points = ReadLayer(Out("筆界点.MIF"));
+  ASSERT_EQ(point_texts.size(), points.features.size());
+  for (size_t i = 0; i < point_texts.size(); ++i) EXPECT_EQ(point_texts[i], points.features[i].values[1]);
+}
+
+// A SIMA file of the tricky shapes: two points at one place, a boundary
+// point no parcel uses (its B01 in a block of another type), an open ring,
+// a vertex after the D99, names and elevations.
+const char* const kTrickySima =
+    "G00,01,t,\r\n"
+    "A01,3,丙,10,0,1.5,\r\n"
+    "A01,1,甲,0,0,,\r\n"
+    "A01,2,乙,0,10,2.25,\r\n"
+    "A01,4,丁,10,10,,\r\n"
+    "A01,5,同じ所,10,10,,\r\n"
+    "A01,6,外,50,50,,\r\n"
+    "A01,9,図根,99,99,3,\r\n"
+    "D00,1,1-1,1,\r\nB01,1,\r\nB01,2,\r\nB01,4,\r\nB01,3,\r\nD99,\r\nB01,5,\r\nD99,\r\n"
+    "D00,2,2-1,2,\r\nB01,6,\r\nD99,\r\n"
+    "D00,3,開いた筆,1,\r\nB01,1,\r\nB01,2,\r\nB01,3,\r\n";
+
+TEST_F(FormatsTest, SimaReadBackGivesTheSameTables) {
+  WriteFileBytes(dir.File("tricky.sim"), Sjis(kTrickySima));
+  for (const std::string& input : {std::string(SIMA2MIF_SOURCE_DIR "/examples/sample.sim"),
+                                  dir.File("tricky.sim")}) {
+    fs::remove_all(dir.File("out"));
+    Convert(input, kZone9, ZoneDatum::kJgd2011, {OutputFormat::kMif, OutputFormat::kSima});
+    const std::string sima = ReadFileBytes(Out("調査後.sim"));
+    EXPECT_EQ(sima.find('\n'), sima.find("\r\n") + 1) << "CR LF line ends";
+    fs::create_directories(dir.File("again"));
+    fs::rename(Out("調査後.sim"), dir.File("again.sim"));
+    {
+      SurveyStores stores;
+      ConversionContext ctx{stores, ui, dir.File("bin/sima2mif"), kZone9};
+      ConversionOptions options;
+      options.areas = true;
+      options.elevations = true;
+      ConvertFiles(ctx, {dir.File("again.sim")}, dir.File("again/"), "調査後", "筆界点", "図根点",
+                   options);
+    }
+    for (const char* t : kDefaultTableFiles) {
+      EXPECT_EQ(ReadFileBytes(dir.File("again/") + t), ReadFileBytes(Out(t))) << input << " " << t;
+    }
+  }
+}
+
+TEST_F(FormatsTest, MapXmlReadBackFromSimaGivesTheSamePointsAndRings) {
+  SurveyStores original;
+  {
+    ConversionContext ctx{original, ui, dir.File("bin/sima2mif"), std::string()};
+    ConversionOptions options;
+    options.formats = {OutputFormat::kSima};
+    fs::create_directories(dir.File("out"));
+    ConvertFiles(ctx, {SIMA2MIF_SOURCE_DIR "/examples/sample-map.xml"}, dir.File("out/"), "調査後",
+                 "筆界点", "図根点", options);
+  }
+  SurveyStores back;
+  ASSERT_TRUE(ReadSima(Out("調査後.sim"), back, ui));
+  // The boundary points, then one unnamed point for each corner on none.
+  ASSERT_GE(back.ften.FTenCount(), original.ften.FTenCount());
+  for (int32_t i = 1; i <= back.ften.FTenCount(); ++i) {
+    const TFTenRec& b = back.ften.Records().At(i);
+    if (i <= original.ften.FTenCount()) {
+      const TFTenRec& o = original.ften.Records().At(i);
+      EXPECT_EQ(back.ften.FTenName(b), original.ften.FTenName(o)) << i;
+      EXPECT_EQ(std::make_pair(b.X, b.Y), std::make_pair(o.X, o.Y)) << i;
+    } else {
+      EXPECT_EQ(back.ften.FTenName(b), "") << i;
+    }
+  }
+  ASSERT_EQ(back.zten.ZTenCount(), original.zten.ZTenCount());
+  for (int32_t i = 1; i <= back.zten.ZTenCount(); ++i) {
+    EXPECT_EQ(back.zten.ZTenName(back.zten.Records().At(i)),
+              original.zten.ZTenName(original.zten.Records().At(i)));
+  }
+  // Each parcel's outer ring, then each of its holes as a parcel of its own.
+  auto ring = [](const SurveyStores& s, int32_t first, int32_t n) {
+    std::vector<std::pair<int32_t, int32_t>> r;
+    for (int32_t k = 0; k < n; ++k) r.emplace_back(s.fude_vtx.Get(first + k).X, s.fude_vtx.Get(first + k).Y);
+    return r;
+  };
+  int32_t p = 0;
+  int holes = 0;
+  for (int32_t i = 1; i <= original.fude.FudeCount(); ++i) {
+    const TFudeRec& o = original.fude.Get(i);
+    ASSERT_LE(p + 1, back.fude.FudeCount());
+    const TFudeRec& b = back.fude.Get(++p);
+    EXPECT_EQ(back.fude.FudeName(b), original.fude.FudeName(o));
+    EXPECT_EQ(ring(back, b.FirstVtx, b.VtxCount), ring(original, o.FirstVtx, o.VtxCount));
+    for (int32_t h = 0; h < o.HoleCount; ++h) {
+      const THoleRec& hole = original.fude_vtx.Hole(o.FirstHole + h);
+      const TFudeRec& bh = back.fude.Get(++p);
+      EXPECT_EQ(back.fude.FudeName(bh),
+                original.fude.FudeName(o) + Sjis("(穴" + std::to_string(h + 1) + ")"));
+      EXPECT_EQ(ring(back, bh.FirstVtx, bh.VtxCount), ring(original, hole.FirstVtx, hole.VtxCount));
+      ++holes;
+    }
+  }
+  EXPECT_EQ(p, back.fude.FudeCount());
+  EXPECT_GT(holes, 0);
+  // The check report says where each hole went.
+  const std::string report = Cp932ToUtf8Lossy(ReadFileBytes(Out("点検結果.csv")));
+  EXPECT_NE(report.find("SIMA には穴がないため"), std::string::npos) << report;
+}
+
+TEST_F(FormatsTest, AFailingFormatLeavesTheEarlierSet) {
+  Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", kZone9);
+  const auto before = SnapshotDir(dir.File("out"));
+  // 48 KB: the tables, the report and the map fit; the GeoPackage (its
+  // pages, its index) does not.
+  bool failed = false;
+  std::string path, message;
+  {
+    ScopedFileSizeLimit fsize(48 << 10);
+    ASSERT_TRUE(fsize.ok());
+    try {
+      Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", kZone9);
+    } catch (const ConvError& e) {
+      failed = true;
+      path = e.path();
+      message = e.message();
+    }
+  }
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(path, Out("調査後.gpkg"));
+  EXPECT_NE(message.find("ファイルが大きすぎます"), std::string::npos) << message;
+  EXPECT_EQ(SnapshotDir(dir.File("out")), before);
+}
+
+TEST(OgrOutputTest, GdalFailuresBecomeJapaneseErrorsNamingTheFile) {
+  OgrOutput out("/data/out/調査後.gpkg", "GeoPackage");
+  out.Check(true, "unused");
+  CPLError(CE_Warning, CPLE_AppDefined, "a warning");
+  CPLError(CE_Failure, CPLE_AppDefined, "disk full");
+  try {
+    out.Check(true, "レイヤを作成できません");
+    ADD_FAILURE() << "no error";
+  } catch (const ConvError& e) {
+    EXPECT_EQ(e.path(), "/data/out/調査後.gpkg");
+    EXPECT_EQ(e.message(), "GeoPackage を書けません (レイヤを作成できません): GDAL: disk full");
+  }
+  std::vector<Finding> findings;
+  out.TakeWarnings(&findings);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_NE(findings[0].message.find("a warning"), std::string::npos);
+}
+
+TEST(ShpFieldNamesTest, AtMostTenBytesOfWholeCharactersAndUnique) {
+  const struct {
+    const char* column;
+    const char* field;
+  } cases[] = {
+      {"ID", "ID"},
+      {"筆界点名称", "筆界点名称"},          // 10 bytes: as it is
+      {"数値取得方法", "数値取得法"},        // the fixed table
+      {"所有者コード", "所有者CD"},
+      {"図根点の等級又は次数", "等級次数"},
+      {"市区町村コード", "市区町村CD"},
+      {"あいうえおかき", "あいうえお"},      // not in the table: cut at a character
+      {"aあいうえおか", "aあいうえ"},        // 9 bytes: no half character
+      {"あいうえおX", "あいうえ1"},          // would repeat あいうえお above: numbered
+  };
+  std::vector<TableColumn> columns;
+  for (const auto& c : cases) columns.push_back(TableColumn{Sjis(c.column)});
+  const std::vector<std::string> names = ShpFieldNames(columns);
+  ASSERT_EQ(names.size(), columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) EXPECT_EQ(names[i], Sjis(cases[i].field)) << cases[i].column;
+  for (const ShpFieldName& f : std::vector<ShpFieldName>(kShpFieldNames, kShpFieldNames + kShpFieldNameCount)) {
+    EXPECT_LE(Sjis(f.field).size(), 10u) << f.field;
+    EXPECT_GT(Sjis(f.column).size(), 10u) << f.column;
+  }
+}
+
+}  // namespace
+}  // namespace sima2mif
