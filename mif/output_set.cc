@@ -17,24 +17,6 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
-// The whole file at `path`.
-int ReadAll(Env& env, const std::string& path, std::string* bytes) {
-  bytes->clear();
-  FileHandle file = kNoFile;
-  uint64_t size = 0;
-  if (int err = env.OpenRead(path, &file, &size)) return err;
-  char buf[65536];
-  int err = 0;
-  for (;;) {
-    size_t got = 0;
-    err = env.Read(file, buf, sizeof buf, &got);
-    if (err != 0 || got == 0) break;
-    bytes->append(buf, got);
-  }
-  env.Close(file);
-  return err;
-}
-
 bool Exists(Env& env, const std::string& path) {
   FileInfo info;
   return env.Stat(path, false, &info) == 0;
@@ -179,7 +161,7 @@ void OutputSet::Recover() {
     const std::string path = dir_ + (undo ? kUndoName : kJournalName);
     std::string text;
     std::vector<Entry> entries;
-    if (int err = ReadAll(*env_, path, &text)) Fail(path, "前回の書き込みの記録を読めません", err);
+    if (int err = env_->ReadFileToString(path, &text)) Fail(path, "前回の書き込みの記録を読めません", err);
     if (!ParseJournal(text, &entries)) {
       throw ConvError(path, 0, "前回の書き込みの記録が壊れています。このファイルを確かめてから削除してください");
     }
@@ -366,26 +348,25 @@ void OutputSet::Undo(const std::vector<Entry>& entries, size_t renamed) {
 }
 
 int OutputSet::CopyForBackup(const std::string& path, uint32_t mode, std::string* backup) {
-  FileHandle in = kNoFile;
+  FileHandle handle = kNoFile;
   uint64_t size = 0;
-  if (int err = env_->OpenRead(path, &in, &size)) return err;
-  FileHandle out = kNoFile;
-  int err = env_->CreateTemp(dir_ + kTempPrefix, mode, backup, &out);
-  if (err != 0) {
-    env_->Close(in);
-    return err;
-  }
-  std::unique_ptr<char[]> buf(new char[OutFile::kBufferSize]);
+  if (int err = env_->OpenRead(path, &handle, &size)) return err;
+  File in(env_, handle);
+  // Allocated before the copy exists: running out of memory leaves none.
+  const std::unique_ptr<char[]> buf(new char[OutFile::kBufferSize]);
+  int err = env_->CreateTemp(dir_ + kTempPrefix, mode, backup, &handle);
+  if (err != 0) return err;
+  File out(env_, handle);
   for (;;) {
     size_t got = 0;
-    err = env_->Read(in, buf.get(), OutFile::kBufferSize, &got);
+    err = env_->Read(in.get(), buf.get(), OutFile::kBufferSize, &got);
     if (err != 0 || got == 0) break;
-    err = env_->Write(out, buf.get(), got);
+    err = env_->Write(out.get(), buf.get(), got);
     if (err != 0) break;
   }
-  if (err == 0) err = env_->Sync(out);
-  env_->Close(in);
-  if (int close_err = env_->Close(out); err == 0) err = close_err;
+  if (err == 0) err = env_->Sync(out.get());
+  in.Close();
+  if (int close_err = out.Close(); err == 0) err = close_err;
   if (err != 0) env_->Remove(*backup);
   return err;
 }

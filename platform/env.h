@@ -1,6 +1,7 @@
 // The platform layer: every call the program makes to the operating
 // system goes through this header. One implementation per system
-// (env_posix.cc today; a Win32 one beside it).
+// (env_posix.cc, env_win32.cc); env.cc holds what is built on the
+// interface alone.
 //
 // Paths are UTF-8 (Windows: converted to UTF-16 at the system) or, on
 // POSIX, the native bytes. Files are binary: no line-end translation.
@@ -12,7 +13,10 @@
 //
 // Env is a virtual class with a default instance (Env::Default()), after
 // LevelDB's Env: tests wrap it to make the k-th call fail or to record the
-// calls. The free functions below it are the parts that need no wrapping.
+// calls. Only the entry points (app/, the tests' and benchmarks' mains)
+// name Env::Default(); everything else is handed the Env it uses, so that
+// a wrapper reaches every call of a run. The free functions below it are
+// the parts that need no wrapping.
 #ifndef SIMA2MIF_PLATFORM_ENV_H_
 #define SIMA2MIF_PLATFORM_ENV_H_
 
@@ -188,6 +192,44 @@ class Env {
   virtual std::string ExecutablePath() = 0;
   // An environment variable; empty when unset.
   virtual std::string GetEnv(const std::string& name) = 0;
+
+  // --- built on the calls above (not virtual: a wrapper's faults reach them)
+  // Replaces *data with the bytes of the file at `path`: the whole file,
+  // or its first `max_bytes` when it is longer. Reads to the end of the
+  // file, whatever size OpenRead gave. Returns OpenRead's, Read's or
+  // Close's code (*data then holds what was read before the failure); the
+  // file is closed in every case, also when allocating throws. *opened
+  // (when given) tells whether the file was opened, so that a message can
+  // say whether it could not be opened or not be read.
+  int ReadFileToString(const std::string& path, std::string* data,
+                       size_t max_bytes = SIZE_MAX, bool* opened = nullptr);
+};
+
+// An open file that closes itself: the owner of a handle that OpenRead,
+// OpenReadWrite, CreateTemp or OpenLockFile gave. Close() reports the
+// code of closing (a late write failure); the destructor closes a file
+// still open and drops that code, which is right for a file only read and
+// for one whose failure is already being reported. Movable, not copyable.
+class File {
+ public:
+  File() = default;
+  File(Env* env, FileHandle handle) : env_(env), handle_(handle) {}
+  ~File() { Close(); }
+  File(File&& other) noexcept : env_(other.env_), handle_(other.Release()) {}
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  FileHandle get() const { return handle_; }
+  bool is_open() const { return handle_ != kNoFile; }
+  // Closes the file now: Env::Close's code, 0 when it was not open.
+  int Close();
+  // The handle, no longer owned (the caller closes it).
+  FileHandle Release();
+
+ private:
+  Env* env_ = nullptr;
+  FileHandle handle_ = kNoFile;
 };
 
 // Forwards every call to another Env: the base for test wrappers.

@@ -21,22 +21,12 @@ constexpr size_t kHeadBytes = 64 * 1024;
 
 // The first `limit` bytes of the file (all of it when limit is 0).
 std::string ReadFileBytes(Env* env, const std::string& path, size_t limit) {
-  FileHandle file = kNoFile;
-  uint64_t size = 0;
-  if (const int err = env->OpenRead(path, &file, &size); err != 0) CannotOpen(path, err);
-  const size_t want = limit == 0 ? static_cast<size_t>(size) : std::min<size_t>(limit, size);
-  std::string bytes(want, '\0');
-  size_t done = 0;
-  int err = 0;
-  while (done < want) {
-    size_t got = 0;
-    err = env->Read(file, bytes.data() + done, want - done, &got);
-    if (err != 0 || got == 0) break;
-    done += got;
+  std::string bytes;
+  bool opened = false;
+  if (const int err = env->ReadFileToString(path, &bytes, limit == 0 ? SIZE_MAX : limit, &opened)) {
+    if (!opened) CannotOpen(path, err);
+    throw ConvError(path, 0, "入力ファイルを読めません: " + SystemReason(err));
   }
-  env->Close(file);
-  if (err != 0) throw ConvError(path, 0, "入力ファイルを読めません: " + SystemReason(err));
-  bytes.resize(done);
   return bytes;
 }
 

@@ -117,10 +117,11 @@ TEST_F(DamagedInputTest, InputsThatCannotBeReadFailAndWriteNothing) {
     ExpectFailure(dir.File("locked.sim"), 0, "アクセスが拒否されました", "mode 000");
   }
   // A file that opens but fails when read: this process's own memory file,
-  // whose offset 0 is never mapped (EIO).
+  // whose offset 0 is never mapped (EIO). Its size is 0, but its beginning
+  // is read all the same, to tell what kind of input it is.
   const std::string mem = dir.File("mem.sim");
   ASSERT_EQ(symlink("/proc/self/mem", mem.c_str()), 0);
-  ExpectFailure(mem, 1, "読み込みに失敗しました", "read error");
+  ExpectFailure(mem, 0, "入力ファイルを読めません", "read error");
   // An input without end and without a line end: the line limit stops it
   // before it takes all memory.
   const std::string endless = dir.File("endless.sim");
