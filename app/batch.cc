@@ -136,7 +136,7 @@ BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
   try {
     NoticeUi ui(&result.notices);
     SurveyStores stores;
-    ConversionContext ctx{stores, ui, settings.exe_path, settings.coordsys_params};
+    ConversionContext ctx{stores, ui, Env::Default(), settings.exe_path, settings.coordsys_params};
     ctx.zone_text = settings.zone_text;
     ctx.datum = settings.datum;
     if (settings.map) {
@@ -220,7 +220,7 @@ std::vector<BatchResult> RunBatch(
   std::vector<NewFolders> made;
   made.reserve(items.size());
   for (size_t i = 0; i < items.size(); ++i) {
-    made.emplace_back();
+    made.emplace_back(Env::Default());
     try {
       CreateOutputFolder(made[i], items[i].out_dir);
     } catch (const ConvError& e) {

@@ -90,7 +90,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     out << kProgram << " " << SIMA2MIF_VERSION << "\n";
     return 0;
   }
-  const std::string list_path = FindCompanion(env.exe_path, ".PRJ");
+  const std::string list_path = FindCompanion(Env::Default(), env.exe_path, ".PRJ");
   if (o.list_coordsys) return ListCoordSys(list_path, out);
   CheckCombination(o);
   const CoordSysChoice cs = ChooseCoordSys(o, list_path);

@@ -66,7 +66,7 @@ int WriteMapOnly(const CliOptions& o, const ConversionOptions& placing,
   NewFolders made(ctx.env);
   CreateOutputFolder(made, DirectoryPart(path));
   {
-    std::string dir = CheckOutputDirectory(path);
+    std::string dir = CheckOutputDirectory(ctx.env, path);
     OutputSet set(ctx.env, dir, [&ui](const std::string& text) { ui.Notice(text); });
     const FilesRead read = ReadFiles(ctx, o.inputs, placing);
     OutFile& map = set.Add(path.substr(dir.size()));
@@ -137,7 +137,7 @@ int ConvertOnce(const CliOptions& o, const CoordSysChoice& cs, const ConversionO
   CliUi ui(err, env.progress && !o.quiet, o.inputs.size());
   try {
     SurveyStores stores;
-    ConversionContext ctx{stores, ui, env.exe_path, cs.params};
+    ConversionContext ctx{stores, ui, Env::Default(), env.exe_path, cs.params};
     ctx.zone_text = cs.zone_text;
     ctx.datum = cs.datum;
     if (o.map_only) return WriteMapOnly(o, placing, ctx, ui, err);

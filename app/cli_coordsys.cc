@@ -134,7 +134,7 @@ std::string ZoneText(const CliOptions& o, const std::string& list_path) {
 std::vector<std::string> LoadCoordSysList(const std::string& list_path) {
   std::vector<std::string> entries;
   int err = 0;
-  if (!ReadCoordSysList(list_path, &entries, &err)) {
+  if (!ReadCoordSysList(Env::Default(), list_path, &entries, &err)) {
     throw ConvError(list_path, 0, "座標系リストファイルを開けません: " + SystemReason(err));
   }
   return entries;

@@ -24,5 +24,6 @@ int main() {
   }
   // Several files dropped on the icon: the first, as a drop on the
   // 入力ファイル box takes it.
-  return sima2mif::win32::RunWin32Window(args.empty() ? std::string() : args[0]);
+  return sima2mif::win32::RunWin32Window(sima2mif::Env::Default(),
+                                         args.empty() ? std::string() : args[0]);
 }

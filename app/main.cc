@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
 #ifdef SIMA2MIF_WITH_UI
     // The window's own arguments are not Qt's: Qt sees only the program name.
     int qt_argc = 1;
-    return sima2mif::RunWindow(qt_argc, argv, input_file);
+    return sima2mif::RunWindow(sima2mif::Env::Default(), qt_argc, argv, input_file);
 #else
     std::cerr << "sima2mif: このプログラムはウィンドウなしでビルドされています\n";
     sima2mif::PrintUsage(std::cerr);

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   if (out.empty() || out.back() != '/') out += '/';
   NullUi ui;
   SurveyStores stores;
-  ConversionContext ctx{stores, ui, argv[0], std::string()};
+  ConversionContext ctx{stores, ui, Env::Default(), argv[0], std::string()};
   try {
     const ConversionSummary s =
         ConvertFiles(ctx, {argv[arg]}, out, kDefaultParcelTable, kDefaultBoundaryTable,

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   SurveyStores stores;
   double t0 = CpuSeconds();
   int err = 0;
-  if (!ReadSima(argv[1], stores, ui, &err)) {
+  if (!ReadSima(Env::Default(), argv[1], stores, ui, &err)) {
     std::fprintf(stderr, "map_bench: cannot read %s\n", argv[1]);
     return 1;
   }
@@ -56,13 +56,14 @@ int main(int argc, char** argv) {
   std::string dir = (std::filesystem::temp_directory_path() / "map_bench_XXXXXX").string();
   if (!mkdtemp(dir.data())) return 1;
   dir += "/";
-  const MifTemplates templates = LoadMifTemplates(dir + "none");
+  const MifTemplates templates = LoadMifTemplates(Env::Default(), dir + "none");
   std::vector<double> tables, map;
   size_t bytes = 0;
   MapReport report;
   for (int i = 0; i < runs; ++i) {
     double a = CpuSeconds();
-    WriteMif(stores, dir + "x.mif", "fude", "ften", "zten", templates, [] { return std::string(); });
+    WriteMif(Env::Default(), stores, dir + "x.mif", "fude", "ften", "zten", templates,
+             [] { return std::string(); });
     double b = CpuSeconds();
     MapSource source;
     source.stores = &stores;

@@ -119,7 +119,7 @@ double ThreadCpu() {
 Times Convert(const std::string& path, const std::string& out_dir, UiPort& ui) {
   NullUi store_ui;
   SurveyStores stores;
-  ConversionContext ctx{stores, ui, out_dir + "/sima2mif", std::string()};
+  ConversionContext ctx{stores, ui, Env::Default(), out_dir + "/sima2mif", std::string()};
   auto t0 = std::chrono::steady_clock::now();
   double c0 = ThreadCpu();
   RunConversion(ctx, path, out_dir + "/x.mif", "f", "b", "z");
@@ -133,7 +133,7 @@ double ReadSeconds(const std::string& path, UiPort& ui) {
   NullUi store_ui;
   SurveyStores stores;
   auto t0 = std::chrono::steady_clock::now();
-  if (!ReadSima(path, stores, ui)) {
+  if (!ReadSima(Env::Default(), path, stores, ui)) {
     std::fprintf(stderr, "cannot read %s\n", path.c_str());
     std::exit(1);
   }
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   QuietSink sink;
   NullUi no_ui;
   SurveyStores window_stores;
-  TsmainF window(window_stores,
+  TsmainF window(window_stores, Env::Default(),
                  {dir.filePath("x").toStdString(), dir.filePath("x.ini").toStdString(),
                   dir.filePath("x.PRJ").toStdString()},
                  nullptr, &sink);

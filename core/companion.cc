@@ -7,19 +7,19 @@ namespace sima2mif {
 
 namespace {
 
-bool Exists(const std::string& path, Env* env = Env::Default()) {
+bool Exists(Env* env, const std::string& path) {
   FileInfo info;
   return !path.empty() && env->Stat(path, true, &info) == 0;
 }
 
-bool IsDirectory(const std::string& path) {
+bool IsDirectory(Env* env, const std::string& path) {
   FileInfo info;
-  return !path.empty() && Env::Default()->Stat(path, true, &info) == 0 &&
+  return !path.empty() && env->Stat(path, true, &info) == 0 &&
          info.kind == FileKind::kDirectory;
 }
 
-bool Writable(const std::string& path) {
-  return !path.empty() && Env::Default()->CheckWritable(path) == 0;
+bool Writable(Env* env, const std::string& path) {
+  return !path.empty() && env->CheckWritable(path) == 0;
 }
 
 }  // namespace
@@ -42,29 +42,29 @@ std::string ShareDir(const std::string& exe_path) {
          PreferredSeparator();
 }
 
-std::string FindCompanion(const std::string& exe_path, const std::string& ext, Env* env) {
+std::string FindCompanion(Env* env, const std::string& exe_path, const std::string& ext) {
   std::string beside = CompanionPath(exe_path, ext);
-  if (beside.empty() || Exists(beside, env)) return beside;
+  if (beside.empty() || Exists(env, beside)) return beside;
   std::string shared = ShareDir(exe_path) + beside.substr(DirectoryPart(beside).size());
-  return Exists(shared, env) ? shared : beside;
+  return Exists(env, shared) ? shared : beside;
 }
 
-std::string SettingsPath(const std::string& exe_path, const std::string& config_dir) {
+std::string SettingsPath(Env* env, const std::string& exe_path, const std::string& config_dir) {
   std::string beside = CompanionPath(exe_path, ".ini");
-  if (Exists(beside) && Writable(beside)) return beside;
+  if (Exists(env, beside) && Writable(env, beside)) return beside;
   if (config_dir.empty()) return beside;
   std::string dir = DirectoryPart(exe_path);
   if (dir.empty()) dir = ".";
-  if (!IsDirectory(ShareDir(exe_path)) && Writable(dir)) return beside;
+  if (!IsDirectory(env, ShareDir(exe_path)) && Writable(env, dir)) return beside;
   std::string config = config_dir;
   if (!IsPathSeparator(config.back())) config += PreferredSeparator();
   return config + "sima2mif" + PreferredSeparator() + "sima2mif.ini";
 }
 
-bool CreateParentDirectories(const std::string& path, int* err) {
+bool CreateParentDirectories(Env* env, const std::string& path, int* err) {
   const std::string dir = DirectoryPart(path);
   if (dir.empty()) return true;
-  NewFolders folders;
+  NewFolders folders(env);
   std::string failed;
   const int code = folders.Create(dir, &failed);
   folders.Keep();

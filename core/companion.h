@@ -12,6 +12,8 @@
 
 namespace sima2mif {
 
+// The lookups below ask `env` what exists.
+
 // `exe_path` with its extension replaced by `ext` (".ini", ".PRJ", ".Ft1"
 // ...); a name without an extension gets `ext` appended:
 // "/opt/sima2mif/sima2mif" -> "/opt/sima2mif/sima2mif.ini". Only a dot in
@@ -29,8 +31,7 @@ std::string ShareDir(const std::string& exe_path);
 // there, else the one of the same name in ShareDir when it exists there,
 // else the path beside the executable (which then names no file, and a
 // missing optional file stays missing).
-std::string FindCompanion(const std::string& exe_path, const std::string& ext,
-                          Env* env = Env::Default());
+std::string FindCompanion(Env* env, const std::string& exe_path, const std::string& ext);
 
 // The settings file (".ini") of the program at `exe_path`:
 // - beside the executable when a settings file exists there and can be
@@ -42,13 +43,13 @@ std::string FindCompanion(const std::string& exe_path, const std::string& ext,
 //   on POSIX);
 // - else beside the executable. An empty `config_dir` (the environment
 //   names none) also gives the path beside the executable.
-std::string SettingsPath(const std::string& exe_path, const std::string& config_dir);
+std::string SettingsPath(Env* env, const std::string& exe_path, const std::string& config_dir);
 
 // Creates the directories leading to the file `path` (like mkdir -p of
 // its directory; NewFolders::Create, each new one made durable). Returns
 // false with *err set to the system's error code (platform/env.h) when one
 // cannot be created; those made before stay.
-bool CreateParentDirectories(const std::string& path, int* err);
+bool CreateParentDirectories(Env* env, const std::string& path, int* err);
 
 }  // namespace sima2mif
 

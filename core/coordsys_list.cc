@@ -4,9 +4,10 @@
 
 namespace sima2mif {
 
-bool ReadCoordSysList(const std::string& path, std::vector<std::string>* entries, int* err) {
+bool ReadCoordSysList(Env* env, const std::string& path, std::vector<std::string>* entries,
+                      int* err) {
   entries->clear();
-  LineReader reader;
+  LineReader reader(env);
   if (!reader.Open(path, err)) return false;
   std::string_view line;
   while (reader.Next(&line)) entries->emplace_back(line);

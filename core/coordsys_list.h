@@ -8,12 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/env.h"
+
 namespace sima2mif {
 
-// The entries of the list file at `path` in file order, each line unchanged
+// The entries of the list file at `path`, read through `env`, in file order, each line unchanged
 // (CP932 bytes; an empty line is an empty entry). Returns false with *err
 // set when the file cannot be opened; throws ConvError when a read fails.
-bool ReadCoordSysList(const std::string& path, std::vector<std::string>* entries, int* err);
+bool ReadCoordSysList(Env* env, const std::string& path, std::vector<std::string>* entries,
+                      int* err);
 
 // The projection parameters of an entry: everything after its first comma,
 // nothing trimmed; the whole entry when it has no comma.

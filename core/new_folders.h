@@ -13,7 +13,7 @@ namespace sima2mif {
 
 class NewFolders {
  public:
-  explicit NewFolders(Env* env = Env::Default()) : env_(env) {}
+  explicit NewFolders(Env* env) : env_(env) {}
   // Unless Keep() was called: Remove().
   ~NewFolders();
   NewFolders(NewFolders&& other) noexcept;

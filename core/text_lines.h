@@ -30,8 +30,8 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // Reads a file through a buffer of its own. Not copyable.
 class LineReader {
  public:
-  // Reads through `env` (the system's by default).
-  explicit LineReader(Env* env = Env::Default()) : env_(env) {}
+  // Reads through `env`.
+  explicit LineReader(Env* env) : env_(env) {}
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;

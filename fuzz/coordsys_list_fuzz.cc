@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteWholeFile(path, bytes);
   std::vector<std::string> entries;
   int err = 0;
-  Require(ReadCoordSysList(path, &entries, &err), "the list file did not open");
+  Require(ReadCoordSysList(Env::Default(), path, &entries, &err), "the list file did not open");
 
   const std::vector<std::string_view> lines = SplitLines(bytes);
   Require(entries.size() == lines.size(),

@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   MainSettings read;
   int err = 0;
-  Require(ReadMainSettings(path, &read, &err), "an existing settings file did not read");
+  Require(ReadMainSettings(Env::Default(), path, &read, &err),
+                           "an existing settings file did not read");
   const MainSettings def = DefaultMainSettings();
   Require(read.in_name == IniGet(old_text, Sjis("変換前"), Sjis("ファイル名"), def.in_name) &&
               read.out_name == IniGet(old_text, Sjis("変換後"), Sjis("ファイル名"), def.out_name) &&
@@ -123,14 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               read.write_elevation == BoxValue(old_text, "標高を書き込む"),
           "the check boxes are not the values of their keys");
 
-  WriteMainSettings(path, fields);
+  WriteMainSettings(Env::Default(), path, fields);
   const std::string new_text = ReadWholeFile(path);
-  Require(ReadMainSettings(path, &read, &err), "the written settings file did not read");
+  Require(ReadMainSettings(Env::Default(), path, &read, &err),
+                           "the written settings file did not read");
   Require(Same(read, fields), "the fields do not read back as written");
 
   // Writing the same texts again changes nothing but, perhaps, blanks left
   // at the end of a key line whose old value was replaced by an empty one.
-  WriteMainSettings(path, fields);
+  WriteMainSettings(Env::Default(), path, fields);
   Require(WithoutTrailingBlanks(ProfileLines(ReadWholeFile(path))) ==
               WithoutTrailingBlanks(ProfileLines(new_text)),
           "writing the same fields again changed the file");

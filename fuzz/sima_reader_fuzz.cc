@@ -44,7 +44,8 @@ Outcome ReadOnce(std::string_view text, ReadFn read, bool write) {
     if (write) {
       // No template files beside this made-up executable: built-in headers.
       const std::string out_dir = ScratchDir() + "/out/";
-      WriteMif(stores, out_dir + "x.mif", "調査後", "筆界点", "図根点", LoadMifTemplates(ScratchDir() + "/bin/sima2mif"),
+      WriteMif(Env::Default(), stores, out_dir + "x.mif", "調査後", "筆界点", "図根点",
+               LoadMifTemplates(Env::Default(), ScratchDir() + "/bin/sima2mif"),
                [] { return std::string("8, 152, 7"); });
       CheckTables(stores, out_dir);
     }
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteWholeFile(path, text);
   Outcome file = ReadOnce(text, [&](SurveyStores& stores, UiPort& ui) {
     int err = 0;
-    Require(ReadSima(path, stores, ui, &err), "ReadSima could not open its file");
+    Require(ReadSima(Env::Default(), path, stores, ui, &err), "ReadSima could not open its file");
   }, false);
 
   Require(mem.ok == file.ok, "memory and file reads disagree on success");

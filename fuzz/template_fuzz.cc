@@ -58,7 +58,8 @@ Files WriteWith(const std::string& dir, const std::string& exe) {
   NullUi ui;
   SurveyStores stores;
   FillStores(stores);
-  WriteMif(stores, dir + "x.mif", "調査後", "筆界点", "図根点", LoadMifTemplates(exe),
+  WriteMif(Env::Default(), stores, dir + "x.mif", "調査後", "筆界点", "図根点",
+           LoadMifTemplates(Env::Default(), exe),
            [] { return std::string("8, 152, 7"); });
   return Files{ReadWholeFile(dir + "筆界点.MIF"), ReadWholeFile(dir + "図根点.MIF"),
                ReadWholeFile(dir + "調査後.MIF")};

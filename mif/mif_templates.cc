@@ -25,14 +25,14 @@ std::optional<std::string> ReadTemplate(const std::string& path, Env* env) {
 
 }  // namespace
 
-MifTemplates LoadMifTemplates(const std::string& exe_path, Env* env) {
+MifTemplates LoadMifTemplates(Env* env, const std::string& exe_path) {
   MifTemplates t;
-  t.ften_columns = ReadTemplate(FindCompanion(exe_path, ".Ft1", env), env);
-  t.ften_symbol = ReadTemplate(FindCompanion(exe_path, ".Ft2", env), env);
-  t.zten_columns = ReadTemplate(FindCompanion(exe_path, ".Zt1", env), env);
-  t.zten_symbol = ReadTemplate(FindCompanion(exe_path, ".Zt2", env), env);
-  t.fude_columns = ReadTemplate(FindCompanion(exe_path, ".Fu1", env), env);
-  t.fude_styles = ReadTemplate(FindCompanion(exe_path, ".Fu2", env), env);
+  t.ften_columns = ReadTemplate(FindCompanion(env, exe_path, ".Ft1"), env);
+  t.ften_symbol = ReadTemplate(FindCompanion(env, exe_path, ".Ft2"), env);
+  t.zten_columns = ReadTemplate(FindCompanion(env, exe_path, ".Zt1"), env);
+  t.zten_symbol = ReadTemplate(FindCompanion(env, exe_path, ".Zt2"), env);
+  t.fude_columns = ReadTemplate(FindCompanion(env, exe_path, ".Fu1"), env);
+  t.fude_styles = ReadTemplate(FindCompanion(env, exe_path, ".Fu2"), env);
   return t;
 }
 

@@ -26,7 +26,7 @@ struct MifTemplates {
 // Reads the template files of `exe_path` (FindCompanion(exe_path, ".Ft1")
 // ...). Throws ConvError naming the file and the system's reason
 // when a file that opened cannot be read.
-MifTemplates LoadMifTemplates(const std::string& exe_path, Env* env = Env::Default());
+MifTemplates LoadMifTemplates(Env* env, const std::string& exe_path);
 
 }  // namespace sima2mif
 

@@ -613,10 +613,10 @@ std::string OutputDirectory(const std::string& out_path) {
   return dir;
 }
 
-std::string CheckOutputDirectory(const std::string& out_path) {
+std::string CheckOutputDirectory(Env* env, const std::string& out_path) {
   std::string dir = OutputDirectory(out_path);
   FileInfo info;
-  int err = Env::Default()->Stat(dir, true, &info);
+  int err = env->Stat(dir, true, &info);
   if (err == 0 && info.kind != FileKind::kDirectory) err = CodeOf(ErrorKind::kNotDirectory);
   if (err != 0) throw ConvError(dir, 0, "出力先のフォルダを開けません: " + SystemReason(err));
   return dir;
@@ -649,7 +649,7 @@ void WriteMifTables(SurveyStores& stores, OutputSet& set, const std::string& fud
   for (const std::string& name : names) {
     const std::string path = set.dir() + name;
     FileInfo info;
-    if (Env::Default()->Stat(path, false, &info) == 0 && info.kind == FileKind::kDirectory) {
+    if (set.env()->Stat(path, false, &info) == 0 && info.kind == FileKind::kDirectory) {
       throw ConvError(path, 0, "出力ファイルを置き換えられません: " +
                                    SystemReason(CodeOf(ErrorKind::kIsDirectory)));
     }
@@ -871,11 +871,11 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
   return tables;
 }
 
-void WriteMif(SurveyStores& stores, const std::string& out_path,
+void WriteMif(Env* env, SurveyStores& stores, const std::string& out_path,
               const std::string& fude_table, const std::string& ften_table,
               const std::string& zten_table, const MifTemplates& templates,
               const std::function<std::string()>& coordsys_params) {
-  OutputSet set(Env::Default(), CheckOutputDirectory(out_path), nullptr);
+  OutputSet set(env, CheckOutputDirectory(env, out_path), nullptr);
   const MifOptions defaults;
   WriteMifTables(stores, set, fude_table, ften_table, zten_table, templates, coordsys_params,
                  defaults);

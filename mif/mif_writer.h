@@ -85,7 +85,7 @@ void SplitMidRow(std::string_view row, size_t columns, std::vector<std::string>*
 // The same into the directory part of `out_path` through an output set of
 // its own, committed: the files of those names are replaced all together
 // or, after a failure, left as they were.
-void WriteMif(SurveyStores& stores, const std::string& out_path,
+void WriteMif(Env* env, SurveyStores& stores, const std::string& out_path,
               const std::string& fude_table, const std::string& ften_table,
               const std::string& zten_table, const MifTemplates& templates,
               const std::function<std::string()>& coordsys_params);
@@ -95,10 +95,10 @@ void WriteMif(SurveyStores& stores, const std::string& out_path,
 // empty path included).
 std::string OutputDirectory(const std::string& out_path);
 
-// OutputDirectory, checked to name an existing directory; throws ConvError
-// naming the directory and the system's reason otherwise. Callers use it to
-// refuse an unusable output before reading any input.
-std::string CheckOutputDirectory(const std::string& out_path);
+// OutputDirectory, checked through `env` to name an existing directory;
+// throws ConvError naming the directory and the system's reason otherwise.
+// Callers use it to refuse an unusable output before reading any input.
+std::string CheckOutputDirectory(Env* env, const std::string& out_path);
 
 // The directory part of a Windows path, Shift_JIS bytes: up to and including
 // the last backslash or colon, a backslash appended when the part ends in a

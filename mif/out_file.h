@@ -26,7 +26,7 @@ namespace sima2mif {
 // starts on a thread of its own (Env::StartSync); Sync waits for it.
 class OutFile {
  public:
-  explicit OutFile(Env* env = Env::Default()) : env_(env) {}
+  explicit OutFile(Env* env) : env_(env) {}
   ~OutFile();
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;

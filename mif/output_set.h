@@ -89,6 +89,8 @@ class OutputSet {
   void Commit();
 
   const std::string& dir() const { return dir_; }
+  // The system the set writes through.
+  Env* env() const { return env_; }
 
  private:
   void Lock();

@@ -151,7 +151,7 @@ class Parser {
 
 }  // namespace
 
-std::vector<ControlPoint> ReadControlPoints(const std::string& path, Env* env) {
+std::vector<ControlPoint> ReadControlPoints(Env* env, const std::string& path) {
   LineReader reader(env);
   int err = 0;
   if (!reader.Open(path, &err)) {

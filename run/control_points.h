@@ -29,13 +29,14 @@ struct ControlPoint {
   long line = 0;     // 1-based line in the file
 };
 
-// Reads the control points of the file at `path`, in the file's order.
+// Reads the control points of the file at `path` through `env`, in the
+// file's order.
 // Throws ConvError naming the path (and the line and its text where one is
 // at fault): the file cannot be opened or read; a line without a name, X
 // or Y; an X or Y that is no number or lies beyond ±2147483.647 m (what the
 // tables can hold); a name given twice (by its key, naming both lines); a
 // file without points.
-std::vector<ControlPoint> ReadControlPoints(const std::string& path, Env* env = Env::Default());
+std::vector<ControlPoint> ReadControlPoints(Env* env, const std::string& path);
 
 // The same for text held in memory; `name` stands for the path in errors.
 std::vector<ControlPoint> ParseControlPoints(std::string_view text, const std::string& name);

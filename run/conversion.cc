@@ -35,7 +35,7 @@ InputsRead ReadInputs(const ConversionContext& ctx, const std::vector<std::strin
   input.only_maps = options.only_maps;
   InputsRead read;
   for (const std::string& path : in_paths) {
-    InputResult r = ReadInputFile(Env::Default(), path, ctx.stores, ctx.ui, checker, input);
+    InputResult r = ReadInputFile(ctx.env, path, ctx.stores, ctx.ui, checker, input);
     read.maps.insert(read.maps.end(), r.maps.begin(), r.maps.end());
     read.outside += r.outside;
     read.sheets += r.sheets;
@@ -80,7 +80,7 @@ std::vector<ControlPoint> LoadControlPoints(const ConversionContext& ctx,
     throw ConvError(options.control_path, 0,
                     "基準点ファイルで変換するときは、変換先の座標系 (平面直角座標系の系) を指定してください");
   }
-  return ReadControlPoints(options.control_path, ctx.env);
+  return ReadControlPoints(ctx.env, options.control_path);
 }
 
 // With control points: places everything read since `mark` by the fit to
@@ -290,7 +290,7 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
     summary.infos = checker.Infos();
     return summary;
   }
-  summary.out_dir = CheckOutputDirectory(out_path);
+  summary.out_dir = CheckOutputDirectory(ctx.env, out_path);
   OutputSet set(ctx.env, summary.out_dir, [&ctx](const std::string& text) { ctx.ui.Notice(text); });
   std::vector<std::string> names;
   const bool mif_tables = Has(options.formats, OutputFormat::kMif);
@@ -332,7 +332,7 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
   summary.maps = read.maps;
   summary.outside = read.outside;
   summary.sheets = ctx.stores.sheet.SheetCount();
-  const MifTemplates templates = LoadMifTemplates(ctx.exe_path);
+  const MifTemplates templates = LoadMifTemplates(ctx.env, ctx.exe_path);
   MifOptions mif;
   mif.areas = options.areas;
   mif.elevations = options.elevations;

@@ -43,14 +43,16 @@ struct ExtraFileInputs {
 struct ConversionContext {
   SurveyStores& stores;
   UiPort& ui;
+  // The system, or a test's wrapper of it, for everything the run reads
+  // and writes: the inputs, the control points, the templates, the output
+  // folder and its set. Never null.
+  Env* env;
   // The executable's path; template files are CompanionPath(exe_path, ".Ft1")...
   std::string exe_path;
   // The projection parameters (CP932 bytes) the user chose, as they were
   // when the run began: a run reads them once, whatever the window does
   // while the reader yields to it. Empty: none chosen.
   std::string coordsys_params;
-  // The system, or a test's wrapper of it, for the output.
-  Env* env = Env::Default();
   // Files made from the stores after the inputs are read (the map): a name
   // inside the output directory and the bytes. They join the tables'
   // output set, replaced together with them or not at all. Null: none. It

@@ -115,10 +115,11 @@ InputKind KindOf(std::string_view head) {
   return InputKind::kSima;
 }
 
-void ReadSimaInput(const std::string& path, SurveyStores& stores, UiPort& ui, Checker* checker) {
+void ReadSimaInput(Env* env, const std::string& path, SurveyStores& stores, UiPort& ui,
+                   Checker* checker) {
   int err = 0;
   if (checker) checker->BeginFile(path);
-  if (!ReadSima(path, stores, ui, &err, checker)) CannotOpen(path, err);
+  if (!ReadSima(env, path, stores, ui, &err, checker)) CannotOpen(path, err);
 }
 
 }  // namespace
@@ -130,7 +131,7 @@ InputResult ReadInputFile(Env* env, const std::string& path, SurveyStores& store
   const InputKind kind = KindOf(head);
   InputResult result;
   if (kind == InputKind::kSima) {
-    ReadSimaInput(path, stores, ui, checker);
+    ReadSimaInput(env, path, stores, ui, checker);
     return result;
   }
   const SurveyStores::Mark mark = stores.GetMark();

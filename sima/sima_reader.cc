@@ -460,9 +460,9 @@ void ReadInto(Source& source, const std::string& path, SurveyStores& stores, UiP
 
 }  // namespace
 
-bool ReadSima(const std::string& path, SurveyStores& stores, UiPort& ui, int* open_errno,
-              ReadObserver* observer) {
-  LineReader source;
+bool ReadSima(Env* env, const std::string& path, SurveyStores& stores, UiPort& ui,
+              int* open_errno, ReadObserver* observer) {
+  LineReader source(env);
   int err = 0;
   if (!source.Open(path, &err)) {
     if (open_errno) *open_errno = err;

@@ -8,6 +8,7 @@
 #include "core/stores.h"
 #include "core/ui_port.h"
 #include "core/read_observer.h"
+#include "platform/env.h"
 #include "sima/sima_encoding.h"
 
 namespace sima2mif {
@@ -15,7 +16,7 @@ namespace sima2mif {
 constexpr int32_t kMaxPointNumber = 999999;
 constexpr size_t kMaxPointNameLen = 61;
 
-// Reads the SIMA file at `path` (a native path) into `stores`.
+// Reads the SIMA file at `path` (a native path) through `env` into `stores`.
 //
 // Returns true when the file was read to its end: its points are appended
 // to the point stores in ascending point number (boundary points to
@@ -43,7 +44,7 @@ constexpr size_t kMaxPointNameLen = 61;
 // a UTF-8 file are converted to CP932 before they are cut, so the stores
 // hold the same bytes as for the CP932 file. Each point's elevation goes
 // into the point stores' Elevations().
-bool ReadSima(const std::string& path, SurveyStores& stores, UiPort& ui,
+bool ReadSima(Env* env, const std::string& path, SurveyStores& stores, UiPort& ui,
               int* open_errno = nullptr, ReadObserver* observer = nullptr);
 
 // The same for text held in memory; `name` stands for the path in errors.

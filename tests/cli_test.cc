@@ -139,7 +139,7 @@ TEST_F(CliTest, ZoneOptionsGiveTheShippedListsParameters) {
   const std::string shipped = std::string(SIMA2MIF_SOURCE_DIR) + "/data/sima2mif.PRJ";
   std::vector<std::string> entries;
   int e = 0;
-  ASSERT_TRUE(ReadCoordSysList(shipped, &entries, &e));
+  ASSERT_TRUE(ReadCoordSysList(Env::Default(), shipped, &entries, &e));
   ASSERT_EQ(entries.size(), 38u);  // zones I..XIX for JGD2011/JGD2000, then Tokyo
   const struct {
     const char* datum;  // nullptr: the default

@@ -80,22 +80,23 @@ TEST_F(CompanionLayoutTest, CompanionBesideTheExecutableComesFirstThenTheShareFo
   EXPECT_EQ(ShareDir(inst), dir.File("usr/bin/") + Native("../share/sima2mif/"));
 
   // Nothing anywhere: the path beside, where a missing file stays missing.
-  EXPECT_EQ(FindCompanion(port, ".PRJ"), dir.File("port/sima2mif.PRJ"));
-  EXPECT_EQ(FindCompanion(inst, ".Ft1"), dir.File("usr/bin/sima2mif.Ft1"));
+  EXPECT_EQ(FindCompanion(Env::Default(), port, ".PRJ"), dir.File("port/sima2mif.PRJ"));
+  EXPECT_EQ(FindCompanion(Env::Default(), inst, ".Ft1"), dir.File("usr/bin/sima2mif.Ft1"));
 
   Put("usr/share/sima2mif/sima2mif.PRJ");
   Put("usr/share/sima2mif/sima2mif.Ft1");
-  EXPECT_EQ(FindCompanion(inst, ".PRJ"), dir.File("usr/bin/") + Native("../share/sima2mif/sima2mif.PRJ"));
-  EXPECT_EQ(FindCompanion(inst_exe, ".Ft1"),
+  EXPECT_EQ(FindCompanion(Env::Default(), inst, ".PRJ"),
+                          dir.File("usr/bin/") + Native("../share/sima2mif/sima2mif.PRJ"));
+  EXPECT_EQ(FindCompanion(Env::Default(), inst_exe, ".Ft1"),
             dir.File("usr/bin/") + Native("../share/sima2mif/sima2mif.Ft1"));
-  EXPECT_EQ(FindCompanion(inst, ".Ft2"), dir.File("usr/bin/sima2mif.Ft2"));
+  EXPECT_EQ(FindCompanion(Env::Default(), inst, ".Ft2"), dir.File("usr/bin/sima2mif.Ft2"));
   // The portable folder has no share folder of its own.
-  EXPECT_EQ(FindCompanion(port, ".PRJ"), dir.File("port/sima2mif.PRJ"));
+  EXPECT_EQ(FindCompanion(Env::Default(), port, ".PRJ"), dir.File("port/sima2mif.PRJ"));
 
   // A file beside the executable wins over the share folder's.
   Put("usr/bin/sima2mif.PRJ");
-  EXPECT_EQ(FindCompanion(inst, ".PRJ"), dir.File("usr/bin/sima2mif.PRJ"));
-  EXPECT_EQ(FindCompanion("", ".PRJ"), "");
+  EXPECT_EQ(FindCompanion(Env::Default(), inst, ".PRJ"), dir.File("usr/bin/sima2mif.PRJ"));
+  EXPECT_EQ(FindCompanion(Env::Default(), "", ".PRJ"), "");
 }
 
 TEST_F(CompanionLayoutTest, SettingsBesideAPortableProgramElseInTheUsersConfigFolder) {
@@ -115,11 +116,11 @@ TEST_F(CompanionLayoutTest, SettingsBesideAPortableProgramElseInTheUsersConfigFo
       {"installed, no user settings folder", inst, "", dir.File("usr/bin/sima2mif.ini")},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SettingsPath(c.exe, c.config_dir), c.expected) << c.what;
+    EXPECT_EQ(SettingsPath(Env::Default(), c.exe, c.config_dir), c.expected) << c.what;
   }
   // A settings file that a user keeps beside an installed program stays in use.
   Put("usr/bin/sima2mif.ini");
-  EXPECT_EQ(SettingsPath(inst, config), dir.File("usr/bin/sima2mif.ini"));
+  EXPECT_EQ(SettingsPath(Env::Default(), inst, config), dir.File("usr/bin/sima2mif.ini"));
 }
 
 TEST_F(CompanionLayoutTest, SettingsLeaveAFolderThatCannotBeWritten) {
@@ -132,7 +133,7 @@ TEST_F(CompanionLayoutTest, SettingsLeaveAFolderThatCannotBeWritten) {
   Put("port/sima2mif.ini");
   fs::permissions(dir.File("port/sima2mif.ini"), fs::perms::owner_read);
   fs::permissions(dir.File("port"), fs::perms::owner_read | fs::perms::owner_exec);
-  std::string got = SettingsPath(exe, dir.File("xdg"));
+  std::string got = SettingsPath(Env::Default(), exe, dir.File("xdg"));
   fs::permissions(dir.File("port"), fs::perms::owner_all);
   EXPECT_EQ(got, dir.File("xdg") + "/sima2mif/sima2mif.ini");
 }
@@ -140,14 +141,14 @@ TEST_F(CompanionLayoutTest, SettingsLeaveAFolderThatCannotBeWritten) {
 TEST_F(CompanionLayoutTest, CreateParentDirectoriesMakesTheWholeChain) {
   int err = 0;
   const std::string path = dir.File("a/b//c/sima2mif.ini");
-  ASSERT_TRUE(CreateParentDirectories(path, &err)) << err;
+  ASSERT_TRUE(CreateParentDirectories(Env::Default(), path, &err)) << err;
   EXPECT_TRUE(fs::is_directory(dir.File("a/b/c")));
   EXPECT_FALSE(fs::exists(path));
-  EXPECT_TRUE(CreateParentDirectories(path, &err));  // already there
+  EXPECT_TRUE(CreateParentDirectories(Env::Default(), path, &err));  // already there
 
   Put("file");
   err = 0;
-  EXPECT_FALSE(CreateParentDirectories(dir.File("file/sub/x.ini"), &err));
+  EXPECT_FALSE(CreateParentDirectories(Env::Default(), dir.File("file/sub/x.ini"), &err));
 #ifdef _WIN32
   EXPECT_NE(err, 0);  // Windows says the path is not found
 #else

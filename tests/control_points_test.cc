@@ -104,13 +104,13 @@ TEST(ControlPointsTest, FaultsNameTheFileTheLineAndTheText) {
 TEST(ControlPointsTest, TheFileIsReadFromDiskOrNamedWhenItCannotBe) {
   TempDir dir;
   WriteFileBytes(dir.File("k.csv"), Sjis("点名,X,Y\r\nＴ．１,-1.5,2.25\r\n"));
-  const std::vector<ControlPoint> p = ReadControlPoints(dir.File("k.csv"));
+  const std::vector<ControlPoint> p = ReadControlPoints(Env::Default(), dir.File("k.csv"));
   ASSERT_EQ(p.size(), 1u);
   EXPECT_EQ(p[0].name, Sjis("Ｔ．１"));
   EXPECT_EQ(p[0].key, "T.1");
   EXPECT_EQ(p[0].line, 2);
   try {
-    ReadControlPoints(dir.File("none.csv"));
+    ReadControlPoints(Env::Default(), dir.File("none.csv"));
     ADD_FAILURE() << "no error";
   } catch (const ConvError& e) {
     EXPECT_EQ(e.path(), dir.File("none.csv"));

@@ -40,7 +40,7 @@ const char kFileB[] =
 class ConversionTest : public ::testing::Test {
  protected:
   ConversionTest()
-      : ctx{stores, ui, dir.File("bin/sima2mif"), params} {
+      : ctx{stores, ui, Env::Default(), dir.File("bin/sima2mif"), params} {
     fs::create_directories(dir.File("out"));
     WriteFileBytes(dir.File("a.sim"), Sjis(kFileA));
     WriteFileBytes(dir.File("b.sim"), Sjis(kFileB));

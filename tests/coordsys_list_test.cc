@@ -22,7 +22,7 @@ TEST(CoordSysListTest, OneEntryPerLineWhateverTheLineEnd) {
                            "last,z\x1a" + "after ctrl-z\r\n");
   std::vector<std::string> entries{"stale"};
   int err = 0;
-  ASSERT_TRUE(ReadCoordSysList(path, &entries, &err));
+  ASSERT_TRUE(ReadCoordSysList(Env::Default(), path, &entries, &err));
   EXPECT_EQ(entries, (std::vector<std::string>{a, "  lf only ,x", "", "cr,y", "last,z"}));
 }
 
@@ -30,7 +30,7 @@ TEST(CoordSysListTest, MissingFileGivesTheSystemError) {
   TempDir dir;
   std::vector<std::string> entries;
   int err = 0;
-  EXPECT_FALSE(ReadCoordSysList(dir.File("sima2mif.PRJ"), &entries, &err));
+  EXPECT_FALSE(ReadCoordSysList(Env::Default(), dir.File("sima2mif.PRJ"), &entries, &err));
   EXPECT_EQ(err, ENOENT);
   EXPECT_TRUE(entries.empty());
 }

@@ -27,7 +27,7 @@ using namespace std::string_literals;
 class DamagedInputTest : public ::testing::Test {
  protected:
   DamagedInputTest()
-      : ctx{stores, ui, dir.File("bin/sima2mif"), std::string("8, 152, 7")} {
+      : ctx{stores, ui, Env::Default(), dir.File("bin/sima2mif"), std::string("8, 152, 7")} {
     fs::create_directories(dir.File("out"));
   }
 
@@ -191,7 +191,7 @@ TEST_F(DamagedInputTest, OddButReadableFilesGiveDefinedTables) {
     const std::string in = dir.File("in.sim");
     WriteFileBytes(in, c.sima);
     SurveyStores fresh;
-    ConversionContext run{fresh, ui, ctx.exe_path, ctx.coordsys_params};
+    ConversionContext run{fresh, ui, Env::Default(), ctx.exe_path, ctx.coordsys_params};
     RunConversion(run, in, dir.File("out/x.mif"), "調査後", "筆界点", "図根点");
     EXPECT_EQ(ui.messages, std::vector<std::string>{"変換終了"});
     c.check();

@@ -205,7 +205,7 @@ class FormatsTest : public ::testing::Test {
                                 OutputFormat::kShp, OutputFormat::kDxf, OutputFormat::kSima}) {
     fs::create_directories(dir.File("out"));
     SurveyStores stores;
-    ConversionContext ctx{stores, ui, dir.File("bin/sima2mif"), params};
+    ConversionContext ctx{stores, ui, Env::Default(), dir.File("bin/sima2mif"), params};
     ctx.datum = datum;
     ConversionOptions options;
     options.formats = std::move(formats);
@@ -364,7 +364,7 @@ TEST_F(FormatsTest, SimaReadBackGivesTheSameTables) {
     fs::rename(Out("調査後.sim"), dir.File("again.sim"));
     {
       SurveyStores stores;
-      ConversionContext ctx{stores, ui, dir.File("bin/sima2mif"), kZone9};
+      ConversionContext ctx{stores, ui, Env::Default(), dir.File("bin/sima2mif"), kZone9};
       ConversionOptions options;
       options.areas = true;
       options.elevations = true;
@@ -380,7 +380,7 @@ TEST_F(FormatsTest, SimaReadBackGivesTheSameTables) {
 TEST_F(FormatsTest, MapXmlReadBackFromSimaGivesTheSamePointsAndRings) {
   SurveyStores original;
   {
-    ConversionContext ctx{original, ui, dir.File("bin/sima2mif"), std::string()};
+    ConversionContext ctx{original, ui, Env::Default(), dir.File("bin/sima2mif"), std::string()};
     ConversionOptions options;
     options.formats = {OutputFormat::kSima};
     fs::create_directories(dir.File("out"));
@@ -388,7 +388,7 @@ TEST_F(FormatsTest, MapXmlReadBackFromSimaGivesTheSamePointsAndRings) {
                  "筆界点", "図根点", options);
   }
   SurveyStores back;
-  ASSERT_TRUE(ReadSima(Out("調査後.sim"), back, ui));
+  ASSERT_TRUE(ReadSima(Env::Default(), Out("調査後.sim"), back, ui));
   // The boundary points, then one unnamed point for each corner on none.
   ASSERT_GE(back.ften.FTenCount(), original.ften.FTenCount());
   for (int32_t i = 1; i <= back.ften.FTenCount(); ++i) {

@@ -154,7 +154,8 @@ TEST_F(GdalTest, NamesWithQuotesCommasAndJapaneseReadBackIntact) {
   for (TFudeVtxRec v : {TFudeVtxRec{0, 0}, TFudeVtxRec{5, 0}, TFudeVtxRec{0, 5}, TFudeVtxRec{0, 0}}) {
     stores.fude_vtx.AddFudeVtx(p, v);
   }
-  WriteMif(stores, dir.File(""), "P", "B", "C", LoadMifTemplates(dir.File("bin/none")),
+  WriteMif(Env::Default(), stores, dir.File(""), "P", "B", "C", LoadMifTemplates(Env::Default(),
+           dir.File("bin/none")),
            [] { return std::string("8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0"); });
 
   std::vector<Feature> ften = ReadWithOgr(dir.File("B.MIF"));

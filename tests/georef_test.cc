@@ -140,7 +140,7 @@ std::vector<Xy> MifCoords(const std::string& mif) {
 
 class GeorefTest : public ::testing::Test {
  protected:
-  GeorefTest() : ctx{stores, ui, dir.File("bin/sima2mif"), params} {
+  GeorefTest() : ctx{stores, ui, Env::Default(), dir.File("bin/sima2mif"), params} {
     fs::create_directories(dir.File("out"));
   }
 

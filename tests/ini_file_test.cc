@@ -143,18 +143,18 @@ class IniFileTest : public ::testing::Test {
 TEST_F(IniFileTest, ReadsMissingFileAsEmptyAndFolderAsError) {
   std::string text = "junk";
   int err = 0;
-  EXPECT_TRUE(IniReadFile(dir.File("none.ini"), &text, &err));
+  EXPECT_TRUE(IniReadFile(Env::Default(), dir.File("none.ini"), &text, &err));
   EXPECT_EQ(text, "");
-  EXPECT_FALSE(IniReadFile(dir.path(), &text, &err));
+  EXPECT_FALSE(IniReadFile(Env::Default(), dir.path(), &text, &err));
   EXPECT_EQ(err, EISDIR);
 }
 
 TEST_F(IniFileTest, CreatesAndReplacesKeepingPermissions) {
   const std::string path = dir.File("a.ini");
-  IniWriteFile(path, "[s]\r\nk=1\r\n");
+  IniWriteFile(Env::Default(), path, "[s]\r\nk=1\r\n");
   EXPECT_EQ(ReadFileBytes(path), "[s]\r\nk=1\r\n");
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  IniWriteFile(path, "[s]\r\nk=2\r\n");
+  IniWriteFile(Env::Default(), path, "[s]\r\nk=2\r\n");
   EXPECT_EQ(ReadFileBytes(path), "[s]\r\nk=2\r\n");
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -173,7 +173,7 @@ TEST_F(IniFileTest, WritesThroughASymbolicLink) {
   const std::string link = dir.File("link.ini");
   WriteFileBytes(real, "old");
   ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
-  IniWriteFile(link, "new");
+  IniWriteFile(Env::Default(), link, "new");
   EXPECT_EQ(ReadFileBytes(real), "new");
   struct stat st;
   ASSERT_EQ(lstat(link.c_str(), &st), 0);
@@ -185,7 +185,7 @@ TEST_F(IniFileTest, ReadOnlyFileIsReportedAndKept) {
   WriteFileBytes(path, "old");
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   try {
-    IniWriteFile(path, "new");
+    IniWriteFile(Env::Default(), path, "new");
     FAIL() << "no error";
   } catch (const ConvError& e) {
     EXPECT_EQ(e.path(), path);
@@ -199,17 +199,17 @@ TEST_F(IniFileTest, ReadOnlyFolderRefusesANewFileButNotAWritableOne) {
   const std::string existing = dir.File("old.ini");
   WriteFileBytes(existing, "a longer old text");
   ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
-  EXPECT_THROW(IniWriteFile(dir.File("new.ini"), "x"), ConvError);
+  EXPECT_THROW(IniWriteFile(Env::Default(), dir.File("new.ini"), "x"), ConvError);
   EXPECT_FALSE(std::filesystem::exists(dir.File("new.ini")));
-  IniWriteFile(existing, "short");
+  IniWriteFile(Env::Default(), existing, "short");
   EXPECT_EQ(ReadFileBytes(existing), "short");
 }
 
 TEST_F(IniFileTest, FolderInPlaceOfTheFileIsAnError) {
   const std::string path = dir.File("sub");
   std::filesystem::create_directory(path);
-  EXPECT_THROW(IniWriteFile(path, "x"), ConvError);
-  EXPECT_THROW(IniWriteFile(dir.File("missing/x.ini"), "x"), ConvError);
+  EXPECT_THROW(IniWriteFile(Env::Default(), path, "x"), ConvError);
+  EXPECT_THROW(IniWriteFile(Env::Default(), dir.File("missing/x.ini"), "x"), ConvError);
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ void EnvRemoveTree(const std::string& dir) {
 // file, read back from `dir`.
 std::vector<std::string> ConvertSample(const std::string& dir, RecordingUi* ui) {
   SurveyStores stores;
-  ConversionContext ctx{stores, *ui, dir + "/bin/sima2mif",
+  ConversionContext ctx{stores, *ui, Env::Default(), dir + "/bin/sima2mif",
                         "8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0"};
   const std::string input = dir + PreferredSeparator() + "地番.sim";
   EnvWrite(input, ReadFileBytes(SIMA2MIF_SOURCE_DIR "/examples/sample.sim"));

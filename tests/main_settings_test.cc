@@ -15,7 +15,7 @@ TEST(MainSettingsTest, DefaultsWithoutAFile) {
   s.in_name = "junk";
   s.compute_area = s.write_elevation = true;
   int err = 0;
-  ASSERT_TRUE(ReadMainSettings(dir.File("sima2mif.ini"), &s, &err));
+  ASSERT_TRUE(ReadMainSettings(Env::Default(), dir.File("sima2mif.ini"), &s, &err));
   EXPECT_EQ(s.in_name, "");
   EXPECT_EQ(s.out_name, "");
   EXPECT_EQ(s.fude_name, Sjis("調査後"));
@@ -34,7 +34,7 @@ TEST(MainSettingsTest, FreshFileHoldsTheFiveKeysInOrder) {
   s.fude_name = Sjis("筆");
   s.ften_name = "B";
   s.zten_name = "";
-  WriteMainSettings(path, s);
+  WriteMainSettings(Env::Default(), path, s);
   EXPECT_EQ(ReadFileBytes(path), Sjis("[変換前]\r\n"
                                       "ファイル名=/data/入力.sim\r\n"
                                       "[変換後]\r\n"
@@ -44,7 +44,7 @@ TEST(MainSettingsTest, FreshFileHoldsTheFiveKeysInOrder) {
                                       "図根点テーブル名=\r\n"));
   MainSettings back;
   int err = 0;
-  ASSERT_TRUE(ReadMainSettings(path, &back, &err));
+  ASSERT_TRUE(ReadMainSettings(Env::Default(), path, &back, &err));
   EXPECT_EQ(back.in_name, s.in_name);
   EXPECT_EQ(back.out_name, s.out_name);
   EXPECT_EQ(back.fude_name, s.fude_name);
@@ -67,7 +67,7 @@ TEST(MainSettingsTest, HandWrittenFileKeepsItsOtherLines) {
   MainSettings s = DefaultMainSettings();
   s.in_name = "/in.sim";
   s.out_name = "/out/";
-  WriteMainSettings(path, s);
+  WriteMainSettings(Env::Default(), path, s);
   EXPECT_EQ(ReadFileBytes(path), Sjis("; 手で書いた設定\r\n"
                                       "[変換後]\r\n"
                                       "  ファイル名 = /out/\r\n"
@@ -87,17 +87,17 @@ TEST(MainSettingsTest, TheCoordinateSystemKeyIsWrittenOnceItHasAValue) {
   const std::string path = dir.File("sima2mif.ini");
   const std::string five = Sjis("[変換後]\r\n筆界テーブル名=調査後\r\n");
   WriteFileBytes(path, five);
-  WriteCoordChoice(path, "");  // absent and empty: nothing to write
+  WriteCoordChoice(Env::Default(), path, "");  // absent and empty: nothing to write
   EXPECT_EQ(ReadFileBytes(path), five);
-  WriteCoordChoice(path, Sjis("第IX系,8, 152"));
+  WriteCoordChoice(Env::Default(), path, Sjis("第IX系,8, 152"));
   EXPECT_EQ(ReadFileBytes(path), five + Sjis("座標系=第IX系,8, 152\r\n"));
   MainSettings s;
   int err = 0;
-  ASSERT_TRUE(ReadMainSettings(path, &s, &err));
+  ASSERT_TRUE(ReadMainSettings(Env::Default(), path, &s, &err));
   EXPECT_EQ(s.coord_entry, Sjis("第IX系,8, 152"));
   EXPECT_EQ(s.fude_name, Sjis("調査後"));
   s.coord_entry.clear();  // present: emptied, not left behind
-  WriteMainSettings(path, s);
+  WriteMainSettings(Env::Default(), path, s);
   EXPECT_NE(ReadFileBytes(path).find(Sjis("\r\n座標系=\r\n")), std::string::npos);
 }
 
@@ -123,11 +123,11 @@ void Rewrite(const std::string& before, Change change, std::string* after, MainS
   WriteFileBytes(path, before);
   MainSettings s;
   int err = 0;
-  ASSERT_TRUE(ReadMainSettings(path, &s, &err));
+  ASSERT_TRUE(ReadMainSettings(Env::Default(), path, &s, &err));
   change(s);
-  WriteMainSettings(path, s);
+  WriteMainSettings(Env::Default(), path, s);
   *after = ReadFileBytes(path);
-  ASSERT_TRUE(ReadMainSettings(path, back, &err));
+  ASSERT_TRUE(ReadMainSettings(Env::Default(), path, back, &err));
 }
 
 TEST(MainSettingsTest, TheCheckBoxKeysAreWrittenOnceABoxIsChecked) {
@@ -218,7 +218,7 @@ TEST(MainSettingsTest, ACheckBoxIsCheckedByANumberOtherThanZero) {
     WriteFileBytes(path, Sjis(std::string("[変換後]\r\n") + c.line + "\r\n標高を書き込む=1\r\n"));
     MainSettings s;
     int err = 0;
-    ASSERT_TRUE(ReadMainSettings(path, &s, &err));
+    ASSERT_TRUE(ReadMainSettings(Env::Default(), path, &s, &err));
     EXPECT_EQ(s.compute_area, c.checked);
     EXPECT_TRUE(s.write_elevation);  // the keys are read apart
   }
@@ -228,10 +228,10 @@ TEST(MainSettingsTest, UnreadableFileGivesDefaultsAndRefusesToWrite) {
   TempDir dir;
   MainSettings s;
   int err = 0;
-  EXPECT_FALSE(ReadMainSettings(dir.path(), &s, &err));
+  EXPECT_FALSE(ReadMainSettings(Env::Default(), dir.path(), &s, &err));
   EXPECT_EQ(s.fude_name, Sjis("調査後"));
   try {
-    WriteMainSettings(dir.path(), s);
+    WriteMainSettings(Env::Default(), dir.path(), s);
     FAIL() << "no error";
   } catch (const ConvError& e) {
     EXPECT_EQ(e.path(), dir.path());

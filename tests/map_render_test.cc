@@ -85,7 +85,7 @@ TEST(MapRenderTest, ChromiumDrawsTheParcelsAndARedMarkAtThePlantedFault) {
   SurveyStores stores;
   WriteFileBytes(dir.File("row.sim"), Sjis(kRow));
   int err = 0;
-  ASSERT_TRUE(ReadSima(dir.File("row.sim"), stores, ui, &err));
+  ASSERT_TRUE(ReadSima(Env::Default(), dir.File("row.sim"), stores, ui, &err));
   std::vector<Finding> findings(1);
   findings[0].place = FindingPlace::kParcel;
   findings[0].fude_index = 2;

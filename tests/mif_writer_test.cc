@@ -124,7 +124,8 @@ class WriterFixture : public ::testing::Test {
   }
 
   void Write(const std::string& params = "8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0") {
-    WriteMif(stores, dir.File("result.mif"), "調査後", "筆界点", "図根点", LoadMifTemplates(exe_path()),
+    WriteMif(Env::Default(), stores, dir.File("result.mif"), "調査後", "筆界点", "図根点",
+             LoadMifTemplates(Env::Default(), exe_path()),
              [params] { return params; });
   }
   std::string exe_path() const { return dir.File("bin/sima2mif"); }
@@ -295,7 +296,8 @@ TEST_F(WriterFixture, EmptyStoresAndEmptyCoordSys) {
 
 TEST_F(WriterFixture, CoordSysIsAskedForEachHeader) {
   int calls = 0;
-  WriteMif(stores, dir.File("x"), "P", "B", "C", LoadMifTemplates(exe_path()),
+  WriteMif(Env::Default(), stores, dir.File("x"), "P", "B", "C", LoadMifTemplates(Env::Default(),
+           exe_path()),
            [&calls] { return "p" + std::to_string(++calls); });
   EXPECT_EQ(calls, 3);
   EXPECT_NE(Out("B.MIF").find("Projection p1 Bounds"), std::string::npos);
@@ -304,7 +306,8 @@ TEST_F(WriterFixture, CoordSysIsAskedForEachHeader) {
   // Empty for one header only: that one is a local plane, the others keep
   // their projection.
   calls = 0;
-  WriteMif(stores, dir.File("x"), "P", "B", "C", LoadMifTemplates(exe_path()),
+  WriteMif(Env::Default(), stores, dir.File("x"), "P", "B", "C", LoadMifTemplates(Env::Default(),
+           exe_path()),
            [&calls] { return ++calls == 2 ? std::string() : "p" + std::to_string(calls); });
   EXPECT_NE(Out("B.MIF").find("\r\nCoordSys Earth Projection p1 Bounds"), std::string::npos);
   EXPECT_NE(Out("C.MIF").find("\r\nCoordSys NonEarth Units \"m\" Bounds (-140000.0"),
@@ -378,7 +381,8 @@ TEST_F(WriterFixture, DirectoryWithDoubleByteNamesAndExistingFilesReplaced) {
   fs::create_directories(dir.File("表ソ"));
   WriteFileBytes(dir.File("表ソ/筆界点.MIF"), "old");
   AddFTen("a", 1, 2);
-  WriteMif(stores, dir.File("表ソ/出力.mif"), "調査後", "筆界点", "図根点", LoadMifTemplates(exe_path()),
+  WriteMif(Env::Default(), stores, dir.File("表ソ/出力.mif"), "調査後", "筆界点", "図根点",
+           LoadMifTemplates(Env::Default(), exe_path()),
            [] { return std::string(); });
   EXPECT_NE(ReadFileBytes(dir.File("表ソ/筆界点.MIF")).find("Point 0.001 0.002\r\n"),
             std::string::npos);
@@ -423,7 +427,8 @@ TEST_F(WriterFailureTest, MissingOrBlockedDirectoriesNameThePathAndReason) {
   };
   for (const auto& c : cases) {
     try {
-      WriteMif(stores, c.out_path, "P", "B", "C", LoadMifTemplates(exe_path()), [] { return std::string(); });
+      WriteMif(Env::Default(), stores, c.out_path, "P", "B", "C", LoadMifTemplates(Env::Default(),
+               exe_path()), [] { return std::string(); });
       ADD_FAILURE() << "no error for " << c.out_path;
     } catch (const ConvError& e) {
       EXPECT_EQ(e.path(), c.reported);
@@ -440,7 +445,8 @@ TEST_F(WriterFailureTest, ADirectoryInTheWayOfTheLastFileStopsBeforeAnyWrite) {
   fs::create_directories(dir.File("out/調査後.MID"));
   AddFTen("a", 1, 2);
   try {
-    WriteMif(stores, dir.File("out/r.mif"), "調査後", "筆界点", "図根点", LoadMifTemplates(exe_path()),
+    WriteMif(Env::Default(), stores, dir.File("out/r.mif"), "調査後", "筆界点", "図根点",
+             LoadMifTemplates(Env::Default(), exe_path()),
              [] { return std::string(); });
     ADD_FAILURE() << "no error";
   } catch (const ConvError& e) {
@@ -486,7 +492,8 @@ TEST_F(WriterFailureTest, AWriteFailingInTheLastTableReplacesNothing) {
   AddFude("big", ring, 0, 0);
   try {
     FileSizeLimit limit(64 * 1024);
-    WriteMif(stores, dir.File("out/r.mif"), "調査後", "筆界点", "図根点", LoadMifTemplates(exe_path()),
+    WriteMif(Env::Default(), stores, dir.File("out/r.mif"), "調査後", "筆界点", "図根点",
+             LoadMifTemplates(Env::Default(), exe_path()),
              [] { return std::string(); });
     ADD_FAILURE() << "no error";
   } catch (const ConvError& e) {

@@ -69,7 +69,7 @@ TEST(NewFoldersTest, MakesTheMissingChainTopDownEachDurableAndRemovesItDeepestFi
 TEST(NewFoldersTest, KeptFoldersStayAndRemovalSparesWhatItDidNotMakeOrWhatIsNotEmpty) {
   TempDir dir;
   {
-    NewFolders folders;
+    NewFolders folders(Env::Default());
     std::string failed;
     ASSERT_EQ(folders.Create(dir.File("kept/x"), &failed), 0);
     folders.Keep();
@@ -77,7 +77,7 @@ TEST(NewFoldersTest, KeptFoldersStayAndRemovalSparesWhatItDidNotMakeOrWhatIsNotE
   EXPECT_TRUE(IsFolder(dir.File("kept/x")));
   {
     // "kept" was there; "kept/y" is made, then another run writes into it.
-    NewFolders folders;
+    NewFolders folders(Env::Default());
     std::string failed;
     ASSERT_EQ(folders.Create(dir.File("kept/y/z"), &failed), 0);
     EXPECT_EQ(folders.created(),
@@ -88,7 +88,7 @@ TEST(NewFoldersTest, KeptFoldersStayAndRemovalSparesWhatItDidNotMakeOrWhatIsNotE
   EXPECT_TRUE(Exists(dir.File("kept/y/other.txt")));
   EXPECT_TRUE(IsFolder(dir.File("kept/x")));
   // A moved set removes nothing twice and nothing of the other's.
-  NewFolders first;
+  NewFolders first(Env::Default());
   std::string failed;
   ASSERT_EQ(first.Create(dir.File("moved"), &failed), 0);
   NewFolders second(std::move(first));
@@ -128,7 +128,7 @@ TEST(NewFoldersTest, RefusesAPathThatIsNoFolderAndUndoesAFailureHalfWay) {
     EXPECT_FALSE(Exists(dir.File("n1"))) << c.path;
     EXPECT_TRUE(Exists(dir.File("file"))) << c.path;
   }
-  NewFolders folders;
+  NewFolders folders(Env::Default());
   try {
     CreateOutputFolder(folders, dir.File("file/x/"));
     ADD_FAILURE() << "no error";

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 class OutputFailureTest : public ::testing::Test {
  protected:
   OutputFailureTest()
-      : ctx{stores, ui, dir.File("bin/sima2mif"), std::string("8, 152, 7")} {
+      : ctx{stores, ui, Env::Default(), dir.File("bin/sima2mif"), std::string("8, 152, 7")} {
     fs::create_directories(dir.File("bin"));
     fs::create_directories(dir.File("out"));
     for (const char* t : kDefaultTableFiles) WriteFileBytes(dir.File("out/") + t, std::string("old ") + t);
@@ -47,7 +47,7 @@ class OutputFailureTest : public ::testing::Test {
     const auto before = SnapshotDir(dir.File("out"));
     try {
       SurveyStores fresh;
-      ConversionContext run{fresh, ui, ctx.exe_path, ctx.coordsys_params};
+      ConversionContext run{fresh, ui, Env::Default(), ctx.exe_path, ctx.coordsys_params};
       RunConversion(run, dir.File("in.sim"), out_path, "調査後", "筆界点", "図根点");
       ADD_FAILURE() << label << ": no error";
     } catch (const ConvError& e) {
@@ -111,7 +111,7 @@ TEST_F(OutputFailureTest, DiskFullInTheFirstAndInTheLastTable) {
       ASSERT_TRUE(fsize.ok());
       try {
         SurveyStores fresh;
-        ConversionContext run{fresh, ui, ctx.exe_path, ctx.coordsys_params};
+        ConversionContext run{fresh, ui, Env::Default(), ctx.exe_path, ctx.coordsys_params};
         RunConversion(run, dir.File("in.sim"), dir.File("out/x.mif"), "調査後", "筆界点", "図根点");
       } catch (const ConvError& e) {
         failed = true;

@@ -145,7 +145,7 @@ class OutputSetTest : public ::testing::Test {
     fs::create_directories(dir.File(folder));
     SurveyStores stores;
     RecordingUi ui;
-    ConversionContext ctx{stores, ui, dir.File("bin/sima2mif"), std::string()};
+    ConversionContext ctx{stores, ui, Env::Default(), dir.File("bin/sima2mif"), std::string()};
     ConvertFiles(ctx, {dir.File(input)}, dir.File(folder) + "/", "調査後", "筆界点", "図根点");
     return SnapshotDir(dir.File(folder));
   }
@@ -156,16 +156,19 @@ class OutputSetTest : public ::testing::Test {
     for (const auto& [name, bytes] : old_set) WriteFileBytes(dir.File("out/") + name, bytes);
   }
 
-  // Converts b.sim into out/ through `env`; true on success.
-  bool Run(Env* env, RecordingUi* ui = nullptr) {
+  // Converts `input` (b.sim unless named) into out/ through `env`; true
+  // on success, else false with the error's text in *message.
+  bool Run(Env* env, RecordingUi* ui = nullptr, const std::string& input = "b.sim",
+           std::string* message = nullptr) {
     RecordingUi own;
     SurveyStores stores;
-    ConversionContext ctx{stores, ui ? *ui : own, dir.File("bin/sima2mif"),
-                          std::string(), env};
+    ConversionContext ctx{stores, ui ? *ui : own, env, dir.File("bin/sima2mif"),
+                          std::string()};
     try {
-      ConvertFiles(ctx, {dir.File("b.sim")}, out(), "調査後", "筆界点", "図根点");
+      ConvertFiles(ctx, {dir.File(input)}, out(), "調査後", "筆界点", "図根点");
       return true;
-    } catch (const ConvError&) {
+    } catch (const ConvError& e) {
+      if (message) *message = e.what();
       return false;
     }
   }
@@ -390,8 +393,7 @@ TEST_F(OutputSetTest, TwoRunsIntoOneFolderNeverMix) {
         SlowRenameEnv env(static_cast<unsigned>(round * 2 + c));
         SurveyStores stores;
         RecordingUi ui;
-        ConversionContext ctx{stores, ui, dir.File("bin/sima2mif"), std::string(),
-                              &env};
+        ConversionContext ctx{stores, ui, &env, dir.File("bin/sima2mif"), std::string()};
         try {
           ConvertFiles(ctx, {dir.File(c == 0 ? "a.sim" : "b.sim")}, out(), "調査後", "筆界点",
                        "図根点");
@@ -496,7 +498,7 @@ TEST_F(OutputSetTest, AnInputThatIsAnOutputFileIsRefusedBeforeAnythingIsRead) {
   for (const auto& c : cases) {
     SurveyStores stores;
     RecordingUi ui;
-    ConversionContext ctx{stores, ui, dir.File("bin/sima2mif"), std::string()};
+    ConversionContext ctx{stores, ui, Env::Default(), dir.File("bin/sima2mif"), std::string()};
     try {
       ConvertFiles(ctx, {dir.File("b.sim"), c.input}, out(), "調査後", "筆界点", "図根点");
       ADD_FAILURE() << c.input << ": no error";

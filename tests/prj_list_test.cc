@@ -100,7 +100,7 @@ TEST(PrjListTest, EveryEntryGivesGdalTheZoneItNames) {
   if (!HaveTool("ogrinfo") || !HaveTool("gdalsrsinfo")) GTEST_SKIP() << "GDAL tools missing";
   std::vector<std::string> entries;
   int err = 0;
-  ASSERT_TRUE(ReadCoordSysList(kList, &entries, &err));
+  ASSERT_TRUE(ReadCoordSysList(Env::Default(), kList, &entries, &err));
   ASSERT_EQ(entries.size(), 38u);
 
   const std::regex display("^平面直角座標系 第([IVX]+)系 \\((JGD2011/JGD2000|旧日本測地系 Tokyo)\\)$");
@@ -124,7 +124,8 @@ TEST(PrjListTest, EveryEntryGivesGdalTheZoneItNames) {
     p.Y = 4567890;
     ASSERT_TRUE(stores.zten.AddZTen(p, "P1"));
     const std::string params(CoordSysParamsOf(entry));
-    WriteMif(stores, dir.File("out.mif"), "fude", "ften", "zten", LoadMifTemplates(dir.File("sima2mif")),
+    WriteMif(Env::Default(), stores, dir.File("out.mif"), "fude", "ften", "zten",
+             LoadMifTemplates(Env::Default(), dir.File("sima2mif")),
              [&] { return params; });
 
     const std::string mif_wkt = RunCommand("ogrinfo -ro -so -al " + dir.File("zten.MIF"));

@@ -55,7 +55,7 @@ TEST(ProgramWindowFilesTest, PortableBesideTheProgramInstalledInTheUsersNewFolde
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ExeAt env(c.exe);
-    const WindowFiles files = ProgramWindowFiles(config, &env);
+    const WindowFiles files = ProgramWindowFiles(&env, config);
     EXPECT_EQ(files.exe_path, c.exe);
     EXPECT_EQ(files.settings_path, c.settings);
     EXPECT_EQ(files.list_path, c.list);

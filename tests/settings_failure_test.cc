@@ -27,7 +27,7 @@ MainSettings LongFields() {
 
 void ExpectRefused(const std::string& path, const std::string& label) {
   try {
-    WriteMainSettings(path, LongFields());
+    WriteMainSettings(Env::Default(), path, LongFields());
     ADD_FAILURE() << label << ": written";
   } catch (const ConvError& e) {
     EXPECT_EQ(e.path(), path) << label;

@@ -47,10 +47,10 @@ std::map<std::string, std::string> Tables(const std::string& sima, Recorder* rec
   WriteFileBytes(dir.File("in.sim"), sima);
   NullUi ui;
   SurveyStores stores;
-  EXPECT_TRUE(ReadSima(dir.File("in.sim"), stores, ui, nullptr, rec));
+  EXPECT_TRUE(ReadSima(Env::Default(), dir.File("in.sim"), stores, ui, nullptr, rec));
   const std::string out = dir.File("out");
   EXPECT_EQ(::mkdir(out.c_str(), 0755), 0);
-  WriteMif(stores, out + "/x.mif", "調査後", "筆界点", "図根点", MifTemplates{},
+  WriteMif(Env::Default(), stores, out + "/x.mif", "調査後", "筆界点", "図根点", MifTemplates{},
            [] { return std::string("8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0"); });
   return SnapshotDir(out);
 }

@@ -227,17 +227,17 @@ TEST(SimaReaderTest, FileIsReadWithYieldsAndOpenFailuresReturnFalse) {
   const std::string path = dir.File(Sjis("地番") + ".sim");
 #endif
   WriteFileBytes(path, kSquare + "D00,1," + Sjis("848-1") + ",1,\r\nB01,1\r\nB01,2\r\nB01,3\r\nD99\r\n");
-  ASSERT_TRUE(ReadSima(path, stores, ui));
+  ASSERT_TRUE(ReadSima(Env::Default(), path, stores, ui));
   EXPECT_EQ(ui.yields, 9 + 1);  // one per line and one at the end
   EXPECT_EQ(stores.fude.FudeCount(), 1);
 
   const std::string before = Dump(stores);
   int err = 0;
-  EXPECT_FALSE(ReadSima(dir.File("missing.sim"), stores, ui, &err));
+  EXPECT_FALSE(ReadSima(Env::Default(), dir.File("missing.sim"), stores, ui, &err));
   EXPECT_EQ(KindOf(err), ErrorKind::kNotFound);
-  EXPECT_FALSE(ReadSima(dir.path(), stores, ui, &err));
+  EXPECT_FALSE(ReadSima(Env::Default(), dir.path(), stores, ui, &err));
   EXPECT_EQ(KindOf(err), ErrorKind::kIsDirectory);
-  EXPECT_FALSE(ReadSima("", stores, ui, &err));
+  EXPECT_FALSE(ReadSima(Env::Default(), "", stores, ui, &err));
   EXPECT_EQ(Dump(stores), before);
 }
 

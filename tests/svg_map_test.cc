@@ -146,7 +146,7 @@ class SvgMapTest : public ::testing::Test {
   void ReadBytes(const std::string& cp932_sima) {
     WriteFileBytes(dir.File("town.sim"), cp932_sima);
     int err = 0;
-    ASSERT_TRUE(ReadSima(dir.File("town.sim"), stores, ui, &err));
+    ASSERT_TRUE(ReadSima(Env::Default(), dir.File("town.sim"), stores, ui, &err));
   }
   std::string Map(const MapOptions& options = MapOptions(), MapReport* report = nullptr) {
     MapSource source;

@@ -13,7 +13,7 @@ namespace sima2mif {
 namespace {
 
 std::vector<std::string> ReadAll(const std::string& path) {
-  LineReader r;
+  LineReader r(Env::Default());
   int err = 0;
   EXPECT_TRUE(r.Open(path, &err)) << err;
   std::vector<std::string> lines;
@@ -119,7 +119,7 @@ TEST(TextLinesTest, LineEndsAtEveryPositionOfTheScanBlocks) {
 
 TEST(TextLinesTest, OpenFailuresReportTheSystemReason) {
   TempDir dir;
-  LineReader r;
+  LineReader r(Env::Default());
   int err = 0;
   EXPECT_FALSE(r.Open(dir.File("missing.sim"), &err));
   EXPECT_EQ(KindOf(err), ErrorKind::kNotFound);

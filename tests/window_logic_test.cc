@@ -39,7 +39,7 @@ struct Fixture {
   void Open(const std::string& list_utf8 = "a,1\r\n") {
     if (!list_utf8.empty()) WriteFileBytes(Prj(), Sjis(list_utf8));
     logic = std::make_unique<WindowLogic>(
-        stores, WindowFiles{dir.File("sima2mif"), Ini(), Prj()},
+        stores, Env::Default(), WindowFiles{dir.File("sima2mif"), Ini(), Prj()},
         [this](const ConversionContext& ctx, const ConversionRequest& req) {
           requests.push_back(req);
           return during ? during(ctx) : ConversionSummary{};
@@ -73,7 +73,7 @@ TEST(WindowLogicTest, StartFillsTheFieldsAndTheList) {
 TEST(WindowLogicTest, AListThatCannotBeOpenedIsReportedAndTheFieldsStillFilled) {
   Fixture f;
   f.logic = std::make_unique<WindowLogic>(
-      f.stores, WindowFiles{"", f.Ini(), f.Prj()},
+      f.stores, Env::Default(), WindowFiles{"", f.Ini(), f.Prj()},
       [](const ConversionContext&, const ConversionRequest&) { return ConversionSummary{}; },
       f.view);
   f.logic->FormCreate();

@@ -156,27 +156,16 @@ std::string Encoded(std::string_view value) {
 bool ReplaceByRename(Env& env, const std::string& target, const std::string& text,
                      uint32_t mode, int* err) {
   std::string temp;
-  FileHandle file = kNoFile;
-  *err = env.CreateTemp(target + ".tmp-", mode, &temp, &file);
+  FileHandle handle = kNoFile;
+  *err = env.CreateTemp(target + ".tmp-", mode, &temp, &handle);
   if (*err != 0) return false;
-  *err = env.Write(file, text.data(), text.size());
-  if (*err == 0) *err = env.Sync(file);
-  if (int close_err = env.Close(file); *err == 0) *err = close_err;
+  File file(&env, handle);
+  *err = env.Write(file.get(), text.data(), text.size());
+  if (*err == 0) *err = env.Sync(file.get());
+  if (int close_err = file.Close(); *err == 0) *err = close_err;
   if (*err == 0) *err = env.Rename(temp, target);
   if (*err != 0) env.Remove(temp);
   return *err == 0;
-}
-
-// The whole contents of `file`, read from offset 0.
-int ReadAllAt(Env& env, FileHandle file, std::string* bytes) {
-  bytes->clear();
-  char buf[65536];
-  for (;;) {
-    size_t got = 0;
-    if (int err = env.ReadAt(file, buf, sizeof buf, bytes->size(), &got)) return err;
-    if (got == 0) return 0;
-    bytes->append(buf, got);
-  }
 }
 
 // Overwrites the existing, writable file `target` in place. Its old bytes
@@ -184,24 +173,24 @@ int ReadAllAt(Env& env, FileHandle file, std::string* bytes) {
 // the old ones are put back where they were, so that a failure leaves the
 // file as it was.
 bool RewriteInPlace(Env& env, const std::string& target, const std::string& text, int* err) {
-  FileHandle file = kNoFile;
-  *err = env.OpenReadWrite(target, &file);
-  if (*err != 0) return false;
   std::string old;
-  *err = ReadAllAt(env, file, &old);
-  if (*err != 0) {
-    env.Close(file);
-    return false;
-  }
-  *err = env.WriteAt(file, text.data(), text.size(), 0);
-  if (*err == 0) *err = env.Truncate(file, text.size());
-  if (*err == 0) *err = env.Sync(file);
+  *err = env.ReadFileToString(target, &old);
+  if (*err != 0) return false;
+  FileHandle handle = kNoFile;
+  *err = env.OpenReadWrite(target, &handle);
+  if (*err != 0) return false;
+  File file(&env, handle);
+  *err = env.WriteAt(file.get(), text.data(), text.size(), 0);
+  if (*err == 0) *err = env.Truncate(file.get(), text.size());
+  if (*err == 0) *err = env.Sync(file.get());
   if (*err != 0) {
     // The blocks of the old bytes are still the file's own, so writing
     // them back needs no new space.
-    if (env.WriteAt(file, old.data(), old.size(), 0) == 0) env.Truncate(file, old.size());
+    if (env.WriteAt(file.get(), old.data(), old.size(), 0) == 0) {
+      env.Truncate(file.get(), old.size());
+    }
   }
-  if (int close_err = env.Close(file); *err == 0) *err = close_err;
+  if (int close_err = file.Close(); *err == 0) *err = close_err;
   return *err == 0;
 }
 
@@ -256,30 +245,15 @@ void IniSet(std::string* text, std::string_view section, std::string_view key,
   text->append("[" + std::string(Trim(section)) + "]\r\n" + entry);
 }
 
-bool IniReadFile(const std::string& path, std::string* text, int* err) {
+bool IniReadFile(Env* env, const std::string& path, std::string* text, int* err) {
+  *err = env->ReadFileToString(path, text);
+  if (*err == 0) return true;
   text->clear();
-  Env& env = *Env::Default();
-  FileHandle file = kNoFile;
-  uint64_t size = 0;
-  *err = env.OpenRead(path, &file, &size);
-  if (*err != 0) return KindOf(*err) == ErrorKind::kNotFound;  // a missing file reads as empty
-  char buf[65536];
-  for (;;) {
-    size_t got = 0;
-    *err = env.Read(file, buf, sizeof buf, &got);
-    if (*err != 0) {
-      env.Close(file);
-      return false;
-    }
-    if (got == 0) break;
-    text->append(buf, got);
-  }
-  env.Close(file);
-  return true;
+  return KindOf(*err) == ErrorKind::kNotFound;  // a missing file reads as empty
 }
 
-void IniWriteFile(const std::string& path, const std::string& text) {
-  Env& env = *Env::Default();
+void IniWriteFile(Env* env_ptr, const std::string& path, const std::string& text) {
+  Env& env = *env_ptr;
   if (path.empty()) WriteFailed(path, CodeOf(ErrorKind::kNotFound));
   // Write through a symbolic link to the file it names.
   std::string target = path;

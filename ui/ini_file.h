@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/env.h"
+
 namespace sima2mif {
 
 // The value of `key` in `section` of the profile text `text`, or `def`
@@ -33,10 +35,10 @@ std::string IniGet(std::string_view text, std::string_view section,
 void IniSet(std::string* text, std::string_view section, std::string_view key,
             std::string_view value);
 
-// Reads the whole file at `path` into *text. A file that does not exist
-// gives empty text and true. Otherwise false with *err set to the errno
-// value (EISDIR for a folder).
-bool IniReadFile(const std::string& path, std::string* text, int* err);
+// Reads the whole file at `path` into *text through `env`. A file that
+// does not exist gives empty text and true. Otherwise false with *err set
+// to the system's code (of kind kIsDirectory for a folder).
+bool IniReadFile(Env* env, const std::string& path, std::string* text, int* err);
 
 // Replaces the file at `path` by `text`. Writes a temporary file in the
 // same folder and renames it over the old one (keeping its permission
@@ -45,7 +47,7 @@ bool IniReadFile(const std::string& path, std::string* text, int* err);
 // write permission bit counts as read-only, also for the superuser.
 // Throws ConvError naming `path` and the system's reason on failure; the
 // old file is then left as it was.
-void IniWriteFile(const std::string& path, const std::string& text);
+void IniWriteFile(Env* env, const std::string& path, const std::string& text);
 
 }  // namespace sima2mif
 

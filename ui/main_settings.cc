@@ -73,10 +73,10 @@ void SetBox(std::string* text, const BoxDef& b, bool checked) {
   IniSet(text, section, key, checked ? "1" : "0");
 }
 
-std::string ReadForWriting(const std::string& path) {
+std::string ReadForWriting(Env* env, const std::string& path) {
   std::string text;
   int err = 0;
-  if (!IniReadFile(path, &text, &err)) {
+  if (!IniReadFile(env, path, &text, &err)) {
     throw ConvError(path, 0, "設定ファイルを読み込めません: " + SystemReason(err));
   }
   return text;
@@ -90,10 +90,10 @@ MainSettings DefaultMainSettings() {
   return s;
 }
 
-bool ReadMainSettings(const std::string& path, MainSettings* settings, int* err) {
+bool ReadMainSettings(Env* env, const std::string& path, MainSettings* settings, int* err) {
   *settings = DefaultMainSettings();
   std::string text;
-  if (!IniReadFile(path, &text, err)) return false;
+  if (!IniReadFile(env, path, &text, err)) return false;
   for (const KeyDef& k : kKeys) {
     settings->*k.field = IniGet(text, Sjis(k.section), Sjis(k.key), settings->*k.field);
   }
@@ -103,17 +103,17 @@ bool ReadMainSettings(const std::string& path, MainSettings* settings, int* err)
   return true;
 }
 
-void WriteMainSettings(const std::string& path, const MainSettings& settings) {
-  std::string text = ReadForWriting(path);
+void WriteMainSettings(Env* env, const std::string& path, const MainSettings& settings) {
+  std::string text = ReadForWriting(env, path);
   for (const KeyDef& k : kKeys) SetKey(&text, k, settings.*k.field);
   for (const BoxDef& b : kBoxes) SetBox(&text, b, settings.*b.field);
-  IniWriteFile(path, text);
+  IniWriteFile(env, path, text);
 }
 
-void WriteCoordChoice(const std::string& path, const std::string& coord_entry) {
-  std::string text = ReadForWriting(path);
+void WriteCoordChoice(Env* env, const std::string& path, const std::string& coord_entry) {
+  std::string text = ReadForWriting(env, path);
   SetKey(&text, kCoordKey, coord_entry);
-  IniWriteFile(path, text);
+  IniWriteFile(env, path, text);
 }
 
 }  // namespace sima2mif

@@ -28,6 +28,8 @@
 
 #include <string>
 
+#include "platform/env.h"
+
 namespace sima2mif {
 
 // All texts are CP932 bytes, as in the file.
@@ -48,21 +50,23 @@ struct MainSettings {
 // coordinate system, both boxes unchecked.
 MainSettings DefaultMainSettings();
 
+// Each reads and writes the file through `env`.
+
 // Reads the keys from the settings file at `path`; an absent file or
 // key gives the default. Returns false with *err set (and the defaults in
 // *settings) when the file exists but cannot be read.
-bool ReadMainSettings(const std::string& path, MainSettings* settings, int* err);
+bool ReadMainSettings(Env* env, const std::string& path, MainSettings* settings, int* err);
 
 // Writes the keys into the settings file at `path`, leaving every
 // other line of it as it was, creating it when absent. Throws ConvError
 // naming `path` and the system's reason when the file cannot be read back
 // or written; the file is then unchanged.
-void WriteMainSettings(const std::string& path, const MainSettings& settings);
+void WriteMainSettings(Env* env, const std::string& path, const MainSettings& settings);
 
 // Writes only the 座標系 key (CP932 bytes without CR or LF), as
 // WriteMainSettings does, leaving the rest of the file as it was. Throws
 // ConvError like WriteMainSettings.
-void WriteCoordChoice(const std::string& path, const std::string& coord_entry);
+void WriteCoordChoice(Env* env, const std::string& path, const std::string& coord_entry);
 
 }  // namespace sima2mif
 

@@ -92,9 +92,11 @@ class EnterRepeatFilter : public QObject {
 
 }  // namespace
 
-TsmainF::TsmainF(SurveyStores& stores, WindowFiles files, ConversionRunner runner,
+TsmainF::TsmainF(SurveyStores& stores, Env* env, WindowFiles files, ConversionRunner runner,
                  MessageSink* sink, QWidget* parent)
-    : QWidget(parent), logic_(stores, std::move(files), std::move(runner), *this), sink_(sink) {
+    : QWidget(parent),
+      logic_(stores, env, std::move(files), std::move(runner), *this),
+      sink_(sink) {
   if (sink_ == nullptr) {
     own_sink_ = std::make_unique<BoxMessageSink>();
     sink_ = own_sink_.get();

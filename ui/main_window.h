@@ -39,7 +39,7 @@ class TsmainF : public QWidget, public WindowView {
   // `stores` and `sink` must outlive the window; a null `sink` means real
   // message boxes. The constructor runs FormCreate, which reports a missing
   // list file through `sink` before the window is shown.
-  TsmainF(SurveyStores& stores, WindowFiles files, ConversionRunner runner,
+  TsmainF(SurveyStores& stores, Env* env, WindowFiles files, ConversionRunner runner,
           MessageSink* sink = nullptr, QWidget* parent = nullptr);
   ~TsmainF() override;
 

@@ -6,14 +6,14 @@
 
 namespace sima2mif {
 
-WindowFiles ProgramWindowFiles(const std::string& config_dir, Env* env) {
+WindowFiles ProgramWindowFiles(Env* env, const std::string& config_dir) {
   const std::string exe = env->ExecutablePath();
-  const std::string settings = SettingsPath(exe, config_dir);
+  const std::string settings = SettingsPath(env, exe, config_dir);
   if (settings != CompanionPath(exe, ".ini")) {
     int err = 0;
-    CreateParentDirectories(settings, &err);
+    CreateParentDirectories(env, settings, &err);
   }
-  return WindowFiles{exe, settings, FindCompanion(exe, ".PRJ", env)};
+  return WindowFiles{exe, settings, FindCompanion(env, exe, ".PRJ")};
 }
 
 }  // namespace sima2mif

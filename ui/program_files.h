@@ -10,14 +10,14 @@
 
 namespace sima2mif {
 
-// The window's files for the executable that `env` runs: its own path (for
+// The window's files for the executable that `env` runs, looked up through
+// `env`: its own path (for
 // the template files), the settings file (SettingsPath: beside the
 // executable when it can be written there, else in `config_dir`, the
 // user's own settings folder, whose folders are made here; when they
 // cannot be, writing the settings fails later with a message naming the
 // file) and the coordinate-system list (FindCompanion).
-WindowFiles ProgramWindowFiles(const std::string& config_dir = UserConfigDir(),
-                               Env* env = Env::Default());
+WindowFiles ProgramWindowFiles(Env* env, const std::string& config_dir = UserConfigDir());
 
 }  // namespace sima2mif
 

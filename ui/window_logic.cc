@@ -94,14 +94,18 @@ ConversionSummary ConvertOne(const ConversionContext& ctx, const ConversionReque
                       req.zten_table, req.options);
 }
 
-WindowLogic::WindowLogic(SurveyStores& stores, WindowFiles files, ConversionRunner runner,
-                         WindowView& view)
-    : stores_(stores), files_(std::move(files)), runner_(std::move(runner)), view_(view) {}
+WindowLogic::WindowLogic(SurveyStores& stores, Env* env, WindowFiles files,
+                         ConversionRunner runner, WindowView& view)
+    : stores_(stores),
+      env_(env),
+      files_(std::move(files)),
+      runner_(std::move(runner)),
+      view_(view) {}
 
 void WindowLogic::FormCreate() {
   MainSettings s;
   int err = 0;
-  if (!ReadMainSettings(files_.settings_path, &s, &err)) {
+  if (!ReadMainSettings(env_, files_.settings_path, &s, &err)) {
     view_.ShowError(ConvError(files_.settings_path, 0,
                               "設定ファイルを読み込めません: " + SystemReason(err))
                         .what());
@@ -121,7 +125,7 @@ void WindowLogic::FormCreate() {
   entries_.clear();
   std::string list_error;
   try {
-    if (!ReadCoordSysList(files_.list_path, &entries_, &err)) {
+    if (!ReadCoordSysList(env_, files_.list_path, &entries_, &err)) {
       list_error = ConvError(files_.list_path, 0,
                              "座標系リストファイルを開けません: " + SystemReason(err))
                        .what();
@@ -246,7 +250,7 @@ void WindowLogic::SaveMainSettings() {
   s.write_elevation = view_.OptionChecked(Option::kWriteElevation);
   s.control_file = FieldBytes(view_.FieldText(Field::kControlFile), "基準点ファイル");
   s.affine_fit = view_.OptionChecked(Option::kAffineFit);
-  WriteMainSettings(files_.settings_path, s);
+  WriteMainSettings(env_, files_.settings_path, s);
 }
 
 int64_t WindowLogic::HeldRecords() const {
@@ -279,7 +283,7 @@ HeldCoordSys WindowLogic::PlannedCoordSys() {
   }
   const std::string control = view_.FieldText(Field::kControlFile);
   const bool placed = control.find_first_not_of(" \t") != std::string::npos;
-  return InputCoordSys(Env::Default(), view_.FieldText(Field::kInName), params, "", placed);
+  return InputCoordSys(env_, view_.FieldText(Field::kInName), params, "", placed);
 }
 
 WindowLogic::Earlier WindowLogic::AskAboutEarlierRecords(const HeldCoordSys& planned) {
@@ -418,7 +422,7 @@ ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {
   last_yield_ = std::chrono::steady_clock::now();
   last_progress_ = {};  // the first move shows at once
 
-  ConversionContext ctx{stores_, *this, files_.exe_path, CoordSysParams()};
+  ConversionContext ctx{stores_, *this, env_, files_.exe_path, CoordSysParams()};
   ctx.checker = checker_.get();
   // The map beside the tables; its title names the coordinate system: the
   // list entry's text before its first comma, or the parameters typed.
@@ -454,7 +458,7 @@ void WindowLogic::cCoordPicked(int index) {
   // conversion. A settings file that cannot be written is reported when
   // 変換 saves the settings.
   try {
-    WriteCoordChoice(files_.settings_path, ChosenEntry());
+    WriteCoordChoice(env_, files_.settings_path, ChosenEntry());
   } catch (const ConvError&) {
   }
 }

@@ -62,9 +62,11 @@ inline constexpr const char* kOpenReportButton = "点検結果を開く";
 // to nothing).
 class WindowLogic : public UiPort {
  public:
-  // `stores` and `view` must outlive this object. Nothing happens until
-  // the view calls FormCreate.
-  WindowLogic(SurveyStores& stores, WindowFiles files, ConversionRunner runner, WindowView& view);
+  // `stores`, `env` and `view` must outlive this object; the settings
+  // file, the list file and every conversion are read and written through
+  // `env`. Nothing happens until the view calls FormCreate.
+  WindowLogic(SurveyStores& stores, Env* env, WindowFiles files, ConversionRunner runner,
+              WindowView& view);
 
   // --- The handlers, named after their controls and events --------------
 
@@ -143,6 +145,8 @@ class WindowLogic : public UiPort {
 
   // True while a conversion runs.
   bool Running() const { return running_; }
+  // The system the window reads and writes through (a view asks it too).
+  Env* env() const { return env_; }
 
   // --- UiPort -----------------------------------------------------------
   void ShowMessage(const std::string& text, const std::string& detail) override;
@@ -176,6 +180,7 @@ class WindowLogic : public UiPort {
   ConversionSummary RunWhileBusy(const ConversionRequest& req);
 
   SurveyStores& stores_;
+  Env* env_;
   WindowFiles files_;
   ConversionRunner runner_;
   WindowView& view_;

@@ -16,7 +16,7 @@
 
 namespace sima2mif {
 
-int RunWindow(int argc, char** argv, const std::string& input_file) {
+int RunWindow(Env* env, int argc, char** argv, const std::string& input_file) {
   // Without a display Qt would abort; say what to do instead.
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
       qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -34,7 +34,7 @@ int RunWindow(int argc, char** argv, const std::string& input_file) {
   // The stores live as long as the program.
   SurveyStores stores;
   BoxMessageSink boxes;
-  TsmainF smainF(stores, ProgramWindowFiles(), &ConvertOne, &boxes);
+  TsmainF smainF(stores, env, ProgramWindowFiles(env), &ConvertOne, &boxes);
   if (!input_file.empty()) {
     // Made absolute, so that the settings file keeps a path that means the
     // same from anywhere.

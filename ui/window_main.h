@@ -5,12 +5,14 @@
 
 #include <string>
 
+#include "platform/env.h"
+
 namespace sima2mif {
 
 // Runs the program's window until it is closed; returns the exit code.
 // A non-empty `input_file` (a native path) starts the window with it in
 // 入力ファイル instead of the saved one.
-int RunWindow(int argc, char** argv, const std::string& input_file = std::string());
+int RunWindow(Env* env, int argc, char** argv, const std::string& input_file = std::string());
 
 }  // namespace sima2mif
 

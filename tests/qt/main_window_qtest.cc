@@ -128,7 +128,7 @@ class MainWindowTest : public QObject {
           return ConversionSummary{};
         };
       }
-      w = std::make_unique<TsmainF>(stores, Files(), runner, &sink);
+      w = std::make_unique<TsmainF>(stores, Env::Default(), Files(), runner, &sink);
     }
     template <typename T>
     T* Get(const char* name) {
@@ -925,7 +925,7 @@ class MainWindowTest : public QObject {
     Fixture f;
     WriteList(f, "a,1\r\n");
     f.Open([&spy](const ConversionContext& ctx, const ConversionRequest& r) {
-      ConversionContext watched{ctx.stores, spy, ctx.exe_path, ctx.coordsys_params};
+      ConversionContext watched{ctx.stores, spy, Env::Default(), ctx.exe_path, ctx.coordsys_params};
       return ConvertOne(watched, r);
     });
     spy.w = &f.w->Logic();

@@ -16,7 +16,8 @@
 int wmain(int argc, wchar_t** argv) {
   using namespace sima2mif;
   SurveyStores stores;
-  win32::Win32MainWindow window(stores, ProgramWindowFiles(), &ConvertOne);
+  Env* env = Env::Default();
+  win32::Win32MainWindow window(stores, env, ProgramWindowFiles(env), &ConvertOne);
   if (!window.Create(::GetModuleHandleW(nullptr))) return 1;
   HWND hwnd = ::FindWindowW(L"sima2mif.TsmainF", nullptr);
   if (hwnd == nullptr) return 1;

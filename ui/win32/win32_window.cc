@@ -91,8 +91,9 @@ LRESULT CALLBACK DropEnterRepeats(int code, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-Win32MainWindow::Win32MainWindow(SurveyStores& stores, WindowFiles files, ConversionRunner runner)
-    : logic_(stores, std::move(files), std::move(runner), *this) {}
+Win32MainWindow::Win32MainWindow(SurveyStores& stores, Env* env, WindowFiles files,
+                                 ConversionRunner runner)
+    : logic_(stores, env, std::move(files), std::move(runner), *this) {}
 
 Win32MainWindow::~Win32MainWindow() {
   if (enter_hook_ != nullptr) ::UnhookWindowsHookEx(enter_hook_);
@@ -369,7 +370,7 @@ void Win32MainWindow::Dropped(HDROP drop) {
     // Through the platform layer, which also reaches paths past MAX_PATH.
     std::string utf8 = Narrow(path);
     FileInfo info;
-    const bool folder = Env::Default()->Stat(utf8, true, &info) == 0 &&
+    const bool folder = logic_.env()->Stat(utf8, true, &info) == 0 &&
                         info.kind == FileKind::kDirectory;
     items.push_back({std::move(utf8), folder});
   }

@@ -51,7 +51,7 @@ namespace sima2mif::win32 {
 class Win32MainWindow : public WindowView {
  public:
   // `stores` must outlive the window. Nothing is created until Create.
-  Win32MainWindow(SurveyStores& stores, WindowFiles files, ConversionRunner runner);
+  Win32MainWindow(SurveyStores& stores, Env* env, WindowFiles files, ConversionRunner runner);
   ~Win32MainWindow() override;
   Win32MainWindow(const Win32MainWindow&) = delete;
   Win32MainWindow& operator=(const Win32MainWindow&) = delete;

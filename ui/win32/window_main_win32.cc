@@ -40,7 +40,7 @@ int StartShowCommand() {
 
 void ShowStartError(const std::string& text) { ErrorBox(nullptr, text); }
 
-int RunWin32Window(const std::string& input_file) {
+int RunWin32Window(Env* env, const std::string& input_file) {
   // The file dialogs and ShellExecuteW want COM on this thread.
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   // Ctrl+C and the console's close remove unfinished output (when started
@@ -50,7 +50,7 @@ int RunWin32Window(const std::string& input_file) {
   {
     // The stores live as long as the program.
     SurveyStores stores;
-    Win32MainWindow smainF(stores, ProgramWindowFiles(), &ConvertOne);
+    Win32MainWindow smainF(stores, env, ProgramWindowFiles(env), &ConvertOne);
     if (!smainF.Create(::GetModuleHandleW(nullptr))) {
       ErrorBox(nullptr, "ウィンドウを作成できません。");
     } else {

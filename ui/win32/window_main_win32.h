@@ -5,12 +5,14 @@
 
 #include <string>
 
+#include "platform/env.h"
+
 namespace sima2mif::win32 {
 
 // Runs the program's window until it is closed; returns the exit code. A
 // non-empty `input_file` (a file dropped on the program's icon, or given
 // after --window) starts the window with it, made absolute, in 入力ファイル.
-int RunWin32Window(const std::string& input_file);
+int RunWin32Window(Env* env, const std::string& input_file);
 
 // An error box before (or instead of) the window.
 void ShowStartError(const std::string& text);
