@@ -21,6 +21,7 @@ struct EnvFile {
   uint64_t size = 0;
   uint64_t offset = 0;
   zip_error_t error;
+  int* read_error;  // the system's code of a failed read, for the message
 };
 
 zip_int64_t EnvFileCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -34,8 +35,9 @@ zip_int64_t EnvFileCallback(void* state, void* data, zip_uint64_t len, zip_sourc
       size_t done = 0;
       while (done < want) {
         size_t got = 0;
-        if (f.env->ReadAt(f.file, static_cast<char*>(data) + done, static_cast<size_t>(want - done),
-                          f.offset + done, &got) != 0) {
+        if (const int err = f.env->ReadAt(f.file, static_cast<char*>(data) + done,
+                                          static_cast<size_t>(want - done), f.offset + done, &got)) {
+          *f.read_error = err;
           zip_error_set(&f.error, ZIP_ER_READ, 0);
           return -1;
         }
@@ -99,6 +101,8 @@ std::string ZipReason(zip_error_t* error) {
   throw ConvError(display, 0, reason);
 }
 
+std::string ReadFailure(int err) { return "入力ファイルを読めません: " + SystemReason(err); }
+
 // A member's name as UTF-8: names flagged UTF-8, and ASCII, pass; others
 // were written in the system code page of Japanese Windows.
 std::string MemberName(std::string_view raw) {
@@ -111,6 +115,10 @@ std::string MemberName(std::string_view raw) {
 struct ZipArchive::Impl {
   zip_t* zip = nullptr;
   std::string bytes;  // what a ZIP in memory is read from
+  // A read of the archive file that failed (its EnvFile sets it): what
+  // libzip then reports (a short read, data that ends early) is its
+  // consequence, and the message names the file and the system's reason.
+  int read_error = 0;
   ~Impl() {
     if (zip != nullptr) zip_discard(zip);
   }
@@ -123,7 +131,8 @@ ZipArchive::~ZipArchive() = default;
 
 std::unique_ptr<ZipArchive> ZipArchive::OpenFile(Env* env, const std::string& path,
                                                  const std::string& display) {
-  auto* f = new EnvFile{env, path, kNoFile, 0, 0, {}};
+  auto impl = std::make_unique<Impl>();
+  auto* f = new EnvFile{env, path, kNoFile, 0, 0, {}, &impl->read_error};
   zip_error_init(&f->error);
   if (const int err = env->OpenRead(path, &f->file, &f->size); err != 0) {
     zip_error_fini(&f->error);
@@ -141,11 +150,11 @@ std::unique_ptr<ZipArchive> ZipArchive::OpenFile(Env* env, const std::string& pa
     zip_error_fini(&error);
     Fail(display, reason);
   }
-  auto impl = std::make_unique<Impl>();
   impl->zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
   if (impl->zip == nullptr) {
     zip_source_free(source);  // frees f as well
-    const std::string reason = ZipReason(&error);
+    const std::string reason = impl->read_error != 0 ? ReadFailure(impl->read_error)
+                                                     : ZipReason(&error);
     zip_error_fini(&error);
     Fail(display, reason);
   }
@@ -183,7 +192,7 @@ void ZipArchive::ListMembers() {
     zip_stat_t st;
     const zip_uint64_t index = static_cast<zip_uint64_t>(i);
     if (zip_stat_index(impl_->zip, index, ZIP_FL_ENC_RAW, &st) != 0 || st.name == nullptr) {
-      Fail(display_, ZipReason(zip_get_error(impl_->zip)));
+      FailReading(display_, ZipReason(zip_get_error(impl_->zip)));
     }
     const std::string_view raw(st.name);
     if (raw.empty() || raw.back() == '/') continue;  // a folder
@@ -198,7 +207,7 @@ void ZipArchive::ReadUpTo(const Member& member, uint64_t want, bool whole,
   const std::string where = display_ + "/" + member.name;
   zip_stat_t st;
   if (zip_stat_index(impl_->zip, member.index, 0, &st) != 0) {
-    Fail(where, ZipReason(zip_get_error(impl_->zip)));
+    FailReading(where, ZipReason(zip_get_error(impl_->zip)));
   }
   if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
     Fail(where, "暗号化されているため読めません");
@@ -207,7 +216,7 @@ void ZipArchive::ReadUpTo(const Member& member, uint64_t want, bool whole,
     Fail(where, "対応していない圧縮方式です (方式 " + std::to_string(st.comp_method) + ")");
   }
   zip_file_t* file = zip_fopen_index(impl_->zip, member.index, 0);
-  if (file == nullptr) Fail(where, ZipReason(zip_get_error(impl_->zip)));
+  if (file == nullptr) FailReading(where, ZipReason(zip_get_error(impl_->zip)));
   // Grown as the data comes, never to more than one byte beyond what the
   // directory states (that byte tells data that goes on): a directory that
   // states much and data that holds little costs nothing.
@@ -222,7 +231,7 @@ void ZipArchive::ReadUpTo(const Member& member, uint64_t want, bool whole,
     if (n < 0) {
       const std::string reason = ZipReason(zip_file_get_error(file));
       zip_fclose(file);
-      Fail(where, reason);
+      FailReading(where, reason);
     }
     if (n == 0) break;
     out.append(chunk, static_cast<size_t>(n));
@@ -233,6 +242,12 @@ void ZipArchive::ReadUpTo(const Member& member, uint64_t want, bool whole,
     Fail(where, "データが壊れています (展開した大きさが目録の " + std::to_string(member.size) +
                     " バイトと違います)");
   }
+}
+
+void ZipArchive::FailReading(const std::string& where, const std::string& reason) const {
+  // A failed read of the archive file is the file's fault, not the member's.
+  if (impl_->read_error != 0) Fail(display_, ReadFailure(impl_->read_error));
+  Fail(where, reason);
 }
 
 std::string ZipArchive::Read(const Member& member, const ZipLimits& limits) const {

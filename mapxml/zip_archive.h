@@ -64,6 +64,9 @@ class ZipArchive {
   struct Impl;
   ZipArchive(std::unique_ptr<Impl> impl, std::string display);
   void ListMembers();
+  // Throws ConvError naming `where` and `reason`, or the archive file and
+  // the system's reason when a read of that file failed.
+  [[noreturn]] void FailReading(const std::string& where, const std::string& reason) const;
   void ReadUpTo(const Member& member, uint64_t want, bool whole, std::string* out) const;
 
   std::unique_ptr<Impl> impl_;

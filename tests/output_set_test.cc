@@ -1,6 +1,7 @@
 // The guarantees of an output set, on whole conversions: a fault at every
-// step of a run, a kill at every step, the order of syncs and renames,
-// two runs into one folder, an input that is one of the outputs.
+// step of a run, a failed read of an input at every call, a kill at every
+// step, the order of syncs and renames, two runs into one folder, an input
+// that is one of the outputs.
 //
 // Every run converts input B into a folder that holds an older set made
 // from input A, four of its six files only (the control-point pair is
@@ -22,6 +23,7 @@
 #include "core/errors.h"
 #include "run/conversion.h"
 #include "tests/test_util.h"
+#include "tests/zip_maker.h"
 
 namespace sima2mif {
 namespace {
@@ -106,6 +108,38 @@ class FaultEnv : public EnvWrapper {
     if (kill) ::raise(SIGKILL);
     return true;
   }
+};
+
+// Fails the `fail_at`-th call (1-based) that opens or reads the file
+// `input`, with EIO; counts those calls in `calls`.
+class InputFaultEnv : public EnvWrapper {
+ public:
+  explicit InputFaultEnv(std::string input) : EnvWrapper(Env::Default()), input_(std::move(input)) {}
+
+  long calls = 0;
+  long fail_at = 0;  // 0: never
+
+  int OpenRead(const std::string& p, FileHandle* f, uint64_t* s) override {
+    if (p == input_ && Step()) return EIO;
+    const int err = EnvWrapper::OpenRead(p, f, s);
+    if (err == 0 && p == input_) handles_.insert(*f);
+    return err;
+  }
+  int Read(FileHandle f, char* b, size_t n, size_t* g) override {
+    return handles_.count(f) && Step() ? EIO : EnvWrapper::Read(f, b, n, g);
+  }
+  int ReadAt(FileHandle f, char* b, size_t n, uint64_t o, size_t* g) override {
+    return handles_.count(f) && Step() ? EIO : EnvWrapper::ReadAt(f, b, n, o, g);
+  }
+  int Close(FileHandle f) override {
+    handles_.erase(f);
+    return EnvWrapper::Close(f);
+  }
+
+ private:
+  bool Step() { return ++calls == fail_at; }
+  std::string input_;
+  std::set<FileHandle> handles_;
 };
 
 // A file system without hard links: the backups are copies.
@@ -231,6 +265,32 @@ TEST_F(OutputSetTest, AFaultAtAnyStepLeavesTheOldSetOrTheNewOne) {
         EXPECT_TRUE(Recover().empty()) << label;
         EXPECT_EQ(SnapshotDir(out()), old_set) << label;
       }
+    }
+  }
+}
+
+TEST_F(OutputSetTest, AFailedReadOfAnInputAtAnyCallWritesNothingAndSaysWhere) {
+  const std::string map = ReadFileBytes(SIMA2MIF_SOURCE_DIR "/examples/sample-map.xml");
+  WriteFileBytes(dir.File("map.xml"), map);
+  WriteFileBytes(dir.File("maps.zip"), MakeZip({{"inner.zip", MakeZip({{"map.xml", map}})}}));
+  for (const std::string input : {"b.sim", "map.xml", "maps.zip"}) {
+    InputFaultEnv counter(dir.File(input));
+    PutOldSet();
+    ASSERT_TRUE(Run(&counter, nullptr, input)) << input;
+    ASSERT_GT(counter.calls, 1) << input;
+    for (long k = 1; k <= counter.calls; ++k) {
+      const std::string label = input + ", call " + std::to_string(k);
+      PutOldSet();
+      InputFaultEnv env(dir.File(input));
+      env.fail_at = k;
+      std::string message;
+      ASSERT_FALSE(Run(&env, nullptr, input, &message)) << label;
+      // The file, and the system's reason.
+      EXPECT_EQ(message.rfind(dir.File(input), 0), 0u) << label << ": " << message;
+      EXPECT_NE(message.find(SystemReason(EIO)), std::string::npos) << label << ": " << message;
+      Snapshot after = SnapshotDir(out());
+      after.erase(OutputSet::kLockName);
+      EXPECT_EQ(after, old_set) << label;
     }
   }
 }
