@@ -14,7 +14,6 @@
 #include "core/new_folders.h"
 #include "core/stores.h"
 #include "core/ui_port.h"
-#include "map/svg_map.h"
 #include "platform/env.h"
 #include "run/conversion.h"
 #include "run/input_files.h"
@@ -139,13 +138,9 @@ BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
     ConversionContext ctx{stores, ui, Env::Default(), settings.exe_path, settings.coordsys_params};
     ctx.zone_text = settings.zone_text;
     ctx.datum = settings.datum;
-    if (settings.map) {
+    if (settings.maps.html || settings.maps.svg) {
       ctx.extra_files = [&](const ExtraFileInputs& in) {
-        std::vector<ExtraFile> files(1);
-        files[0].name = settings.fude_table + ".svg";
-        files[0].bytes =
-            MapBytes(stores, in.in_paths, in.findings, in.zone_text, in.control_fit);
-        return files;
+        return MapFiles(stores, in, settings.fude_table, settings.maps);
       };
     }
     ConversionOptions options = settings.options;
@@ -267,20 +262,6 @@ std::vector<BatchResult> RunBatch(
 unsigned DefaultJobs() {
   unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : n;
-}
-
-std::string MapBytes(const SurveyStores& stores, const std::vector<std::string>& in_paths,
-                     const std::vector<Finding>& findings, const std::string& zone_text,
-                     const ControlFit* control_fit) {
-  MapSource source;
-  source.stores = &stores;
-  source.findings = &findings;
-  source.input_files = in_paths;
-  source.zone_text = zone_text;
-  if (control_fit != nullptr) source.residuals = MapResiduals(*control_fit);
-  std::string svg;
-  WriteSvgMap(source, MapOptions(), &svg);
-  return svg;
 }
 
 }  // namespace sima2mif

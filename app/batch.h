@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run/conversion.h"
+#include "run/map_files.h"
 
 namespace sima2mif {
 
@@ -45,17 +46,10 @@ struct BatchSettings {
   std::string ften_table;
   std::string zten_table;
   ConversionOptions options;  // areas, elevations
-  bool map = true;            // the map beside the tables
+  MapChoice maps;             // the maps beside the tables
   std::string zone_text;      // the map's title: the coordinate system, UTF-8
   ZoneDatum datum = ZoneDatum::kJgd2011;  // ConversionContext::datum
 };
-
-// The map of what the stores hold (UTF-8 SVG), titled with the input files
-// and `zone_text`, the findings drawn in red, and with a fit to control
-// points (may be null) its residuals.
-std::string MapBytes(const SurveyStores& stores, const std::vector<std::string>& in_paths,
-                     const std::vector<Finding>& findings, const std::string& zone_text,
-                     const ControlFit* control_fit);
 
 // How one input ended.
 struct BatchResult {

@@ -59,6 +59,11 @@ void CheckMapAndBatch(const CliOptions& o) {
   if (o.map_only && o.no_map) {
     throw UsageError{"--map-only と --no-map は同時に指定できません", "map-only"};
   }
+  if (o.svg && (o.no_map || o.map_only)) {
+    throw UsageError{std::string("--svg と ") + (o.no_map ? "--no-map" : "--map-only") +
+                         " は同時に指定できません",
+                     "svg"};
+  }
   if (o.map_only && (o.map_only->empty() || o.map_only->back() == '/')) {
     throw UsageError{"--map-only には地図のファイル名を指定します: \"" + *o.map_only + "\"",
                      "map-only"};

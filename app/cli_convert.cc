@@ -13,6 +13,7 @@
 #include "mif/output_set.h"
 #include "run/conversion.h"
 #include "run/map_coordsys.h"
+#include "run/map_files.h"
 
 namespace sima2mif {
 
@@ -70,8 +71,13 @@ int WriteMapOnly(const CliOptions& o, const ConversionOptions& placing,
     OutputSet set(ctx.env, dir, [&ui](const std::string& text) { ui.Notice(text); });
     const FilesRead read = ReadFiles(ctx, o.inputs, placing);
     OutFile& map = set.Add(path.substr(dir.size()));
-    map.Put(MapBytes(ctx.stores, o.inputs, read.findings, read.zone_text,
-                     read.control_fit ? &*read.control_fit : nullptr));
+    const ExtraFileInputs in{o.inputs,
+                             read.findings,
+                             read.zone_text,
+                             read.control_fit ? &*read.control_fit : nullptr,
+                             read.coordsys_params,
+                             read.checker.get()};
+    map.Put(MapBytes(ctx.stores, in, MapFormatOf(path)));
     set.Commit();
   }
   made.Keep();
@@ -102,11 +108,7 @@ int WriteTables(const CliOptions& o, const ConversionOptions& placing,
                 ConversionContext& ctx, CliUi& ui, std::ostream& err) {
   if (!o.no_map) {
     ctx.extra_files = [&](const ExtraFileInputs& in) {
-      std::vector<ExtraFile> files(1);
-      files[0].name = o.fude_table + ".svg";
-      files[0].bytes =
-          MapBytes(ctx.stores, in.in_paths, in.findings, in.zone_text, in.control_fit);
-      return files;
+      return MapFiles(ctx.stores, in, o.fude_table, MapChoice{true, o.svg});
     };
   }
   ConversionOptions options = placing;

@@ -74,10 +74,14 @@ const OptionSpec kOptions[] = {
      "area (地番 beginning 地区外 or 別図)",
      "地図XML: 地図の区域外の筆 (地番が 地区外 や\n"
      "別図 で始まるもの) も書きます"},
-    {"no-map", 0, "", &O::no_map, "write no map (the parcel table's name + .svg)",
-     "地図 (筆のテーブルの名前 + .svg) を書きません"},
-    {"map-only", 0, "FILE.svg", &O::map_only, "write only the map, to FILE.svg, and no tables",
-     "地図だけを FILE.svg に書き、テーブルは書きません"},
+    {"no-map", 0, "", &O::no_map, "write no map (the parcel table's name + .html)",
+     "地図 (筆のテーブルの名前 + .html) を書きません"},
+    {"svg", 0, "", &O::svg, "also write the map as an SVG picture for printing\n"
+     "(the parcel table's name + .svg)",
+     "印刷用の SVG の地図 (筆のテーブルの名前 + .svg)\nも書きます"},
+    {"map-only", 0, "FILE.html", &O::map_only,
+     "write only the map, to FILE.html (FILE.svg: the\nSVG picture), and no tables",
+     "地図だけを FILE.html (FILE.svg なら SVG の図) に\n書き、テーブルは書きません"},
     {"check", 0, "", &O::check,
      "read and check only, write nothing; exit 0 when\n"
      "there is no warning, 3 when there are warnings",

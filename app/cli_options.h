@@ -41,6 +41,7 @@ struct CliOptions {
   std::optional<std::string> format;  // the output formats, as given
   bool include_outside = false;
   bool no_map = false;
+  bool svg = false;  // the SVG map beside the HTML one
   std::optional<std::string> map_only;  // the map's path
   bool check = false;
   bool area = false;

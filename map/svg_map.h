@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/finding.h"
-#include "core/stores.h"
+#include "map/map_source.h"
 
 namespace sima2mif {
 
@@ -29,27 +28,6 @@ struct MapOptions {
   int32_t max_parcel_tooltips = 50000;
   // The longer side of the map frame, in pixels at 100 % zoom.
   int32_t frame_px = 1000;
-};
-
-// A control point of a fit to control points (基準点) and how far the fit
-// left it from its given place.
-struct MapResidual {
-  std::string name;       // CP932
-  int32_t x = 0, y = 0;   // where the fit put it: map orientation, thousandths
-  double east = 0;        // the residual, given − placed, metres (Y)
-  double north = 0;       // likewise (X)
-};
-
-// What the map shows besides the stores.
-struct MapSource {
-  const SurveyStores* stores = nullptr;
-  const std::vector<Finding>* findings = nullptr;  // may be null: none
-  std::vector<std::string> input_files;  // native paths as given; the title shows their names
-  std::string zone_text;  // UTF-8 text of the coordinate system; empty: "座標系なし"
-  // The control points of a fit, drawn as rings with their residuals as
-  // arrows enlarged by a round factor (the legend gives it), each
-  // labelled with its length in millimetres. Empty: none.
-  std::vector<MapResidual> residuals;
 };
 
 // What WriteSvgMap left out and how it drew the data.

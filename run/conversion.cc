@@ -222,6 +222,12 @@ class RunChecker {
   Checker* get() const { return checker_; }
   // The first file this run reads, in the checker's list.
   size_t first_file() const { return first_file_; }
+  // The checker for a caller that needs it after the run (the context's
+  // stays the context's).
+  std::shared_ptr<const Checker> Share() {
+    if (own_) return std::shared_ptr<const Checker>(std::move(own_));
+    return std::shared_ptr<const Checker>(std::shared_ptr<const Checker>(), checker_);
+  }
 
  private:
   std::unique_ptr<Checker> own_;
@@ -259,6 +265,8 @@ FilesRead ReadFiles(const ConversionContext& ctx, const std::vector<std::string>
     (*checker).SetCoordSys(tables.params);
     files.findings = (*checker).SortedFindings();
     files.zone_text = std::move(tables.zone_text);
+    files.coordsys_params = tables.params;
+    files.checker = checker.Share();
     return files;
   });
 }
@@ -382,7 +390,8 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
   if (ctx.extra_files) {
     const ControlFit* fit = summary.control_fit ? &*summary.control_fit : nullptr;
     for (const ExtraFile& extra :
-         ctx.extra_files({in_paths, summary.findings, tables.zone_text, fit})) {
+         ctx.extra_files({in_paths, summary.findings, tables.zone_text, fit, tables.params,
+                          check ? &checker : nullptr})) {
       OutFile& file = set.Add(extra.name);
       file.Put(extra.bytes);
       file.Close();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ struct ExtraFileInputs {
   // inputs fixed (map XML names its own), else ConversionContext::zone_text.
   const std::string& zone_text;
   const ControlFit* control_fit;  // the fit to control points; null without one
+  // The tables' projection parameters (what the inputs fixed, else the
+  // user's), and where each parcel was read (null without the check pass).
+  const std::string& coordsys_params;
+  const Checker* checker;
 };
 
 struct ConversionContext {
@@ -182,6 +187,8 @@ struct FilesRead {
   std::vector<Finding> findings;          // sorted by file and line
   std::optional<ControlFit> control_fit;  // when control points placed the inputs
   std::string zone_text;                  // as ExtraFileInputs::zone_text
+  std::string coordsys_params;            // likewise
+  std::shared_ptr<const Checker> checker; // where each parcel was read
 };
 
 // Reads the inputs in order into ctx.stores (placing them by

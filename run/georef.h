@@ -11,7 +11,7 @@
 
 #include "core/stores.h"
 #include "geometry/fit.h"
-#include "map/svg_map.h"
+#include "map/map_source.h"
 #include "run/control_points.h"
 
 namespace sima2mif {

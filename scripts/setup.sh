@@ -31,7 +31,13 @@ build_packages=(
   zipcmp zipmerge ziptool    # named by libzip-dev's CMake package files
   libeigen3-dev           # the least-squares fit to control points (header-only)
   libgdal-dev             # TAB, GeoPackage and Shapefile output (GDAL's C API)
+  nlohmann-json3-dev      # the HTML map's tests read its data (header-only)
 )
+# The HTML map's script is bundled at build time with Node and npm
+# (web/package-lock.json): Debian's, unless the machine has its own.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  build_packages+=(nodejs npm)
+fi
 run_packages=(
   qt6-translations-l10n   # Qt's own texts (dialogs, context menus) in Japanese
   fonts-ipafont-gothic    # the window's font (the Debian package depends on it)

@@ -344,7 +344,7 @@ TEST_F(CliTest, SeveralInputsMergeAndTableNamesNameTheFiles) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.File("out"))) names.insert(e.path().filename());
   EXPECT_EQ(names, (std::set<std::string>{"筆.MIF", "筆.MID", "点 A.MIF", "点 A.MID",
-                                          "表ソ.MIF", "表ソ.MID", "筆.svg",
+                                          "表ソ.MIF", "表ソ.MID", "筆.html",
                                           "点検結果.csv"}));
   EXPECT_EQ(ReadFileBytes(dir.File("out/表ソ.MID")),
             "1,\"T.1\",\"T.1\",2.000,1.000,0.000,0,0,0,0,\"\",0\r\n"
@@ -361,11 +361,20 @@ TEST_F(CliTest, MapBesideTheTablesUnlessNoMapAndAloneWithMapOnly) {
   std::set<std::string> tables(std::begin(kDefaultTableFiles), std::end(kDefaultTableFiles));
   tables.insert("点検結果.csv");
   std::set<std::string> with_map = tables;
-  with_map.insert("調査後.svg");
+  with_map.insert("調査後.html");
   EXPECT_EQ(names("out"), with_map);
-  std::string svg = ReadFileBytes(dir.File("out/調査後.svg"));
+  std::string html = ReadFileBytes(dir.File("out/調査後.html"));
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(html.find("small.sim"), std::string::npos);
+  // --svg: the picture for printing too.
+  EXPECT_EQ(Run({"-q", "--svg", "-o", dir.File("both"), "--coordsys-entry", "1",
+                 dir.File("small.sim")}), 0);
+  with_map.insert("調査後.svg");
+  EXPECT_EQ(names("both"), with_map);
+  std::string svg = ReadFileBytes(dir.File("both/調査後.svg"));
   EXPECT_NE(svg.find("small.sim</text>"), std::string::npos);
   EXPECT_NE(svg.find("平面直角座標系 第IX系 (JGD2000)　筆 1 筆"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(dir.File("both/調査後.html")), html);
 
   fs::create_directories(dir.File("plain"));
   EXPECT_EQ(Run({"-q", "--no-map", "-o", dir.File("plain"), dir.File("small.sim")}), 0);
@@ -374,20 +383,29 @@ TEST_F(CliTest, MapBesideTheTablesUnlessNoMapAndAloneWithMapOnly) {
   fs::create_directories(dir.File("quick"));
   EXPECT_EQ(Run({"--map-only", dir.File("quick/見る.svg"), dir.File("small.sim")}), 0);
   EXPECT_EQ(err.str(), "sima2mif: 地図を書きました: " + dir.File("quick/見る.svg") + "\n");
-  EXPECT_EQ(names("quick"), std::set<std::string>{"見る.svg"});
+  EXPECT_EQ(Run({"-q", "--map-only", dir.File("quick/見る.html"), dir.File("small.sim")}), 0);
+  EXPECT_EQ(names("quick"), (std::set<std::string>{"見る.svg", "見る.html"}));
   EXPECT_NE(ReadFileBytes(dir.File("quick/見る.svg")).find("座標系なし"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(dir.File("quick/見る.html")).rfind("<!DOCTYPE html>", 0), 0u);
 
   // A failed read writes no map either.
   WriteFileBytes(dir.File("bad.sim"), "A01,1,a,1.0,oops,\r\n");
   EXPECT_EQ(Run({"--map-only", dir.File("quick/bad.svg"), dir.File("bad.sim")}), 1);
-  EXPECT_EQ(names("quick"), std::set<std::string>{"見る.svg"});
+  EXPECT_EQ(names("quick"), (std::set<std::string>{"見る.svg", "見る.html"}));
   // The map is one file of the set: when it cannot be written, no table is.
-  fs::create_directories(dir.File("blocked/調査後.svg"));
+  fs::create_directories(dir.File("blocked/調査後.html"));
   EXPECT_EQ(Run({"-o", dir.File("blocked"), dir.File("small.sim")}), 1);
-  EXPECT_EQ(err.str().rfind("sima2mif: " + dir.File("blocked/調査後.svg") + ": ", 0), 0u) << err.str();
-  EXPECT_EQ(names("blocked"), std::set<std::string>{"調査後.svg"});
-  EXPECT_EQ(Run({"--map-only", dir.File("x.svg"), "--no-map", dir.File("small.sim")}), 2);
-  EXPECT_EQ(Run({"--map-only", dir.File("quick/"), dir.File("small.sim")}), 2);
+  EXPECT_EQ(err.str().rfind("sima2mif: " + dir.File("blocked/調査後.html") + ": ", 0), 0u) << err.str();
+  EXPECT_EQ(names("blocked"), std::set<std::string>{"調査後.html"});
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"--map-only", dir.File("x.svg"), "--no-map"},
+        {"--map-only", dir.File("quick/")},
+        {"--svg", "--no-map"},
+        {"--svg", "--map-only", dir.File("x.html")}}) {
+    std::vector<std::string> args = wrong;
+    args.push_back(dir.File("small.sim"));
+    EXPECT_EQ(Run(args), 2) << wrong[0] << " " << wrong[1];
+  }
 }
 
 TEST_F(CliTest, FailedInputOrOutputExitsOneAndWritesNothing) {

@@ -475,12 +475,13 @@ TEST_F(GeorefTest, CommandLinePlacesByControlPointsOrRefusesWritingNothing) {
   EXPECT_NE(line.find("アフィン変換 (基準点 5 点): RMSE 0.00"), std::string::npos) << line;
   EXPECT_NE(line.find(" m (P6) → "), std::string::npos) << line;
   EXPECT_TRUE(fs::exists(dir.File("cli/変換残差.csv")));
-  const std::string svg = ReadFileBytes(dir.File("cli/調査後.svg"));
-  const size_t group = svg.find("<g id=\"residuals\"");
+  // The map shows the five points' residuals.
+  const std::string html = ReadFileBytes(dir.File("cli/調査後.html"));
+  const size_t group = html.find("\"residuals\":[");
   ASSERT_NE(group, std::string::npos);
   size_t marks = 0;
-  for (size_t at = svg.find("<title>基準点 ", group); at != std::string::npos;
-       at = svg.find("<title>基準点 ", at + 1)) {
+  for (size_t at = html.find("{\"name\":", group); at != std::string::npos;
+       at = html.find("{\"name\":", at + 1)) {
     ++marks;
   }
   EXPECT_EQ(marks, 5u);

@@ -185,8 +185,8 @@ TEST_F(MapXmlTablesTest, SheetTableNameAndParcelsOutsideTheArea) {
   EXPECT_EQ(ReadWithOgr(dir.File("out/地図枠.MIF")).size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(dir.File("out/図郭.MIF")));
   // The map's title names the system the file fixed, not "座標系なし".
-  const std::string svg = ReadFileBytes(dir.File("out/調査後.svg"));
-  EXPECT_NE(svg.find("公共座標9系 (地図XMLによる)"), std::string::npos);
+  const std::string html = ReadFileBytes(dir.File("out/調査後.html"));
+  EXPECT_NE(html.find("\"zone\":\"公共座標9系 (地図XMLによる)"), std::string::npos);
   // A sheet table named as another table is refused.
   EXPECT_EQ(Convert("--sheet-table 調査後 -o " + Out("out") + " " + Out("map.xml")), 2) << output;
 }
@@ -222,8 +222,8 @@ TEST_F(MapXmlTablesTest, EachSplitsARegionsArchiveBySystem) {
   for (const auto& set : sets) {
     EXPECT_EQ(ReadWithOgr(dir.File(std::string(set.folder) + "調査後.MIF")).size(), set.parcels)
         << set.folder;
-    const std::string svg = ReadFileBytes(dir.File(std::string(set.folder) + "調査後.svg"));
-    EXPECT_NE(svg.find(set.title), std::string::npos) << set.folder;
+    const std::string html = ReadFileBytes(dir.File(std::string(set.folder) + "調査後.html"));
+    EXPECT_NE(html.find(set.title), std::string::npos) << set.folder;
     EXPECT_EQ(SnapshotDir(dir.File(set.folder)).size(), 10u) << set.folder;  // 4 tables, report, map
   }
   EXPECT_EQ(SnapshotDir(dir.File("out/town")).size(), 3u) << output;

@@ -139,7 +139,7 @@ TEST(WindowLogicTest, ConvertSavesTheSettingsThenRunsAndReportsTheCounts) {
                              "  筆界点.MIF, 筆界点.MID\n"
                              "  図根点.MIF, 図根点.MID\n"
                              "  調査後.MIF, 調査後.MID\n"
-                             "  調査後.svg (地図)\n"
+                             "  調査後.html (地図)\n"
                              "  点検結果.csv [フォルダを開く, 地図を開く]"}));
 }
 
@@ -165,10 +165,10 @@ TEST(WindowLogicTest, TheCompletionMessageOpensTheOutputFolderWhenAsked) {
       {"OK", 0, -1, true, {}},
       {"フォルダを開く", 0, 0, true, {"open: /out/"}},
       {"no file manager", 0, 0, false, {"open: /out/", "error: /out/: フォルダを開けません"}},
-      {"地図を開く", 0, 1, true, {"open: /out/調査後.svg"}},
+      {"地図を開く", 0, 1, true, {"open: /out/調査後.html"}},
       {"no viewer", 0, 1, false,
-       {"open: /out/調査後.svg", "error: /out/調査後.svg: 地図を開けません"}},
-      {"地図を開く beside 点検結果を開く", 2, 1, true, {"open: /out/調査後.svg"}},
+       {"open: /out/調査後.html", "error: /out/調査後.html: 地図を開けません"}},
+      {"地図を開く beside 点検結果を開く", 2, 1, true, {"open: /out/調査後.html"}},
       {"点検結果を開く", 2, 2, true, {"open: /out/点検結果.csv"}},
       {"no program for the report", 1, 2, false,
        {"open: /out/点検結果.csv", "error: /out/点検結果.csv: 点検結果を開けません"}},
@@ -194,7 +194,7 @@ TEST(WindowLogicTest, TheCompletionMessageGivesTheCheckCountsAndTheReportFiles) 
       "  筆界点.MIF, 筆界点.MID\n"
       "  図根点.MIF, 図根点.MID\n"
       "  調査後.MIF, 調査後.MID\n"
-      "  調査後.svg (地図)\n"
+      "  調査後.html (地図)\n"
       "  点検結果.csv";
   const struct {
     const char* name;

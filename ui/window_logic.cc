@@ -8,7 +8,7 @@
 #include "core/coordsys_list.h"
 #include "core/cp932.h"
 #include "core/errors.h"
-#include "map/svg_map.h"
+#include "run/map_files.h"
 #include "platform/env.h"
 #include "run/map_coordsys.h"
 #include "ui/main_settings.h"
@@ -381,7 +381,7 @@ void WindowLogic::ShowCompletion(const ConversionSummary& summary, const Convers
        {&req.ften_table, &req.zten_table, &req.fude_table, &summary.sheet_table}) {
     if (!table->empty()) detail += "\n  " + *table + ".MIF, " + *table + ".MID";
   }
-  detail += "\n  " + req.fude_table + ".svg (地図)";
+  detail += "\n  " + req.fude_table + kHtmlMapExtension + " (地図)";
   detail += std::string("\n  ") + kCheckReportName;
   if (summary.areas) detail += std::string("\n  ") + kAreaListName;
   if (summary.control_fit) detail += std::string("\n  ") + kResidualReportName;
@@ -394,7 +394,7 @@ void WindowLogic::ShowCompletion(const ConversionSummary& summary, const Convers
   };
   std::vector<Target> targets = {
       {kOpenFolderButton, summary.out_dir, "フォルダを開けません"},
-      {kOpenMapButton, summary.out_dir + req.fude_table + ".svg", "地図を開けません"},
+      {kOpenMapButton, summary.out_dir + req.fude_table + kHtmlMapExtension, "地図を開けません"},
   };
   if (summary.warnings > 0) {
     targets.push_back({kOpenReportButton, summary.out_dir + kCheckReportName,
@@ -431,17 +431,14 @@ ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {
   ctx.zone_text = coord.empty()                  ? std::string()
                   : comma != std::string::npos ? coord.substr(0, comma)
                                                : "CoordSys Earth Projection " + coord;
+  // The map names every input whose records the set holds: the earlier
+  // conversions' included ones, then this one's.
   ctx.extra_files = [this, &req](const ExtraFileInputs& in) {
-    MapSource source;
-    source.stores = &stores_;
-    source.findings = &in.findings;
-    source.input_files = in.in_paths;
-    source.zone_text = in.zone_text;
-    if (in.control_fit != nullptr) source.residuals = MapResiduals(*in.control_fit);
-    std::vector<ExtraFile> files(1);
-    files[0].name = req.fude_table + ".svg";
-    WriteSvgMap(source, MapOptions(), &files[0].bytes);
-    return files;
+    std::vector<std::string> inputs = earlier_inputs_;
+    inputs.insert(inputs.end(), in.in_paths.begin(), in.in_paths.end());
+    const ExtraFileInputs all{inputs,          in.findings,           in.zone_text,
+                              in.control_fit, in.coordsys_params, in.checker};
+    return MapFiles(stores_, all, req.fude_table, MapChoice{});
   };
   return runner_(ctx, req);
 }

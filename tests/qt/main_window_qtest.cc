@@ -823,9 +823,9 @@ class MainWindowTest : public QObject {
       QVERIFY(QFile::exists(f.dir.filePath(QString("out/%1.MID").arg(table))));
     }
     // The map beside the tables, titled with the chosen entry's name.
-    const QByteArray map = ReadAll(f.dir.filePath("out/調査後.svg"));
-    QVERIFY2(map.contains("sample.sim</text>"), "no title naming the input");
-    QVERIFY(QString::fromUtf8(map).contains("平面直角座標系 第IX系 (JGD2011/JGD2000)　筆 4 筆"));
+    const QByteArray map = ReadAll(f.dir.filePath("out/調査後.html"));
+    QVERIFY2(map.contains("sample.sim\""), "no title naming the input");
+    QVERIFY(QString::fromUtf8(map).contains("\"zone\":\"平面直角座標系 第IX系 (JGD2011/JGD2000)\""));
     QVERIFY(!QFile::exists(f.dir.filePath("out/ignored.mif")));
     QVERIFY(ReadAll(f.Ini()).contains(Bytes(Sjis("ファイル名=" + f.dir.filePath("out/ignored.mif")))));
   }

@@ -1,0 +1,90 @@
+// Times the HTML map in headless Chromium: the first full view after the
+// load, then pans and zooms, as the browser's frame times show them.
+//
+//   node bench/map_browser_bench.mjs BUILD_DIR MAP.html [runs]
+//
+// Prints one JSON line a run: first (ms from the start of navigation to
+// the first complete render), and for each step the time until the map
+// had rendered completely again and the longest frame on the way (frames
+// counted by requestAnimationFrame). Chromium is the one on PATH (or
+// $CHROMIUM), without a network.
+import { createRequire } from 'node:module';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [buildDir, mapFile, runsText] = process.argv.slice(2);
+if (!buildDir || !mapFile) {
+  console.error('usage: node bench/map_browser_bench.mjs BUILD_DIR MAP.html [runs]');
+  process.exit(2);
+}
+const require = createRequire(join(resolve(buildDir), 'web', 'package.json'));
+const puppeteer = require('puppeteer-core');
+const chromium = process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+
+const runs = Number(runsText || 3);
+const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+  '--disable-sync', '--no-first-run', '--disable-quic', '--disable-extensions'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+
+for (let run = 0; run < runs; run++) {
+  const profile = mkdtempSync(join(tmpdir(), 'sima2mif-bench-'));
+  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, userDataDir: profile });
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 800 });
+    await page.setOfflineMode(true);
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(pathToFileURL(resolve(mapFile)).href, { timeout: 120000 });
+    const first = await page.evaluate(() => window.sima2mifMap.ready);
+    const steps = await page.evaluate(async () => {
+      const { map, view } = window.sima2mifMap;
+      const frames = [];
+      let last = performance.now();
+      let counting = true;
+      const tick = (t) => {
+        frames.push(t - last);
+        last = t;
+        if (counting) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+      const settle = () => new Promise((r) => map.once('rendercomplete', r));
+      async function step(name, change) {
+        frames.length = 0;
+        last = performance.now();
+        const t0 = performance.now();
+        const done = settle();
+        change();
+        await done;
+        const ms = performance.now() - t0;
+        return { name, ms: Math.round(ms), longestFrame: Math.round(Math.max(0, ...frames)), frames: frames.length };
+      }
+      const out = [];
+      const size = map.getSize();
+      const res = view.getResolution();
+      const c = view.getCenter();
+      out.push(await step('pan 300 px', () => view.setCenter([c[0] + 300 * res, c[1]])));
+      out.push(await step('pan back', () => view.setCenter(c)));
+      out.push(await step('zoom in 1', () => view.setResolution(res / 2)));
+      out.push(await step('zoom out 1', () => view.setResolution(res)));
+      out.push(await step('animated pan 500 ms', () => view.animate({ center: [c[0] - size[0] * res * 0.3, c[1]], duration: 500 })));
+      out.push(await step('animated zoom in 2', () => view.animate({ resolution: res / 4, duration: 500 })));
+      out.push(await step('pan at zoom 2', () => view.setCenter([view.getCenter()[0] + 400 * view.getResolution(), view.getCenter()[1]])));
+      // A parcel's size: its 地番 shows.
+      const p = window.sima2mifMap.parcels;
+      const i = Math.floor(p.n / 2);
+      out.push(await step('zoom to one parcel', () => window.sima2mifMap.goToParcel(i)));
+      out.push(await step('pan at parcel scale', () => view.setCenter([view.getCenter()[0] + 300 * view.getResolution(), view.getCenter()[1]])));
+      counting = false;
+      return out;
+    });
+    const memory = await page.evaluate(() => (performance.memory ? Math.round(performance.memory.usedJSHeapSize / 1048576) : null));
+    console.log(JSON.stringify({ run, first: Math.round(first), heapMB: memory, errors, steps }));
+  } finally {
+    await browser.close();
+    rmSync(profile, { recursive: true, force: true });
+  }
+}

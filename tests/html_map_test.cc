@@ -1,0 +1,285 @@
+#include "map/html_map.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/cp932.h"
+#include "run/conversion.h"
+#include "run/map_files.h"
+#include "tests/test_util.h"
+
+namespace sima2mif {
+namespace {
+
+using nlohmann::json;
+
+// The data object of a page, parsed.
+json PageData(const std::string& page) {
+  const std::string open = "<script type=\"application/json\" id=\"sima2mif-data\">";
+  const size_t at = page.find(open);
+  if (at == std::string::npos) return json();
+  const size_t from = at + open.size();
+  const size_t end = page.find("</script>", from);
+  if (end == std::string::npos) return json();
+  return json::parse(page.substr(from, end - from), nullptr, false);
+}
+
+// What the page's script decodes: base64, then unsigned LEB128 varints.
+std::vector<uint64_t> Varints(const std::string& b64) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::vector<unsigned char> bytes;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : b64) {
+    const int v = value(c);
+    if (v < 0) break;  // '=' padding
+    acc = acc << 6 | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes.push_back(static_cast<unsigned char>(acc >> bits));
+    }
+  }
+  std::vector<uint64_t> out;
+  uint64_t v = 0;
+  int shift = 0;
+  for (unsigned char b : bytes) {
+    v |= uint64_t{b & 0x7Fu} << shift;
+    shift += 7;
+    if ((b & 0x80) == 0) {
+      out.push_back(v);
+      v = 0;
+      shift = 0;
+    }
+  }
+  EXPECT_EQ(shift, 0) << "a varint runs past the end";
+  return out;
+}
+
+int64_t Unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
+
+struct PageXy {
+  int64_t x, y;
+  bool operator==(const PageXy& o) const { return x == o.x && y == o.y; }
+};
+
+// Delta-encoded points from the origin on.
+std::vector<PageXy> Points(const std::string& b64, const json& origin) {
+  const std::vector<uint64_t> raw = Varints(b64);
+  EXPECT_EQ(raw.size() % 2, 0u);
+  std::vector<PageXy> out;
+  int64_t x = origin[0].get<int64_t>(), y = origin[1].get<int64_t>();
+  for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+    x += Unzigzag(raw[i]);
+    y += Unzigzag(raw[i + 1]);
+    out.push_back({x, y});
+  }
+  return out;
+}
+
+std::string Utf8(std::string_view cp932) { return Cp932ToUtf8Lossy(cp932); }
+
+// Converts `input` as the command line does, keeping the page of the map
+// and the stores it was made from.
+class HtmlMapTest : public ::testing::Test {
+ protected:
+  ConversionSummary Convert(const std::string& input, const std::string& params) {
+    ConversionContext ctx{stores, ui, Env::Default(), dir.File("bin/sima2mif"), params};
+    ctx.zone_text = params.empty() ? "" : "平面直角座標系 第IX系";
+    ctx.extra_files = [this](const ExtraFileInputs& in) {
+      std::vector<ExtraFile> files = MapFiles(stores, in, "調査後", MapChoice{});
+      page = files.at(0).bytes;
+      return files;
+    };
+    std::filesystem::create_directories(dir.File("out"));
+    return ConvertFiles(ctx, {input}, dir.File("out/"), "調査後", "筆界点", "図根点");
+  }
+
+  // Every parcel and ring of the page against the stores.
+  void ExpectParcelsAsStored(const json& data) {
+    const json& f = data["fude"];
+    ASSERT_EQ(f["n"].get<int32_t>(), stores.fude.FudeCount());
+    const std::vector<uint64_t> rings = Varints(f["rings"].get<std::string>());
+    const std::vector<PageXy> xy = Points(f["xy"].get<std::string>(), data["origin"]);
+    const std::vector<uint64_t> labels = Varints(f["label"].get<std::string>());
+    ASSERT_EQ(labels.size(), 2u * static_cast<size_t>(stores.fude.FudeCount()));
+    size_t r = 0, v = 0;
+    for (int32_t i = 1; i <= stores.fude.FudeCount(); ++i) {
+      const TFudeRec& rec = stores.fude.Get(i);
+      SCOPED_TRACE("parcel " + std::to_string(i));
+      ASSERT_LT(r, rings.size());
+      ASSERT_EQ(rings[r++], 1u + static_cast<uint64_t>(rec.HoleCount));
+      std::vector<std::pair<int32_t, int32_t>> stored = {{rec.FirstVtx, rec.VtxCount}};
+      for (int32_t h = 0; h < rec.HoleCount; ++h) {
+        const THoleRec& hole = stores.fude_vtx.Hole(rec.FirstHole + h);
+        stored.emplace_back(hole.FirstVtx, hole.VtxCount);
+      }
+      const size_t first = v;
+      for (const auto& [from, n] : stored) {
+        ASSERT_EQ(rings[r++], static_cast<uint64_t>(n));
+        for (int32_t k = 0; k < n; ++k) {
+          const TFudeVtxRec& s = stores.fude_vtx.Get(from + k);
+          ASSERT_LT(v, xy.size());
+          EXPECT_EQ(xy[v], (PageXy{s.X, s.Y})) << "vertex " << k;
+          ++v;
+        }
+      }
+      const PageXy base = rec.VtxCount > 0 ? xy[first]
+                                       : PageXy{data["origin"][0].get<int64_t>(),
+                                            data["origin"][1].get<int64_t>()};
+      const size_t li = 2 * static_cast<size_t>(i - 1);
+      EXPECT_EQ(base.x + Unzigzag(labels[li]), rec.LabelX);
+      EXPECT_EQ(base.y + Unzigzag(labels[li + 1]), rec.LabelY);
+      EXPECT_EQ(f["name"][static_cast<size_t>(i - 1)].get<std::string>(),
+                Utf8(stores.fude.FudeNameView(rec)));
+    }
+    EXPECT_EQ(r, rings.size());
+    EXPECT_EQ(v, xy.size());
+    EXPECT_EQ(static_cast<int32_t>(v), stores.fude_vtx.Count());
+  }
+
+  template <typename Rec, typename Store, typename NameOf>
+  void ExpectPointsAsStored(const json& points, const json& origin, const Store& recs,
+                            NameOf name_of) {
+    ASSERT_EQ(points["n"].get<int32_t>(), recs.Count());
+    const std::vector<PageXy> xy = Points(points["xy"].get<std::string>(), origin);
+    ASSERT_EQ(xy.size(), static_cast<size_t>(recs.Count()));
+    for (int32_t i = 1; i <= recs.Count(); ++i) {
+      const Rec& p = recs.At(i);
+      EXPECT_EQ(xy[static_cast<size_t>(i - 1)], (PageXy{p.X, p.Y})) << i;
+      EXPECT_EQ(points["name"][static_cast<size_t>(i - 1)].get<std::string>(), Utf8(name_of(p)));
+    }
+  }
+
+  void ExpectPointsAsStored(const json& data) {
+    ExpectPointsAsStored<TFTenRec>(data["ften"], data["origin"], stores.ften.Records(),
+                                   [this](const TFTenRec& p) { return stores.ften.FTenNameView(p); });
+    ExpectPointsAsStored<TZTenRec>(data["zten"], data["origin"], stores.zten.Records(),
+                                   [this](const TZTenRec& p) { return stores.zten.ZTenNameView(p); });
+  }
+
+  RecordingUi ui;
+  SurveyStores stores;
+  TempDir dir;
+  std::string page;
+};
+
+// Names with what would end the script element or break the JSON, a
+// half-width katakana one, a parcel with a repeated closing vertex, a
+// block without vertices (no parcel) and a parcel of zero area.
+const char kOdd[] =
+    "A01,1,</script><b>,-100.000,-200.000,,\r\n"
+    "A01,2,\"引用\"\\,-100.000,-180.000,,\r\n"
+    "A01,3,ｶﾅ,-80.000,-180.000,,\r\n"
+    "A01,4,<!--,-80.000,-200.000,,\r\n"
+    "A01,9,図根,-120.000,-220.000,,\r\n"
+    "D00,1,</script>1,1,\r\nB01,1,\r\nB01,2,\r\nB01,3,\r\nB01,4,\r\nB01,1,\r\nD99,\r\n"
+    "D00,2,空,1,\r\nD99,\r\n"
+    "D00,3,線,1,\r\nB01,1,\r\nB01,2,\r\nB01,1,\r\nD99,\r\n";
+
+TEST_F(HtmlMapTest, SimaDataDecodesToTheStoresAndStaysInsideItsScript) {
+  WriteFileBytes(dir.File("odd.sim"), Sjis(kOdd));
+  const ConversionSummary summary =
+      Convert(dir.File("odd.sim"), "8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0");
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"ja\">", 0), 0u);
+  EXPECT_TRUE(IsValidUtf8(page));
+  // Exactly the page's two script elements end: the data and the code.
+  size_t ends = 0;
+  for (size_t at = page.find("</script"); at != std::string::npos; at = page.find("</script", at + 1)) {
+    ++ends;
+  }
+  EXPECT_EQ(ends, 2u);
+  EXPECT_EQ(page.find("<!--"), std::string::npos);
+  // Nothing the page loads from elsewhere but the optional background tiles.
+  for (const char* banned : {"<script src", "<link", "@import", "fetch(\"http"}) {
+    EXPECT_EQ(page.find(banned), std::string::npos) << banned;
+  }
+
+  const json data = PageData(page);
+  ASSERT_TRUE(data.is_object()) << "the data is not JSON";
+  ExpectParcelsAsStored(data);
+  ExpectPointsAsStored(data);
+  EXPECT_EQ(data["fude"]["name"][0], "</script>1");
+  EXPECT_EQ(data["ften"]["name"][1], "\"引用\"\\");
+  EXPECT_EQ(data["ften"]["name"][2], "ｶﾅ");
+  // Where each parcel was read: the file, and the line of its D00.
+  const json& fude = data["fude"];
+  const std::vector<uint64_t> files = Varints(fude["file"]["idx"]);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(fude["file"]["dict"][files[1]], dir.File("odd.sim"));
+  EXPECT_EQ(Varints(fude["line"]), (std::vector<uint64_t>{6, 15}));
+  // The zone: latitude and longitude of its origin for the projection.
+  EXPECT_DOUBLE_EQ(data["crs"]["lat0"].get<double>(), 36.0);
+  EXPECT_NEAR(data["crs"]["lon0"].get<double>(), 139.8333333, 1e-6);
+  EXPECT_EQ(data["crs"]["tokyo"], false);
+  EXPECT_EQ(data["title"]["inputs"], json::array({dir.File("odd.sim")}));
+  EXPECT_EQ(data["title"]["zone"], "平面直角座標系 第IX系");
+  // Every finding, with its place.
+  ASSERT_EQ(data["findings"].size(), summary.findings.size());
+  bool parcel_finding = false;
+  for (size_t i = 0; i < summary.findings.size(); ++i) {
+    const Finding& f = summary.findings[i];
+    const json& j = data["findings"][i];
+    EXPECT_EQ(j["w"].get<int>() == 1, f.kind == FindingKind::kWarning);
+    EXPECT_EQ(j["line"].get<int64_t>(), f.line);
+    EXPECT_EQ(j["message"].get<std::string>(), f.message);
+    if (f.place == FindingPlace::kParcel) {
+      parcel_finding = true;
+      EXPECT_EQ(j["fude"].get<int32_t>(), f.fude_index);
+    }
+  }
+  EXPECT_TRUE(parcel_finding) << "the parcel of zero area is a finding about that parcel";
+}
+
+TEST_F(HtmlMapTest, MapXmlHolesSheetsAndTextsDecode) {
+  const ConversionSummary summary =
+      Convert(std::string(SIMA2MIF_SOURCE_DIR) + "/examples/sample-map.xml", "");
+  ASSERT_GT(summary.sheets, 0);
+  const json data = PageData(page);
+  ASSERT_TRUE(data.is_object());
+  ExpectParcelsAsStored(data);
+  ExpectPointsAsStored(data);
+  bool hole = false;
+  for (int32_t i = 1; i <= stores.fude.FudeCount(); ++i) hole = hole || stores.fude.Get(i).HoleCount > 0;
+  EXPECT_TRUE(hole) << "the sample has a parcel with a hole";
+  // 大字名 and 地図名 by dictionary, a parcel's index into it.
+  const json& fude = data["fude"];
+  const std::vector<uint64_t> oaza = Varints(fude["oaza"]["idx"]);
+  ASSERT_EQ(oaza.size(), static_cast<size_t>(stores.fude.FudeCount()));
+  for (int32_t i = 1; i <= stores.fude.FudeCount(); ++i) {
+    EXPECT_EQ(fude["oaza"]["dict"][oaza[static_cast<size_t>(i - 1)]].get<std::string>(),
+              Utf8(stores.fude.Texts().Text(i, FudeStore::kOazaName)));
+  }
+  ASSERT_EQ(data["sheets"].size(), static_cast<size_t>(stores.sheet.SheetCount()));
+  const TSheetRec& s = stores.sheet.Get(1);
+  EXPECT_EQ(data["sheets"][0]["name"], Utf8(stores.sheet.SheetNameView(s)));
+  EXPECT_EQ(data["sheets"][0]["x"][2].get<int32_t>(), s.X[2]);
+  EXPECT_EQ(data["sheets"][0]["y"][2].get<int32_t>(), s.Y[2]);
+  // The map XML fixes its zone: the page knows it without the user's.
+  EXPECT_TRUE(data["crs"].is_object());
+}
+
+TEST_F(HtmlMapTest, LocalPlaneHasNoEarthPosition) {
+  WriteFileBytes(dir.File("odd.sim"), Sjis(kOdd));
+  Convert(dir.File("odd.sim"), "");
+  const json data = PageData(page);
+  ASSERT_TRUE(data.is_object());
+  EXPECT_TRUE(data["crs"].is_null());
+  EXPECT_EQ(data["title"]["zone"], "座標系なし");
+}
+
+}  // namespace
+}  // namespace sima2mif

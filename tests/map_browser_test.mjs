@@ -1,0 +1,204 @@
+// The HTML map in a real browser: Debian's headless Chromium driven by
+// puppeteer-core (from the build's web/node_modules), the network off.
+// One browser serves every check; screenshots stay in WORK_DIR for a
+// person to look at.
+//
+//   node tests/map_browser_test.mjs SIMA2MIF BUILD_DIR SOURCE_DIR WORK_DIR
+//
+// Chromium is $SIMA2MIF_CHROMIUM, else chromium (or chromium-browser,
+// google-chrome) on PATH. Prints a line a check and "N passed, N failed".
+import { createRequire } from 'node:module';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [exe, buildDir, sourceDir, workDir] = process.argv.slice(2).map((p) => p && resolve(p));
+if (!workDir) {
+  console.error('usage: node tests/map_browser_test.mjs SIMA2MIF BUILD_DIR SOURCE_DIR WORK_DIR');
+  process.exit(2);
+}
+const require = createRequire(join(buildDir, 'web', 'package.json'));
+const puppeteer = require('puppeteer-core');
+
+function findChromium() {
+  if (process.env.SIMA2MIF_CHROMIUM) return process.env.SIMA2MIF_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error('no Chromium on PATH (Debian package chromium) and SIMA2MIF_CHROMIUM not set');
+}
+
+let passed = 0;
+let failed = 0;
+function check(name, ok, detail) {
+  if (ok) {
+    passed++;
+    console.log(`ok: ${name}`);
+  } else {
+    failed++;
+    console.log(`FAILED: ${name}${detail !== undefined ? `: ${detail}` : ''}`);
+  }
+}
+
+// The inputs: the examples, and a file with warnings that have places.
+rmSync(workDir, { recursive: true, force: true });
+mkdirSync(workDir, { recursive: true });
+const warnSim = join(workDir, 'warn.sim');
+writeFileSync(
+  warnSim,
+  'A01,1,P1,0.000,0.000,,\r\nA01,2,P2,0.000,20.000,,\r\nA01,3,P3,20.000,20.000,,\r\n' +
+    'A01,4,P4,20.000,0.000,,\r\nA01,5,P5,20.000,0.000,,\r\nA01,6,P6,40.000,0.000,,\r\n' +
+    'A01,7,P7,40.000,20.000,,\r\n' +
+    'D00,1,7-1,1,\r\nB01,1,\r\nB01,2,\r\nB01,3,\r\nB01,4,\r\nD99,\r\n' +
+    'D00,2,7-1,1,\r\nB01,5,\r\nB01,3,\r\nB01,7,\r\nB01,6,\r\nD99,\r\n',
+);
+const sample = join(sourceDir, 'examples', 'sample.sim');
+const sampleMap = join(sourceDir, 'examples', 'sample-map.xml');
+function convert(name, args) {
+  execFileSync(exe, ['-q', '-o', join(workDir, name), ...args], { stdio: ['ignore', 'ignore', 'inherit'] });
+  return join(workDir, name, '調査後.html');
+}
+const maps = {
+  zone: convert('zone', ['--zone', '9', sample]),
+  xml: convert('xml', [sampleMap]),
+  warn: convert('warn', [warnSim]),
+  merged: convert('merged', ['--zone', '9', sample, warnSim]),
+};
+
+const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+  '--disable-sync', '--no-first-run', '--disable-quic', '--disable-extensions', '--hide-scrollbars'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const profile = mkdtempSync(join(tmpdir(), 'sima2mif-map-test-'));
+const browser = await puppeteer.launch({
+  executablePath: findChromium(),
+  headless: true,
+  args,
+  userDataDir: profile,
+  protocolTimeout: 30000,
+});
+
+// A map opened in a new page: its errors, and the page once the map has
+// rendered completely.
+async function open(file, hash = '') {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1100, height: 700 });
+  await page.setOfflineMode(true);
+  const errors = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error') errors.push(m.text());
+  });
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(pathToFileURL(file).href + hash);
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 20000 });
+  return { page, errors };
+}
+// Zooms the view by `dz` levels and waits until the map has rendered.
+const zoomBy = (page, dz) =>
+  page.evaluate(
+    (d) =>
+      new Promise((r) => {
+        const { map, view } = window.sima2mifMap;
+        map.once('rendercomplete', r);
+        view.setZoom(view.getZoom() + d);
+      }),
+    dz,
+  );
+
+try {
+  for (const [name, file] of Object.entries(maps)) {
+    const { page, errors } = await open(file);
+    check(`${name}: loads without console errors`, errors.length === 0, errors.join(' | '));
+    await page.screenshot({ path: join(workDir, `${name}.png`) });
+    await page.close();
+  }
+
+  // #find= selects the parcel and shows its popup.
+  {
+    const { page, errors } = await open(maps.xml, `#find=${encodeURIComponent('203')}`);
+    const popup = await page.evaluate(() => {
+      const cell = (k) => document.querySelector(`#popup td[data-key="${k}"]`)?.textContent;
+      const box = document.getElementById('popup').getBoundingClientRect();
+      return { chiban: cell('地番'), oaza: cell('大字名'), shown: box.width > 0 && box.height > 0 };
+    });
+    check('#find=203: the popup shows 地番 203', popup.chiban === '203', popup.chiban);
+    check('#find=203: the popup shows 大字名 中島', popup.oaza === '中島', popup.oaza);
+    check('#find=203: the popup is on the page', popup.shown);
+    check('#find=203: no console errors', errors.length === 0, errors.join(' | '));
+    await page.screenshot({ path: join(workDir, 'find.png') });
+    // "大字名 地番" finds it too.
+    await page.evaluate(() => {
+      location.hash = `find=${encodeURIComponent('中島 201')}`;
+    });
+    await page.waitForFunction(() => document.querySelector('#popup td[data-key="地番"]')?.textContent === '201', { timeout: 5000 }).then(
+      () => check('#find=中島 201: the popup shows 201', true),
+      () => check('#find=中島 201: the popup shows 201', false),
+    );
+    await page.close();
+  }
+
+  // 地番 labels: drawn where the parcel is wide enough for them, not at a
+  // scale where it is a few pixels.
+  {
+    const { page } = await open(maps.xml);
+    const near = await page.evaluate(() => window.sima2mifMap.labelsDrawn());
+    check('labels: 203 is drawn at the first view', near.includes('203'), JSON.stringify(near));
+    await zoomBy(page, -5);
+    const far = await page.evaluate(() => window.sima2mifMap.labelsDrawn());
+    check('labels: none at five zoom levels out', far.length === 0, JSON.stringify(far));
+    await zoomBy(page, 5);
+    const back = await page.evaluate(() => window.sima2mifMap.labelsDrawn());
+    check('labels: 203 again when zoomed back in', back.includes('203'), JSON.stringify(back));
+    await page.close();
+  }
+
+  // The findings panel lists the file's findings; a click goes to one.
+  {
+    const report = readFileSync(join(workDir, 'warn', '点検結果.csv'), 'latin1').split('\r\n').filter(Boolean);
+    const { page, errors } = await open(maps.warn);
+    const listed = await page.evaluate(() => document.querySelectorAll('#findings li').length);
+    check('findings: the panel lists every finding of the report', listed === report.length - 1, `${listed} of ${report.length - 1}`);
+    const moved = await page.evaluate(async () => {
+      const m = window.sima2mifMap;
+      const f = m.findings.find((x) => x.place === 'point' && x.w);
+      if (!f) return { error: 'no warning at a point' };
+      m.view.setCenter([f.x + 500, f.y + 500]);
+      document.querySelector(`#findings li[data-id="${f.id}"]`).click();
+      const c = m.view.getCenter();
+      return { dx: c[0] - f.x, dy: c[1] - f.y };
+    });
+    check('findings: a click centres the view on the finding', moved.dx !== undefined && Math.abs(moved.dx) < 0.01 && Math.abs(moved.dy) < 0.01, JSON.stringify(moved));
+    check('findings: no console errors', errors.length === 0, errors.join(' | '));
+    await page.close();
+  }
+
+  // A merged set's title names every input.
+  {
+    const { page } = await open(maps.merged);
+    const title = await page.evaluate(() => document.getElementById('title').textContent);
+    for (const input of ['sample.sim', 'warn.sim']) {
+      check(`merged: the title names ${input}`, title.includes(input), title);
+    }
+    await page.close();
+  }
+
+  // The fragment #x=…&y=…&z=… puts the view there.
+  {
+    const { page } = await open(maps.zone, '#x=-34040&y=-8900&z=21');
+    const at = await page.evaluate(() => ({ c: window.sima2mifMap.view.getCenter(), z: window.sima2mifMap.view.getZoom() }));
+    check('#x=&y=&z=: the view is there', Math.abs(at.c[0] + 8900) < 1e-6 && Math.abs(at.c[1] + 34040) < 1e-6 && Math.abs(at.z - 21) < 1e-9, JSON.stringify(at));
+    await page.close();
+  }
+} catch (e) {
+  check('the checks ran to their end', false, e.stack);
+} finally {
+  await browser.close();
+  rmSync(profile, { recursive: true, force: true });
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);

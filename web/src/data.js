@@ -1,0 +1,249 @@
+// The map's data as sima2mif writes it into the page (a JSON object in the
+// script element #sima2mif-data), decoded into typed arrays.
+//
+// Coordinates are integers in millimetres in map orientation (x easting,
+// y northing), relative to `origin`. Number sequences are unsigned LEB128
+// varints, base64-encoded; a signed value is zigzag-encoded first
+// ((v << 1) ^ (v >> 31)). Vertices and points are deltas from the one
+// before (the first from the origin).
+
+// The bytes of a base64 text.
+export function base64Bytes(text) {
+  const bin = atob(text);
+  const bytes = new Uint8Array(bin.length);
+  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+  return bytes;
+}
+
+// The unsigned varints of a base64 text, as numbers. `count`, if known,
+// sizes the result.
+export function varints(text, count) {
+  const bytes = base64Bytes(text || '');
+  const out = new Float64Array(count !== undefined ? count : bytes.length);
+  let n = 0;
+  let i = 0;
+  while (i < bytes.length) {
+    let v = 0;
+    let scale = 1;
+    let b;
+    do {
+      b = bytes[i++];
+      v += (b & 0x7f) * scale;
+      scale *= 128;
+    } while (b & 0x80 && i < bytes.length);
+    out[n++] = v;
+  }
+  return n === out.length ? out : out.subarray(0, n);
+}
+
+function unzigzag(v) {
+  return v % 2 === 0 ? v / 2 : -(v + 1) / 2;
+}
+
+// Deltas of (x, y) pairs from the origin on, as metres: a Float64Array of
+// x0, y0, x1, y1 ...
+export function points(text, count, origin) {
+  const raw = varints(text, count * 2);
+  const out = new Float64Array(raw.length);
+  let x = 0;
+  let y = 0;
+  for (let i = 0; i + 1 < raw.length; i += 2) {
+    x += unzigzag(raw[i]);
+    y += unzigzag(raw[i + 1]);
+    out[i] = (origin[0] + x) / 1000;
+    out[i + 1] = (origin[1] + y) / 1000;
+  }
+  return out;
+}
+
+// A text column: the index of each record's text in its dictionary.
+export function column(col, count) {
+  if (!col) return null;
+  return { dict: col.dict, idx: varints(col.idx, count) };
+}
+
+export function columnText(col, i) {
+  if (!col) return '';
+  return col.dict[col.idx[i]] || '';
+}
+
+// The parcels: for parcel i (0-based), its rings are ringStart[i] ..
+// ringStart[i + 1] - 1; ring r's vertices are vtxStart[r] ..
+// vtxStart[r + 1] - 1 in xy (pairs). Boxes in metres.
+export function decodeParcels(f, origin) {
+  const n = f.n;
+  const counts = varints(f.rings);
+  const ringStart = new Uint32Array(n + 1);
+  const ringVtx = [];
+  let at = 0;
+  for (let i = 0; i < n; i++) {
+    ringStart[i] = ringVtx.length;
+    const rings = counts[at++];
+    for (let r = 0; r < rings; r++) ringVtx.push(counts[at++]);
+  }
+  ringStart[n] = ringVtx.length;
+  const vtxStart = new Uint32Array(ringVtx.length + 1);
+  let v = 0;
+  for (let r = 0; r < ringVtx.length; r++) {
+    vtxStart[r] = v;
+    v += ringVtx[r];
+  }
+  vtxStart[ringVtx.length] = v;
+  const xy = points(f.xy, v, origin);
+  const box = new Float64Array(n * 4);
+  const label = new Float64Array(n * 2);
+  const lab = varints(f.label, n * 2);
+  for (let i = 0; i < n; i++) {
+    let minX = Infinity;
+    let minY = Infinity;
+    let maxX = -Infinity;
+    let maxY = -Infinity;
+    const r0 = ringStart[i];
+    // The box of the outer ring.
+    for (let k = vtxStart[r0]; k < vtxStart[r0 + 1]; k++) {
+      const x = xy[2 * k];
+      const y = xy[2 * k + 1];
+      if (x < minX) minX = x;
+      if (x > maxX) maxX = x;
+      if (y < minY) minY = y;
+      if (y > maxY) maxY = y;
+    }
+    box[4 * i] = minX;
+    box[4 * i + 1] = minY;
+    box[4 * i + 2] = maxX;
+    box[4 * i + 3] = maxY;
+    const first = vtxStart[r0];
+    label[2 * i] = xy[2 * first] + unzigzag(lab[2 * i]) / 1000;
+    label[2 * i + 1] = xy[2 * first + 1] + unzigzag(lab[2 * i + 1]) / 1000;
+  }
+  return {
+    n,
+    ringStart,
+    vtxStart,
+    xy,
+    box,
+    label,
+    name: f.name,
+    oaza: column(f.oaza, n),
+    koaza: column(f.koaza, n),
+    map: column(f.map, n),
+    file: column(f.file, n),
+    line: f.line ? varints(f.line, n) : null,
+  };
+}
+
+export function decodePoints(p, origin) {
+  if (!p || !p.n) return { n: 0, xy: new Float64Array(0), name: [] };
+  return { n: p.n, xy: points(p.xy, p.n, origin), name: p.name };
+}
+
+// The flat coordinates of parcel i (outer ring, then holes) and the ends
+// of its rings in them, as OpenLayers' polygons take them.
+export function parcelFlat(parcels, i) {
+  const { ringStart, vtxStart, xy } = parcels;
+  const first = vtxStart[ringStart[i]];
+  const last = vtxStart[ringStart[i + 1]];
+  const flat = xy.subarray(2 * first, 2 * last);
+  const ends = [];
+  for (let r = ringStart[i]; r < ringStart[i + 1]; r++) ends.push(2 * (vtxStart[r + 1] - first));
+  return { flat, ends };
+}
+
+// The area of parcel i in square metres (outer ring less its holes).
+export function parcelArea(parcels, i) {
+  const { ringStart, vtxStart, xy } = parcels;
+  let area = 0;
+  for (let r = ringStart[i]; r < ringStart[i + 1]; r++) {
+    const a = vtxStart[r];
+    const b = vtxStart[r + 1];
+    if (b - a < 3) continue;
+    const ox = xy[2 * a];
+    const oy = xy[2 * a + 1];
+    let twice = 0;
+    for (let k = a + 1; k + 1 < b; k++) {
+      const x1 = xy[2 * k] - ox;
+      const y1 = xy[2 * k + 1] - oy;
+      const x2 = xy[2 * k + 2] - ox;
+      const y2 = xy[2 * k + 3] - oy;
+      twice += x1 * y2 - x2 * y1;
+    }
+    const ring = Math.abs(twice) / 2;
+    area += r === ringStart[i] ? ring : -ring;
+  }
+  return area;
+}
+
+// Whether (x, y) lies inside parcel i (even-odd over all its rings).
+export function parcelContains(parcels, i, x, y) {
+  const { ringStart, vtxStart, xy } = parcels;
+  let inside = false;
+  for (let r = ringStart[i]; r < ringStart[i + 1]; r++) {
+    const a = vtxStart[r];
+    const b = vtxStart[r + 1];
+    for (let k = a, j = b - 1; k < b; j = k++) {
+      const xk = xy[2 * k];
+      const yk = xy[2 * k + 1];
+      const xj = xy[2 * j];
+      const yj = xy[2 * j + 1];
+      if (yk > y !== yj > y && x < ((xj - xk) * (y - yk)) / (yj - yk) + xk) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+// A grid over boxes, to find the records near a place quickly.
+export class BoxGrid {
+  constructor(extent, count) {
+    this.extent = extent;
+    const w = Math.max(extent[2] - extent[0], 1e-3);
+    const h = Math.max(extent[3] - extent[1], 1e-3);
+    const cells = Math.max(1, Math.min(1 << 20, count));
+    this.size = Math.sqrt((w * h) / cells) || 1;
+    this.cols = Math.max(1, Math.ceil(w / this.size));
+    this.rows = Math.max(1, Math.ceil(h / this.size));
+    this.cells = new Map();
+  }
+
+  cellRange(minX, minY, maxX, maxY) {
+    const e = this.extent;
+    const clamp = (v, hi) => Math.max(0, Math.min(hi - 1, v));
+    return [
+      clamp(Math.floor((minX - e[0]) / this.size), this.cols),
+      clamp(Math.floor((minY - e[1]) / this.size), this.rows),
+      clamp(Math.floor((maxX - e[0]) / this.size), this.cols),
+      clamp(Math.floor((maxY - e[1]) / this.size), this.rows),
+    ];
+  }
+
+  insert(id, minX, minY, maxX, maxY) {
+    const [c0, r0, c1, r1] = this.cellRange(minX, minY, maxX, maxY);
+    for (let r = r0; r <= r1; r++) {
+      for (let c = c0; c <= c1; c++) {
+        const key = r * this.cols + c;
+        let list = this.cells.get(key);
+        if (!list) this.cells.set(key, (list = []));
+        list.push(id);
+      }
+    }
+  }
+
+  // The ids whose cells meet the box, each once.
+  search(minX, minY, maxX, maxY, seen) {
+    const [c0, r0, c1, r1] = this.cellRange(minX, minY, maxX, maxY);
+    const out = [];
+    const mark = seen || new Set();
+    for (let r = r0; r <= r1; r++) {
+      for (let c = c0; c <= c1; c++) {
+        const list = this.cells.get(r * this.cols + c);
+        if (!list) continue;
+        for (const id of list) {
+          if (!mark.has(id)) {
+            mark.add(id);
+            out.push(id);
+          }
+        }
+      }
+    }
+    return out;
+  }
+}
