@@ -1,25 +1,27 @@
-// map_bench: what writing the map costs against reading and writing the
-// tables, in one process, so that other jobs on the machine disturb both
-// alike.
+// map_bench: what writing the map costs against the rest of a conversion,
+// in one process, so that other jobs on the machine disturb both alike.
 //
-//   map_bench FILE.sim [RUNS]
+//   map_bench [--svg] INPUT [RUNS]
 //
-// Reads FILE.sim into the stores once (timed), then RUNS times (default 5)
-// writes the six tables into a temporary folder and builds the map in
-// memory, each timed on the process's CPU clock; prints the medians and the
-// map's size.
+// RUNS times (default 5) converts INPUT (SIMA or map XML, as the command
+// line does: tables, check report, the map) into a temporary folder, each
+// conversion timed on the process's CPU clock (every thread), the map's
+// part of it apart; prints the medians, the map's size and its bytes per
+// parcel vertex. --svg times the SVG picture instead of the HTML page.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "mif/mif_templates.h"
-#include "map/svg_map.h"
-#include "mif/mif_writer.h"
-#include "sima/sima_reader.h"
+#include "core/errors.h"
+#include "map/html_map.h"
+#include "run/conversion.h"
+#include "platform/env.h"
+#include "run/map_files.h"
 
 namespace {
 
@@ -37,49 +39,71 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: map_bench FILE.sim [RUNS]\n");
+  using namespace sima2mif;
+  int arg = 1;
+  const bool svg = arg < argc && std::strcmp(argv[arg], "--svg") == 0;
+  if (svg) ++arg;
+  if (arg >= argc) {
+    std::fprintf(stderr, "usage: map_bench [--svg] INPUT [RUNS]\n");
     return 2;
   }
-  int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  const std::string input = argv[arg];
+  int runs = arg + 1 < argc ? std::atoi(argv[arg + 1]) : 5;
   if (runs < 1) runs = 1;
-  using namespace sima2mif;
-  NullUi ui;
-  SurveyStores stores;
-  double t0 = CpuSeconds();
-  int err = 0;
-  if (!ReadSima(Env::Default(), argv[1], stores, ui, &err)) {
-    std::fprintf(stderr, "map_bench: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  double read_s = CpuSeconds() - t0;
   std::string dir = (std::filesystem::temp_directory_path() / "map_bench_XXXXXX").string();
   if (!mkdtemp(dir.data())) return 1;
   dir += "/";
-  const MifTemplates templates = LoadMifTemplates(Env::Default(), dir + "none");
-  std::vector<double> tables, map;
+  std::vector<double> whole, map;
   size_t bytes = 0;
-  MapReport report;
+  int64_t vertices = 0;
+  HtmlMapReport report;
   for (int i = 0; i < runs; ++i) {
-    double a = CpuSeconds();
-    WriteMif(Env::Default(), stores, dir + "x.mif", "fude", "ften", "zten", templates,
-             [] { return std::string(); });
-    double b = CpuSeconds();
-    MapSource source;
-    source.stores = &stores;
-    source.input_files = {argv[1]};
-    std::string svg;
-    report = WriteSvgMap(source, MapOptions(), &svg);
-    double c = CpuSeconds();
-    tables.push_back(b - a);
-    map.push_back(c - b);
-    bytes = svg.size();
+    NullUi ui;
+    SurveyStores stores;
+    ConversionContext ctx{stores, ui, Env::Default(), dir + "none", std::string()};
+    double map_s = 0;
+    ctx.extra_files = [&](const ExtraFileInputs& in) {
+      const double a = CpuSeconds();
+      std::vector<ExtraFile> files(1);
+      files[0].name = svg ? "map.svg" : "map.html";
+      if (svg) {
+        files[0].bytes = MapBytes(stores, in, MapFormat::kSvg);
+      } else {
+        MapSource source;
+        source.stores = &stores;
+        source.findings = &in.findings;
+        source.input_files = in.in_paths;
+        source.zone_text = in.zone_text;
+        source.coordsys_params = in.coordsys_params;
+        source.checker = in.checker;
+        report = WriteHtmlMap(source, &files[0].bytes);
+      }
+      map_s = CpuSeconds() - a;
+      bytes = files[0].bytes.size();
+      return files;
+    };
+    const double t0 = CpuSeconds();
+    try {
+      ConvertFiles(ctx, {input}, dir, "fude", "ften", "zten");
+    } catch (const ConvError& e) {
+      std::fprintf(stderr, "map_bench: %s\n", e.what());
+      return 1;
+    }
+    whole.push_back(CpuSeconds() - t0);
+    map.push_back(map_s);
+    vertices = stores.fude_vtx.Count();
   }
   std::filesystem::remove_all(dir);
-  double conversion = read_s + Median(tables);
-  std::printf("read %.3f s, tables %.3f s, map %.3f s (%.1f %% of read + tables), map %.1f MB%s%s\n",
-              read_s, Median(tables), Median(map), 100.0 * Median(map) / conversion,
-              static_cast<double>(bytes) / 1e6, report.point_symbols ? "" : ", no point symbols",
-              report.parcel_tooltips ? "" : ", no parcel tooltips");
+  const double m = Median(map), w = Median(whole);
+  std::printf("conversion %.3f s CPU, of it the %s map %.3f s (%.1f %% of the rest), %.1f MB, "
+              "%lld parcel vertices, %.1f bytes a vertex",
+              w, svg ? "SVG" : "HTML", m, 100.0 * m / (w - m), static_cast<double>(bytes) / 1e6,
+              static_cast<long long>(vertices),
+              vertices > 0 ? static_cast<double>(bytes) / static_cast<double>(vertices) : 0.0);
+  if (!svg) {
+    std::printf(" (data %.1f MB, script %.2f MB, %lld points)", static_cast<double>(report.data_bytes) / 1e6,
+                static_cast<double>(report.script_bytes) / 1e6, static_cast<long long>(report.points));
+  }
+  std::printf("\n");
   return 0;
 }
