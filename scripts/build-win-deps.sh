@@ -4,7 +4,9 @@
 # into PREFIX, and installs Eigen's headers there from its source package
 # (the Windows build passes PREFIX to CMake as CMAKE_FIND_ROOT_PATH, so
 # find_package(pugixml), find_package(libzip) and find_package(Eigen3)
-# find them).
+# find them). GDAL with PROJ and SQLite is built beside them by
+# scripts/build-gdal.sh win64, outside the clone, once a machine
+# (cmake/gdal.cmake finds it).
 #
 #   build-win-deps.sh [--fetch] PREFIX
 #
@@ -39,12 +41,23 @@ eigen3_version=3.4.0-4
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 cc=x86_64-w64-mingw32-gcc-posix
 
+# GDAL, PROJ, SQLite (and zlib for them) come from scripts/build-gdal.sh
+# win64, kept outside the clone and built once a machine: built beside
+# the libraries below, which it does not need.
+gdal_pid=
+wait_gdal() { [ -z "$gdal_pid" ] || wait "$gdal_pid"; }
+if [ $mode = fetch ]; then
+  "$root/scripts/build-gdal.sh" --fetch
+fi
 if [ $mode = build ]; then
   command -v $cc >/dev/null ||
     { echo "build-win-deps: $cc is missing (package g++-mingw-w64-x86-64-posix; scripts/setup.sh installs it)" >&2; exit 1; }
+  "$root/scripts/build-gdal.sh" win64 &
+  gdal_pid=$!
   stamp="pugixml=$pugixml_version zlib=$zlib_version libzip=$libzip_version eigen3=$eigen3_version"
   stamp+=" $($cc -dumpfullversion) $(sha256sum "$toolchain" "$0" | cut -c1-12 | tr '\n' ' ')"
   if [ "$(cat "$prefix/.sima2mif-deps" 2>/dev/null)" = "$stamp" ]; then
+    wait_gdal
     exit 0
   fi
 fi
@@ -177,6 +190,7 @@ quiet cmake --install "$src/build-eigen3"
 [ -f "$prefix/share/eigen3/cmake/Eigen3Config.cmake" ] ||
   { echo "build-win-deps: Eigen installed no package file in $prefix/share/eigen3/cmake" >&2; exit 1; }
 
+wait_gdal
 echo "$stamp" >"$prefix/.sima2mif-deps"
 echo "build-win-deps: pugixml $pugixml_version, zlib $zlib_version, libzip $libzip_version," \
   "eigen3 $eigen3_version in $prefix" >&2

@@ -30,7 +30,10 @@ build_packages=(
   libpugixml-dev libzip-dev  # the map-XML reader: XML parser, ZIP archives
   zipcmp zipmerge ziptool    # named by libzip-dev's CMake package files
   libeigen3-dev           # the least-squares fit to control points (header-only)
-  libgdal-dev             # TAB, GeoPackage and Shapefile output (GDAL's C API)
+  # GDAL for the TAB, GeoPackage, Shapefile and DXF writers, built once from
+  # Debian's source package (scripts/build-gdal.sh) on these; dpkg-dev
+  # unpacks source packages (the Windows build's libraries too)
+  libproj-dev libsqlite3-dev zlib1g-dev dpkg-dev
   nlohmann-json3-dev      # the HTML map's tests read its data (header-only)
 )
 # The HTML map's script is bundled at build time with Node and npm
@@ -52,7 +55,7 @@ packages=(
   chromium
   desktop-file-utils shared-mime-info man-db file
   g++-mingw-w64-x86-64-posix wine64
-  dpkg-dev                # apt-get source: the Windows build's libraries from Debian's sources
+  sqlite3 tcl             # the Windows build's SQLite (its amalgamation) and PROJ (proj.db)
   lintian                 # the Debian package held to Debian's rules (tests/package_test.sh)
   fonts-wine              # Wine's own fonts: the window frame's caption buttons (Marlett)
   xdotool x11-apps x11-utils imagemagick
