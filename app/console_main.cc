@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "ogr/gdal_setup.h"
+#include "platform/env.h"
 #include "platform/win32/console.h"
 
 int main() {
+  sima2mif::SetUpProjData(sima2mif::Env::Default(), sima2mif::Env::Default()->ExecutablePath());
   using sima2mif::win32::ConsoleBuf;
   using sima2mif::win32::StdStream;
   ConsoleBuf out_buf(StdStream::kOutput);

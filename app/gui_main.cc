@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "ogr/gdal_setup.h"
+#include "platform/env.h"
 #include "platform/win32/console.h"
 #include "ui/win32/window_main_win32.h"
 
 int main() {
+  sima2mif::SetUpProjData(sima2mif::Env::Default(), sima2mif::Env::Default()->ExecutablePath());
   std::vector<std::string> args = sima2mif::win32::CommandLineArguments();
   // "--window FILE" and "--window=FILE" as on Linux.
   if (!args.empty() && args[0] == "--window") args.erase(args.begin());

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "ogr/gdal_setup.h"
+#include "platform/env.h"
 #ifdef SIMA2MIF_WITH_UI
 #include "ui/window_main.h"
 #endif
@@ -11,6 +13,7 @@
 // arguments the command line runs, without creating any window (no display
 // needed).
 int main(int argc, char** argv) {
+  sima2mif::SetUpProjData(sima2mif::Env::Default(), sima2mif::Env::Default()->ExecutablePath());
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string input_file;
   bool window = args.empty();
