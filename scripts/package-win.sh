@@ -6,6 +6,9 @@
 #     sima2mif/sima2mif.com   the command line (cmd.exe and PowerShell run
 #                             it for "sima2mif ...")
 #     sima2mif/sima2mif.PRJ   the coordinate-system list
+#     sima2mif/proj.db        PROJ's database of coordinate systems, which
+#                             GDAL (the TAB, GeoPackage, Shapefile and DXF
+#                             writers) reads beside the programs
 #     sima2mif/sample.sim     a small SIMA file for the first run
 #     sima2mif/README.md      installing and the first run
 #     sima2mif/guide.md       the user guide (利用の手引き), with the
@@ -36,7 +39,8 @@ for f in sima2mif.exe sima2mif.com; do
   x86_64-w64-mingw32-strip -o "$stage/sima2mif/$f" "$build/app/$f"
 done
 cp "$root/data/sima2mif.PRJ" "$root/examples/sample.sim" "$root/README.md" \
-  "$root/docs/guide.md" "$root/docs/window.png" "$root/docs/window-windows.png" "$stage/sima2mif/"
+  "$root/docs/guide.md" "$root/docs/window.png" "$root/docs/window-windows.png" \
+  "$build/app/proj.db" "$stage/sima2mif/"
 mkdir -p "$dist"
 zip_path="$(cd "$dist" && pwd)/sima2mif-$version-win64.zip"
 rm -f "$zip_path"

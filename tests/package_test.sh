@@ -27,6 +27,7 @@ deb=$work/package/sima2mif_${version}_amd64.deb
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "package_test: Depends: $depends"
 [[ $depends == *fonts-ipafont-gothic* ]] || fail "fonts-ipafont-gothic not a dependency"
+[[ $depends == *proj-data* ]] || fail "proj-data (PROJ's database, for GDAL) not a dependency"
 [[ $depends == *libc6* ]] || fail "no shared-library dependencies found"
 if [ "$with_ui" = ON ]; then
   [[ $depends == *libqt6widgets6* ]] || fail "Qt 6 Widgets not a dependency"
