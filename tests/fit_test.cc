@@ -21,7 +21,7 @@ struct Truth {
 
 // Helmert's form: scale, rotation (degrees, north towards east), and
 // placed so that `local` lands on `placed`.
-Truth Similarity(double scale, double degrees, PlanePoint local, PlanePoint placed) {
+Truth TrueSimilarity(double scale, double degrees, PlanePoint local, PlanePoint placed) {
   const double r = degrees * std::numbers::pi / 180;
   Truth t{scale * std::cos(r), -scale * std::sin(r), scale * std::sin(r), scale * std::cos(r), {}};
   const PlanePoint moved = t.Apply(local);
@@ -64,11 +64,11 @@ TEST(FitTest, KnownTransformationsAreFoundAgainAtAnyDistanceFromTheOrigin) {
     PlanePoint local;
     Truth truth;
   } cases[] = {
-      {"Helmert, 2 points", FitKind::kHelmert, 2, near, Similarity(1.0002, 37.5, near, zone9)},
-      {"Helmert, 10 points", FitKind::kHelmert, 10, near, Similarity(0.9996, -123.25, near, zone9)},
-      {"Helmert, 2 points, 10^5", FitKind::kHelmert, 2, far, Similarity(1.00005, 1.5, far, zone_far)},
+      {"Helmert, 2 points", FitKind::kHelmert, 2, near, TrueSimilarity(1.0002, 37.5, near, zone9)},
+      {"Helmert, 10 points", FitKind::kHelmert, 10, near, TrueSimilarity(0.9996, -123.25, near, zone9)},
+      {"Helmert, 2 points, 10^5", FitKind::kHelmert, 2, far, TrueSimilarity(1.00005, 1.5, far, zone_far)},
       {"Helmert, 10 points, 10^5", FitKind::kHelmert, 10, far,
-       Similarity(0.99991, 179.9, far, zone_far)},
+       TrueSimilarity(0.99991, 179.9, far, zone_far)},
       {"affine, 3 points", FitKind::kAffine, 3, near, Affine(1.001, 0.02, -0.015, 0.998, near, zone9)},
       {"affine, 10 points", FitKind::kAffine, 10, near,
        Affine(-0.5, 0.87, -0.86, -0.51, near, zone9)},
@@ -109,7 +109,7 @@ TEST(FitTest, HelmertScaleAndRotationAreThoseOfTheTruth) {
   const PlanePoint local{500, 500}, placed{-20000, 30000};
   for (double degrees : {0.0, 0.5, -0.5, 90.0, -179.0, 180.0}) {
     SCOPED_TRACE(degrees);
-    const Truth truth = Similarity(1.0003, degrees, local, placed);
+    const Truth truth = TrueSimilarity(1.0003, degrees, local, placed);
     const std::vector<PlanePoint> from = Scatter(5, local, 100);
     PlaneFit fit;
     ASSERT_EQ(FitPlane(FitKind::kHelmert, from, Moved(truth, from), &fit), FitProblem::kNone);
@@ -135,7 +135,7 @@ TEST(FitTest, NoiseOfMillimetresGivesTheExpectedRootMeanSquare) {
       {FitKind::kAffine, 6, 0.005},
   };
   const PlanePoint local{100000, 100000};
-  const Truth truth = Similarity(1.0001, 12.0, local, {-145000, 98000});
+  const Truth truth = TrueSimilarity(1.0001, 12.0, local, {-145000, 98000});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sigma);
     const int n = 200;
