@@ -2,11 +2,13 @@
 // and the check report, no map), with or without the check pass, so that
 // the two can be timed as whole processes built alike.
 //
-//   check_bench [--no-check] FILE.sim OUTDIR
+//   check_bench [--no-check | --exact] FILE.sim OUTDIR
 //
 // Writes the tables (and, without --no-check, 点検結果.csv) into OUTDIR,
 // which must exist; prints the counts and the number of findings on
-// standard output. Exit status 0, or 1 when the conversion failed.
+// standard output. --exact runs the check pass without its shortcuts
+// (CheckShortcuts), which must give the same report. Exit status 0, or 1
+// when the conversion failed.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,9 +24,12 @@ int main(int argc, char** argv) {
   if (arg < argc && std::strcmp(argv[arg], "--no-check") == 0) {
     options.check = false;
     ++arg;
+  } else if (arg < argc && std::strcmp(argv[arg], "--exact") == 0) {
+    options.check_shortcuts = CheckShortcuts::None();
+    ++arg;
   }
   if (argc - arg != 2) {
-    std::fprintf(stderr, "usage: check_bench [--no-check] FILE.sim OUTDIR\n");
+    std::fprintf(stderr, "usage: check_bench [--no-check | --exact] FILE.sim OUTDIR\n");
     return 2;
   }
   std::string out = argv[arg + 1];

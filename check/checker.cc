@@ -113,17 +113,18 @@ void Checker::CheckParcels(const FileState& fs) {
   RingCorners corners(parcels.Count());
   TiledGroups groups(parcels.Count());
   for (size_t i = 0; i < parcels.Count(); ++i) {
-    corners.outer[i] = CheckRing(parcels, i, parcels.Outer(i), fs.findings, &corners.turn[i]);
+    corners.outer[i] = CheckRing(parcels, i, parcels.Outer(i), fs.findings, &corners.turn[i],
+                                 shortcuts_.star_rings);
     if (parcels.HoleCount(i) > 0) {
       CheckHoles(parcels, i, &corners, fs.findings);
-    } else if (corners.turn[i] != 0) {
+    } else if (corners.turn[i] != 0 && shortcuts_.tiled_groups) {
       // While its corners are at hand.
       groups.Add(static_cast<uint32_t>(i), parcels.Vertices(i), corners.outer[i], corners.turn[i]);
     }
   }
   groups.Finish();
   CheckSameNames(parcels, fs.findings);
-  CheckOverlaps(parcels, corners, groups, fs.findings);
+  CheckOverlaps(parcels, corners, groups, shortcuts_.groups_apart, fs.findings);
 }
 
 int32_t Checker::Warnings() {

@@ -48,6 +48,25 @@ namespace sima2mif {
 
 struct FileState;
 
+// The check pass's shortcuts: ways of showing at once that there is
+// nothing to report where the exact tests would look long to find the
+// same. The program always takes them; they are switched off only to show
+// (the tests, the check fuzz target, the benchmark) that the report is
+// byte for byte the same without them.
+struct CheckShortcuts {
+  // Groups of lots that share their sides are shown not to overlap one
+  // another as a whole, instead of pair by pair (tiled_groups.h).
+  bool tiled_groups = true;
+  // Such a group whose box meets no other's needs no place in the grid of
+  // candidate pairs (groups_apart.h); only with tiled_groups.
+  bool groups_apart = true;
+  // A ring star-shaped from its label point is shown at once not to cross
+  // itself, without the search for a crossing (self_crossing.h).
+  bool star_rings = true;
+  // Every shortcut off: the exact tests alone.
+  static CheckShortcuts None() { return {false, false, false}; }
+};
+
 // Where a parcel came from, for the area list.
 struct ParcelSource {
   int32_t file = 0;     // index into Checker::Files()
@@ -72,6 +91,9 @@ class Checker : public ReadObserver {
   // The coordinate system after all (an input may name its own): call it
   // before Finish.
   void SetCoordSys(std::string coordsys_params) { coordsys_params_ = std::move(coordsys_params); }
+
+  // The shortcuts the checks of Finish take (all by default).
+  void SetShortcuts(const CheckShortcuts& shortcuts) { shortcuts_ = shortcuts; }
 
   // ReadObserver. OnEnd keeps the input's state for Finish.
   void OnBegin(uint64_t size_hint, std::string_view parcel_records) override;
@@ -127,6 +149,7 @@ class Checker : public ReadObserver {
 
   const SurveyStores& stores_;
   std::string coordsys_params_;
+  CheckShortcuts shortcuts_;
   std::vector<std::string> files_;
   std::vector<std::unique_ptr<FileFindings>> findings_;  // of each file
   int32_t first_fude_ = 0;  // the first FudeStore index the checker saw

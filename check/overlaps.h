@@ -30,10 +30,11 @@ namespace sima2mif {
 // `corners`: of each parcel's rings (CheckRing); a parcel whose outer ring
 // is no area overlaps nothing, and holes that are no area are left out.
 // `groups`: the parcels' groups (finished), of those without holes whose
-// outer rings neither cross nor touch themselves. Each overlapping pair
-// is named once, on the later parcel.
+// outer rings neither cross nor touch themselves; with `groups_apart`, the
+// groups apart from all others are left out of the grid (groups_apart.h).
+// Each overlapping pair is named once, on the later parcel.
 void CheckOverlaps(const FileParcels& parcels, const RingCorners& corners,
-                   const TiledGroups& groups, FileFindings& out);
+                   const TiledGroups& groups, bool groups_apart, FileFindings& out);
 
 }  // namespace sima2mif
 

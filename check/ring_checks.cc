@@ -77,7 +77,7 @@ int32_t RingCornerCount(const TFudeVtxRec* v, int32_t n, bool closed) {
 }
 
 uint32_t CheckRing(const FileParcels& parcels, size_t i, const ParcelRing& ring, FileFindings& out,
-                   int8_t* turn) {
+                   int8_t* turn, bool star) {
   if (ring.count <= 0) return 0;
   const TFudeVtxRec* v = parcels.Vertices(ring);
   const int32_t n = RingCornerCount(v, ring.count, ring.closed);
@@ -89,7 +89,7 @@ uint32_t CheckRing(const FileParcels& parcels, size_t i, const ParcelRing& ring,
   const Ring r{v, static_cast<size_t>(n)};
   // Most parcels are star-shaped from their label point, which shows at
   // once that they do not cross themselves.
-  int simple = ring.hole ? 0 : StarTurn(r, parcels.Label(i));
+  int simple = ring.hole || !star ? 0 : StarTurn(r, parcels.Label(i));
   if (simple == 0 && !CheckSelfCrossing(parcels, i, ring, r, out) && turn != nullptr) {
     simple = SimpleTurn(r);  // for the overlap test's groups (tiled_groups.h)
   }

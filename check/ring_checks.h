@@ -38,9 +38,11 @@ int32_t RingCornerCount(const TFudeVtxRec* v, int32_t n, bool closed);
 // Checks ring `ring` of parcel i and returns its corners (RingCornerCount),
 // or 0 when the ring is no area (no vertex, fewer than three distinct
 // corners, an area of zero). Sets *turn, when given, for an outer ring
-// (RingCorners::turn).
+// (RingCorners::turn). With `star`, an outer ring star-shaped from the
+// parcel's label point is known not to cross itself without the search
+// (CheckShortcuts::star_rings).
 uint32_t CheckRing(const FileParcels& parcels, size_t i, const ParcelRing& ring, FileFindings& out,
-                   int8_t* turn = nullptr);
+                   int8_t* turn = nullptr, bool star = true);
 
 }  // namespace sima2mif
 

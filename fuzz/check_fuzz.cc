@@ -1,7 +1,9 @@
 // Arbitrary bytes as a SIMA file read under the check pass. Every finding
 // must name a line of the file (or none), carry a readable Japanese
 // message, and a parcel finding must name a parcel of the file; the report
-// and the area list must be CP932 text with CR LF line ends.
+// and the area list must be CP932 text with CR LF line ends; and the
+// report must be the same, byte for byte, when the check pass takes none
+// of its shortcuts (CheckShortcuts).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -51,5 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string areas = AreasCsv(stores, checker);
   Require(rows(areas) == static_cast<size_t>(stores.fude.FudeCount()) + 1,
           "the area list does not have one row a parcel");
+
+  SurveyStores exact_stores;
+  Checker exact(exact_stores, "8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0");
+  exact.SetShortcuts(CheckShortcuts::None());
+  exact.BeginFile("fuzz.sim");
+  ReadSimaText(text, "fuzz.sim", exact_stores, ui, &exact);
+  Require(FindingsCsv(exact.SortedFindings()) == report,
+          "the report differs without the check pass's shortcuts");
   return 0;
 }

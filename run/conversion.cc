@@ -208,12 +208,13 @@ class CheckBeside {
 // whose records the stores hold, or one of the run's own.
 class RunChecker {
  public:
-  explicit RunChecker(const ConversionContext& ctx) {
+  RunChecker(const ConversionContext& ctx, const ConversionOptions& options) {
     if (ctx.checker != nullptr) {
       checker_ = ctx.checker;
       checker_->SetCoordSys(ctx.coordsys_params);
     } else {
       own_ = std::make_unique<Checker>(ctx.stores, ctx.coordsys_params);
+      own_->SetShortcuts(options.check_shortcuts);
       checker_ = own_.get();
     }
     first_file_ = checker_->FileCount();
@@ -253,7 +254,7 @@ auto UndoneOnFailure(const ConversionContext& ctx, const SurveyStores::Mark& mar
 
 FilesRead ReadFiles(const ConversionContext& ctx, const std::vector<std::string>& in_paths,
                     const ConversionOptions& options) {
-  RunChecker checker(ctx);
+  RunChecker checker(ctx, options);
   const std::vector<ControlPoint> controls = LoadControlPoints(ctx, options);
   const SurveyStores::Mark mark = ctx.stores.GetMark();
   return UndoneOnFailure(ctx, mark, checker, [&] {
@@ -413,7 +414,7 @@ ConversionSummary ConvertFiles(const ConversionContext& ctx,
                                const ConversionOptions& options) {
   // A run that could not write would still leave its records in the stores,
   // to be written twice by the next run: whatever fails, they go again.
-  RunChecker checker(ctx);
+  RunChecker checker(ctx, options);
   const std::vector<ControlPoint> controls = LoadControlPoints(ctx, options);
   const SurveyStores::Mark mark = ctx.stores.GetMark();
   return UndoneOnFailure(ctx, mark, checker, [&] {

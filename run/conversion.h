@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "check/checker.h"
 #include "core/finding.h"
 #include "core/plane_zones.h"
 #include "core/stores.h"
@@ -90,6 +91,10 @@ struct ConversionOptions {
   // false reads without the check pass and writes no report, unless areas
   // or check_only need it. The command line and the window always check.
   bool check = true;
+  // Internal, for showing that the check pass's shortcuts change nothing
+  // (tests, bench/check_bench --exact): the shortcuts a run's own check
+  // pass takes. The command line and the window take them all.
+  CheckShortcuts check_shortcuts;
   // Map XML: keep the placeholder parcels (地番 地区外…, 別図…).
   bool include_outside = false;
   // The map sheets' table (written when a map XML was read).
