@@ -47,11 +47,27 @@ std::string FindingsCsv(const std::vector<Finding>& findings) {
 }
 
 std::string AreasCsv(const SurveyStores& stores, const Checker& checker) {
-  std::string out = ToCp932("地番,地積(m2),頂点数,ファイル,行\r\n");
+  // Map XML: the texts that make a row unique in a municipality, where
+  // 地番 repeat across 大字, so that the list joins back to the parcels.
+  using T = FudeStore;
+  static constexpr struct {
+    const char* name;
+    int field;  // -1: the parcel's name (地番)
+  } kKeys[] = {{"市区町村コード", T::kCityCode}, {"大字コード", T::kOazaCode},
+               {"丁目コード", T::kChomeCode},    {"小字コード", T::kKoazaCode},
+               {"予備コード", T::kYobiCode},     {"地番", -1},
+               {"筆ID", T::kFudeId},             {"地図名", T::kMapName}};
+  const bool keys = stores.fude.Texts().Count() > 0;
+  std::string header = "地番,地積(m2),頂点数,ファイル,行";
+  if (keys) {
+    for (const auto& k : kKeys) header += std::string(",") + k.name;
+  }
+  std::string out = ToCp932(header + "\r\n");
   for (int32_t p = 1; p <= stores.fude.FudeCount(); ++p) {
     const ParcelSource* s = checker.Source(p);
     if (s == nullptr) continue;
-    PutCsvField(&out, stores.fude.FudeNameView(stores.fude.Get(p)));
+    const std::string_view name = stores.fude.FudeNameView(stores.fude.Get(p));
+    PutCsvField(&out, name);
     out += ',';
     out += AreaText(FudeAreaHundredths(stores, p));
     out += ',';
@@ -60,6 +76,12 @@ std::string AreasCsv(const SurveyStores& stores, const Checker& checker) {
     PutCsvField(&out, ToCp932(checker.Files()[static_cast<size_t>(s->file)]));
     out += ',';
     out += std::to_string(s->line);
+    if (keys) {
+      for (const auto& k : kKeys) {
+        out += ',';
+        PutCsvField(&out, k.field < 0 ? name : stores.fude.Texts().Text(p, k.field));
+      }
+    }
     out += "\r\n";
   }
   return out;

@@ -18,7 +18,9 @@ class Checker;
 std::string FindingsCsv(const std::vector<Finding>& findings);
 
 // The area list 筆面積.csv for the parcels of `checker` (those read while it
-// watched): name, area in m² truncated to 0.01, corners, file, D00 line.
+// watched): name, area in m² truncated to 0.01, corners, file, D00 line;
+// for map XML then the keys of a parcel in its municipality (市区町村コード,
+// 大字コード, 丁目コード, 小字コード, 予備コード, 地番, 筆ID, 地図名).
 std::string AreasCsv(const SurveyStores& stores, const Checker& checker);
 
 // One finding for stderr, UTF-8, without a line end:

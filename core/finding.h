@@ -56,7 +56,7 @@ enum class FindingKey : int {
   kEndWithoutBlock,  // a block's end without its start (SIMA: D99 without D00)
   kVertexOutside,    // a vertex outside any block (SIMA: B01)
   kValueCut,         // a value longer than its column, cut
-  kNotNumber,        // a code for a numeric column that is not a number
+  kNotNumber,        // a code or flag that is not what its column holds
   kLeftOut,          // parcels left out (地区外, 別図)
   kNoEarthPosition,  // a map without a position on the earth (任意座標系)
   kSheetCorners,     // a map sheet without its four corners, left out

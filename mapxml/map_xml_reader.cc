@@ -243,7 +243,13 @@ void MapXmlReader::ReadSheet(pugi::xml_node sheet) {
   texts[SheetStore::kClass] = Cp932(ChildText(sheet, "地図分類"), kTextWidth, sheet, "地図分類", name);
   texts[SheetStore::kMaterial] = Cp932(ChildText(sheet, "地図材質"), kTextWidth, sheet, "地図材質", name);
   texts[SheetStore::kMade] = Cp932(month, kTextWidth, sheet, "地図作成年月日", name);
-  texts[SheetStore::kNoNorth] = Cp932(ChildText(sheet, "方位不明フラグ"), kTextWidth, sheet, "方位不明フラグ", name);
+  const std::string_view no_north = ChildText(sheet, "方位不明フラグ");
+  texts[SheetStore::kNoNorth] = Cp932(no_north, kTextWidth, sheet, "方位不明フラグ", name);
+  if (!no_north.empty() && no_north != "true" && no_north != "false" && no_north != "1" &&
+      no_north != "0") {
+    Report(FindingKey::kNotNumber, FindingKind::kWarning, sheet, name,
+           "方位不明フラグ" + QuoteUtf8(no_north) + "は true でも false でもないため、方位不明を F で書きます");
+  }
   texts[SheetStore::kMapName] = map_name_;
   int32_t index = 0;
   std::array<std::string_view, SheetStore::kTextCount> views;
@@ -337,13 +343,14 @@ void MapXmlReader::AddParcel(pugi::xml_node fude) {
   for (const auto& f : fields) {
     texts[f.field] = Cp932(ChildText(fude, f.element), f.width, fude, f.element, name);
   }
+  // Codes are written as the file has them; one that is not all digits
+  // will not join with the registry's code tables.
   for (const T::Text code : {T::kOazaCode, T::kKoazaCode}) {
-    int32_t v;
     const std::string& t = texts[code];
-    if (!t.empty() && (!StrToInt(t, &v) || v < 0 || t.find_first_not_of("0123456789") != std::string::npos)) {
+    if (!t.empty() && t.find_first_not_of("0123456789") != std::string::npos) {
       Report(FindingKey::kNotNumber, FindingKind::kWarning, fude, name,
              std::string(code == T::kOazaCode ? "大字コード" : "小字コード") +
-                 QuoteUtf8(Cp932ToUtf8Lossy(t)) + "が数値ではないため、空欄で書きます");
+                 QuoteUtf8(Cp932ToUtf8Lossy(t)) + "が半角数字だけではありません");
     }
   }
   const auto scale = scale_of_.find(fude.attribute("id").value());

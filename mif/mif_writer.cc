@@ -274,6 +274,8 @@ constexpr size_t kTextValuesMax = 16 * (2 * kMaxNameLen + 3);
 
 // An Integer column's value from a code as the map XML writes it ("001"):
 // its digits without leading zeros, or nothing when it is not a number.
+// Only a column template that keeps the built-in Integer columns gets
+// these; the built-in layout of map XML writes the codes as text.
 char* PutCode(char* p, std::string_view code) {
   if (code.empty() || code.size() > 9 || code.find_first_not_of("0123456789") != std::string_view::npos) {
     return p;
@@ -431,13 +433,34 @@ void PutRegion(OutFile& mif, const TFudeRec& r, const FudeVtxStore& vtxs, int32_
   }
 }
 
+// The built-in block of the map XML's parcels: 大字コード and 小字コード
+// hold the file's digits as text ("015", "0000"), as wide as the widest.
+std::string MapXmlFudeColumns(const TextColumns<FudeStore::kTextCount>& t) {
+  std::string block = kFudeColumns;
+  for (const auto& [name, field] : {std::pair{"  大字コード ", FudeStore::kOazaCode},
+                                    std::pair{"  小字コード ", FudeStore::kKoazaCode}}) {
+    const std::string line = std::string(name) + "Integer\r\n";
+    block.replace(block.find(line), line.size(),
+                  std::string(name) + "Char(" + std::to_string(std::max<int32_t>(1, t.Widest(field))) +
+                      ")\r\n");
+  }
+  return block;
+}
+
+// A code column's value: the code as text in the map XML's layout, else
+// an Integer.
+char* PutCodeValue(char* p, std::string_view code, bool as_text) {
+  return as_text ? PutQuoted(p, code) : PutCode(p, code);
+}
+
 bool FudeTexts(const Writer& w, const FudeStore& store) {
   return store.Texts().Count() > 0 && !w.templates->fude_columns;
 }
 
 std::string FudeColumnBlock(const Writer& w, const FudeStore& store) {
   if (FudeTexts(w, store)) {
-    const auto [block, extra] = WithTextColumns(kFudeColumns, 18, store.Texts(), kFudeTextColumns);
+    const std::string builtin = MapXmlFudeColumns(store.Texts());
+    const auto [block, extra] = WithTextColumns(builtin.c_str(), 18, store.Texts(), kFudeTextColumns);
     return Writer::ColumnBlockText(w.templates->fude_columns, block, extra);
   }
   return Writer::ColumnBlockText(w.templates->fude_columns, kFudeColumns);
@@ -451,11 +474,11 @@ char* PutFudeRow(const Writer& w, const SurveyStores& stores, bool texts, int32_
   const TFudeRec& r = store.Records().At(i);
   p = PutUInt(p, static_cast<uint32_t>(i));
   p = PutBytes(p, ",,,");
-  p = PutCode(p, t.Text(i, FudeStore::kOazaCode));
+  p = PutCodeValue(p, t.Text(i, FudeStore::kOazaCode), texts);
   *p++ = ',';
   p = PutQuoted(p, t.Text(i, FudeStore::kOazaName));
   *p++ = ',';
-  p = PutCode(p, t.Text(i, FudeStore::kKoazaCode));
+  p = PutCodeValue(p, t.Text(i, FudeStore::kKoazaCode), texts);
   *p++ = ',';
   p = PutQuoted(p, t.Text(i, FudeStore::kKoazaName));
   *p++ = ',';
@@ -508,9 +531,13 @@ constexpr const char* kSheetColumns =
     "  地図分類 Char(%)\r\n"
     "  地図材質 Char(%)\r\n"
     "  作成年月 Char(6)\r\n"
-    "  方位不明 Char(%)\r\n"
+    "  方位不明 Logical\r\n"
     "  地図名 Char(%)\r\n"
     "  筆数 Integer\r\n";
+
+// A flag of the map XML (xs:boolean): "true" or "1" is true; anything
+// else ("false", "0", an absent flag) is false.
+bool IsTrueFlag(std::string_view text) { return text == "true" || text == "1"; }
 
 std::string SheetColumnBlock(const SheetStore& store) {
   const TextColumns<SheetStore::kTextCount>& t = store.Texts();
@@ -521,7 +548,6 @@ std::string SheetColumnBlock(const SheetStore& store) {
   const int32_t widths[] = {widest_name, std::max(1, t.Widest(SheetStore::kKind)),
                             std::max(1, t.Widest(SheetStore::kClass)),
                             std::max(1, t.Widest(SheetStore::kMaterial)),
-                            std::max(1, t.Widest(SheetStore::kNoNorth)),
                             std::max(1, t.Widest(SheetStore::kMapName))};
   std::string block = kSheetColumns;
   for (int32_t width : widths) block.replace(block.find('%'), 1, std::to_string(width));
@@ -538,7 +564,11 @@ char* PutSheetRow(const SheetStore& store, int32_t i, char* p) {
   for (const int field : {SheetStore::kKind, SheetStore::kClass, SheetStore::kMaterial,
                           SheetStore::kMade, SheetStore::kNoNorth, SheetStore::kMapName}) {
     *p++ = ',';
-    p = PutQuoted(p, t.Text(i, field));
+    if (field == SheetStore::kNoNorth) {
+      *p++ = IsTrueFlag(t.Text(i, field)) ? 'T' : 'F';
+    } else {
+      p = PutQuoted(p, t.Text(i, field));
+    }
   }
   *p++ = ',';
   return PutUInt(p, static_cast<uint32_t>(r.Parcels));

@@ -155,11 +155,19 @@ GdalLayer ReadLayer(const std::string& path, const std::string& layer = "") {
   return out;
 }
 
+// A value as a number: a MapInfo Logical ("T", "F", as GDAL reads a MIF)
+// is 1 or 0, as the formats of booleans hold it; an empty one 0.
+double NumberOf(const std::string& v) {
+  if (v == "T") return 1;
+  if (v.empty() || v == "F") return 0;
+  return std::stod(v);
+}
+
 // Two values of one column: numbers compare as numbers (an empty one, which
 // some formats cannot hold, as 0), texts as texts.
 bool SameValue(const std::string& a, const std::string& b, bool numeric) {
   if (!numeric) return a == b;
-  const double x = a.empty() ? 0 : std::stod(a), y = b.empty() ? 0 : std::stod(b);
+  const double x = NumberOf(a), y = NumberOf(b);
   return std::fabs(x - y) <= 1e-9 * std::max(1.0, std::fabs(x));
 }
 

@@ -98,7 +98,8 @@ MapXmlFixture& MapXmlFixture::Sheet(const std::string& number, const std::string
                                     const std::vector<std::string>& parcels) {
   static const char* const kCorners[4] = {"左下座標", "右下座標", "右上座標", "左上座標"};
   std::string s = "<{t}図郭><{t}地図番号>" + number + "</{t}地図番号><{t}縮尺分母>" + scale +
-                  "</{t}縮尺分母><{t}方位不明フラグ>false</{t}方位不明フラグ>";
+                  "</{t}縮尺分母>";
+  if (!no_north_.empty()) s += "<{t}方位不明フラグ>" + no_north_ + "</{t}方位不明フラグ>";
   for (size_t k = 0; k < corners.size() && k < 4; ++k) {
     s += std::string("<{t}") + kCorners[k] + ">" + XY(corners[k].first, corners[k].second) + "</{t}" +
          kCorners[k] + ">";
@@ -132,7 +133,7 @@ std::string MapXmlFixture::Xml(const std::string& zmn, const std::string& tizu) 
   s += "<{t}地図 xmlns" + (tizu.empty() ? std::string() : ":" + tizu) +
        "=\"http://www.moj.go.jp/MINJI/tizuxml\" xmlns:" + zmn +
        "=\"http://www.moj.go.jp/MINJI/tizuzumen\">\n";
-  s += "<{t}version>1.0</{t}version>\n<{t}地図名>テスト図</{t}地図名>\n";
+  s += "<{t}version>1.0</{t}version>\n<{t}地図名>" + map_name_ + "</{t}地図名>\n";
   s += "<{t}市区町村コード>12103</{t}市区町村コード>\n<{t}市区町村名>千葉市花見川区</{t}市区町村名>\n";
   s += "<{t}座標系>" + crs_ + "</{t}座標系>\n<{t}測地系判別>測量</{t}測地系判別>\n";
   s += "<{t}空間属性>\n";

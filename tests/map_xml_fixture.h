@@ -43,6 +43,16 @@ class MapXmlFixture {
   MapXmlFixture& Sheet(const std::string& number, const std::string& scale,
                        const std::vector<std::pair<std::string, std::string>>& corners,
                        const std::vector<std::string>& parcels);
+  // The document's 地図名 (default テスト図), and the 方位不明フラグ of the
+  // sheets added after the call (default false; empty: none).
+  MapXmlFixture& MapName(std::string name) {
+    map_name_ = std::move(name);
+    return *this;
+  }
+  MapXmlFixture& NoNorthFlag(std::string flag) {
+    no_north_ = std::move(flag);
+    return *this;
+  }
   // A square parcel `id` with corners (x0, y0)-(x1, y1) in metres (X
   // northing, Y easting), made of four points and four curves named after
   // it, its 地番 `chiban`.
@@ -55,6 +65,8 @@ class MapXmlFixture {
 
  private:
   std::string crs_;
+  std::string map_name_ = "テスト図";
+  std::string no_north_ = "false";
   std::vector<std::string> spatial_, themes_, sheets_;  // element texts, one a line
 };
 

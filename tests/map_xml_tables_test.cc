@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/cp932.h"
+#include "run/conversion.h"
 #include "tests/gdal_util.h"
 #include "tests/map_xml_fixture.h"
 #include "tests/test_util.h"
@@ -73,7 +75,7 @@ TEST_F(MapXmlTablesTest, TablesGdalReadsWithHolesAttributesPointsAndSheets) {
   EXPECT_EQ(parcels[0]["筆ID"], "A");
   EXPECT_EQ(parcels[0][""], "POLYGON ((2000 -1000,2020 -1000,2020 -980,2000 -980,2000 -1000))");
   EXPECT_EQ(parcels[2]["地番"], "103");
-  EXPECT_EQ(parcels[2]["大字コード"], "12");
+  EXPECT_EQ(parcels[2]["大字コード"], "012");
   EXPECT_EQ(parcels[2]["小字名"], "東");
   EXPECT_EQ(parcels[2]["精度区分"], "甲二");
   EXPECT_EQ(parcels[2]["縮尺"], "");  // no sheet refers to it
@@ -189,6 +191,125 @@ TEST_F(MapXmlTablesTest, SheetTableNameAndParcelsOutsideTheArea) {
   EXPECT_NE(html.find("\"zone\":\"公共座標9系 (地図XMLによる)"), std::string::npos);
   // A sheet table named as another table is refused.
   EXPECT_EQ(Convert("--sheet-table 調査後 -o " + Out("out") + " " + Out("map.xml")), 2) << output;
+}
+
+// The codes as the file writes them, the 方位不明 flag, and the area
+// list's keys, read back by GDAL; a column template's header still stands.
+TEST(MapXmlColumnsTest, CodesAsWrittenNoNorthFlagAndAreaListKeys) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> fields;  // besides 地番
+    const char* oaza;   // as GDAL reads the columns back
+    const char* koaza;
+    const char* chome;
+    const char* yobi;
+    const char* oaza_integer;  // in a template's Integer column (empty reads as 0)
+  } parcels[] = {
+      {"zeros kept", {{"大字コード", "015"}, {"丁目コード", "000"}, {"小字コード", "0000"}, {"予備コード", "00"}},
+       "015", "0000", "000", "00", "15"},
+      {"no codes", {}, "", "", "", "", "0"},
+      {"not only digits", {{"大字コード", "01A"}, {"小字コード", "１２"}}, "01A", "１２", "", "", "0"},
+      {"long code", {{"大字コード", "0123456789012"}}, "0123456789012", "", "", "", "0"},
+  };
+  const struct {
+    const char* flag;  // 方位不明フラグ; empty: none
+    const char* logical;
+  } sheets[] = {{"true", "T"}, {"false", "F"}, {"1", "T"}, {"0", "F"}, {"", "F"}, {"yes", "F"}};
+
+  F f;
+  std::vector<std::string> ids;
+  for (size_t i = 0; i < std::size(parcels); ++i) {
+    const std::string id = "F" + std::to_string(i);
+    const double y = 2000 + 20.0 * static_cast<double>(i);
+    f.SquareParcel(id + "sq", "x", -1000, y, -980, y + 20);  // its rings, and a parcel left out below
+    std::vector<std::pair<std::string, std::string>> fields = parcels[i].fields;
+    fields.emplace_back("地番", "7");  // the same 地番 in every 大字
+    f.Fude(id, fields, id + "sq-S");
+    ids.push_back(id);
+  }
+  for (size_t k = 0; k < std::size(sheets); ++k) {
+    f.NoNorthFlag(sheets[k].flag).Sheet("S" + std::to_string(k), "500",
+                                        {{"-1010", "1990"}, {"-1010", "2090"}, {"-970", "2090"}, {"-970", "1990"}},
+                                        {});
+  }
+  std::string xml = f.Xml();
+  // Only the parcels of the table: the squares' own parcels go.
+  for (size_t i = 0; i < std::size(parcels); ++i) {
+    const std::string own = "<筆 id=\"F" + std::to_string(i) + "sq\">";
+    const size_t at = xml.find(own);
+    ASSERT_NE(at, std::string::npos);
+    xml.erase(at, xml.find("</筆>", at) + 5 - at);
+  }
+
+  for (const bool with_template : {false, true}) {
+    SCOPED_TRACE(with_template ? "with a column template" : "built-in columns");
+    TempDir dir;
+    WriteFileBytes(dir.File("m.xml"), xml);
+    std::filesystem::create_directories(dir.File("out"));
+    const std::string columns = "Columns 18\r\n  ID Integer\r\n  調査前ID Integer\r\n  調査後ID Integer\r\n"
+                                "  大字コード Integer\r\n  大字名 Char(20)\r\n  小字コード Integer\r\n"
+                                "  小字名 Char(20)\r\n  地番 Char(20)\r\n  地目コード Integer\r\n"
+                                "  地目名 Char(20)\r\n  縮尺 Char(20)\r\n  属性フラグ Integer\r\n"
+                                "  備考 Char(50)\r\n  作業フラグ Integer\r\n  地積 Float\r\n"
+                                "  所有者コード Char(15)\r\n  所有者氏名 Char(52)\r\n  所有者住所 Char(100)\r\n";
+    std::filesystem::create_directories(dir.File("bin"));
+    if (with_template) WriteFileBytes(dir.File("bin/sima2mif.Fu1"), Sjis(columns));
+    NullUi ui;
+    SurveyStores stores;
+    ConversionContext ctx{stores, ui, Env::Default(), dir.File("bin/sima2mif"), std::string()};
+    ConversionOptions options;
+    options.areas = true;
+    ConvertFiles(ctx, {dir.File("m.xml")}, dir.File("out/"), "調査後", "筆界点", "図根点", options);
+
+    const std::string header = ReadFileBytes(dir.File("out/調査後.MIF"));
+    EXPECT_EQ(header.find(Sjis("大字コード Integer")) != std::string::npos, with_template);
+    EXPECT_EQ(header.find(Sjis("小字コード Integer")) != std::string::npos, with_template);
+    if (with_template) {
+      EXPECT_NE(header.find(Sjis(columns)), std::string::npos);
+    }
+    std::vector<Feature> read = ReadWithOgr(dir.File("out/調査後.MIF"));
+    ASSERT_EQ(read.size(), std::size(parcels));
+    for (size_t i = 0; i < std::size(parcels); ++i) {
+      const auto& c = parcels[i];
+      SCOPED_TRACE(c.name);
+      if (with_template) {
+        EXPECT_EQ(read[i]["大字コード"], c.oaza_integer);
+        continue;
+      }
+      EXPECT_EQ(read[i]["大字コード"], c.oaza);
+      EXPECT_EQ(read[i]["小字コード"], c.koaza);
+      EXPECT_EQ(read[i]["丁目コード"], c.chome);
+      EXPECT_EQ(read[i]["予備コード"], c.yobi);
+      EXPECT_EQ(read[i]["市区町村コード"], "12103");
+    }
+    if (with_template) continue;
+
+    std::vector<Feature> read_sheets = ReadWithOgr(dir.File("out/図郭.MIF"));
+    ASSERT_EQ(read_sheets.size(), std::size(sheets));
+    EXPECT_NE(ReadFileBytes(dir.File("out/図郭.MIF")).find(Sjis("  方位不明 Logical\r\n")), std::string::npos);
+    for (size_t k = 0; k < std::size(sheets); ++k) {
+      EXPECT_EQ(read_sheets[k]["方位不明"], sheets[k].logical) << "flag \"" << sheets[k].flag << "\"";
+    }
+
+    // The area list: today's columns, then the keys, one row a parcel,
+    // unique although every 地番 is 7.
+    std::string areas;
+    ASSERT_TRUE(Cp932ToUtf8(ReadFileBytes(dir.File("out/筆面積.csv")), &areas));
+    std::vector<std::string> rows;
+    for (size_t at = 0, end; (end = areas.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      rows.push_back(areas.substr(at, end - at));
+    }
+    ASSERT_EQ(rows.size(), 1 + std::size(parcels));
+    EXPECT_EQ(rows[0], "地番,地積(m2),頂点数,ファイル,行,市区町村コード,大字コード,丁目コード,小字コード,"
+                       "予備コード,地番,筆ID,地図名");
+    for (size_t i = 0; i < std::size(parcels); ++i) {
+      const auto& c = parcels[i];
+      const std::string keys = std::string(",\"12103\",\"") + c.oaza + "\",\"" + c.chome + "\",\"" + c.koaza +
+                               "\",\"" + c.yobi + "\",\"7\",\"F" + std::to_string(i) + "\",\"テスト図\"";
+      EXPECT_EQ(rows[1 + i].rfind("\"7\",400.00,4,\"" + dir.File("m.xml") + "\",", 0), 0u) << rows[1 + i];
+      EXPECT_EQ(rows[1 + i].substr(rows[1 + i].size() - keys.size()), keys) << c.name;
+    }
+  }
 }
 
 // A map of 任意座標系 named `name`.

@@ -274,7 +274,7 @@ TEST(MapXmlTest, LongValuesAreCutAndForeignCharactersReplaced) {
       << rec.findings[0].second.message;
   // A control character of the file is shown as its code, never written
   // into a message.
-  EXPECT_NE(rec.findings[2].second.message.find("大字コード「\\x1001a」が数値ではない"),
+  EXPECT_NE(rec.findings[2].second.message.find("大字コード「\\x1001a」が半角数字だけではありません"),
             std::string::npos)
       << rec.findings[2].second.message;
 }
