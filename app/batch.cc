@@ -150,6 +150,8 @@ BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
                      settings.zten_table, options);
     result.ok = true;
     result.text = SummaryText(summary);
+    result.warnings = summary.warnings;
+    result.infos = summary.infos;
   } catch (const ConvError& e) {
     result.text = FailureText(item, e);
   } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 #define SIMA2MIF_APP_BATCH_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ struct BatchResult {
   // What the conversion noticed on the way (UTF-8 lines): an interrupted
   // earlier write into its folder repaired, a wait for another run.
   std::vector<std::string> notices;
+  // ok: the check's counts (点検結果.csv in its folder).
+  int32_t warnings = 0;
+  int32_t infos = 0;
 };
 
 // Converts each item into its out_dir (created with the output folder's

@@ -1,5 +1,8 @@
 #include "app/cli_each.h"
 
+#include <cstdint>
+#include <string>
+
 namespace sima2mif {
 
 namespace {
@@ -23,23 +26,40 @@ BatchSettings SettingsOf(const CliOptions& o, const CoordSysChoice& cs,
   return settings;
 }
 
-// One line per input in the order given, after what its conversion
-// noticed; failures even when quiet. Returns the number of failures.
-size_t ReportInputs(const std::vector<BatchItem>& items, const std::vector<BatchResult>& results,
-                    bool quiet, std::ostream& err) {
+std::string CheckCounts(int64_t warnings, int64_t infos) {
+  return "点検: 警告 " + std::to_string(warnings) + " 件、情報 " + std::to_string(infos) + " 件";
+}
+
+// How the inputs ended, together.
+struct BatchTotals {
   size_t failed = 0;
+  int64_t warnings = 0;  // of the inputs converted
+  int64_t infos = 0;
+};
+
+// One line per input in the order given, after what its conversion
+// noticed, with its check's counts; failures even when quiet.
+BatchTotals ReportInputs(const std::vector<BatchItem>& items, const std::vector<BatchResult>& results,
+                         bool quiet, std::ostream& err) {
+  BatchTotals totals;
   for (size_t i = 0; i < items.size(); ++i) {
-    for (const std::string& notice : results[i].notices) {
+    const BatchResult& r = results[i];
+    for (const std::string& notice : r.notices) {
       err << kProgram << ": " << notice << "\n";  // it names the folder
     }
-    if (!results[i].ok) {
-      ++failed;
-      err << kProgram << ": 失敗: " << results[i].text << "\n";
-    } else if (!quiet) {
-      err << kProgram << ": ok: " << items[i].input << ": " << results[i].text << "\n";
+    if (!r.ok) {
+      ++totals.failed;
+      err << kProgram << ": 失敗: " << r.text << "\n";
+      continue;
+    }
+    totals.warnings += r.warnings;
+    totals.infos += r.infos;
+    if (!quiet) {
+      err << kProgram << ": ok: " << items[i].input << ": " << r.text << " ("
+          << CheckCounts(r.warnings, r.infos) << ")\n";
     }
   }
-  return failed;
+  return totals;
 }
 
 }  // namespace
@@ -59,12 +79,13 @@ int ConvertEach(const CliOptions& o, const CoordSysChoice& cs, const ConversionO
   finished(0, 0);
   std::vector<BatchResult> results = RunBatch(items, jobs, SettingsOf(o, cs, placing, env), finished);
   if (shown) err << "\r\x1b[K";
-  const size_t failed = ReportInputs(items, results, o.quiet, err);
+  const BatchTotals totals = ReportInputs(items, results, o.quiet, err);
   if (!o.quiet) {
-    err << kProgram << ": 合計 " << items.size() << " 件: 成功 " << items.size() - failed
-        << " 件、失敗 " << failed << " 件\n";
+    err << kProgram << ": 合計 " << items.size() << " 件: 成功 " << items.size() - totals.failed
+        << " 件、失敗 " << totals.failed << " 件、" << CheckCounts(totals.warnings, totals.infos)
+        << "\n";
   }
-  return failed == 0 ? 0 : 1;
+  return totals.failed == 0 ? 0 : 1;
 }
 
 }  // namespace sima2mif

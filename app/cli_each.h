@@ -18,8 +18,10 @@ namespace sima2mif {
 // time (default DefaultJobs()), and reports to `err`: a progress line
 // counting the finished inputs (when env.progress and not quiet), then one
 // line per input in the order given (failures even when quiet), after what
-// the input's conversion noticed, and a total. Returns the exit status: 0
-// when every input converted, else 1.
+// the input's conversion noticed, an ok-line with its check's counts
+// ("(点検: 警告 N 件、情報 M 件)"), and a total with the counts of the
+// sets converted. Returns the exit status: 0 when every input converted,
+// else 1.
 int ConvertEach(const CliOptions& o, const CoordSysChoice& cs, const ConversionOptions& placing,
                 const std::vector<BatchItem>& items, const CliEnv& env, std::ostream& err);
 

@@ -42,6 +42,13 @@ const char kAreaB[] =
 const char kAreaC[] = "A01,1,図根1,-5.000,-6.000,,\r\n";
 const char kBad[] = "A01,1,a,1.0,2.0,,\r\nA01,2,b,1.0,oops,,\r\n";
 
+// How often `part` occurs in `text`.
+int CountOf(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
 class BatchTest : public ::testing::Test {
  protected:
   BatchTest() {
@@ -117,12 +124,22 @@ TEST_F(BatchTest, EachInputSetMatchesSingleConversionsByteForByte) {
       std::set<std::string> expected_folders;
       for (const auto& [stem, input] : c.converted) expected_folders.insert(stem);
       EXPECT_EQ(folders, expected_folders) << "a failed input leaves no folder";
+      int warnings = 0, infos = 0;
       for (const auto& [stem, input] : c.converted) {
         std::map<std::string, std::string> got = SnapshotDir(dir.File("out/" + stem));
         EXPECT_EQ(got.size(), 8u) << stem << ": six tables, the check report and the map";
+        // The ok-line carries the counts of the folder's check report.
+        const std::string report = got["点検結果.csv"];
+        const int w = CountOf(report, "\r\n" + Sjis("\"警告\"")), i = CountOf(report, "\r\n" + Sjis("\"情報\""));
+        warnings += w;
+        infos += i;
         EXPECT_TRUE(got == Single(dir.File(input))) << stem << " differs from a single conversion";
-        EXPECT_NE(stderr_text.find("sima2mif: ok: " + dir.File(input) + ": "), std::string::npos)
-            << stderr_text;
+        const size_t ok = stderr_text.find("sima2mif: ok: " + dir.File(input) + ": ");
+        ASSERT_NE(ok, std::string::npos) << stderr_text;
+        const std::string line = stderr_text.substr(ok, stderr_text.find('\n', ok) - ok);
+        EXPECT_NE(line.find(" (点検: 警告 " + std::to_string(w) + " 件、情報 " + std::to_string(i) + " 件)"),
+                  std::string::npos)
+            << line;
       }
       for (const std::string& f : c.failed) {
         EXPECT_NE(stderr_text.find("sima2mif: 失敗: " + dir.File(f)), std::string::npos)
@@ -131,7 +148,9 @@ TEST_F(BatchTest, EachInputSetMatchesSingleConversionsByteForByte) {
       const size_t total = c.converted.size() + c.failed.size();
       EXPECT_NE(stderr_text.find("sima2mif: 合計 " + std::to_string(total) + " 件: 成功 " +
                                  std::to_string(c.converted.size()) + " 件、失敗 " +
-                                 std::to_string(c.failed.size()) + " 件\n"),
+                                 std::to_string(c.failed.size()) + " 件、点検: 警告 " +
+                                 std::to_string(warnings) + " 件、情報 " + std::to_string(infos) +
+                                 " 件\n"),
                 std::string::npos)
           << stderr_text;
     }
