@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ struct BatchSettings {
   ConversionOptions options;  // areas, elevations
   MapChoice maps;             // the maps beside the tables
   std::string zone_text;      // the map's title: the coordinate system, UTF-8
-  ZoneDatum datum = ZoneDatum::kJgd2011;  // ConversionContext::datum
+  std::optional<ZoneDatum> datum;  // the datum named (ConversionContext::datum)
 };
 
 // How one input ended.

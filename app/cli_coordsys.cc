@@ -58,7 +58,6 @@ ZoneDatum NamedDatum(const CliOptions& o) {
 
 // The zone and datum of --zone and --datum.
 ZoneOfEpsg NamedZone(const CliOptions& o) {
-  if (!o.zone) throw UsageError{"--datum は --zone と一緒に指定します", "datum"};
   const long zone = SmallNumber(*o.zone);
   if (zone < kFirstZone || zone > kLastZone) {
     throw UsageError{"--zone には平面直角座標系の系番号 " + std::to_string(kFirstZone) + "–" +
@@ -101,6 +100,10 @@ std::string CoordSysParams(const CliOptions& o, const std::string& list_path) {
         "座標系は --coordsys、--coordsys-entry、--zone (--datum)、--epsg のどれか一つで指定します",
         ""};
   }
+  if (o.datum && !o.zone && !o.epsg) {
+    NamedDatum(o);  // refuses a name it does not know
+    return std::string();  // the datum of map XML, whose files name their zone
+  }
   if (o.zone || o.datum || o.epsg) return ZoneParams(o);
   if (o.coordsys_entry) return EntryParams(o, list_path);
   std::string cp932;
@@ -124,9 +127,26 @@ std::string ZoneText(const CliOptions& o, const std::string& list_path) {
     const std::string& entry = entries[std::stoul(*o.coordsys_entry) - 1];
     return Cp932ToUtf8Lossy(entry.substr(0, entry.find(',')));
   }
-  if (o.epsg) return "EPSG:" + *o.epsg + "  CoordSys Earth Projection " + ZoneParams(o);
-  if (o.zone) return "平面直角座標系 第" + *o.zone + "系  CoordSys Earth Projection " + ZoneParams(o);
+  if (o.epsg || o.zone) {
+    const ZoneOfEpsg z = o.epsg ? EpsgZone(o) : NamedZone(o);
+    const std::string named = "平面直角座標系 " + ZoneName(z.zone) + " (" + DatumName(z.datum) + ")";
+    return (o.epsg ? "EPSG:" + *o.epsg + " " + named : named) + "  CoordSys Earth Projection " +
+           ZoneParams(o);
+  }
   return std::string();
+}
+
+// The datum the options name: --datum, the datum of --epsg, or the one
+// the chosen list entry's display text names.
+std::optional<ZoneDatum> StatedDatum(const CliOptions& o, const std::string& list_path) {
+  if (o.epsg) return EpsgZone(o).datum;
+  if (o.datum) return NamedDatum(o);
+  if (o.coordsys_entry) {
+    std::vector<std::string> entries = LoadCoordSysList(list_path);
+    const std::string& entry = entries[std::stoul(*o.coordsys_entry) - 1];
+    return DatumNamedIn(Cp932ToUtf8Lossy(entry.substr(0, entry.find(','))));
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -144,7 +164,7 @@ CoordSysChoice ChooseCoordSys(const CliOptions& o, const std::string& list_path)
   CoordSysChoice choice;
   choice.params = CoordSysParams(o, list_path);
   choice.zone_text = ZoneText(o, list_path);
-  if (o.zone || o.epsg) choice.datum = (o.epsg ? EpsgZone(o) : NamedZone(o)).datum;
+  choice.datum = StatedDatum(o, list_path);
   return choice;
 }
 

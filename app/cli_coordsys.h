@@ -1,9 +1,11 @@
 // The coordinate system a command line chooses: by parameters (-c), by an
 // entry of the list file (--coordsys-entry), by a plane rectangular zone
-// (--zone, --datum) or by an EPSG code (--epsg); at most one way.
+// (--zone, --datum) or by an EPSG code (--epsg); at most one way. --datum
+// alone names the datum of map XML, which names its own zone.
 #ifndef SIMA2MIF_APP_CLI_COORDSYS_H_
 #define SIMA2MIF_APP_CLI_COORDSYS_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,9 @@ namespace sima2mif {
 struct CoordSysChoice {
   std::string params;     // after "CoordSys Earth Projection ", CP932; empty: none
   std::string zone_text;  // the map's title (UTF-8), empty for none
-  // What parameters of MapInfo datum 152 mean (ConversionContext::datum):
-  // the datum of --zone/--datum or --epsg, JGD2011 otherwise.
-  ZoneDatum datum = ZoneDatum::kJgd2011;
+  // The datum named: by --datum (also alone, for map XML, whose files
+  // name their zone), by --epsg, or by the list entry's display text.
+  std::optional<ZoneDatum> datum;
 };
 
 // The choice the options make, the list file at `list_path` read when an

@@ -27,7 +27,46 @@ constexpr const char* kOrigins[kLastZone] = {
     "154, 26",                // XIX
 };
 
+constexpr const char* kRoman[kLastZone] = {"I",   "II",   "III", "IV",  "V",    "VI",  "VII",
+                                           "VIII", "IX",  "X",   "XI",  "XII",  "XIII", "XIV",
+                                           "XV",  "XVI", "XVII", "XVIII", "XIX"};
+
+int FirstEpsg(ZoneDatum datum) {
+  switch (datum) {
+    case ZoneDatum::kJgd2011: return kFirstEpsgJgd2011;
+    case ZoneDatum::kJgd2000: return kFirstEpsgJgd2000;
+    case ZoneDatum::kTokyo: return kFirstEpsgTokyo;
+  }
+  return 0;
+}
+
 }  // namespace
+
+int EpsgCode(const ZoneSystem& system) {
+  if (system.zone < kFirstZone || system.zone > kLastZone) return 0;
+  return FirstEpsg(system.datum) + system.zone - 1;
+}
+
+std::string ZoneName(int zone) {
+  if (zone < kFirstZone || zone > kLastZone) return std::string();
+  return std::string("第") + kRoman[zone - 1] + "系";
+}
+
+const char* DatumName(ZoneDatum datum) {
+  switch (datum) {
+    case ZoneDatum::kJgd2011: return "JGD2011";
+    case ZoneDatum::kJgd2000: return "JGD2000";
+    case ZoneDatum::kTokyo: return "旧日本測地系 Tokyo";
+  }
+  return "";
+}
+
+std::optional<ZoneDatum> DatumNamedIn(std::string_view text) {
+  const auto has = [text](std::string_view part) { return text.find(part) != std::string_view::npos; };
+  const bool y2011 = has("JGD2011"), y2000 = has("JGD2000"), tokyo = has("Tokyo") || has("旧日本測地系");
+  if (y2011 + y2000 + tokyo != 1) return std::nullopt;
+  return y2011 ? ZoneDatum::kJgd2011 : y2000 ? ZoneDatum::kJgd2000 : ZoneDatum::kTokyo;
+}
 
 std::optional<std::string> PlaneZoneParams(int zone, ZoneDatum datum) {
   if (zone < kFirstZone || zone > kLastZone) return std::nullopt;
@@ -48,41 +87,6 @@ std::optional<ZoneOfEpsg> PlaneZoneOfEpsg(int epsg) {
     }
   }
   return std::nullopt;
-}
-
-int PlaneZoneEpsg(int zone, ZoneDatum datum) {
-  if (zone < kFirstZone || zone > kLastZone) return 0;
-  const int first = datum == ZoneDatum::kTokyo     ? kFirstEpsgTokyo
-                    : datum == ZoneDatum::kJgd2000 ? kFirstEpsgJgd2000
-                                                   : kFirstEpsgJgd2011;
-  return first + zone - 1;
-}
-
-namespace {
-
-std::string WithoutBlanks(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c != ' ' && c != '\t') out += c;
-  }
-  return out;
-}
-
-}  // namespace
-
-int EpsgOfParams(std::string_view params, ZoneDatum jgd) {
-  const std::string given = WithoutBlanks(params);
-  if (given.empty()) return 0;
-  for (int zone = kFirstZone; zone <= kLastZone; ++zone) {
-    for (ZoneDatum datum : {ZoneDatum::kJgd2011, ZoneDatum::kTokyo}) {
-      if (given == WithoutBlanks(*PlaneZoneParams(zone, datum))) {
-        return PlaneZoneEpsg(zone, datum == ZoneDatum::kTokyo ? datum
-                                   : jgd == ZoneDatum::kTokyo ? ZoneDatum::kJgd2011
-                                                              : jgd);
-      }
-    }
-  }
-  return 0;
 }
 
 }  // namespace sima2mif

@@ -35,17 +35,33 @@ struct ZoneOfEpsg {
 };
 std::optional<ZoneOfEpsg> PlaneZoneOfEpsg(int epsg);
 
-// The EPSG code of `zone` (1..19) on `datum`; 0 for a zone outside 1..19.
-int PlaneZoneEpsg(int zone, ZoneDatum datum);
+// A table's coordinate system as far as its readers can name it: zone
+// 1..19 on a datum, or zone 0, a local plane (任意座標, NonEarth), which has
+// no EPSG code.
+struct ZoneSystem {
+  int zone = 0;
+  ZoneDatum datum = ZoneDatum::kJgd2011;
+  bool operator==(const ZoneSystem&) const = default;
+};
 
-// The EPSG code of a table set written with the projection parameters
-// `params` (what follows "CoordSys Earth Projection "): when they are a
-// zone's as PlaneZoneParams writes them (blanks aside), that zone's code on
-// Tokyo for MapInfo datum 97, and for datum 152 on `jgd` (JGD2011 or
-// JGD2000: MapInfo writes both alike, so the user's choice decides); 0 for
-// any other parameters, empty ones included. The one place where a table
-// set's coordinate system becomes an EPSG code.
-int EpsgOfParams(std::string_view params, ZoneDatum jgd);
+// The EPSG code of `system`: 6669.. (JGD2011), 2443.. (JGD2000), 30161..
+// (Tokyo) for zones 1..19, 0 for a local plane. The one place that maps a
+// coordinate system to its code: every writer that names a code takes it
+// from here.
+int EpsgCode(const ZoneSystem& system);
+
+// How messages and the list name a zone: "第IX系" (Roman numerals, as the
+// surveying records write them); empty outside 1..19.
+std::string ZoneName(int zone);
+
+// How messages name a datum: "JGD2011", "JGD2000", "旧日本測地系 Tokyo".
+const char* DatumName(ZoneDatum datum);
+
+// The datum a coordinate-system list entry's display text (UTF-8) names:
+// JGD2011 or JGD2000 when it names one of them and not the other, Tokyo
+// when it names Tokyo or 旧日本測地系; nothing otherwise ("(JGD2011/JGD2000)"
+// included).
+std::optional<ZoneDatum> DatumNamedIn(std::string_view display_text);
 
 }  // namespace sima2mif
 

@@ -56,7 +56,7 @@ struct SetCoordSys {
   // What follows "CoordSys Earth Projection " in the MIF (CP932); empty:
   // a local plane in metres (NonEarth).
   std::string params;
-  // Its EPSG code (EpsgOfParams), 0 when it has none.
+  // Its EPSG code (EpsgCode of the tables' ZoneSystem), 0 when it has none.
   int epsg = 0;
 };
 

@@ -47,23 +47,35 @@ InputsRead ReadInputs(const ConversionContext& ctx, const std::vector<std::strin
 struct TableChoice {
   std::string params;     // the projection parameters; empty: none (NonEarth)
   std::string zone_text;  // for the map: what the map XML fixed, else the user's
+  ZoneSystem system;
 };
 
 // The tables' system: the set's once this run's records join the stores'
 // (mark: as they were before the run), which it sets in the stores. This
 // run's system is the map XML's own (the user's for maps of 任意座標系
 // `placed` by a fit to control points), else the user's. Refuses records
-// of another system than those held (ConvError).
+// of another system than those held (ConvError), and a datum named without
+// a zone for inputs that name none.
 TableChoice ChooseTables(const ConversionContext& ctx, const SurveyStores::Mark& mark,
                          const std::vector<std::string>& in_paths, const InputsRead& read,
                          bool placed) {
-  TableCoordSys run{ctx.coordsys_params, ctx.zone_text};
-  if (!read.maps.empty()) run = ChooseTableCoordSys(read.maps, ctx.coordsys_params, placed);
+  const std::string& user = ctx.coordsys_params;
+  if (read.maps.empty() && ctx.datum && user.empty()) {
+    throw ConvError("", 0,
+                    std::string("測地系 (") + DatumName(*ctx.datum) +
+                        ") だけでは座標系が決まりません。平面直角座標系の系も指定してください "
+                        "(地図XMLでは、系は地図XMLの座標系で決まります)");
+  }
+  TableCoordSys run{user, ctx.zone_text, ZoneSystemOfParams(user, ctx.datum)};
+  if (!read.maps.empty()) run = ChooseTableCoordSys(read.maps, user, placed, ctx.datum);
   const HeldCoordSys joined = JoinCoordSys(
       mark.coordsys, RunCoordSys(read.maps, run, placed, in_paths.empty() ? "" : in_paths.front()));
   ctx.stores.coordsys = joined;
   TableChoice tables;
-  if (joined.kind == HeldCoordSys::Kind::kProjection) tables.params = joined.params;
+  if (joined.kind == HeldCoordSys::Kind::kProjection) {
+    tables.params = joined.params;
+    tables.system = run.system.zone != 0 ? run.system : ZoneSystemOfParams(joined.params, ctx.datum);
+  }
   tables.zone_text = joined.kind == HeldCoordSys::Kind::kNone ? run.zone_text : joined.title;
   return tables;
 }
@@ -268,6 +280,7 @@ FilesRead ReadFiles(const ConversionContext& ctx, const std::vector<std::string>
     files.zone_text = std::move(tables.zone_text);
     files.coordsys_params = tables.params;
     files.checker = checker.Share();
+    files.system = tables.system;
     return files;
   });
 }
@@ -290,7 +303,9 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
     summary.control_fit =
         PlaceByControlPoints(ctx, mark, controls, options, &checker, first_file, read);
     // Refuses what could not be written as one set; map XML names its zone.
-    checker.SetCoordSys(ChooseTables(ctx, mark, in_paths, read, !controls.empty()).params);
+    const TableChoice tables = ChooseTables(ctx, mark, in_paths, read, !controls.empty());
+    checker.SetCoordSys(tables.params);
+    summary.system = tables.system;
     summary.maps = read.maps;
     summary.outside = read.outside;
     summary.sheets = read.sheets;
@@ -341,6 +356,7 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
   summary.maps = read.maps;
   summary.outside = read.outside;
   summary.sheets = ctx.stores.sheet.SheetCount();
+  summary.system = tables.system;
   const MifTemplates templates = LoadMifTemplates(ctx.env, ctx.exe_path);
   MifOptions mif;
   mif.areas = options.areas;
@@ -365,7 +381,7 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
           MifTableLayouts(ctx.stores, fude_table, ften_table, zten_table, templates, mif);
       SetCoordSys cs;
       cs.params = params();
-      cs.epsg = EpsgOfParams(cs.params, ctx.datum);
+      cs.epsg = EpsgCode(tables.system);
       const TableSet tables_out{ctx.stores, layouts, cs, summary.out_dir};
       std::vector<std::string> written_names = {ften_table, zten_table, fude_table};
       if (!mif.sheet_table.empty()) written_names.push_back(mif.sheet_table);
@@ -392,7 +408,7 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
     const ControlFit* fit = summary.control_fit ? &*summary.control_fit : nullptr;
     for (const ExtraFile& extra :
          ctx.extra_files({in_paths, summary.findings, tables.zone_text, fit, tables.params,
-                          check ? &checker : nullptr})) {
+                          check ? &checker : nullptr, tables.system})) {
       OutFile& file = set.Add(extra.name);
       file.Put(extra.bytes);
       file.Close();

@@ -44,6 +44,8 @@ struct ExtraFileInputs {
   // user's), and where each parcel was read (null without the check pass).
   const std::string& coordsys_params;
   const Checker* checker;
+  // The tables' zone and datum (EpsgCode names its code); zone 0: none.
+  ZoneSystem system = {};
 };
 
 struct ConversionContext {
@@ -73,9 +75,9 @@ struct ConversionContext {
   // own (the stores then hold nothing else, or what they hold is not
   // reported). A failed run leaves it as it was (DropFilesAfter).
   Checker* checker = nullptr;
-  // What projection parameters of MapInfo datum 152 (JGD2011 and JGD2000
-  // alike) mean for the formats that name an EPSG code (EpsgOfParams).
-  ZoneDatum datum = ZoneDatum::kJgd2011;
+  // The datum the user named (--datum, --epsg, the list entry's name), if
+  // any: the datum of a map XML of 公共座標 and of the zone's EPSG code.
+  std::optional<ZoneDatum> datum = std::nullopt;
 };
 
 // The report files written beside the tables.
@@ -153,6 +155,7 @@ struct ConversionSummary {
   std::string sheet_table;        // written when not empty
   std::optional<ControlFit> control_fit;  // with options.control_path
   std::vector<FormatOutput> outputs;      // the formats written, in the options' order
+  ZoneSystem system;                      // the tables' zone and datum; zone 0: none
 };
 
 // Reads the inputs in order into ctx.stores (SIMA, map XML or ZIP archives
@@ -194,6 +197,7 @@ struct FilesRead {
   std::string zone_text;                  // as ExtraFileInputs::zone_text
   std::string coordsys_params;            // likewise
   std::shared_ptr<const Checker> checker; // where each parcel was read
+  ZoneSystem system;                      // as ExtraFileInputs::system
 };
 
 // Reads the inputs in order into ctx.stores (placing them by

@@ -14,34 +14,38 @@ namespace sima2mif {
 
 namespace {
 
-// True when `params` are zone `zone`'s on JGD2011/JGD2000 (the numbers
-// compared, not the text).
-bool IsZone(const std::string& params, int zone) {
-  TmParams want, got;
-  bool tokyo = false;
-  if (!ParseTmCoordSys(*PlaneZoneParams(zone, ZoneDatum::kJgd2011), &want, &tokyo) ||
-      !ParseTmCoordSys(params, &got, &tokyo) || tokyo) {
-    return false;
+// The zone whose parameters `params` are (the numbers compared, not the
+// text), and whether they are on the Tokyo datum; 0 for none.
+int ZoneOfParams(const std::string& params, bool* tokyo) {
+  TmParams got;
+  if (!ParseTmCoordSys(params, &got, tokyo)) return 0;
+  for (int zone = kFirstZone; zone <= kLastZone; ++zone) {
+    TmParams want;
+    bool ignored = false;
+    ParseTmCoordSys(*PlaneZoneParams(zone, ZoneDatum::kJgd2011), &want, &ignored);
+    if (std::fabs(want.lon0_deg - got.lon0_deg) < 1e-9 && std::fabs(want.lat0_deg - got.lat0_deg) < 1e-9 &&
+        std::fabs(want.k0 - got.k0) < 1e-12 && got.false_easting == 0 && got.false_northing == 0) {
+      return zone;
+    }
   }
-  return std::fabs(want.lon0_deg - got.lon0_deg) < 1e-9 && std::fabs(want.lat0_deg - got.lat0_deg) < 1e-9 &&
-         std::fabs(want.k0 - got.k0) < 1e-12 && got.false_easting == 0 && got.false_northing == 0;
+  return 0;
 }
 
 // How the user's choice is named: the zone when it is one, else the
 // parameters.
-std::string ChoiceText(const std::string& params) {
-  for (int zone = kFirstZone; zone <= kLastZone; ++zone) {
-    for (const ZoneDatum datum : {ZoneDatum::kJgd2011, ZoneDatum::kTokyo}) {
-      if (params == *PlaneZoneParams(zone, datum) || (datum != ZoneDatum::kTokyo && IsZone(params, zone))) {
-        return "平面直角座標系 第" + std::to_string(zone) + "系 (" +
-               (datum == ZoneDatum::kTokyo ? "旧日本測地系" : "JGD2011/JGD2000") + ")";
-      }
-    }
-  }
+std::string ChoiceText(const std::string& params, std::optional<ZoneDatum> stated) {
+  const ZoneSystem system = ZoneSystemOfParams(params, stated);
+  if (system.zone != 0) return ZoneSystemText(system);
   return "CoordSys Earth Projection " + Cp932ToUtf8Lossy(params);
 }
 
-std::string Described(const MapDocument& m) { return m.name + " は" + CrsText(m.zone); }
+// How a document's system is named: "公共座標9系 (平面直角座標系 第IX系)",
+// "任意座標系".
+std::string MapSystemText(int zone) {
+  return zone == 0 ? CrsText(0) : CrsText(zone) + " (平面直角座標系 " + ZoneName(zone) + ")";
+}
+
+std::string Described(const MapDocument& m) { return m.name + " は" + MapSystemText(m.zone); }
 
 [[noreturn]] void Mixed(const MapDocument& a, const MapDocument& b) {
   if (a.zone == 0 && b.zone == 0) {
@@ -56,30 +60,54 @@ std::string Described(const MapDocument& m) { return m.name + " は" + CrsText(m
 
 }  // namespace
 
+ZoneSystem ZoneSystemOfParams(const std::string& params, std::optional<ZoneDatum> stated) {
+  bool tokyo = false;
+  const int zone = ZoneOfParams(params, &tokyo);
+  if (zone == 0) return ZoneSystem{};
+  if (tokyo) return ZoneSystem{zone, ZoneDatum::kTokyo};
+  const bool jgd = stated && *stated != ZoneDatum::kTokyo;
+  return ZoneSystem{zone, jgd ? *stated : ZoneDatum::kJgd2011};
+}
+
+std::string ZoneSystemText(const ZoneSystem& system) {
+  if (system.zone == 0) return "座標系なし";
+  return "平面直角座標系 " + ZoneName(system.zone) + " (" + DatumName(system.datum) + ")";
+}
+
 TableCoordSys ChooseTableCoordSys(const std::vector<MapDocument>& maps,
-                                  const std::string& user_params, bool placed) {
-  if (maps.empty()) return {user_params, std::string()};
+                                  const std::string& user_params, bool placed,
+                                  std::optional<ZoneDatum> stated) {
+  if (maps.empty()) return {user_params, std::string(), ZoneSystemOfParams(user_params, stated)};
   const MapDocument& first = maps.front();
   for (const MapDocument& m : maps) {
     if (m.zone != first.zone || (m.zone == 0 && &m != &first)) Mixed(first, m);
   }
-  const std::string chosen = ChoiceText(user_params);
+  const std::string chosen = ChoiceText(user_params, stated);
   if (first.zone == 0) {
-    if (placed) return {user_params, chosen + " (基準点による)"};
+    if (placed) {
+      return {user_params, chosen + " (基準点による)", ZoneSystemOfParams(user_params, stated)};
+    }
     if (!user_params.empty()) {
       throw ConvError(first.name, 0,
                       "任意座標系の地図ですが、座標系「" + chosen +
                           "」が指定されています。座標系を指定せずに変換してください");
     }
-    return {std::string(), CrsText(0) + " (地図XMLによる)"};
+    return {std::string(), CrsText(0) + " (地図XMLによる)", ZoneSystem{}};
   }
-  const std::string params = *PlaneZoneParams(first.zone, ZoneDatum::kJgd2011);
-  if (!user_params.empty() && !IsZone(user_params, first.zone)) {
+  bool tokyo = false;
+  const int user_zone = ZoneOfParams(user_params, &tokyo);
+  if ((!user_params.empty() && (user_zone != first.zone || tokyo)) || stated == ZoneDatum::kTokyo) {
+    const std::string what = user_params.empty() ? "測地系「旧日本測地系 Tokyo」" : "座標系「" + chosen + "」";
     throw ConvError(first.name, 0,
-                    "地図XMLの座標系は" + CrsText(first.zone) + "ですが、指定された座標系「" + chosen +
-                        "」と違います");
+                    "地図XMLの座標系は" + CrsText(first.zone) + " (平面直角座標系 " + ZoneName(first.zone) +
+                        "、JGD2000 か JGD2011) ですが、指定された" + what + "と違います");
   }
-  return {params, CrsText(first.zone) + " (地図XMLによる)  CoordSys Earth Projection " + params};
+  const ZoneSystem system{first.zone, stated ? *stated : kMapXmlDefaultDatum};
+  const std::string params = *PlaneZoneParams(first.zone, system.datum);
+  return {params,
+          "平面直角座標系 " + ZoneName(first.zone) + " (" + DatumName(system.datum) + "、地図XMLの" +
+              CrsText(first.zone) + "による)  CoordSys Earth Projection " + params,
+          system};
 }
 
 HeldCoordSys RunCoordSys(const std::vector<MapDocument>& maps, const TableCoordSys& tables,
@@ -99,9 +127,9 @@ HeldCoordSys RunCoordSys(const std::vector<MapDocument>& maps, const TableCoordS
   held.params = tables.params;
   if (!maps.empty() && !placed) {
     held.source = maps.front().name;
-    held.name = CrsText(maps.front().zone);
+    held.name = MapSystemText(maps.front().zone);
   } else {
-    held.name = ChoiceText(tables.params);
+    held.name = ChoiceText(tables.params, std::nullopt);
   }
   return held;
 }

@@ -3,11 +3,13 @@
 #ifndef SIMA2MIF_RUN_MAP_COORDSYS_H_
 #define SIMA2MIF_RUN_MAP_COORDSYS_H_
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/plane_zones.h"
 #include "core/stores.h"
 #include "platform/env.h"
 #include "run/input_files.h"
@@ -32,14 +34,25 @@ class MixedCoordSys : public ConvError {
 struct TableCoordSys {
   std::string params;     // CP932 projection parameters; empty: no projection (NonEarth)
   std::string zone_text;  // UTF-8, for the map's title
+  // The zone and datum as the tables' readers name them (EpsgCode); zone 0
+  // when the tables are in no plane rectangular zone.
+  ZoneSystem system = {};
 };
 
+// The datum of map XML documents of 公共座標 when the user states none:
+// the files do not say whether they are JGD2000 or JGD2011 (the registry
+// allows both), and the tables have always carried MapInfo's JGD2000
+// datum (152), which GDAL reads as JGD2000.
+constexpr ZoneDatum kMapXmlDefaultDatum = ZoneDatum::kJgd2000;
+
 // The system of tables made from `maps` (the map XML documents read) and
-// what the user chose (`user_params`, CP932, empty for none).
-// - No documents: the user's choice.
-// - Documents of one zone (公共座標N系): zone N on JGD2011/JGD2000; a
-//   user's choice other than that zone on that datum is refused, naming
-//   both.
+// what the user chose (`user_params`, CP932, empty for none; `stated`, the
+// datum the user named, if any).
+// - No documents: the user's choice (ZoneSystemOfParams).
+// - Documents of one zone (公共座標N系): zone N, datum 152 in the header
+//   (MapInfo has no number of its own for JGD2011: both JGD datums are
+//   152), on the datum `stated`, else kMapXmlDefaultDatum. A choice other
+//   than that zone, or on the Tokyo datum, is refused, naming both.
 // - One document of 任意座標系: no projection; a user's choice is refused,
 //   unless the document is `placed` by a fit to control points: then the
 //   user's choice (the zone it was placed in).
@@ -48,7 +61,20 @@ struct TableCoordSys {
 //   of them and their systems.
 // Refusals throw ConvError.
 TableCoordSys ChooseTableCoordSys(const std::vector<MapDocument>& maps,
-                                  const std::string& user_params, bool placed = false);
+                                  const std::string& user_params, bool placed = false,
+                                  std::optional<ZoneDatum> stated = std::nullopt);
+
+// The zone system of projection parameters (CP932): a plane rectangular
+// zone when `params` are one of the 19 zones (the numbers compared: type 8,
+// metres, the zone's origin, scale 0.9999, no false easting or northing)
+// on datum 152, on the datum `stated` (JGD2011 when none, or when Tokyo is
+// stated for 152), or on 97, Tokyo; zone 0 for no parameters and any other
+// projection.
+ZoneSystem ZoneSystemOfParams(const std::string& params, std::optional<ZoneDatum> stated);
+
+// How messages name a zone system: "平面直角座標系 第IX系 (JGD2011)"; for
+// zone 0 "座標系なし".
+std::string ZoneSystemText(const ZoneSystem& system);
 
 // The system of the records one run reads, for the stores
 // (HeldCoordSys): `tables` as ChooseTableCoordSys chose it from `maps`

@@ -111,7 +111,7 @@ TEST_F(CliTest, ZoneOptionsAreRefusedNamingWhatIsAccepted) {
       {{"--zone", "9x"}, "1–19"},
       {{"--zone", ""}, "1–19"},
       {{"--zone", "9", "--datum", "wgs84"}, "jgd2011、jgd2000、tokyo"},
-      {{"--datum", "tokyo"}, "--zone"},
+      {{"--datum", "wgs84"}, "jgd2011、jgd2000、tokyo"},  // alone: the datum of map XML
       {{"--epsg", "4326"}, "6669–6687 (JGD2011)、2443–2461 (JGD2000)、30161–30179"},
       {{"--epsg", "6668"}, "6669–6687"},
       {{"--epsg", "6688"}, "6669–6687"},
@@ -140,12 +140,12 @@ TEST_F(CliTest, ZoneOptionsGiveTheShippedListsParameters) {
   std::vector<std::string> entries;
   int e = 0;
   ASSERT_TRUE(ReadCoordSysList(Env::Default(), shipped, &entries, &e));
-  ASSERT_EQ(entries.size(), 38u);  // zones I..XIX for JGD2011/JGD2000, then Tokyo
+  ASSERT_EQ(entries.size(), 57u);  // zones I..XIX for JGD2011, Tokyo, JGD2000
   const struct {
     const char* datum;  // nullptr: the default
     int first_entry;
     int first_epsg;
-  } datums[] = {{nullptr, 0, 6669}, {"jgd2011", 0, 6669}, {"JGD2000", 0, 2443}, {"tokyo", 19, 30161}};
+  } datums[] = {{nullptr, 0, 6669}, {"jgd2011", 0, 6669}, {"JGD2000", 38, 2443}, {"tokyo", 19, 30161}};
   for (const auto& d : datums) {
     for (int zone = 1; zone <= 19; ++zone) {
       const std::string want =

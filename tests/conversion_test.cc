@@ -116,12 +116,12 @@ TEST_F(ConversionTest, RecordsOfAnotherSystemAreRefusedAndTheSetKeepsItsOwn) {
       {"a local map, then SIMA without a choice", "l1.xml", "", "a.sim", "", "", "CoordSys NonEarth"},
       {"another zone", "a.sim", zone9, "b.sim", zone2,
        "座標系の違う記録は一組のテーブルにできません: " + dir.File("a.sim") +
-           " は平面直角座標系 第9系 (JGD2011/JGD2000)、" + dir.File("b.sim") +
-           " は平面直角座標系 第2系 (JGD2011/JGD2000)です",
+           " は平面直角座標系 第IX系 (JGD2011)、" + dir.File("b.sim") +
+           " は平面直角座標系 第II系 (JGD2011)です",
        ""},
       {"maps of two zones", "z2.xml", "", "z9.xml", "",
-       "座標系の違う記録は一組のテーブルにできません: " + dir.File("z2.xml") + " は公共座標2系、" +
-           dir.File("z9.xml") + " は公共座標9系です",
+       "座標系の違う記録は一組のテーブルにできません: " + dir.File("z2.xml") + " は公共座標2系 (平面直角座標系 第II系)、" +
+           dir.File("z9.xml") + " は公共座標9系 (平面直角座標系 第IX系)です",
        ""},
       {"two local maps", "l1.xml", "", "l2.xml", "",
        dir.File("l1.xml") + " と " + dir.File("l2.xml") +
@@ -129,7 +129,7 @@ TEST_F(ConversionTest, RecordsOfAnotherSystemAreRefusedAndTheSetKeepsItsOwn) {
        ""},
       {"a local map, then a zone", "l1.xml", "", "a.sim", zone9,
        "座標系の違う記録は一組のテーブルにできません: " + dir.File("l1.xml") + " は任意座標系、" +
-           dir.File("a.sim") + " は平面直角座標系 第9系 (JGD2011/JGD2000)です",
+           dir.File("a.sim") + " は平面直角座標系 第IX系 (JGD2011)です",
        ""},
   };
   for (const auto& c : cases) {

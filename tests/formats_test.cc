@@ -207,7 +207,7 @@ class FormatsTest : public ::testing::Test {
   // Converts `input` into out/ in every format, in the zone chosen by
   // `params` (CP932; empty: none) on `datum`.
   ConversionSummary Convert(const std::string& input, const std::string& params,
-                            ZoneDatum datum = ZoneDatum::kJgd2011,
+                            std::optional<ZoneDatum> datum = std::nullopt,
                             std::vector<OutputFormat> formats = {
                                 OutputFormat::kMif, OutputFormat::kTab, OutputFormat::kGpkg,
                                 OutputFormat::kShp, OutputFormat::kDxf, OutputFormat::kSima}) {
@@ -295,7 +295,7 @@ TEST_F(FormatsTest, EpsgCodeFollowsTheDatumAndALocalPlaneHasNone) {
   }
   // No coordinate system: GeoPackage's undefined Cartesian system, a
   // LOCAL_CS in the .prj, NonEarth in the TAB.
-  Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", "", ZoneDatum::kJgd2011,
+  Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", "", std::nullopt,
           {OutputFormat::kGpkg, OutputFormat::kShp, OutputFormat::kTab});
   const GdalLayer gpkg = ReadLayer(Out("調査後.gpkg"), "調査後");
   EXPECT_NE(gpkg.srs_wkt.find("Undefined Cartesian SRS"), std::string::npos) << gpkg.srs_wkt;

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "core/cp932.h"
+#include "core/errors.h"
+#include "core/plane_zones.h"
 #include "run/conversion.h"
+#include "run/output_formats.h"
 #include "tests/gdal_util.h"
 #include "tests/map_xml_fixture.h"
 #include "tests/test_util.h"
@@ -154,12 +157,15 @@ TEST_F(MapXmlTablesTest, MixedSystemsAndAContradictingChoiceAreRefusedWithNothin
     const char* message;
   } cases[] = {
       {"two zones", {{"a.xml", zone9}, {"b.xml", zone10}}, "",
-       "town.zip/b.xml は公共座標10系です。--each"},
+       "town.zip/b.xml は公共座標10系 (平面直角座標系 第X系)です。--each"},
       {"two arbitrary maps", {{"a.xml", local}, {"b.xml", local}}, "", "どちらも任意座標系"},
       {"a zone and an arbitrary map", {{"a.xml", local}, {"b.xml", zone9}}, "", "--each"},
       {"another zone chosen", {{"a.xml", zone9}}, "--zone 10",
-       "地図XMLの座標系は公共座標9系ですが、指定された座標系「平面直角座標系 第10系 (JGD2011/JGD2000)」と違います"},
-      {"the Tokyo datum chosen", {{"a.xml", zone9}}, "--zone 9 --datum tokyo", "旧日本測地系"},
+       "地図XMLの座標系は公共座標9系 (平面直角座標系 第IX系、JGD2000 か JGD2011) ですが、"
+       "指定された座標系「平面直角座標系 第X系 (JGD2011)」と違います"},
+      {"the Tokyo datum chosen", {{"a.xml", zone9}}, "--zone 9 --datum tokyo",
+       "座標系「平面直角座標系 第IX系 (旧日本測地系 Tokyo)」と違います"},
+      {"the Tokyo datum alone", {{"a.xml", zone9}}, "--datum tokyo", "測地系「旧日本測地系 Tokyo」と違います"},
       {"a zone for an arbitrary map", {{"a.xml", local}}, "--zone 9", "任意座標系の地図ですが"},
   };
   for (const auto& c : cases) {
@@ -188,7 +194,7 @@ TEST_F(MapXmlTablesTest, SheetTableNameAndParcelsOutsideTheArea) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("out/図郭.MIF")));
   // The map's title names the system the file fixed, not "座標系なし".
   const std::string html = ReadFileBytes(dir.File("out/調査後.html"));
-  EXPECT_NE(html.find("\"zone\":\"公共座標9系 (地図XMLによる)"), std::string::npos);
+  EXPECT_NE(html.find("\"zone\":\"平面直角座標系 第IX系 (JGD2000、地図XMLの公共座標9系による)"), std::string::npos);
   // A sheet table named as another table is refused.
   EXPECT_EQ(Convert("--sheet-table 調査後 -o " + Out("out") + " " + Out("map.xml")), 2) << output;
 }
@@ -312,6 +318,87 @@ TEST(MapXmlColumnsTest, CodesAsWrittenNoNorthFlagAndAreaListKeys) {
   }
 }
 
+// The datum is the user's to state: it decides the EPSG code the other
+// formats get (ExtraFileInputs::system), while the MIF header stays 152 for
+// both JGD datums (MapInfo has no number of its own for JGD2011), which
+// GDAL reads as JGD2000.
+TEST(MapXmlDatumTest, TheStatedDatumDecidesTheCodeTheHeaderStaysMapInfos) {
+  const std::string zone9 = *PlaneZoneParams(9, ZoneDatum::kJgd2011);
+  const struct {
+    const char* name;
+    bool map_xml;
+    const char* crs;  // of the map XML
+    std::string params;
+    std::optional<ZoneDatum> datum;
+    int epsg;
+  } cases[] = {
+      {"map XML, no datum stated", true, "公共座標9系", "", std::nullopt, 2451},
+      {"map XML, JGD2011", true, "公共座標9系", "", ZoneDatum::kJgd2011, 6677},
+      {"map XML, JGD2000", true, "公共座標9系", "", ZoneDatum::kJgd2000, 2451},
+      {"map XML, its zone and JGD2011 chosen", true, "公共座標9系", zone9, ZoneDatum::kJgd2011, 6677},
+      {"map XML, its zone and no datum", true, "公共座標9系", zone9, std::nullopt, 2451},
+      {"map XML of 任意座標系", true, "任意座標系", "", ZoneDatum::kJgd2011, 0},
+      {"SIMA, zone IX", false, "", zone9, std::nullopt, 6677},
+      {"SIMA, zone IX on JGD2000", false, "", zone9, ZoneDatum::kJgd2000, 2451},
+      {"SIMA, zone IX on Tokyo", false, "", *PlaneZoneParams(9, ZoneDatum::kTokyo), std::nullopt, 30169},
+      {"SIMA, no zone", false, "", "", std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string input = dir.File(c.map_xml ? "m.xml" : "s.sim");
+    WriteFileBytes(input, c.map_xml ? SampleMap(c.crs) : std::string("A01,1,P1,-1000.000,2000.000,\r\n"));
+    std::filesystem::create_directories(dir.File("out"));
+    NullUi ui;
+    SurveyStores stores;
+    ConversionContext ctx{stores, ui, Env::Default(), dir.File("bin/sima2mif"), c.params};
+    ctx.datum = c.datum;
+    ZoneSystem given;
+    ctx.extra_files = [&given](const ExtraFileInputs& in) {
+      given = in.system;
+      return std::vector<ExtraFile>{};
+    };
+    ConversionOptions options;
+    options.formats = {OutputFormat::kMif, OutputFormat::kGpkg};
+    const ConversionSummary summary =
+        ConvertFiles(ctx, {input}, dir.File("out/"), "調査後", "筆界点", "図根点", options);
+    EXPECT_EQ(EpsgCode(summary.system), c.epsg);
+    EXPECT_EQ(given, summary.system);
+    const std::string header = ReadFileBytes(dir.File("out/筆界点.MIF"));
+    if (c.epsg == 0) continue;
+    EXPECT_NE(header.find(c.epsg == 30169 ? "Projection 8, 97, 7, 139.833333333333"
+                                          : "Projection 8, 152, 7, 139.833333333333"),
+              std::string::npos)
+        << header;
+    // GDAL reads the code back from the GeoPackage; from the MIF, datum
+    // 152 is JGD2000 whatever the datum stated.
+    const auto identified = [&](const std::string& file) {
+      return RunCommand("gdalsrsinfo -e -o epsg " + ShellQuote(dir.File("out/" + file)) + " 2>&1").out;
+    };
+    EXPECT_NE(identified("調査後.gpkg").find("\nEPSG:" + std::to_string(c.epsg) + "\n"), std::string::npos)
+        << identified("調査後.gpkg");
+    if (c.map_xml && c.params.empty()) {
+      EXPECT_NE(identified("筆界点.MIF").find("\nEPSG:2451\n"), std::string::npos) << identified("筆界点.MIF");
+    }
+  }
+  // A datum alone names no zone for SIMA.
+  TempDir dir;
+  WriteFileBytes(dir.File("s.sim"), "A01,1,P1,-1000.000,2000.000,\r\n");
+  std::filesystem::create_directories(dir.File("out"));
+  NullUi ui;
+  SurveyStores stores;
+  ConversionContext ctx{stores, ui, Env::Default(), dir.File("bin/sima2mif"), std::string()};
+  ctx.datum = ZoneDatum::kJgd2011;
+  try {
+    ConvertFiles(ctx, {dir.File("s.sim")}, dir.File("out/"), "調査後", "筆界点", "図根点");
+    ADD_FAILURE() << "a datum without a zone converted SIMA";
+  } catch (const ConvError& e) {
+    EXPECT_NE(std::string(e.what()).find("測地系 (JGD2011) だけでは座標系が決まりません"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out/筆界点.MIF")));
+}
+
 // A map of 任意座標系 named `name`.
 std::string LocalMap(const std::string& name) {
   std::string xml = SampleMap("任意座標系");
@@ -334,11 +421,11 @@ TEST_F(MapXmlTablesTest, EachSplitsARegionsArchiveBySystem) {
     size_t parcels;
     const char* title;
   } sets[] = {
-      {"out/town/公共座標9系/", 6, "公共座標9系 (地図XMLによる)"},  // a.xml and d.zip/f.xml
-      {"out/town/公共座標10系/", 3, "公共座標10系 (地図XMLによる)"},
+      {"out/town/公共座標9系/", 6, "第IX系 (JGD2000、地図XMLの公共座標9系による)"},  // a.xml and d.zip/f.xml
+      {"out/town/公共座標10系/", 3, "第X系 (JGD2000、地図XMLの公共座標10系による)"},
       {"out/town/任意座標系/甲図/", 3, "任意座標系 (地図XMLによる)"},
       {"out/town/任意座標系/乙_図/", 3, "任意座標系 (地図XMLによる)"},
-      {"out/one/", 3, "公共座標9系 (地図XMLによる)"},
+      {"out/one/", 3, "第IX系 (JGD2000、地図XMLの公共座標9系による)"},
   };
   for (const auto& set : sets) {
     EXPECT_EQ(ReadWithOgr(dir.File(std::string(set.folder) + "調査後.MIF")).size(), set.parcels)

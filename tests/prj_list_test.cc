@@ -14,6 +14,7 @@
 
 #include "core/coordsys_list.h"
 #include "core/cp932.h"
+#include "core/plane_zones.h"
 #include "core/stores.h"
 #include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
@@ -93,7 +94,7 @@ TEST(PrjListTest, IsCp932WithCrLfAndNineteenZonesForEachDatum) {
       EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "CR alone at byte " << i;
     }
   }
-  EXPECT_EQ(lines, 38u);
+  EXPECT_EQ(lines, 57u);
 }
 
 TEST(PrjListTest, EveryEntryGivesGdalTheZoneItNames) {
@@ -101,20 +102,37 @@ TEST(PrjListTest, EveryEntryGivesGdalTheZoneItNames) {
   std::vector<std::string> entries;
   int err = 0;
   ASSERT_TRUE(ReadCoordSysList(Env::Default(), kList, &entries, &err));
-  ASSERT_EQ(entries.size(), 38u);
+  ASSERT_EQ(entries.size(), 57u);
 
-  const std::regex display("^平面直角座標系 第([IVX]+)系 \\((JGD2011/JGD2000|旧日本測地系 Tokyo)\\)$");
+  // JGD2011 first, Tokyo, then JGD2000, each zone I..XIX in order: the
+  // entries of 1..38 kept their numbers when the JGD2000 ones were added.
+  const std::regex display("^平面直角座標系 第([IVX]+)系 \\((JGD2011|JGD2000|旧日本測地系 Tokyo)\\)$");
   std::map<int, int> seen;  // EPSG code -> entries
-  for (const std::string& entry : entries) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string& entry = entries[i];
     std::string text;
     ASSERT_TRUE(Cp932ToUtf8(entry.substr(0, entry.find(',')), &text));
     std::smatch m;
     ASSERT_TRUE(std::regex_match(text, m, display)) << text;
     const int zone = Roman(m[1]);
-    ASSERT_TRUE(zone >= 1 && zone <= 19) << text;
-    const bool jgd = m[2] == "JGD2011/JGD2000";
-    const int epsg = (jgd ? 6668 : 30160) + zone;
+    ASSERT_EQ(zone, static_cast<int>(i % 19) + 1) << text;
+    const ZoneDatum datum = m[2] == "JGD2011" ? ZoneDatum::kJgd2011
+                            : m[2] == "JGD2000" ? ZoneDatum::kJgd2000
+                                                : ZoneDatum::kTokyo;
+    EXPECT_EQ(static_cast<int>(datum), i < 19 ? 0 : i < 38 ? 2 : 1) << text;
+    const bool jgd = datum != ZoneDatum::kTokyo;
+    // The one mapping of a system to its code, and the names messages use.
+    const int epsg = EpsgCode(ZoneSystem{zone, datum});
+    EXPECT_EQ(epsg, (datum == ZoneDatum::kJgd2011 ? 6668 : datum == ZoneDatum::kJgd2000 ? 2442 : 30160) + zone);
+    EXPECT_NE(text.find(ZoneName(zone)), std::string::npos) << text;
+    EXPECT_EQ(DatumNamedIn(text), datum) << text;
     ++seen[epsg];
+    // JGD2000's entries have JGD2011's parameters: GDAL has seen them.
+    const std::string params(CoordSysParamsOf(entry));
+    if (datum == ZoneDatum::kJgd2000) {
+      EXPECT_EQ(params, std::string(CoordSysParamsOf(entries[i - 38]))) << text;
+      continue;
+    }
 
     TempDir dir;
     NullUi ui;
@@ -123,7 +141,6 @@ TEST(PrjListTest, EveryEntryGivesGdalTheZoneItNames) {
     p.X = -12345678;
     p.Y = 4567890;
     ASSERT_TRUE(stores.zten.AddZTen(p, "P1"));
-    const std::string params(CoordSysParamsOf(entry));
     WriteMif(Env::Default(), stores, dir.File("out.mif"), "fude", "ften", "zten",
              LoadMifTemplates(Env::Default(), dir.File("sima2mif")),
              [&] { return params; });
@@ -142,11 +159,15 @@ TEST(PrjListTest, EveryEntryGivesGdalTheZoneItNames) {
     EXPECT_DOUBLE_EQ(want.false_e, 0);
     EXPECT_NEAR(got.semi_major, want.semi_major, 1e-3);
     EXPECT_NEAR(got.inv_flattening, want.inv_flattening, 1e-6);
+    // MapInfo has no datum of its own for JGD2011: its entries say 152,
+    // which GDAL reads as JGD2000.
     EXPECT_NE(mif_wkt.find(jgd ? "DATUM[\"JGD2000\"" : "DATUM[\"Tokyo\""), std::string::npos)
         << mif_wkt;
     EXPECT_NE(mif_wkt.find("LENGTHUNIT[\"metre\""), std::string::npos);
   }
-  EXPECT_EQ(seen.size(), 38u);  // each zone once for each datum
+  EXPECT_EQ(seen.size(), 57u);  // each zone once for each datum
+  // The entries of earlier lists named both JGD datums: they name none.
+  EXPECT_EQ(DatumNamedIn("平面直角座標系 第IX系 (JGD2011/JGD2000)"), std::nullopt);
 }
 
 }  // namespace

@@ -487,6 +487,85 @@ TEST(WindowLogicTest, TheMergeQuestionNamesTheInputsWhoseRecordsTheStoresHold) {
 // them: records of another system are never merged, an input of several
 // systems is refused before anything is written, and the check report of
 // a merged set covers every input whose records it holds.
+TEST(WindowLogicTest, TheChosenZoneIsKeptAndRestoredWhileTheListHoldsIt) {
+  const std::string list = "第IX系,8, 152, 7, 139.833333333333, 36\r\n"
+                           "第X系,8, 152, 7, 140.833333333333, 40\r\n";
+  Fixture f;
+  f.Open(list);
+  f.view.PickCoord(1);
+  f.logic->cCoordPicked(1);
+  // Kept at once, beside nothing else.
+  EXPECT_EQ(ReadFileBytes(f.Ini()),
+            Sjis("[変換後]\r\n座標系=第X系,8, 152, 7, 140.833333333333, 40\r\n"));
+
+  const struct {
+    const char* name;
+    std::string list;
+    int index;
+    std::string params;
+    std::string saved = "第X系,8, 152, 7, 140.833333333333, 40";
+  } cases[] = {
+      {"still in the list", list, 1, "8, 152, 7, 140.833333333333, 40"},
+      {"moved in the list", "新,1\r\n" + list, 2, "8, 152, 7, 140.833333333333, 40"},
+      {"no longer in the list", "第IX系,8, 152, 7, 139.833333333333, 36\r\n", -1, ""},
+      // Renamed: the first entry of the same parameters.
+      {"renamed in the list",
+       "第IX系,8, 152, 7, 139.833333333333, 36\r\n第X系 (JGD2011),8, 152, 7, 140.833333333333, 40\r\n"
+       "第X系 (JGD2000),8, 152, 7, 140.833333333333, 40\r\n",
+       1, "8, 152, 7, 140.833333333333, 40", "第X系 (JGD2011),8, 152, 7, 140.833333333333, 40"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture g;
+    WriteFileBytes(g.Ini(), ReadFileBytes(f.Ini()));
+    g.Open(c.list);
+    EXPECT_EQ(g.view.coord_index, c.index);
+    EXPECT_EQ(g.logic->CoordSysParams(), c.params);
+    EXPECT_TRUE(g.view.log.empty());
+    // What 変換 saves: the restored entry, or nothing any more.
+    g.Convert();
+    EXPECT_NE(ReadFileBytes(g.Ini()).find(Sjis("\r\n座標系=" + (c.index < 0 ? std::string() : c.saved) + "\r\n")),
+              std::string::npos)
+        << ReadFileBytes(g.Ini());
+  }
+}
+
+// The entry's name says the datum of a map XML, whose files name only
+// their zone; typed parameters say none.
+TEST(WindowLogicTest, TheChosenEntryNamesTheDatum) {
+  const std::string list = "第IX系 (JGD2011),8, 152, 7, 139.833333333333, 36\r\n"
+                           "第IX系 (JGD2000),8, 152, 7, 139.833333333333, 36\r\n"
+                           "第IX系 (JGD2011/JGD2000),8, 152, 7, 139.833333333333, 36\r\n"
+                           "第IX系 (旧日本測地系 Tokyo),8, 97, 7, 139.833333333333, 36\r\n";
+  const struct {
+    int pick;  // -1: typed
+    std::optional<ZoneDatum> datum;
+  } cases[] = {{0, ZoneDatum::kJgd2011}, {1, ZoneDatum::kJgd2000}, {2, std::nullopt},
+               {3, ZoneDatum::kTokyo},   {-1, std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pick);
+    Fixture f;
+    f.Open(list);
+    if (c.pick >= 0) {
+      f.view.PickCoord(c.pick);
+      f.logic->cCoordPicked(c.pick);
+    } else {
+      f.view.TypeCoord("8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0 JGD2000");
+      f.logic->cCoordChange();
+    }
+    std::optional<ZoneDatum> seen = ZoneDatum::kTokyo;
+    bool ran = false;
+    f.during = [&](const ConversionContext& ctx) {
+      seen = ctx.datum;
+      ran = true;
+      return ConversionSummary{};
+    };
+    f.Convert();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(seen, c.datum);
+  }
+}
+
 TEST(WindowLogicTest, OneSetOneSystemAndOneReportOfEveryInput) {
   Fixture f;
   WriteFileBytes(f.dir.File("z2.xml"),
@@ -507,8 +586,8 @@ TEST(WindowLogicTest, OneSetOneSystemAndOneReportOfEveryInput) {
   // キャンセル leaves everything, 含めずに変換 converts the file alone.
   const std::string refusal =
       "ask: 前回までに変換した 1 筆・0 点は、座標系が違うため今回の結果に含められません。\n"
-      "座標系の違う記録は一組のテーブルにできません: " + f.dir.File("z2.xml") + " は公共座標2系、" +
-      f.dir.File("z9.xml") + " は公共座標9系です。\n"
+      "座標系の違う記録は一組のテーブルにできません: " + f.dir.File("z2.xml") + " は公共座標2系 (平面直角座標系 第II系)、" +
+      f.dir.File("z9.xml") + " は公共座標9系 (平面直角座標系 第IX系)です。\n"
       "前回までの入力ファイル:\n  " + f.dir.File("z2.xml") + "\n"
       "今回の入力ファイル:\n  " + f.dir.File("z9.xml") + "\n"
       "含めずに変換しますか？ [含めずに変換, キャンセル]";
@@ -532,7 +611,7 @@ TEST(WindowLogicTest, OneSetOneSystemAndOneReportOfEveryInput) {
   f.Convert(f.dir.File("both.zip"), out);
   ASSERT_EQ(f.view.log.size(), 1u);
   EXPECT_EQ(f.view.log[0].rfind("error: 座標系の違う地図XMLは一組のテーブルにできません: " +
-                                    f.dir.File("both.zip") + "/z2.xml は公共座標2系、",
+                                    f.dir.File("both.zip") + "/z2.xml は公共座標2系 (平面直角座標系 第II系)、",
                                 0),
             0u)
       << f.view.log[0];

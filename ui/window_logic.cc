@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/coordsys_list.h"
+#include "core/plane_zones.h"
 #include "core/cp932.h"
 #include "core/errors.h"
 #include "run/map_files.h"
@@ -142,15 +143,25 @@ void WindowLogic::FormCreate() {
 }
 
 void WindowLogic::RestoreCoordChoice(const std::string& entry) {
-  for (size_t i = 0; !entry.empty() && i < entries_.size(); ++i) {
-    if (entries_[i] != entry) continue;
-    const int index = static_cast<int>(i);
-    view_.SelectCoordEntry(index);
-    picked_entry_ = index;
-    cCoordChange();
+  // The entry itself, else the first of the same parameters (an entry
+  // renamed in the list: "(JGD2011/JGD2000)" became "(JGD2011)").
+  std::optional<size_t> found;
+  for (size_t i = 0; !entry.empty() && i < entries_.size() && !found; ++i) {
+    if (entries_[i] == entry) found = i;
+  }
+  const std::string_view params = CoordSysParamsOf(entry);
+  for (size_t i = 0; !entry.empty() && entry.find(',') != std::string::npos && i < entries_.size() && !found;
+       ++i) {
+    if (entries_[i].find(',') != std::string::npos && CoordSysParamsOf(entries_[i]) == params) found = i;
+  }
+  if (!found) {
+    view_.SelectCoordEntry(-1);  // none chosen, or no longer in the list
     return;
   }
-  view_.SelectCoordEntry(-1);  // none chosen, or no longer in the list
+  const int index = static_cast<int>(*found);
+  view_.SelectCoordEntry(index);
+  picked_entry_ = index;
+  cCoordChange();
 }
 
 std::string WindowLogic::ChosenEntry() const {
@@ -431,13 +442,16 @@ ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {
   ctx.zone_text = coord.empty()                  ? std::string()
                   : comma != std::string::npos ? coord.substr(0, comma)
                                                : "CoordSys Earth Projection " + coord;
+  // The entry's name says the datum: for map XML, whose files name only
+  // their zone, it decides JGD2011 or JGD2000.
+  if (comma != std::string::npos) ctx.datum = DatumNamedIn(ctx.zone_text);
   // The map names every input whose records the set holds: the earlier
   // conversions' included ones, then this one's.
   ctx.extra_files = [this, &req](const ExtraFileInputs& in) {
     std::vector<std::string> inputs = earlier_inputs_;
     inputs.insert(inputs.end(), in.in_paths.begin(), in.in_paths.end());
     const ExtraFileInputs all{inputs,          in.findings,           in.zone_text,
-                              in.control_fit, in.coordsys_params, in.checker};
+                              in.control_fit, in.coordsys_params, in.checker, in.system};
     return MapFiles(stores_, all, req.fude_table, MapChoice{});
   };
   return runner_(ctx, req);

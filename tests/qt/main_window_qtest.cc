@@ -825,7 +825,7 @@ class MainWindowTest : public QObject {
     // The map beside the tables, titled with the chosen entry's name.
     const QByteArray map = ReadAll(f.dir.filePath("out/調査後.html"));
     QVERIFY2(map.contains("sample.sim\""), "no title naming the input");
-    QVERIFY(QString::fromUtf8(map).contains("\"zone\":\"平面直角座標系 第IX系 (JGD2011/JGD2000)\""));
+    QVERIFY(QString::fromUtf8(map).contains("\"zone\":\"平面直角座標系 第IX系 (JGD2011)\""));
     QVERIFY(!QFile::exists(f.dir.filePath("out/ignored.mif")));
     QVERIFY(ReadAll(f.Ini()).contains(Bytes(Sjis("ファイル名=" + f.dir.filePath("out/ignored.mif")))));
   }
