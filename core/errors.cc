@@ -9,11 +9,12 @@ namespace sima2mif {
 
 namespace {
 
-std::string Compose(const std::string& path, long line, const std::string& message) {
+std::string Compose(const std::string& path, long line, long column, const std::string& message) {
   std::string s;
   if (!path.empty()) {
     s = path;
     if (line > 0) s += ":" + std::to_string(line);
+    if (line > 0 && column > 0) s += ":" + std::to_string(column);
     s += ": ";
   }
   return s + message;
@@ -22,9 +23,16 @@ std::string Compose(const std::string& path, long line, const std::string& messa
 }  // namespace
 
 ConvError::ConvError(std::string path, long line, std::string message)
-    : std::runtime_error(Compose(path, line, message)),
+    : std::runtime_error(Compose(path, line, 0, message)),
       path_(std::move(path)),
       line_(line),
+      message_(std::move(message)) {}
+
+ConvError::ConvError(std::string path, long line, long column, std::string message)
+    : std::runtime_error(Compose(path, line, column, message)),
+      path_(std::move(path)),
+      line_(line),
+      column_(column),
       message_(std::move(message)) {}
 
 std::string QuoteField(const std::string& cp932_bytes) {

@@ -18,14 +18,19 @@ class ConvError : public std::runtime_error {
   // its 1-based line number or 0, `message` a Japanese text in UTF-8.
   // what() is "path:line: message", "path: message" or "message".
   ConvError(std::string path, long line, std::string message);
+  // The same with the 1-based column (in characters) of the line:
+  // what() is "path:line:column: message".
+  ConvError(std::string path, long line, long column, std::string message);
 
   const std::string& path() const { return path_; }
   long line() const { return line_; }
+  long column() const { return column_; }
   const std::string& message() const { return message_; }
 
  private:
   std::string path_;
   long line_;
+  long column_ = 0;
   std::string message_;
 };
 

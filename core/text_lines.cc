@@ -56,6 +56,57 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
+LineIndex::LineIndex(std::string_view text) : size_(text.size()) {
+  const size_t words = size_ / 64 + 1;
+  bits_.assign(words, 0);
+  counts_.assign(words / 8 + 1, 0);
+  const char* p = text.data();
+  size_t w = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; 64 * (w + 1) <= size_; ++w) {
+    uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 64 * w + 16 * k));
+      bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
+              << (16 * k);
+    }
+    bits_[w] = bits;
+  }
+#endif
+  for (size_t i = 64 * w; i < size_; ++i) {
+    if (p[i] == '\n') bits_[i / 64] |= uint64_t{1} << (i % 64);
+  }
+  uint64_t count = 0;
+  for (size_t k = 0; k < words; ++k) {
+    if (k % 8 == 0) counts_[k / 8] = count;
+    count += static_cast<uint64_t>(std::popcount(bits_[k]));
+  }
+}
+
+int64_t LineIndex::LineOf(size_t offset) const {
+  if (bits_.empty()) return 1;
+  offset = std::min(offset, size_);
+  const size_t w = offset / 64;
+  uint64_t count = counts_[w / 8];
+  for (size_t k = w / 8 * 8; k < w; ++k) count += static_cast<uint64_t>(std::popcount(bits_[k]));
+  const uint64_t below = (uint64_t{1} << (offset % 64)) - 1;
+  count += static_cast<uint64_t>(std::popcount(bits_[w] & below));
+  return static_cast<int64_t>(count) + 1;
+}
+
+size_t LineIndex::LineStart(size_t offset) const {
+  if (bits_.empty()) return 0;
+  offset = std::min(offset, size_);
+  size_t w = offset / 64;
+  uint64_t bits = bits_[w] & ((uint64_t{1} << (offset % 64)) - 1);
+  while (bits == 0) {
+    if (w == 0) return 0;
+    bits = bits_[--w];
+  }
+  return 64 * w + static_cast<size_t>(63 - std::countl_zero(bits)) + 1;
+}
+
 LineReader::~LineReader() { Close(); }
 
 void LineReader::Close() {

@@ -27,6 +27,28 @@ constexpr size_t kMaxLineBytes = size_t{256} << 20;
 // Splits text held in memory. The views point into `text`.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
+// The line of any byte of a text held in memory, where each LF ends a
+// line (as in XML once its line ends are normalised): built in one pass
+// before a parser changes the text, it costs one bit a byte and a count
+// every 512 bytes, whatever the lines' lengths (a text of nothing but line
+// ends costs no more than any other).
+class LineIndex {
+ public:
+  LineIndex() = default;
+  explicit LineIndex(std::string_view text);
+
+  // The 1-based line of the byte at `offset` (offsets past the end count
+  // as the end).
+  int64_t LineOf(size_t offset) const;
+  // The offset of the first byte of that line.
+  size_t LineStart(size_t offset) const;
+
+ private:
+  size_t size_ = 0;
+  std::vector<uint64_t> bits_;    // bit k of word w: byte 64 w + k is a LF
+  std::vector<uint64_t> counts_;  // LFs before word 8 b
+};
+
 // Reads a file through a buffer of its own. Not copyable.
 class LineReader {
  public:

@@ -26,7 +26,10 @@ void FindXY(const NsScope& names, pugi::xml_node node, int depth, pugi::xml_node
 }
 
 int32_t ReadCoord(const XmlDoc& doc, pugi::xml_node element) {
-  const std::string_view text = TextOf(element);
+  std::string_view text;
+  if (!SoleTextOf(element, &text)) {
+    doc.Fail(element, "座標" + QuoteUtf8(text) + "が数値ではありません (値の中に XML の要素やコメントがあります)");
+  }
   int32_t v = 0;
   const CoordField r = text.empty() ? CoordField::kMalformed : StrToCoord(text, &v);
   if (r == CoordField::kMalformed) doc.Fail(element, "座標" + QuoteUtf8(text) + "が数値ではありません");
@@ -56,8 +59,10 @@ uint64_t MapShapes::IdTable::Hash(std::string_view id) {
 }
 
 void MapShapes::IdTable::Reserve(size_t n) {
+  // At most three quarters full.
   size_t size = 16;
-  while (size < 2 * n) size *= 2;
+  while (size / 4 * 3 < n) size *= 2;
+  if (size <= slots_.size()) return;
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(size, Slot());
   used_ = 0;
@@ -67,7 +72,7 @@ void MapShapes::IdTable::Reserve(size_t n) {
 }
 
 bool MapShapes::IdTable::Insert(std::string_view id, Entry e) {
-  if (2 * (used_ + 1) > slots_.size()) Reserve(used_ + 1 > 8 ? 2 * (used_ + 1) : 16);
+  if (used_ + 1 > slots_.size() / 4 * 3) Reserve(2 * (used_ + 1));
   const size_t mask = slots_.size() - 1;
   for (size_t i = Hash(id) & mask;; i = (i + 1) & mask) {
     Slot& s = slots_[i];
@@ -92,9 +97,13 @@ const MapShapes::Entry* MapShapes::IdTable::Find(std::string_view id) const {
 
 MapShapes::MapShapes(const XmlDoc& doc, const NsScope& names, pugi::xml_node spatial)
     : doc_(doc), names_(names) {
-  size_t children = 0;
-  for (pugi::xml_node child = spatial.first_child(); child; child = child.next_sibling()) ++children;
-  ids_.Reserve(children);
+  // The table is sized by the elements that have an id, not by what else
+  // the element holds.
+  size_t shapes = 0;
+  for (pugi::xml_node child = spatial.first_child(); child; child = child.next_sibling()) {
+    if (child.first_attribute() && *child.attribute("id").value() != '\0') ++shapes;
+  }
+  ids_.Reserve(shapes);
   for (pugi::xml_node child = spatial.first_child(); child; child = child.next_sibling()) {
     if (names_.Is(child, Ns::kZumen, "GM_Point")) {
       Index(child, Kind::kPoint);

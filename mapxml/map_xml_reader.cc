@@ -208,7 +208,11 @@ void MapXmlReader::ReadSheets(pugi::xml_node root) {
 void MapXmlReader::ReadSheet(pugi::xml_node sheet) {
   TSheetRec rec;
   const std::string_view number = ChildText(sheet, "地図番号");
-  const std::string_view scale = ChildText(sheet, "縮尺分母");
+  const pugi::xml_node scale_node = ChildNamed(names_, sheet, Ns::kTizu, "縮尺分母");
+  std::string_view scale;
+  if (!SoleTextOf(scale_node, &scale)) {
+    doc_.Fail(scale_node, "縮尺分母が数値ではありません (値の中に XML の要素やコメントがあります)");
+  }
   int32_t denominator = 0;
   if (!scale.empty() && StrToInt(scale, &denominator) && denominator > 0) rec.Scale = denominator;
   // The parcels it refers to; the first sheet of a parcel gives its scale.

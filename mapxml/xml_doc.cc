@@ -1,14 +1,23 @@
 #include "mapxml/xml_doc.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
+#include <cstdio>
 #include <cstring>
 
+#include "core/cp932.h"
 #include "core/errors.h"
 #include "mapxml/xml_memory.h"
 
 namespace sima2mif {
 
 namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 const char* ParseReason(pugi::xml_parse_status status) {
   switch (status) {
@@ -36,55 +45,264 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsXmlBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsXmlBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The length of the UTF-8 character at the start of `s` (1 to 4), or 0
+// when it is none: a stray continuation byte, an overlong form, a
+// surrogate, beyond U+10FFFF, or cut short.
+size_t Utf8Length(std::string_view s) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char c = b(0);
+  size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < n || b(1) < lo || b(1) > hi) return 0;
+  for (size_t i = 2; i < n; ++i) {
+    if (b(i) < 0x80 || b(i) > 0xBF) return 0;
+  }
+  return n;
+}
+
+bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+// The offset of the first byte that is not UTF-8 or is a control
+// character XML forbids, or npos. Sixteen bytes at a time while they are
+// plain ASCII text.
+size_t FirstBadByte(std::string_view text) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi8(0x1F);
+    while (n - i >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v);  // v <= 0x1F
+      const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+      const unsigned odd = static_cast<unsigned>(_mm_movemask_epi8(v)) |
+                           static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(allowed, control)));
+      if (odd != 0) {
+        i += static_cast<size_t>(std::countr_zero(odd));
+        break;
+      }
+      i += 16;
+    }
+    if (i >= n) break;
+#endif
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c < 0x80) {
+      if (IsForbiddenControl(c)) return i;
+      ++i;
+      continue;
+    }
+    const size_t len = Utf8Length(text.substr(i));
+    if (len == 0) return i;
+    i += len;
+  }
+  return std::string_view::npos;
+}
+
+// The encoding the XML declaration at the start of `text` names, or empty.
+std::string_view DeclaredEncoding(std::string_view text) {
+  if (text.substr(0, 5) != "<?xml") return {};
+  const std::string_view decl = text.substr(0, std::min(text.find("?>"), size_t{1024}));
+  const size_t at = decl.find("encoding");
+  if (at == std::string_view::npos) return {};
+  size_t i = decl.find_first_of("\"'", at);
+  if (i == std::string_view::npos) return {};
+  const size_t end = decl.find(decl[i], i + 1);
+  if (end == std::string_view::npos) return {};
+  return decl.substr(i + 1, end - i - 1);
+}
+
 }  // namespace
+
+std::string_view WideEncodingOf(std::string_view head) {
+  const auto starts = [&](std::string_view p) { return head.substr(0, p.size()) == p; };
+  using namespace std::string_view_literals;
+  if (starts("\x00\x00\xFE\xFF"sv) || starts("\xFF\xFE\x00\x00"sv) || starts("<\x00\x00\x00"sv) ||
+      starts("\x00\x00\x00<"sv)) {
+    return "UTF-32";
+  }
+  if (starts("\xFE\xFF"sv) || starts("\xFF\xFE"sv) || starts("<\x00"sv) || starts("\x00<"sv)) {
+    return "UTF-16";
+  }
+  return {};
+}
 
 XmlDoc::XmlDoc(std::string& text, std::string name) : name_(std::move(name)) {
   if (!XmlMemoryInstalled()) throw ConvError(name_, 0, "内部エラー: XML のメモリ管理が準備されていません");
-  size_t skip = 0;
-  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) skip = 3;
+  if (const std::string_view wide = WideEncodingOf(text); !wide.empty()) {
+    throw ConvError(name_, 0, "UTF-8 ではありません (" + std::string(wide) + ")");
+  }
+  const size_t skip = std::string_view(text).substr(0, 3) == kBom ? 3 : 0;
   begin_ = text.data() + skip;
   size_ = text.size() - skip;
-  // The lines, and the namespace declarations, are counted before the
-  // parser writes into the buffer (the files' lines are 20 to 60 bytes).
-  newlines_.reserve(size_ / 24);
-  for (const char* p = begin_; (p = static_cast<const char*>(
-                                    std::memchr(p, '\n', static_cast<size_t>(begin_ + size_ - p)))) != nullptr;
-       ++p) {
-    newlines_.push_back(static_cast<uint32_t>(p - begin_));
-  }
-  const std::string_view all(begin_, size_);
-  for (size_t at = all.find("xmlns"); at != std::string_view::npos; at = all.find("xmlns", at + 5)) {
-    ++xmlns_count_;
-  }
-  const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype;
-  const pugi::xml_parse_result result =
-      doc_.load_buffer_inplace(text.data() + skip, size_, flags, pugi::encoding_utf8);
-  if (!result) {
-    const auto [line, column] = LineAndColumn(static_cast<size_t>(result.offset));
-    throw ConvError(name_, static_cast<long>(line),
-                    std::string("XML の形式が正しくありません (") + std::to_string(column) +
-                        " 文字目): " + ParseReason(result.status));
-  }
-  for (pugi::xml_node n = doc_.first_child(); n; n = n.next_sibling()) {
-    if (n.type() == pugi::node_doctype) {
-      Fail(n, "DOCTYPE (文書型宣言) を含む XML は読みません (外部の定義や実体を読み込まないため)");
+  // The lines are indexed before the parser writes into the buffer.
+  lines_ = LineIndex(std::string_view(begin_, size_));
+  CheckEncoding(std::string_view(begin_, size_));
+  end_ = size_;
+  while (end_ > 0 && IsXmlBlank(begin_[end_ - 1])) --end_;
+  ends_with_tag_ = end_ > 0 && begin_[end_ - 1] == '>';
+  // The parser, reading in place, writes over the text's last byte.
+  end_place_ = LineAndColumn(end_);
+  const size_t gt = std::string_view(begin_, end_).rfind('>');
+  last_tag_end_ = gt == std::string_view::npos ? 0 : gt + 1;
+  const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype |
+                         pugi::parse_embed_pcdata | pugi::parse_fragment;
+  pugi::xml_parse_result result;
+  {
+    XmlNodeBudget budget(kMaxNodeBytesPerByte * size_ + kNodeBytesAllowance);
+    result = doc_.load_buffer_inplace(text.data() + skip, size_, flags, pugi::encoding_utf8);
+    if (!result && budget.Exceeded()) {
+      doc_.reset();
+      throw ConvError(name_, 0,
+                      "XML の要素が文書の大きさに比べて多すぎます (中身のない要素ばかりの文書は"
+                      "地図XMLではありません)");
     }
-    if (n.type() == pugi::node_declaration) {
-      const std::string_view encoding = n.attribute("encoding").value();
-      if (!encoding.empty() && !EqualsIgnoringCase(encoding, "UTF-8")) {
-        Fail(n, "文字コード" + QuoteUtf8(encoding) + "の XML には対応していません (UTF-8 のみ)");
+  }
+  CheckParsed(result);
+  CheckTopLevel();
+  CheckAttributes();
+}
+
+void XmlDoc::CheckEncoding(std::string_view text) const {
+  if (text.substr(0, 3) == kBom) FailAt(0, "UTF-8 のバイト順マーク (BOM) が二つ続いています");
+  const std::string_view declared = DeclaredEncoding(text);
+  if (!declared.empty() && !EqualsIgnoringCase(declared, "UTF-8")) {
+    throw ConvError(name_, 1,
+                    "UTF-8 ではありません (文字コード" + QuoteUtf8(declared) +
+                        "と宣言されています。地図XMLは UTF-8 で読みます)");
+  }
+  const size_t bad = FirstBadByte(text);
+  if (bad == std::string_view::npos) return;
+  // A character cut off by the end of the text: the file ends early.
+  const unsigned char lead = static_cast<unsigned char>(text[bad]);
+  const size_t wanted = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (wanted > text.size() - bad &&
+      std::all_of(text.begin() + static_cast<ptrdiff_t>(bad) + 1, text.end(),
+                  [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; })) {
+    FailAt(bad, "ファイルが途中で終わっています (文字の途中で切れています)");
+  }
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[bad]));
+  if (IsForbiddenControl(static_cast<unsigned char>(text[bad]))) {
+    FailAt(bad, std::string("XML に使えない制御文字 (") + hex + ") があります");
+  }
+  // A text in the system code page of Japanese Windows says so.
+  std::string unused;
+  const std::string_view sample = text.substr(0, Cp932CutLength(text, std::min(text.size(), bad + 4096)));
+  const bool cp932 = Cp932ToUtf8(sample, &unused);
+  FailAt(bad, std::string("UTF-8 ではありません (バイト ") + hex + ")" +
+                  (cp932 ? "。Shift_JIS (CP932) の文書のようです: 地図XMLは UTF-8 で読みます" : ""));
+}
+
+void XmlDoc::CheckParsed(const pugi::xml_parse_result& result) const {
+  if (result) {
+    if (!Root()) FailAt(0, "XML の形式が正しくありません: 要素がありません");
+    return;
+  }
+  const size_t offset = std::min(static_cast<size_t>(result.offset), size_);
+  // An error after the last ">" of the text, or at its last byte: the
+  // text stops inside the root element (a download or a copy cut short).
+  if (Root() && end_ > 0 && (offset >= last_tag_end_ || offset + 1 >= end_)) {
+    throw ConvError(name_, static_cast<long>(end_place_.first), static_cast<long>(end_place_.second),
+                    "ファイルが途中で終わっています (要素" + QuoteUtf8(Root().name()) + "が閉じられていません)");
+  }
+  FailAt(offset, std::string("XML の形式が正しくありません: ") + ParseReason(result.status));
+}
+
+void XmlDoc::CheckTopLevel() const {
+  const pugi::xml_node root = Root();
+  for (pugi::xml_node n = doc_.first_child(); n; n = n.next_sibling()) {
+    const size_t at = static_cast<size_t>(std::max<ptrdiff_t>(n.offset_debug(), 0));
+    switch (n.type()) {
+      case pugi::node_doctype:
+        Fail(n, "DOCTYPE (文書型宣言) を含む XML は読みません (外部の定義や実体を読み込まないため)");
+      case pugi::node_declaration:
+        if (n != doc_.first_child()) FailAt(at, "XML 宣言 (<?xml …?>) が文書の先頭にありません");
+        break;
+      case pugi::node_element:
+        if (n != root) FailAt(at, "ルート要素が二つ以上あります (二つ目の要素" + QuoteUtf8(n.name()) + ")");
+        break;
+      case pugi::node_pcdata:
+      case pugi::node_cdata: {
+        const std::string_view text = n.value();
+        const size_t blanks = std::min(text.find_first_not_of(" \t\r\n"), text.size());
+        FailAt(at + blanks, std::string("ルート要素の") +
+                                (at < static_cast<size_t>(root.offset_debug()) ? "前" : "後") + "に文字" +
+                                QuoteUtf8(Trim(text)) + "があります");
+      }
+      default:
+        break;
+    }
+  }
+  // The parser, reading in place, leaves out a last character after the
+  // root: a document ends with the ">" of its root or of a comment or
+  // processing instruction after it.
+  if (!ends_with_tag_) FailAt(end_ - 1, "ルート要素の後に文字があります");
+}
+
+void XmlDoc::CheckAttributes() {
+  const pugi::xml_node root = Root();
+  std::vector<std::string_view> names;
+  pugi::xml_node n = root;
+  while (n) {
+    if (n.type() == pugi::node_element && n.first_attribute()) {
+      names.clear();
+      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        const std::string_view an = a.name();
+        if (n != root && an.substr(0, 5) == "xmlns" && (an.size() == 5 || an[5] == ':')) {
+          nested_namespaces_ = true;
+        }
+        names.push_back(an);
+      }
+      if (names.size() > 1) {
+        std::sort(names.begin(), names.end());
+        const auto twice = std::adjacent_find(names.begin(), names.end());
+        if (twice != names.end()) {
+          // At the later of the two.
+          const char* second = std::max(twice[0].data(), twice[1].data());
+          const size_t at = static_cast<size_t>(std::max(second, begin_) - begin_);
+          FailAt(at, "要素" + QuoteUtf8(n.name()) + "に属性" + QuoteUtf8(*twice) + "が二つあります");
+        }
       }
     }
+    // The next node in document order, without recursion.
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && n != root && !n.next_sibling()) n = n.parent();
+    if (!n || n == root) break;
+    n = n.next_sibling();
   }
 }
 
 std::pair<int64_t, int64_t> XmlDoc::LineAndColumn(size_t offset) const {
   offset = std::min(offset, size_);
-  const auto it = std::lower_bound(newlines_.begin(), newlines_.end(), offset);
-  const int64_t line = (it - newlines_.begin()) + 1;
-  const size_t start = it == newlines_.begin() ? 0 : *(it - 1) + 1;
+  const int64_t line = lines_.LineOf(offset);
   int64_t column = 1;
-  for (size_t i = start; i < offset; ++i) {
+  for (size_t i = lines_.LineStart(offset); i < offset; ++i) {
     // Each character counts once: UTF-8 continuation bytes do not.
     if ((static_cast<unsigned char>(begin_[i]) & 0xC0) != 0x80) ++column;
   }
@@ -94,15 +312,48 @@ std::pair<int64_t, int64_t> XmlDoc::LineAndColumn(size_t offset) const {
 int64_t XmlDoc::LineOf(pugi::xml_node node) const {
   const ptrdiff_t offset = node.offset_debug();
   if (offset < 0) return 0;
-  const auto it = std::lower_bound(newlines_.begin(), newlines_.end(), static_cast<size_t>(offset));
-  return (it - newlines_.begin()) + 1;
+  return lines_.LineOf(static_cast<size_t>(offset));
 }
 
 void XmlDoc::Fail(pugi::xml_node node, const std::string& message) const {
   throw ConvError(name_, static_cast<long>(LineOf(node)), message);  // documents < 2 GiB
 }
 
-void NsScope::Declarations(pugi::xml_node node, std::vector<Binding>* out) {
+void XmlDoc::FailAt(size_t offset, const std::string& message) const {
+  const auto [line, column] = LineAndColumn(offset);
+  throw ConvError(name_, static_cast<long>(line), static_cast<long>(column), message);
+}
+
+void NsScope::Bindings::Add(std::string_view prefix, Ns ns) {
+  if (!many_.empty()) {
+    many_[prefix] = ns;
+    return;
+  }
+  few_.emplace_back(prefix, ns);
+  if (few_.size() > kFew) {
+    many_.reserve(2 * few_.size());
+    for (const auto& [p, n] : few_) many_[p] = n;
+    few_.clear();
+  }
+}
+
+bool NsScope::Bindings::Find(std::string_view prefix, Ns* ns) const {
+  if (!many_.empty()) {
+    const auto it = many_.find(prefix);
+    if (it == many_.end()) return false;
+    *ns = it->second;
+    return true;
+  }
+  for (const auto& [p, n] : few_) {
+    if (p == prefix) {
+      *ns = n;
+      return true;
+    }
+  }
+  return false;
+}
+
+void NsScope::Declarations(pugi::xml_node node, Bindings* out) {
   for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
     const std::string_view an = a.name();
     if (an.size() < 5 || an.compare(0, 5, "xmlns") != 0) continue;
@@ -112,14 +363,32 @@ void NsScope::Declarations(pugi::xml_node node, std::vector<Binding>* out) {
       prefix = an.substr(6);
     }
     const std::string_view uri = a.value();
-    const Ns ns = uri == kTizuNamespace ? Ns::kTizu : uri == kZumenNamespace ? Ns::kZumen : Ns::kOther;
-    out->push_back({prefix, ns});
+    out->Add(prefix, uri == kTizuNamespace ? Ns::kTizu : uri == kZumenNamespace ? Ns::kZumen : Ns::kOther);
   }
 }
 
 NsScope::NsScope(const XmlDoc& doc) {
   Declarations(doc.Root(), &root_);
-  nested_ = doc.XmlnsCount() > root_.size();
+  nested_ = doc.NestedNamespaces();
+}
+
+bool NsScope::DeclaredAt(pugi::xml_node node, std::string_view prefix, Ns* ns) const {
+  // Few attributes are looked at as they are; many are read into a table
+  // once, so that no element's attributes are read again and again.
+  const auto cached = many_attributes_.find(node.internal_object());
+  if (cached != many_attributes_.end()) return cached->second.Find(prefix, ns);
+  Bindings here;
+  size_t attributes = 0;
+  for (pugi::xml_attribute a = node.first_attribute(); a && attributes <= 8; a = a.next_attribute()) {
+    ++attributes;
+  }
+  Declarations(node, &here);
+  if (attributes > 8) {
+    const bool found = here.Find(prefix, ns);
+    many_attributes_.emplace(node.internal_object(), std::move(here));
+    return found;
+  }
+  return here.Find(prefix, ns);
 }
 
 Ns NsScope::NsOf(pugi::xml_node node, std::string_view* local) const {
@@ -127,22 +396,15 @@ Ns NsScope::NsOf(pugi::xml_node node, std::string_view* local) const {
   const size_t colon = name.find(':');
   const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
   *local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+  Ns ns = Ns::kOther;
   if (nested_) {
     // The nearest declaration of the prefix, from the element up.
-    std::vector<Binding> here;
     for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent()) {
-      here.clear();
-      Declarations(n, &here);
-      for (auto it = here.rbegin(); it != here.rend(); ++it) {
-        if (it->prefix == prefix) return it->ns;
-      }
+      if (n.first_attribute() && DeclaredAt(n, prefix, &ns)) return ns;
     }
     return Ns::kOther;
   }
-  for (auto it = root_.rbegin(); it != root_.rend(); ++it) {
-    if (it->prefix == prefix) return it->ns;
-  }
-  return Ns::kOther;
+  return root_.Find(prefix, &ns) ? ns : Ns::kOther;
 }
 
 namespace {
@@ -174,30 +436,47 @@ bool SameText(const char* a, const char* b) {
 
 bool NsScope::Is(pugi::xml_node node, Ns ns, const char* local) const {
   const char* name = node.name();  // empty for anything but an element
-  if (nested_) {
+  if (nested_ || root_.Many()) {
     std::string_view l;
     return node.type() == pugi::node_element && NsOf(node, &l) == ns && l == local;
   }
-  // The root's declarations hold everywhere: the prefix the name has must
-  // be the last one declared for it, bound to `ns`.
-  for (auto it = root_.rbegin(); it != root_.rend(); ++it) {
-    const char* rest = AfterPrefix(name, it->prefix);
-    if (rest != nullptr) return it->ns == ns && SameText(rest, local);
+  // The root's few declarations hold everywhere: the prefix the name has
+  // must be one of them, bound to `ns`.
+  for (const auto& [prefix, bound] : root_.Few()) {
+    const char* rest = AfterPrefix(name, prefix);
+    if (rest != nullptr) return bound == ns && SameText(rest, local);
   }
   return false;
 }
 
 std::string_view TextOf(pugi::xml_node node) {
-  std::string_view text;
-  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
-      text = c.value();
-      break;
+  // The parser keeps an element's first piece of text as its value.
+  std::string_view text = node.type() == pugi::node_element ? node.value() : "";
+  if (text.empty()) {
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+      if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+        text = c.value();
+        break;
+      }
     }
   }
-  while (!text.empty() && IsXmlBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsXmlBlank(text.back())) text.remove_suffix(1);
-  return text;
+  return Trim(text);
+}
+
+bool SoleTextOf(pugi::xml_node node, std::string_view* text) {
+  const pugi::xml_node first = node.first_child();
+  const std::string_view value = node.value();
+  if (!value.empty()) {
+    *text = Trim(value);
+    return !first;
+  }
+  *text = {};
+  if (!first) return true;
+  if ((first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata) || first.next_sibling()) {
+    return false;
+  }
+  *text = Trim(first.value());
+  return true;
 }
 
 pugi::xml_node ChildNamed(const NsScope& scope, pugi::xml_node parent, Ns ns,

@@ -2,10 +2,20 @@
 // reader needs on top: element names resolved to namespaces, the line of
 // every element, texts trimmed, and errors that name the line and column.
 //
-// The parser never reads a DTD, never resolves an entity beyond XML's own
-// five and character references, and a document that declares a DOCTYPE
-// is refused outright, so no entity can expand and nothing outside the
-// document is read.
+// Only well-formed XML is read: the text must be UTF-8 without characters
+// XML forbids, hold one root element and nothing but comments, processing
+// instructions and blanks around it, and no element may name an attribute
+// twice (checks pugixml leaves to its callers, made here over what it
+// parsed). The parser never reads a DTD, never resolves an entity beyond
+// XML's own five and character references, and a document that declares a
+// DOCTYPE is refused outright, so no entity can expand and nothing outside
+// the document is read.
+//
+// What a document costs: its text, the parser's nodes (refused when they
+// would take out of all proportion to the text, as no map does: see
+// kMaxNodeBytesPerByte), a bit a byte for the lines, and for namespace
+// declarations a table by prefix, so that every look-up is constant time
+// however many the document declares.
 #ifndef SIMA2MIF_MAPXML_XML_DOC_H_
 #define SIMA2MIF_MAPXML_XML_DOC_H_
 
@@ -14,8 +24,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "core/text_lines.h"
 
 namespace sima2mif {
 
@@ -24,12 +37,27 @@ enum class Ns { kOther, kTizu, kZumen };
 constexpr const char* kTizuNamespace = "http://www.moj.go.jp/MINJI/tizuxml";
 constexpr const char* kZumenNamespace = "http://www.moj.go.jp/MINJI/tizuzumen";
 
+// What the parser's nodes may take for a document, a multiple of its text
+// and a constant: the map XML's nodes take about as much as its text;
+// four times as much is markup without content (hundreds of megabytes of
+// empty elements), refused before it takes the memory.
+constexpr size_t kMaxNodeBytesPerByte = 4;
+constexpr size_t kNodeBytesAllowance = size_t{64} << 20;
+
+// "UTF-16" or "UTF-32" when `head` (a file's first bytes) begins as XML in
+// one of them (its byte-order mark, or "<" as two or four bytes); empty
+// otherwise.
+std::string_view WideEncodingOf(std::string_view head);
+
 class XmlDoc {
  public:
   // Parses `text` (UTF-8, with or without a byte-order mark) in place: the
   // buffer must outlive the document and is changed by it. `name` names
-  // the document in errors. Throws ConvError "name:line: …" for malformed
-  // XML (with the column), a DOCTYPE, or text that is not UTF-8.
+  // the document in errors. Throws ConvError "name:line:column: …" for XML
+  // that is not well formed (a file that ends early says so), for text
+  // that is not UTF-8 (naming UTF-16 and UTF-32, and the encoding a
+  // declaration names), or a DOCTYPE; "name: …" when the parser's nodes
+  // would take out of proportion to the text.
   XmlDoc(std::string& text, std::string name);
 
   pugi::xml_node Root() const { return doc_.document_element(); }
@@ -42,24 +70,38 @@ class XmlDoc {
 
   // Throws ConvError naming the document and the line of `node`.
   [[noreturn]] void Fail(pugi::xml_node node, const std::string& message) const;
+  // Throws ConvError naming the document, the line and the column of the
+  // byte at `offset`.
+  [[noreturn]] void FailAt(size_t offset, const std::string& message) const;
 
-  // How many times "xmlns" stands in the document's text: when no more
-  // than the root's own declarations, no other element declares one.
-  size_t XmlnsCount() const { return xmlns_count_; }
+  // True when an element other than the root declares a namespace.
+  bool NestedNamespaces() const { return nested_namespaces_; }
 
  private:
+  void CheckEncoding(std::string_view text) const;
+  void CheckParsed(const pugi::xml_parse_result& result) const;
+  void CheckTopLevel() const;
+  // Every element's attributes once: duplicates refused, declarations of
+  // namespaces below the root noted.
+  void CheckAttributes();
+
   std::string name_;
   const char* begin_;
   size_t size_;
-  std::vector<uint32_t> newlines_;  // offsets of the line feeds, ascending
-  size_t xmlns_count_ = 0;
+  LineIndex lines_;
+  size_t end_ = 0;             // the text's length without blanks at its end
+  bool ends_with_tag_ = false;  // its last character (before parsing) is ">"
+  size_t last_tag_end_ = 0;     // the offset after its last ">" (0: none)
+  std::pair<int64_t, int64_t> end_place_;  // the line and column of end_
+  bool nested_namespaces_ = false;
   pugi::xml_document doc_;
 };
 
 // Resolves element names to (namespace, local name) under the xmlns
 // declarations in force. Documents declare their namespaces on the root
 // element; when some other element declares one too, names are resolved
-// by looking at the element's ancestors, which is slower but as correct.
+// by looking at the element's ancestors (a few levels for what the reader
+// asks: the elements of the map XML lie a few levels below the root).
 class NsScope {
  public:
   explicit NsScope(const XmlDoc& doc);
@@ -69,18 +111,39 @@ class NsScope {
   bool Is(pugi::xml_node node, Ns ns, const char* local) const;
 
  private:
-  struct Binding {
-    std::string_view prefix;  // empty: the default namespace
-    Ns ns;
+  // The namespaces one element declares, by prefix (empty: the default
+  // namespace); a table once there are more than a few.
+  class Bindings {
+   public:
+    void Add(std::string_view prefix, Ns ns);
+    bool Find(std::string_view prefix, Ns* ns) const;
+    size_t Size() const { return few_.size() + many_.size(); }
+    const std::vector<std::pair<std::string_view, Ns>>& Few() const { return few_; }
+    bool Many() const { return !many_.empty(); }
+
+   private:
+    static constexpr size_t kFew = 8;
+    std::vector<std::pair<std::string_view, Ns>> few_;
+    std::unordered_map<std::string_view, Ns> many_;
   };
-  static void Declarations(pugi::xml_node node, std::vector<Binding>* out);
-  std::vector<Binding> root_;
-  bool nested_ = false;  // an element below the root may declare a namespace
+  static void Declarations(pugi::xml_node node, Bindings* out);
+  // The namespace `node` itself binds `prefix` to, if it declares it.
+  bool DeclaredAt(pugi::xml_node node, std::string_view prefix, Ns* ns) const;
+
+  Bindings root_;
+  bool nested_ = false;  // an element below the root declares a namespace
+  // The declarations of elements with many attributes, read once.
+  mutable std::unordered_map<const void*, Bindings> many_attributes_;
 };
 
 // The text inside an element (its character data, CDATA included), with
 // blanks, tabs and line ends at both ends removed.
 std::string_view TextOf(pugi::xml_node node);
+
+// The same for an element that must hold a value and nothing else: false
+// when it holds an element, or markup (a comment, a CDATA section, a
+// processing instruction) between pieces of its text.
+bool SoleTextOf(pugi::xml_node node, std::string_view* text);
 
 // The first child element of `parent` named `local` in `ns`, or null.
 pugi::xml_node ChildNamed(const NsScope& scope, pugi::xml_node parent, Ns ns,

@@ -58,6 +58,14 @@ struct Region {
 
 thread_local Region region;
 
+// The budget of the document being parsed on this thread (XmlNodeBudget).
+struct NodeBudget {
+  size_t limit = SIZE_MAX;
+  size_t taken = 0;
+  bool exceeded = false;
+};
+thread_local NodeBudget node_budget;
+
 void Tag(char* block, uint64_t tag) { *reinterpret_cast<uint64_t*>(block) = tag; }
 
 const bool installed = [] {
@@ -69,6 +77,11 @@ const bool installed = [] {
 
 void* XmlAllocate(size_t bytes) {
   const size_t size = (bytes + 15) / 16 * 16 + kHeader;
+  if (size > node_budget.limit - node_budget.taken) {
+    node_budget.exceeded = true;
+    return nullptr;
+  }
+  node_budget.taken += size;
   char* block;
   if (size > kChunk / 4) {
     block = static_cast<char*>(std::malloc(size));
@@ -97,5 +110,11 @@ void XmlDeallocate(void* p) {
 namespace sima2mif {
 
 bool XmlMemoryInstalled() { return installed; }
+
+XmlNodeBudget::XmlNodeBudget(size_t bytes) { node_budget = NodeBudget{bytes, 0, false}; }
+
+XmlNodeBudget::~XmlNodeBudget() { node_budget = NodeBudget(); }
+
+bool XmlNodeBudget::Exceeded() const { return node_budget.exceeded; }
 
 }  // namespace sima2mif

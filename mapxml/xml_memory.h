@@ -20,6 +20,19 @@ void XmlDeallocate(void* block);
 // program, whose start installs them.
 bool XmlMemoryInstalled();
 
+// While one lives, the parser's allocations on this thread are refused
+// (the parser then stops, out of memory) once they would pass `bytes` in
+// all. Not nested.
+class XmlNodeBudget {
+ public:
+  explicit XmlNodeBudget(size_t bytes);
+  ~XmlNodeBudget();
+  XmlNodeBudget(const XmlNodeBudget&) = delete;
+  XmlNodeBudget& operator=(const XmlNodeBudget&) = delete;
+  // True when an allocation was refused.
+  bool Exceeded() const;
+};
+
 }  // namespace sima2mif
 
 #endif  // SIMA2MIF_MAPXML_XML_MEMORY_H_

@@ -256,7 +256,7 @@ TEST(MapXmlTest, PlaceholdersOutsideTheAreaAreLeftOutUnlessAsked) {
 TEST(MapXmlTest, LongValuesAreCutAndForeignCharactersReplaced) {
   F f;
   f.SquareParcel("A", "12345678901234567890123", 0, 0, 1, 1)  // 23 bytes
-      .Fude("B", {{"地番", "𠮷1"}, {"大字コード", "\x10" "01a"}}, "A-S");
+      .Fude("B", {{"地番", "𠮷1"}, {"大字コード", "\x7F" "01a"}}, "A-S");
   SurveyStores stores;
   Recorder rec;
   Read(f.Xml(), stores, &rec);
@@ -274,9 +274,70 @@ TEST(MapXmlTest, LongValuesAreCutAndForeignCharactersReplaced) {
       << rec.findings[0].second.message;
   // A control character of the file is shown as its code, never written
   // into a message.
-  EXPECT_NE(rec.findings[2].second.message.find("大字コード「\\x1001a」が半角数字だけではありません"),
+  EXPECT_NE(rec.findings[2].second.message.find("大字コード「\\x7F01a」が半角数字だけではありません"),
             std::string::npos)
       << rec.findings[2].second.message;
+}
+
+// Only well-formed UTF-8 XML is read: each case is refused naming the
+// line and the column where it goes wrong.
+TEST(MapXmlTest, XmlThatIsNotWellFormedIsRefusedAtItsLineAndColumn) {
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  const std::string open = "<地図 xmlns=\"http://www.moj.go.jp/MINJI/tizuxml\">\n";
+  const std::string doc = decl + open + "<名前 a=\"1\" b=\"2\">値</名前>\n</地図>\n";
+  const auto with = [&](const std::string& line3) { return decl + open + line3 + "\n</地図>\n"; };
+  using namespace std::string_literals;
+  F f;
+  f.SquareParcel("F1", "1", 0, 0, 1, 1);
+  const std::string map = f.Xml();
+  const auto replace = [](std::string s, const std::string& from, const std::string& to) {
+    return s.replace(s.find(from), from.size(), to);
+  };
+  const struct {
+    const char* name;
+    std::string xml;
+    const char* message;
+    long line, column;
+  } cases[] = {
+      {"an attribute twice", with("<名前 a=\"1\" a=\"2\"/>"), "属性「a」が二つあります", 3, 11},
+      {"two roots", doc + "<地図/>\n", "ルート要素が二つ以上あります", 5, 2},
+      {"text after the root", doc + "abc\n", "ルート要素の後に文字「abc」があります", 5, 1},
+      {"a character after the root", doc + "x", "ルート要素の後に文字があります", 5, 1},
+      {"text before the root", decl + "junk\n" + open + "</地図>\n", "ルート要素の前に文字「junk」", 2, 1},
+      {"invalid UTF-8 in a text", with("<名前>a\xFF</名前>"), "UTF-8 ではありません (バイト \\xFF)", 3, 6},
+      {"a control character", with("<名前>\x01</名前>"), "制御文字 (\\x01)", 3, 5},
+      {"Shift_JIS without a declaration", with("<名前>\x93\x8C\x8B\x9E</名前>"), "Shift_JIS (CP932) の文書のようです",
+       3, 5},
+      {"Shift_JIS declared", replace(doc, "UTF-8", "Shift_JIS"), "UTF-8 ではありません (文字コード「Shift_JIS」", 1, 0},
+      {"UTF-16 with its mark", "\xFF\xFE<\0?\0x\0"s, "UTF-8 ではありません (UTF-16)", 0, 0},
+      {"UTF-16 without a mark", "<\0?\0x\0m\0l\0"s, "UTF-8 ではありません (UTF-16)", 0, 0},
+      {"UTF-32", "\xFF\xFE\0\0<\0\0\0"s, "UTF-8 ではありません (UTF-32)", 0, 0},
+      {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + doc, "バイト順マーク (BOM) が二つ続いています", 1, 1},
+      {"cut short", doc.substr(0, doc.size() - 5), "ファイルが途中で終わっています (要素「地図」が閉じられていません)", 4,
+       4},
+      {"cut inside a character", doc.substr(0, doc.find("値") + 1), "ファイルが途中で終わっています (文字の途中", 3, 17},
+      {"nothing but blanks", " \n", "要素がありません", 1, 1},
+      {"a comment inside a number", replace(map, "<zmn:X>1.000</zmn:X>", "<zmn:X>1<!--x-->2.5</zmn:X>"),
+       "座標「1」が数値ではありません", 12, 0},
+      {"a CDATA section inside a number",
+       replace(map, "<zmn:X>1.000</zmn:X>", "<zmn:X><![CDATA[1]]>2.5</zmn:X>"), "が数値ではありません", 12, 0},
+  };
+  for (const auto& c : cases) {
+    SurveyStores stores;
+    try {
+      Read(c.xml, stores);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const ConvError& e) {
+      EXPECT_NE(e.message().find(c.message), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_EQ(e.line(), c.line) << c.name << ": " << e.what();
+      EXPECT_EQ(e.column(), c.column) << c.name << ": " << e.what();
+    }
+    EXPECT_FALSE(stores.HasRecords()) << c.name;
+  }
+  // A comment, a processing instruction and blanks around the root are XML.
+  SurveyStores stores;
+  EXPECT_NO_THROW(Read("\xEF\xBB\xBF" + replace(map, "\n", "<!-- 先頭 -->\n") + "<!-- 末尾 --><?pi x?>\n\n", stores));
+  EXPECT_EQ(stores.fude.FudeCount(), 1);
 }
 
 TEST(MapXmlTest, BadInputIsRefusedNamingTheLineAndLeavesTheStoresAlone) {
@@ -295,7 +356,7 @@ TEST(MapXmlTest, BadInputIsRefusedNamingTheLineAndLeavesTheStoresAlone) {
     const char* message;
     long line;
   } cases[] = {
-      {"malformed", good.substr(0, good.size() - 30), "XML の形式が正しくありません", 21},
+      {"cut short", good.substr(0, good.size() - 30), "ファイルが途中で終わっています", 21},
       {"a mismatched end tag", replace(good, "</zmn:GM_Surface>", "</zmn:GM_Surfac>"),
        "終了タグが開始タグと対応していません", 18},
       {"a DOCTYPE with entities",
