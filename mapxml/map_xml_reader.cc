@@ -415,8 +415,10 @@ MapXmlInfo ReadMapXml(std::string& text, const std::string& name, SurveyStores& 
 }
 
 XmlKind SniffXml(std::string_view head) {
+  // XML in an encoding the reader refuses is still XML: it says why.
+  if (!WideEncodingOf(head).empty()) return XmlKind::kOtherXml;
   size_t i = 0;
-  if (head.size() >= 3 && head.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
+  while (head.size() >= i + 3 && head.compare(i, 3, "\xEF\xBB\xBF") == 0) i += 3;
   while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
   if (i >= head.size() || head[i] != '<') return XmlKind::kNotXml;
   // The root's start tag is in the head: parse what there is (the parser

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/cp932.h"
@@ -81,19 +82,31 @@ zip_int64_t EnvFileCallback(void* state, void* data, zip_uint64_t len, zip_sourc
   }
 }
 
+// libzip's errors in Japanese: those reading an archive can meet, and a
+// general text with the code for the others.
 std::string ZipReason(zip_error_t* error) {
   switch (zip_error_code_zip(error)) {
     case ZIP_ER_NOZIP: return "ZIP ファイルではありません";
     case ZIP_ER_INCONS: return "ZIP ファイルの目録が壊れています";
+    case ZIP_ER_MULTIDISK: return "複数のファイルに分けた ZIP には対応していません";
     case ZIP_ER_CRC: return "データが壊れています (CRC が一致しません)";
-    case ZIP_ER_ZLIB: return "データが壊れています (展開できません)";
-    case ZIP_ER_READ: return "読み込めません";
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return "データが壊れています (展開できません)";
+    case ZIP_ER_EOF: return "ファイルが途中で終わっています";
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL: return "読み込めません";
+    case ZIP_ER_OPEN: return "開けません";
     case ZIP_ER_MEMORY: return "メモリが足りません";
     case ZIP_ER_COMPNOTSUPP: return "対応していない圧縮方式です";
     case ZIP_ER_ENCRNOTSUPP:
     case ZIP_ER_NOPASSWD:
     case ZIP_ER_WRONGPASSWD: return "暗号化されているため読めません";
-    default: return std::string("読めません (") + zip_error_strerror(error) + ")";
+    case ZIP_ER_NOENT:
+    case ZIP_ER_DELETED: return "目録にあるファイルが見つかりません";
+    case ZIP_ER_INVAL:
+    case ZIP_ER_INTERNAL:
+    default: return "読めません (libzip のエラー " + std::to_string(zip_error_code_zip(error)) + ")";
   }
 }
 
@@ -106,9 +119,26 @@ std::string ReadFailure(int err) { return "入力ファイルを読めません:
 // A member's name as UTF-8: names flagged UTF-8, and ASCII, pass; others
 // were written in the system code page of Japanese Windows.
 std::string MemberName(std::string_view raw) {
-  if (IsValidUtf8(raw)) return std::string(raw);
-  return Cp932ToUtf8Lossy(raw);
+  const std::string utf8 = IsValidUtf8(raw) ? std::string(raw) : Cp932ToUtf8Lossy(raw);
+  // A control character (C0, DEL, C1) would reach the terminal as it is.
+  std::string shown;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const bool c1 = c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
+    if (c < 0x20 || c == 0x7F || c1) {
+      const unsigned code = c1 ? static_cast<unsigned char>(utf8[++i]) : c;
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", code);
+      shown += hex;
+    } else {
+      shown += utf8[i];
+    }
+  }
+  return shown;
 }
+
+// Why an archive cannot be opened, as the message says it.
+std::string CannotRead(const std::string& reason) { return "ZIP ファイルとして読めません (" + reason + ")"; }
 
 }  // namespace
 
@@ -154,7 +184,7 @@ std::unique_ptr<ZipArchive> ZipArchive::OpenFile(Env* env, const std::string& pa
   if (impl->zip == nullptr) {
     zip_source_free(source);  // frees f as well
     const std::string reason = impl->read_error != 0 ? ReadFailure(impl->read_error)
-                                                     : ZipReason(&error);
+                                                     : CannotRead(ZipReason(&error));
     zip_error_fini(&error);
     Fail(display, reason);
   }
@@ -178,7 +208,7 @@ std::unique_ptr<ZipArchive> ZipArchive::OpenMemory(std::string bytes, const std:
   if (impl->zip == nullptr) {
     const std::string reason = ZipReason(&error);
     zip_error_fini(&error);
-    Fail(display, reason);
+    Fail(display, CannotRead(reason));
   }
   zip_error_fini(&error);
   std::unique_ptr<ZipArchive> archive(new ZipArchive(std::move(impl), display));
@@ -192,11 +222,12 @@ void ZipArchive::ListMembers() {
     zip_stat_t st;
     const zip_uint64_t index = static_cast<zip_uint64_t>(i);
     if (zip_stat_index(impl_->zip, index, ZIP_FL_ENC_RAW, &st) != 0 || st.name == nullptr) {
-      FailReading(display_, ZipReason(zip_get_error(impl_->zip)));
+      FailReading(display_, CannotRead(ZipReason(zip_get_error(impl_->zip))));
     }
     const std::string_view raw(st.name);
     if (raw.empty() || raw.back() == '/') continue;  // a folder
-    members_.push_back(Member{MemberName(raw), index, (st.valid & ZIP_STAT_SIZE) ? st.size : 0});
+    members_.push_back(Member{MemberName(raw), index, (st.valid & ZIP_STAT_SIZE) ? st.size : 0,
+                              (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0});
   }
   std::sort(members_.begin(), members_.end(),
             [](const Member& a, const Member& b) { return a.name < b.name; });
@@ -256,12 +287,23 @@ std::string ZipArchive::Read(const Member& member, const ZipLimits& limits) cons
   return out;
 }
 
-void ZipArchive::ReadInto(const Member& member, const ZipLimits& limits, std::string* out) const {
+void ZipArchive::CheckSize(const Member& member, const ZipLimits& limits) const {
+  const auto mb = [](uint64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MB"; };
   if (member.size > limits.max_member_bytes) {
     Fail(display_ + "/" + member.name,
-         "展開すると " + std::to_string(member.size / (1024 * 1024)) + " MB になり、上限の " +
-             std::to_string(limits.max_member_bytes / (1024 * 1024)) + " MB を超えます");
+         "展開すると " + mb(member.size) + " になり、上限の " + mb(limits.max_member_bytes) + " を超えます");
   }
+  if (member.size > limits.min_ratio_bytes && member.size / limits.max_ratio > member.compressed) {
+    Fail(display_ + "/" + member.name,
+         "圧縮された " + std::to_string(member.compressed) + " バイトが展開すると " + mb(member.size) + " (" +
+             std::to_string(member.size / std::max<uint64_t>(member.compressed, 1)) +
+             " 倍) になります: 地図XMLはこれほど縮みません (" + std::to_string(limits.max_ratio) +
+             " 倍まで読みます)");
+  }
+}
+
+void ZipArchive::ReadInto(const Member& member, const ZipLimits& limits, std::string* out) const {
+  CheckSize(member, limits);
   ReadUpTo(member, member.size, true, out);
 }
 

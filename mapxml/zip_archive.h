@@ -20,8 +20,14 @@ namespace sima2mif {
 // directory states more, or whose data inflates beyond what the directory
 // states, is refused before (or as soon as) it would pass the limit.
 struct ZipLimits {
-  uint64_t max_member_bytes = uint64_t{2} << 30;  // 2 GiB
+  uint64_t max_member_bytes = uint64_t{1} << 30;  // 1 GiB
   int max_depth = 4;  // the archive itself is depth 1
+  // How many times its compressed size a member may state, once it is
+  // larger than min_ratio_bytes: the registry's archives compress their
+  // XML 10 to 80 times; what compresses far more (a bomb of padding) is
+  // no map.
+  uint64_t max_ratio = 200;
+  uint64_t min_ratio_bytes = uint64_t{1} << 20;
 };
 
 // One archive, opened for reading. Every failure throws ConvError naming
@@ -30,12 +36,16 @@ struct ZipLimits {
 class ZipArchive {
  public:
   struct Member {
-    std::string name;   // as stored (UTF-8; CP932 names converted)
+    std::string name;   // as stored (UTF-8; CP932 names converted; control
+                        // characters shown as their code, \x1B)
     uint64_t index = 0;  // libzip's index
     uint64_t size = 0;   // the size the directory states
+    uint64_t compressed = 0;  // its compressed size, as the directory states
   };
 
   // Opens the ZIP file at `path` (native); `display` names it in errors.
+  // An archive that cannot be opened is refused with 「ZIP ファイルとして
+  // 読めません」 and the reason.
   static std::unique_ptr<ZipArchive> OpenFile(Env* env, const std::string& path,
                                               const std::string& display);
   // Opens the ZIP held in `bytes`, which the archive keeps.
@@ -48,15 +58,18 @@ class ZipArchive {
   const std::vector<Member>& Members() const { return members_; }
 
   // The whole member, checked: not encrypted, a compression method libzip
-  // reads, no more than `limits.max_member_bytes`, exactly the size the
-  // directory states, and its CRC right.
+  // reads, no more than `limits.max_member_bytes` nor `limits.max_ratio`
+  // times its compressed size, exactly the size the directory states, and
+  // its CRC right.
   std::string Read(const Member& member, const ZipLimits& limits) const;
   // The same into *out, whose memory is kept for the next member (a
   // hundred documents of ten megabytes need not take fresh memory each).
   void ReadInto(const Member& member, const ZipLimits& limits, std::string* out) const;
   // Its first `bytes` bytes (fewer for a shorter member), for a look at
-  // what it is; the same checks but the CRC's.
+  // what it is; the same checks but the CRC's and the sizes'.
   std::string ReadHead(const Member& member, size_t bytes) const;
+  // Throws the error Read would throw for the member's stated sizes.
+  void CheckSize(const Member& member, const ZipLimits& limits) const;
 
   const std::string& display() const { return display_; }
 

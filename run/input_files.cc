@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "mapxml/inflate_budget.h"
+#include "mapxml/xml_doc.h"
 #include "mapxml/zip_archive.h"
 #include "sima/sima_reader.h"
 
@@ -41,6 +43,54 @@ bool EndsWithIgnoringCase(const std::string& name, const char* ext) {
   return true;
 }
 
+std::string Megabytes(uint64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MB"; }
+
+// What the archives of one input inflate: each member checked against the
+// limits before it is inflated, what the input holds at once kept within
+// its share of the process's budget, and what it inflates in all within a
+// multiple of the input's size (a municipality's archive inflates to
+// gigabytes, but one document at a time and in proportion to its size).
+class Inflation {
+ public:
+  explicit Inflation(uint64_t input_bytes)
+      : share_(InflateBudget::Process()),
+        total_cap_(std::max(limits_.max_ratio * input_bytes, limits_.min_ratio_bytes * 64)) {}
+
+  const ZipLimits& Limits() const { return limits_; }
+
+  // Checks the member `m` of `zip` and holds its size until the result
+  // ends; throws ConvError naming the member when it is refused.
+  std::unique_ptr<HeldBytes> Take(const ZipArchive& zip, const ZipArchive::Member& m) {
+    const std::string name = zip.display() + "/" + m.name;
+    zip.CheckSize(m, limits_);
+    inflated_ += m.size;
+    if (inflated_ > total_cap_) {
+      throw ConvError(name, 0,
+                      "展開した中身の合計が " + Megabytes(inflated_) + " になり、入力の大きさの " +
+                          std::to_string(limits_.max_ratio) + " 倍を超えます");
+    }
+    if (!share_.Hold(m.size)) {
+      throw ConvError(name, 0,
+                      "展開すると、入れ子の ZIP と文書を合わせて一度に " + Megabytes(share_.Held() + m.size) +
+                          " を持つことになり、上限の " + Megabytes(share_.Cap()) + " を超えます");
+    }
+    return std::make_unique<HeldBytes>(share_, m.size);
+  }
+
+  // The member ZIP `m` of `zip`, opened from memory.
+  std::unique_ptr<ZipArchive> OpenInner(const ZipArchive& zip, const ZipArchive::Member& m) {
+    const std::string name = zip.display() + "/" + m.name;
+    if (m.size == 0) throw ConvError(name, 0, "ZIP ファイルとして読めません (空のファイルです)");
+    return ZipArchive::OpenMemory(zip.Read(m, limits_), name);
+  }
+
+ private:
+  const ZipLimits limits_;
+  InflateBudget::Input share_;
+  const uint64_t total_cap_;
+  uint64_t inflated_ = 0;
+};
+
 // Reads the map XML documents of inputs, bare or in archives.
 class MapReading {
  public:
@@ -58,8 +108,8 @@ class MapReading {
   }
 
   // The archive's .xml members as documents, its .zip members as archives.
-  void Archive(const ZipArchive& zip, int depth, uint64_t progress_total) {
-    const ZipLimits limits;
+  void Archive(const ZipArchive& zip, int depth, uint64_t progress_total, Inflation& inflation) {
+    const int max_depth = inflation.Limits().max_depth;
     const std::vector<ZipArchive::Member>& members = zip.Members();
     for (size_t i = 0; i < members.size(); ++i) {
       const ZipArchive::Member& m = members[i];
@@ -69,15 +119,16 @@ class MapReading {
       }
       if (EndsWithIgnoringCase(m.name, ".xml")) {
         if (!WantedSomewhere(name)) continue;
-        zip.ReadInto(m, limits, &buffer_);
+        const std::unique_ptr<HeldBytes> held = inflation.Take(zip, m);
+        zip.ReadInto(m, inflation.Limits(), &buffer_);
         Document(buffer_, name);
       } else if (EndsWithIgnoringCase(m.name, ".zip")) {
-        if (depth >= limits.max_depth) {
-          throw ConvError(name, 0, "ZIP の入れ子が深すぎます (" + std::to_string(limits.max_depth) + " 段まで)");
+        if (depth >= max_depth) {
+          throw ConvError(name, 0, "ZIP の入れ子が深すぎます (" + std::to_string(max_depth) + " 段まで)");
         }
         if (!WantedSomewhere(name)) continue;
-        const std::unique_ptr<ZipArchive> inner = ZipArchive::OpenMemory(zip.Read(m, limits), name);
-        Archive(*inner, depth + 1, 0);
+        const std::unique_ptr<HeldBytes> held = inflation.Take(zip, m);
+        Archive(*inflation.OpenInner(zip, m), depth + 1, 0, inflation);
       }
     }
   }
@@ -109,8 +160,10 @@ class MapReading {
 
 enum class InputKind { kSima, kXml, kZip };
 
-InputKind KindOf(std::string_view head) {
-  if (LooksLikeZip(head)) return InputKind::kZip;
+// What a file is, by its first bytes, and for an archive by its name too
+// (an empty or damaged .zip is refused as a ZIP, not read as SIMA).
+InputKind KindOf(std::string_view head, const std::string& path) {
+  if (LooksLikeZip(head) || EndsWithIgnoringCase(path, ".zip")) return InputKind::kZip;
   if (SniffXml(head) != XmlKind::kNotXml) return InputKind::kXml;
   return InputKind::kSima;
 }
@@ -128,7 +181,10 @@ InputResult ReadInputFile(Env* env, const std::string& path, SurveyStores& store
                           Checker* checker, const InputOptions& options) {
   if (path.empty()) CannotOpen(path, 0);
   const std::string head = ReadFileBytes(env, path, kHeadBytes);
-  const InputKind kind = KindOf(head);
+  const InputKind kind = KindOf(head, path);
+  if (kind == InputKind::kZip && head.empty()) {
+    throw ConvError(path, 0, "ZIP ファイルとして読めません (空のファイルです)");
+  }
   InputResult result;
   if (kind == InputKind::kSima) {
     ReadSimaInput(env, path, stores, ui, checker);
@@ -146,7 +202,8 @@ InputResult ReadInputFile(Env* env, const std::string& path, SurveyStores& store
       const std::unique_ptr<ZipArchive> zip = ZipArchive::OpenFile(env, path, path);
       FileInfo info;
       const uint64_t size = env->Stat(path, true, &info) == 0 ? info.size : 0;
-      reading.Archive(*zip, 1, size);
+      Inflation inflation(size);
+      reading.Archive(*zip, 1, size, inflation);
       if (result.maps.empty()) throw ConvError(path, 0, "ZIP ファイルに地図XMLがありません");
       ui.ReadProgress(size, size);
     }
@@ -159,10 +216,17 @@ InputResult ReadInputFile(Env* env, const std::string& path, SurveyStores& store
 
 std::vector<MapDocument> ListMapDocuments(Env* env, const std::string& path) {
   const std::string head = ReadFileBytes(env, path, kHeadBytes);
+  const InputKind kind = KindOf(head, path);
+  if (kind == InputKind::kZip && head.empty()) {
+    throw ConvError(path, 0, "ZIP ファイルとして読めません (空のファイルです)");
+  }
   std::vector<MapDocument> maps;
   const auto peek = [&maps](const std::string& bytes, const std::string& name,
                             const std::function<std::string()>& whole) {
     MapXmlInfo info;
+    if (const std::string_view wide = WideEncodingOf(bytes); !wide.empty()) {
+      throw ConvError(name, 0, "UTF-8 ではありません (" + std::string(wide) + ")");
+    }
     if (SniffXml(bytes) != XmlKind::kMapXml) throw ConvError(name, 0, "地図XMLではありません");
     // A header longer than the head: read the document.
     if (!PeekMapXml(bytes, &info) && !PeekMapXml(whole(), &info)) {
@@ -170,25 +234,33 @@ std::vector<MapDocument> ListMapDocuments(Env* env, const std::string& path) {
     }
     maps.push_back({name, info.zone, info.map_name});
   };
-  switch (KindOf(head)) {
+  switch (kind) {
     case InputKind::kSima:
       break;
     case InputKind::kXml:
       peek(head, path, [&] { return ReadFileBytes(env, path, 0); });
       break;
     case InputKind::kZip: {
-      const ZipLimits limits;
-      std::function<void(const ZipArchive&, int)> walk = [&](const ZipArchive& zip, int depth) {
-        for (const ZipArchive::Member& m : zip.Members()) {
-          const std::string name = zip.display() + "/" + m.name;
+      const std::unique_ptr<ZipArchive> zip = ZipArchive::OpenFile(env, path, path);
+      FileInfo info;
+      Inflation inflation(env->Stat(path, true, &info) == 0 ? info.size : 0);
+      const ZipLimits& limits = inflation.Limits();
+      std::function<void(const ZipArchive&, int)> walk = [&](const ZipArchive& archive, int depth) {
+        for (const ZipArchive::Member& m : archive.Members()) {
+          const std::string name = archive.display() + "/" + m.name;
           if (EndsWithIgnoringCase(m.name, ".xml")) {
-            peek(zip.ReadHead(m, kHeadBytes), name, [&] { return zip.Read(m, limits); });
+            archive.CheckSize(m, limits);
+            peek(archive.ReadHead(m, kHeadBytes), name, [&] {
+              const std::unique_ptr<HeldBytes> held = inflation.Take(archive, m);
+              return archive.Read(m, limits);
+            });
           } else if (EndsWithIgnoringCase(m.name, ".zip") && depth < limits.max_depth) {
-            walk(*ZipArchive::OpenMemory(zip.Read(m, limits), name), depth + 1);
+            const std::unique_ptr<HeldBytes> held = inflation.Take(archive, m);
+            walk(*inflation.OpenInner(archive, m), depth + 1);
           }
         }
       };
-      walk(*ZipArchive::OpenFile(env, path, path), 1);
+      walk(*zip, 1);
       break;
     }
   }
