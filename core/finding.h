@@ -79,6 +79,13 @@ enum class FindingKey : int {
 // A line as findings name it: "行 12".
 std::string LineText(int64_t line);
 
+// A value as a finding's subject (CP932), cut so that no report repeats a
+// huge value: at most kSubjectChars characters of `cp932`, and for a longer
+// value "…" and its whole length, "(全 1073741824 文字)", `chars` being
+// the characters of the value as the file holds it.
+constexpr size_t kSubjectChars = 40;
+std::string ValueSubject(std::string_view cp932, uint64_t chars);
+
 // A point as a finding's subject (CP932): "12 name" for point number 12,
 // "12" without a name; the name alone for a point without a number
 // (number 0, as in the map XML).

@@ -272,6 +272,15 @@ TEST(MapXmlTest, LongValuesAreCutAndForeignCharactersReplaced) {
   EXPECT_NE(rec.findings[0].second.message.find("「12345678901234567890」に切り詰めました"),
             std::string::npos)
       << rec.findings[0].second.message;
+  // A huge value is quoted by its first characters and its length.
+  F huge;
+  huge.SquareParcel("A", std::string(100000, '9'), 0, 0, 1, 1);
+  SurveyStores huge_stores;
+  Recorder huge_rec;
+  Read(huge.Xml(), huge_stores, &huge_rec);
+  ASSERT_EQ(huge_rec.findings.size(), 1u);
+  EXPECT_EQ(huge_rec.findings[0].second.subject, std::string(40, '9') + Sjis("…(全 100000 文字)"));
+  EXPECT_LT(huge_rec.findings[0].second.message.size(), 200u);
   // A control character of the file is shown as its code, never written
   // into a message.
   EXPECT_NE(rec.findings[2].second.message.find("大字コード「\\x7F01a」が半角数字だけではありません"),
