@@ -155,7 +155,7 @@ BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
   } catch (const ConvError& e) {
     result.text = FailureText(item, e);
   } catch (const std::bad_alloc&) {
-    result.text = item.input + ": メモリが足りません";
+    result.text = item.input + ": メモリが足りません (-j で同時に変換する数を減らすか、ほかのプログラムを閉じてください)";
   }
   return result;
 }

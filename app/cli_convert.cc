@@ -154,7 +154,10 @@ int ConvertOnce(const CliOptions& o, const CoordSysChoice& cs, const ConversionO
     err << kProgram << ": " << e.what() << "\n";
   } catch (const std::bad_alloc&) {
     ui.Finish();
-    err << kProgram << ": メモリが足りません\n";
+    std::string inputs;
+    for (const std::string& in : o.inputs) inputs += (inputs.empty() ? "" : ", ") + in;
+    err << kProgram << ": " << inputs
+        << ": メモリが足りません (ほかのプログラムを閉じるか、入力を分けて変換してください)\n";
   }
   return 1;
 }

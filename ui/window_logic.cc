@@ -204,7 +204,8 @@ void WindowLogic::Button3Click() {
   try {
     Convert();
   } catch (const std::bad_alloc&) {
-    view_.ShowError("メモリが不足しています。");
+    view_.ShowError(view_.FieldText(Field::kInName) +
+                    ": メモリが不足しています。ほかのプログラムを閉じるか、入力を分けて変換してください。");
   } catch (const std::exception& e) {
     view_.ShowError(e.what());
   }
