@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "check/block_array.h"
@@ -134,8 +135,13 @@ void BoxGrid::ForEachSmallPair(Fn&& fn) const {
         // Both boxes reach into this cell, so the common corner lies in it
         // or in one left of or below it, where the pair is looked at.
         if (in.x0 < cell_x0 || in.y0 < cell_y0) continue;
-        // members_ ascend within a cell: u's parcel comes first.
-        fn(live[members_[u]], live[members_[w]], in);
+        // members_ ascend within a cell: u's parcel comes first. A
+        // function that returns false stops the walk.
+        if constexpr (std::is_same_v<decltype(fn(live[0], live[0], in)), bool>) {
+          if (!fn(live[members_[u]], live[members_[w]], in)) return;
+        } else {
+          fn(live[members_[u]], live[members_[w]], in);
+        }
       }
     }
   }

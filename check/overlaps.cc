@@ -32,7 +32,8 @@ struct Found {
 };
 
 // The large parcels with each other, swept by their boxes' left sides:
-// fn(a, b, in) with a < b for each two whose boxes share area.
+// fn(a, b, in) with a < b for each two whose boxes share area, until it
+// returns false.
 template <typename Fn>
 void ForEachLargeLargePair(const LiveRings& rings, const BoxGrid& grid, Fn&& fn) {
   std::vector<uint32_t> large = grid.Large();
@@ -43,8 +44,9 @@ void ForEachLargeLargePair(const LiveRings& rings, const BoxGrid& grid, Fn&& fn)
     const Box bk = rings.BoxOf(large[k]);
     for (size_t m = k + 1; m < large.size() && rings.BoxOf(large[m]).x0 < bk.x1; ++m) {
       Box in;
-      if (CommonArea(bk, rings.BoxOf(large[m]), &in)) {
-        fn(std::min(large[k], large[m]), std::max(large[k], large[m]), in);
+      if (CommonArea(bk, rings.BoxOf(large[m]), &in) &&
+          !fn(std::min(large[k], large[m]), std::max(large[k], large[m]), in)) {
+        return;
       }
     }
   }
@@ -53,7 +55,7 @@ void ForEachLargeLargePair(const LiveRings& rings, const BoxGrid& grid, Fn&& fn)
 // Each large parcel with the small ones that may overlap it (large_parcels.h):
 // those in the cells inside it, and those in the cells its rings pass
 // whose boxes meet an edge of it or which lie inside it. fn(a, b, in) with
-// a < b.
+// a < b, until it returns false.
 template <typename Fn>
 void ForEachLargeSmallPair(const LiveRings& rings, const BoxGrid& grid, Fn&& fn) {
   LargeParcel large(grid);
@@ -62,19 +64,52 @@ void ForEachLargeSmallPair(const LiveRings& rings, const BoxGrid& grid, Fn&& fn)
     const Shape shape = rings.ShapeOf(l);
     large.Take(shape);
     const Box bl = rings.BoxOf(l);
+    bool go_on = true;
     const auto pair = [&](uint32_t s, bool near) {
-      if (seen[s] == l) return;
+      if (seen[s] == l || !go_on) return;
       seen[s] = l;
       Box in;
       if (!CommonArea(bl, rings.BoxOf(s), &in)) return;
       if (near || large.EdgeNear(rings.BoxOf(s)) || large.InsideOuter(rings.ShapeOf(s).outer.At(0))) {
-        fn(std::min(l, s), std::max(l, s), in);
+        go_on = fn(std::min(l, s), std::max(l, s), in);
       }
     };
     for (const int64_t c : large.Inside()) grid.ForMembers(c, [&](uint32_t s) { pair(s, true); });
     for (const int64_t c : large.Passed()) grid.ForMembers(c, [&](uint32_t s) { pair(s, false); });
+    if (!go_on) return;
   }
 }
+
+// Exact tests of candidate pairs at most: parcels that all overlap one
+// another (20,000 of them make 200 million pairs) are not each tested;
+// the candidates beyond are counted, and the report says both.
+constexpr uint64_t kMaxPairTests = 5'000'000;
+
+// The overlapping pairs the report names, the first kMaxPerKind in its
+// order (a heap whose top is the last of them), and how many there are.
+class FoundPairs {
+ public:
+  void Add(const Found& f) {
+    ++count_;
+    if (kept_.size() < static_cast<size_t>(kMaxPerKind)) {
+      kept_.push_back(f);
+      std::push_heap(kept_.begin(), kept_.end());
+    } else if (f < kept_.front()) {
+      std::pop_heap(kept_.begin(), kept_.end());
+      kept_.back() = f;
+      std::push_heap(kept_.begin(), kept_.end());
+    }
+  }
+  uint64_t Count() const { return count_; }
+  std::vector<Found> Sorted() {
+    std::sort_heap(kept_.begin(), kept_.end());
+    return std::move(kept_);
+  }
+
+ private:
+  std::vector<Found> kept_;
+  uint64_t count_ = 0;
+};
 
 void ReportOverlap(const FileParcels& parcels, uint32_t a, uint32_t b, FileFindings& out) {
   if (!out.Counts(FindingKey::kOverlap)) return;  // beyond the cap: not worth its words
@@ -99,20 +134,33 @@ void CheckOverlaps(const FileParcels& parcels, const RingCorners& corners,
       groups_apart ? ParcelsToPair(rings, groups) : nullptr;
   const BoxGrid grid(rings, listed.get());
   PairTest pair_test(rings.Widest());
-  std::vector<Found> found;
+  FoundPairs found;
+  uint64_t tests = 0;
   const auto test = [&](uint32_t a, uint32_t b, const Box& in) {
-    if (groups.Together(a, b)) return;
+    if (tests == kMaxPairTests) return false;
+    if (groups.Together(a, b)) return true;
+    ++tests;
     if (pair_test.Overlap(rings.ShapeOf(a), rings.ShapeOf(b), in)) {
-      found.push_back({grid.CellOf(in.x0, in.y0), a, b});
+      found.Add({grid.CellOf(in.x0, in.y0), a, b});
     }
+    return true;
   };
-  grid.ForEachSmallPair(test);  // in the report's order already
-  if (!grid.Large().empty()) {
+  grid.ForEachSmallPair(test);
+  if (!grid.Large().empty() && tests < kMaxPairTests) {
     ForEachLargeLargePair(rings, grid, test);
     ForEachLargeSmallPair(rings, grid, test);
-    std::sort(found.begin(), found.end());
   }
-  for (const Found& f : found) ReportOverlap(parcels, f.a, f.b, out);
+  const uint64_t count = found.Count();
+  for (const Found& f : found.Sorted()) ReportOverlap(parcels, f.a, f.b, out);
+  // The pairs beyond those named are counted for the cap's note.
+  for (uint64_t k = std::min<uint64_t>(count, kMaxPerKind); k < count; ++k) out.Counts(FindingKey::kOverlap);
+  if (tests == kMaxPairTests) {
+    Finding f;
+    f.message = "重なりそうな区画の組が多すぎるため、" + std::to_string(tests) +
+                " 組を調べたところで重なりの点検を打ち切りました: 重なる組は少なくとも " + std::to_string(count) +
+                " 組あります";
+    out.Keep(std::move(f));
+  }
 }
 
 }  // namespace sima2mif

@@ -289,16 +289,16 @@ std::string ZipArchive::Read(const Member& member, const ZipLimits& limits) cons
 
 void ZipArchive::CheckSize(const Member& member, const ZipLimits& limits) const {
   const auto mb = [](uint64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MB"; };
-  if (member.size > limits.max_member_bytes) {
-    Fail(display_ + "/" + member.name,
-         "展開すると " + mb(member.size) + " になり、上限の " + mb(limits.max_member_bytes) + " を超えます");
-  }
   if (member.size > limits.min_ratio_bytes && member.size / limits.max_ratio > member.compressed) {
     Fail(display_ + "/" + member.name,
          "圧縮された " + std::to_string(member.compressed) + " バイトが展開すると " + mb(member.size) + " (" +
              std::to_string(member.size / std::max<uint64_t>(member.compressed, 1)) +
              " 倍) になります: 地図XMLはこれほど縮みません (" + std::to_string(limits.max_ratio) +
              " 倍まで読みます)");
+  }
+  if (member.size > limits.max_member_bytes) {
+    Fail(display_ + "/" + member.name,
+         "展開すると " + mb(member.size) + " になり、上限の " + mb(limits.max_member_bytes) + " を超えます");
   }
 }
 
