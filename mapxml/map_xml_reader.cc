@@ -91,7 +91,7 @@ class MapXmlReader {
  public:
   MapXmlReader(std::string& text, const std::string& name, SurveyStores& stores, UiPort& ui,
                const MapXmlOptions& options, ReadObserver* observer)
-      : bytes_(text.size()), doc_(text, name), names_(doc_), stores_(stores), ui_(ui),
+      : doc_(text, name), names_(doc_), stores_(stores), ui_(ui),
         options_(options), observer_(observer ? observer : &null_observer_) {}
 
   MapXmlInfo Read();
@@ -114,7 +114,6 @@ class MapXmlReader {
     return TextOf(ChildNamed(names_, parent, Ns::kTizu, local));
   }
 
-  uint64_t bytes_;
   XmlDoc doc_;
   NsScope names_;
   SurveyStores& stores_;
@@ -185,7 +184,6 @@ MapXmlInfo MapXmlReader::Read() {
   map_name_ = Cp932(header_.map_name, kTextWidth, header_.crs_node, "地図名", "");
   city_code_ = Cp932(header_.city_code, kTextWidth, header_.crs_node, "市区町村コード", "");
   city_name_ = Cp932(header_.city_name, kTextWidth, header_.crs_node, "市区町村名", "");
-  observer_->OnBegin(bytes_, "筆");
   if (info_.zone == 0 && options_.placed) {
     Report(FindingKey::kNoEarthPosition, FindingKind::kInfo, header_.crs_node, "",
            "任意座標系の地図です: 基準点ファイルの点に合わせて平面直角座標系に置きます");
@@ -200,6 +198,10 @@ MapXmlInfo MapXmlReader::Read() {
       if (names_.Is(c, Ns::kTizu, "筆")) parcel_ids_.insert(c.attribute("id").value());
     }
   }
+  // The observer makes room by what the document holds, not by its bytes
+  // (which may be padding): as for a SIMA file of as many parcels, 64
+  // bytes a parcel.
+  observer_->OnBegin(64 * static_cast<uint64_t>(parcel_ids_.size()), "筆");
   ReadSheets(root);
   ReadThemes();
   if (info_.outside > 0) {

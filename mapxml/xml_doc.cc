@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "core/cp932.h"
 #include "core/errors.h"
@@ -178,6 +179,10 @@ XmlDoc::XmlDoc(std::string& text, std::string name) : name_(std::move(name)) {
       throw ConvError(name_, 0,
                       "XML の要素が文書の大きさに比べて多すぎます (中身のない要素ばかりの文書は"
                       "地図XMLではありません)");
+    }
+    if (result.status == pugi::status_out_of_memory) {
+      doc_.reset();
+      throw std::bad_alloc();
     }
   }
   CheckParsed(result);

@@ -38,11 +38,13 @@ constexpr const char* kTizuNamespace = "http://www.moj.go.jp/MINJI/tizuxml";
 constexpr const char* kZumenNamespace = "http://www.moj.go.jp/MINJI/tizuzumen";
 
 // What the parser's nodes may take for a document, a multiple of its text
-// and a constant: the map XML's nodes take about as much as its text;
-// four times as much is markup without content (hundreds of megabytes of
-// empty elements), refused before it takes the memory.
-constexpr size_t kMaxNodeBytesPerByte = 4;
-constexpr size_t kNodeBytesAllowance = size_t{64} << 20;
+// and a constant: the map XML's nodes take about as much as its text
+// (64 bytes an element, 40 an attribute; 1.25 times the text of the
+// registry's indented files, 2.5 times without blanks); three times as
+// much is markup without content (millions of empty elements), refused
+// before it takes the memory.
+constexpr size_t kMaxNodeBytesPerByte = 3;
+constexpr size_t kNodeBytesAllowance = size_t{32} << 20;
 
 // "UTF-16" or "UTF-32" when `head` (a file's first bytes) begins as XML in
 // one of them (its byte-order mark, or "<" as two or four bytes); empty
@@ -57,7 +59,8 @@ class XmlDoc {
   // that is not well formed (a file that ends early says so), for text
   // that is not UTF-8 (naming UTF-16 and UTF-32, and the encoding a
   // declaration names), or a DOCTYPE; "name: …" when the parser's nodes
-  // would take out of proportion to the text.
+  // would take out of proportion to the text. Throws std::bad_alloc when
+  // the system has no memory for the nodes.
   XmlDoc(std::string& text, std::string name);
 
   pugi::xml_node Root() const { return doc_.document_element(); }
