@@ -81,8 +81,10 @@ std::string QuoteUtf8(std::string_view text) {
     }
     const unsigned char c = static_cast<unsigned char>(text[0]);
     const size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    // C1 controls (U+0080..U+009F, CSI among them) as well as C0 and DEL.
+    const bool c1 = c == 0xC2 && text.size() > 1 && static_cast<unsigned char>(text[1]) < 0xA0;
     const bool ok = len > 0 && len <= text.size() && IsValidUtf8(text.substr(0, len)) &&
-                    c >= 0x20 && c != 0x7F;
+                    c >= 0x20 && c != 0x7F && !c1;
     if (ok) {
       s.append(text.substr(0, len));
       text.remove_prefix(len);

@@ -39,8 +39,9 @@ class ConvError : public std::runtime_error {
 std::string QuoteField(const std::string& cp932_bytes);
 
 // UTF-8 text for a message, between 「 and 」: each character that is
-// valid UTF-8 and no control character as it is, every other byte as
-// \xNN; cut after 40 characters ("…" then stands for the rest).
+// valid UTF-8 and no control character (C0, DEL, C1) as it is, every
+// other byte as \xNN; cut after 40 characters ("…" then stands for the
+// rest).
 std::string QuoteUtf8(std::string_view utf8);
 
 }  // namespace sima2mif
