@@ -102,11 +102,12 @@ std::string ZipReason(zip_error_t* error) {
     case ZIP_ER_ENCRNOTSUPP:
     case ZIP_ER_NOPASSWD:
     case ZIP_ER_WRONGPASSWD: return "暗号化されているため読めません";
+    case ZIP_ER_EXISTS: return "同じ名前のファイルが二つあります";
     case ZIP_ER_NOENT:
     case ZIP_ER_DELETED: return "目録にあるファイルが見つかりません";
     case ZIP_ER_INVAL:
     case ZIP_ER_INTERNAL:
-    default: return "読めません (libzip のエラー " + std::to_string(zip_error_code_zip(error)) + ")";
+    default: return "libzip のエラー " + std::to_string(zip_error_code_zip(error));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "run/input_files.h"
 #include "tests/test_util.h"
 #include "tests/zip_maker.h"
 
@@ -78,6 +79,62 @@ TEST(ZipArchiveTest, BadArchivesAndMembersAreRefusedNamingThem) {
     }
   }
   EXPECT_THROW(ZipArchive::OpenFile(Env::Default(), "no/such.zip", "no/such.zip"), ConvError);
+}
+
+// An input that is no readable ZIP, or holds what no map holds, says so
+// in Japanese, naming the archive or the member, control characters of
+// its name shown as their code.
+TEST(ZipArchiveTest, InputsThatNoArchiveOfMapsHoldsAreRefusedSayingWhy) {
+  const std::string map = "<?xml version=\"1.0\"?><地図 xmlns=\"http://www.moj.go.jp/MINJI/tizuxml\"/>";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : map.substr(0, 20)) utf16 += std::string{c, '\0'};
+  std::string twice = MakeZip({{"m.xml", map}, {"n.xml", map}});
+  for (size_t at = twice.find("n.xml"); at != std::string::npos; at = twice.find("n.xml", at)) twice[at] = 'm';
+  std::string escape = MakeZip({{"E[2J.xml", "<a/>"}});  // then the E becomes ESC in both headers
+  for (size_t at = escape.find("E[2J"); at != std::string::npos; at = escape.find("E[2J", at)) escape[at] = '\x1b';
+  const struct {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    const char* message;
+    const char* where;  // after the folder
+  } cases[] = {
+      {"an empty .zip", "a.zip", "", "ZIP ファイルとして読めません (空のファイルです)", "a.zip"},
+      {"junk named .zip", "a.zip", "hello", "ZIP ファイルとして読めません (", "a.zip"},
+      {"junk before an archive", "a.zip", "junk" + MakeZip({{"m.xml", map}}), "ZIP ファイルとして読めません (", "a.zip"},
+      {"a name twice", "a.zip", twice, "ZIP ファイルとして読めません (同じ名前のファイルが二つあります)", "a.zip"},
+      {"an empty inner ZIP", "a.zip", MakeZip({{"in.zip", "", true}}), "ZIP ファイルとして読めません (空のファイルです)",
+       "a.zip/in.zip"},
+      {"a member that inflates a thousandfold", "a.zip", MakeZip({{"m.xml", std::string(3 << 20, ' ')}}),
+       "倍) になります: 地図XMLはこれほど縮みません", "a.zip/m.xml"},
+      {"UTF-16", "a.zip", MakeZip({{"m.xml", utf16}}), "UTF-8 ではありません (UTF-16)", "a.zip/m.xml"},
+      {"a bare UTF-16 file", "m.xml", utf16, "UTF-8 ではありません (UTF-16)", "m.xml"},
+      {"an escape in a name", "a.zip", escape, "地図XMLではありません", "a.zip/\\x1B[2J.xml"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string path = dir.File(c.file);
+    WriteFileBytes(path, c.bytes);
+    for (int list = 0; list < 2; ++list) {
+      SurveyStores stores;
+      NullUi ui;
+      try {
+        if (list) {
+          ListMapDocuments(Env::Default(), path);
+        } else {
+          ReadInputFile(Env::Default(), path, stores, ui, nullptr, InputOptions());
+        }
+        ADD_FAILURE() << c.name << ": no error";
+      } catch (const ConvError& e) {
+        EXPECT_NE(e.message().find(c.message), std::string::npos) << c.name << ": " << e.what();
+        EXPECT_EQ(e.path(), dir.File(c.where)) << c.name;
+        for (const char ch : std::string(e.what())) EXPECT_FALSE(ch == '\x1b') << c.name;
+        // Japanese through and through: no text of libzip's.
+        EXPECT_EQ(e.message().find("Zip"), std::string::npos) << c.name << ": " << e.what();
+        EXPECT_EQ(e.message().find("zip"), std::string::npos) << c.name << ": " << e.what();
+      }
+    }
+  }
 }
 
 }  // namespace
