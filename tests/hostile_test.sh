@@ -2,7 +2,8 @@
 # The hostile inputs (bench/hostile_gen), small, each converted under an
 # address-space limit that holds the program and about one and a half
 # times what the input really holds: a reader whose memory grows with the
-# padding, not the content, runs out. Each input is refused with its
+# padding, not the content, runs out. (The normal build: sanitizers need
+# more address space than any such limit.) Each input is refused with its
 # message, the output folder as it was, or converted.
 #
 #   hostile_test.sh HOSTILE_GEN SIMA2MIF WORKDIR
@@ -20,7 +21,8 @@ fail() {
 }
 
 # run NAME LIMIT_MB EXPECTED_STATUS TEXT INPUT [OPTIONS...]: converts INPUT
-# into a folder holding a file of the user's, under the limit; the status
+# into a folder holding a file of the user's, under the limit beyond what
+# the program takes alone; the status
 # and TEXT in stderr (or, for a conversion, in the check report) as
 # expected; on refusal the folder as it was.
 run() {
@@ -30,7 +32,8 @@ run() {
   mkdir -p "$out"
   echo "the user's" >"$out/keep.txt"
   local status=0
-  (ulimit -v $((limit * 1024)) && exec "$conv" -q "$@" -o "$out" "$input") >"$work/$name.err" 2>&1 || status=$?
+  (ulimit -v $(((base + limit) * 1024)) && exec "$conv" -q "$@" -o "$out" "$input") >"$work/$name.err" 2>&1 ||
+    status=$?
   if [ "$status" -ne "$want" ]; then
     fail "$name: status $status, expected $want: $(head -c 400 "$work/$name.err")"
     return
@@ -46,6 +49,20 @@ run() {
   echo "ok: $name"
 }
 
+# What the program itself takes: the least limit (in steps of 25 MB)
+# under which it converts a small plain map; each case's limit is that and
+# what the case allows beyond.
+"$gen" map 100 "$work/map.xml"
+base=0
+for mb in $(seq 50 25 1000); do
+  if (ulimit -v $((mb * 1024)) && exec "$conv" -q -o "$work/base" "$work/map.xml") >/dev/null 2>&1; then
+    base=$mb
+    break
+  fi
+done
+[ "$base" -gt 0 ] || { echo "FAIL: the program converts no map under 1000 MB" >&2; exit 1; }
+echo "the program alone: $base MB of address space"
+
 # Made once: the inputs and sizes (bytes of padding, declarations, parcels).
 "$gen" nested 300000000 "$work/nested.zip"
 "$gen" newlines 60000000 "$work/newlines.xml"
@@ -56,24 +73,26 @@ run() {
 "$gen" chiban-zip 300000000 "$work/chiban.zip"
 "$gen" empty 40000000 "$work/empty.xml"
 
-# The program alone takes about 100 MB of address space here.
-run nested 200 1 "倍) になります" "$work/nested.zip"
-run newlines 200 0 "" "$work/newlines.xml"
-run newlines-zip 200 1 "倍) になります" "$work/newlines.zip"
-run xmlns 200 0 "" "$work/xmlns.xml"
+# Beyond the program: 100 MB, one and a half times the largest document
+# (the line ends' old index alone took 240 MB, the padding inflated 300).
+run nested 100 1 "倍) になります" "$work/nested.zip"
+run newlines 100 0 "" "$work/newlines.xml"
+run newlines-zip 100 1 "倍) になります" "$work/newlines.zip"
+run xmlns 100 0 "" "$work/xmlns.xml"
 # 1,225 overlapping pairs: the report names 1,000 and counts the rest.
-run overlaps 200 0 "同じ種類の指摘がほかに 225 件あります" "$work/overlaps.xml"
-run chiban 200 0 "…(全 20000000 文字)" "$work/chiban.xml"
+run overlaps 100 0 "同じ種類の指摘がほかに 225 件あります" "$work/overlaps.xml"
+run chiban 100 0 "…(全 20000000 文字)" "$work/chiban.xml"
 [ "$(stat -c %s "$work/out-chiban/点検結果.csv")" -lt 2000 ] || fail "chiban: the report repeats the value"
-run chiban-zip 200 1 "倍) になります" "$work/chiban.zip"
-run empty 300 1 "XML の要素が文書の大きさに比べて多すぎます" "$work/empty.xml"
+run chiban-zip 100 1 "倍) になります" "$work/chiban.zip"
+# 40 MB of empty elements would take 640 MB of nodes: refused at 152.
+run empty 200 1 "XML の要素が文書の大きさに比べて多すぎます" "$work/empty.xml"
 
 # A batch refuses the same inputs the same way, one at a time or three.
 mkdir -p "$work/batch"
 for n in 1 2 3; do cp "$work/nested.zip" "$work/batch/town$n.zip"; done
 for j in 1 3; do
   status=0
-  (ulimit -v $((400 * 1024)) && exec "$conv" -q --each -j $j -o "$work/batch-out-$j" "$work/batch") \
+  (ulimit -v $(((base + 300) * 1024)) && exec "$conv" -q --each -j $j -o "$work/batch-out-$j" "$work/batch") \
     >"$work/batch-$j.err" 2>&1 || status=$?
   [ "$status" -eq 1 ] || fail "batch -j $j: status $status"
   [ "$(grep -c '倍) になります' "$work/batch-$j.err")" -eq 3 ] || fail "batch -j $j: $(cat "$work/batch-$j.err")"

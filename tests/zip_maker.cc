@@ -41,10 +41,11 @@ std::string MakeZip(const std::vector<ZipEntry>& entries) {
       Check(zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_UTF_8) >= 0, "folder");
       continue;
     }
-    // libzip frees the copy once the archive is written.
-    void* copy = std::malloc(e.bytes.size() + 1);
-    std::memcpy(copy, e.bytes.data(), e.bytes.size());
-    zip_source_t* data = zip_source_buffer(za, copy, e.bytes.size(), 1);
+    // libzip frees the copy once the archive is written (an empty member
+    // has none).
+    void* copy = e.bytes.empty() ? nullptr : std::malloc(e.bytes.size());
+    if (copy != nullptr) std::memcpy(copy, e.bytes.data(), e.bytes.size());
+    zip_source_t* data = zip_source_buffer(za, copy, e.bytes.size(), copy != nullptr ? 1 : 0);
     Check(data != nullptr, "data");
     const zip_int64_t index = zip_file_add(za, e.name.c_str(), data, ZIP_FL_ENC_UTF_8);
     Check(index >= 0, "add");
