@@ -3,6 +3,7 @@
 #include "platform/env.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace sima2mif {
 
@@ -20,10 +21,21 @@ int Env::ReadFileToString(const std::string& path, std::string* data, size_t max
   constexpr size_t kStep = size_t{64} << 10;
   size_t done = 0;
   data->resize(static_cast<size_t>(std::min<uint64_t>(size, max_bytes)));
+  std::vector<char> step;
   while (done < max_bytes) {
-    if (done == data->size()) data->resize(done + std::min(kStep, max_bytes - done));
     size_t got = 0;
-    if (const int err = Read(file.get(), data->data() + done, data->size() - done, &got)) {
+    int err = 0;
+    if (done < data->size()) {
+      err = Read(file.get(), data->data() + done, data->size() - done, &got);
+    } else {
+      // Beyond the size: a step of its own, so that a file that ends where
+      // its size said never makes the string grow (which would take twice
+      // its memory).
+      step.resize(std::min(kStep, max_bytes - done));
+      err = Read(file.get(), step.data(), step.size(), &got);
+      if (err == 0) data->append(step.data(), got);
+    }
+    if (err != 0) {
       data->resize(done);
       return err;
     }
