@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/compiler.h"
+
 namespace sima2mif {
 
 // A point of the geometry tests (in doubled coordinates where a comment
@@ -30,7 +32,7 @@ inline int Orient(const P& a, const P& b, const P& c) {
     const int64_t d = dx1 * dy2 - dy1 * dx2;
     return d > 0 ? 1 : (d < 0 ? -1 : 0);
   }
-  const __int128 d = static_cast<__int128>(dx1) * dy2 - static_cast<__int128>(dy1) * dx2;
+  const Int128 d = static_cast<Int128>(dx1) * dy2 - static_cast<Int128>(dy1) * dx2;
   return d > 0 ? 1 : (d < 0 ? -1 : 0);
 }
 

@@ -3,19 +3,21 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/compiler.h"
+
 namespace sima2mif {
 
 namespace {
 
 // floor(n / d) and ceil(n / d) for d > 0.
-int64_t FloorDiv(__int128 n, __int128 d) {
-  __int128 q = n / d;
+int64_t FloorDiv(Int128 n, Int128 d) {
+  Int128 q = n / d;
   if (q * d > n) --q;
   return static_cast<int64_t>(q);
 }
 
-int64_t CeilDiv(__int128 n, __int128 d) {
-  __int128 q = n / d;
+int64_t CeilDiv(Int128 n, Int128 d) {
+  Int128 q = n / d;
   if (q * d < n) ++q;
   return static_cast<int64_t>(q);
 }
@@ -73,9 +75,9 @@ void LargeParcel::AddSegment(uint32_t ring, uint32_t edge) {
     int64_t lo = std::min(p.y, q.y), hi = std::max(p.y, q.y);
     if (q.x != p.x) {
       const int64_t xa = std::max(p.x, grid_.ColX(c)), xb = std::min(q.x, grid_.ColX(c + 1));
-      const __int128 dx = q.x - p.x, dy = q.y - p.y;
-      const __int128 na = __int128{p.y} * dx + (xa - p.x) * dy;
-      const __int128 nb = __int128{p.y} * dx + (xb - p.x) * dy;
+      const Int128 dx = q.x - p.x, dy = q.y - p.y;
+      const Int128 na = Int128{p.y} * dx + (xa - p.x) * dy;
+      const Int128 nb = Int128{p.y} * dx + (xb - p.x) * dy;
       lo = std::max(std::min(FloorDiv(na, dx), FloorDiv(nb, dx)), grid_.RowY(0));
       hi = std::max(CeilDiv(na, dx), CeilDiv(nb, dx));
     }
@@ -101,11 +103,11 @@ void LargeParcel::AddCrossings(P a, P b) {
   // Rows whose middle line y = RowY(r) + half lies in [a.y, b.y).
   const int64_t r0 = CeilDiv(a.y - grid_.RowY(0) - half, grid_.Side());
   const int64_t r1 = CeilDiv(b.y - grid_.RowY(0) - half, grid_.Side()) - 1;
-  const __int128 dy = b.y - a.y, dx = b.x - a.x;
+  const Int128 dy = b.y - a.y, dx = b.x - a.x;
   for (int64_t r = std::max<int64_t>(r0, 0); r <= std::min(r1, grid_.Rows() - 1); ++r) {
     const int64_t y = grid_.RowY(r) + half;
     // x - ColX(0) = ((a.x - ColX(0)) * dy + (y - a.y) * dx) / dy
-    const __int128 n = __int128{a.x - grid_.ColX(0)} * dy + __int128{y - a.y} * dx;
+    const Int128 n = Int128{a.x - grid_.ColX(0)} * dy + Int128{y - a.y} * dx;
     crossings_.push_back({r, FloorDiv(n, dy * grid_.Side()), dir});
   }
 }

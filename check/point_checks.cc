@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "check/batch.h"
 #include "check/block_array.h"
+#include "check/batch.h"
 #include "check/wording.h"
+#include "core/compiler.h"
 #include "core/cp932.h"
 #include "core/errors.h"
 #include "geometry/tm.h"
@@ -90,7 +91,7 @@ class SeenTwice {
   // The slot of a point's coordinates, and a hint that it is wanted soon.
   size_t Slot(const XY& p) const {
     const size_t h = Hash(p);
-    __builtin_prefetch(&slots_[h / 32]);
+    Prefetch(&slots_[h / 32]);
     return h;
   }
   void Mark(size_t h) {

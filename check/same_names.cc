@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "check/batch.h"
 #include "check/block_array.h"
+#include "check/batch.h"
 #include "check/wording.h"
+#include "core/compiler.h"
 
 namespace sima2mif {
 
@@ -51,7 +52,7 @@ std::vector<uint32_t> NamesSeenTwice(const FileParcels& parcels) {
   Batch<Item> batch;
   for (size_t i = 0; i < parcels.Count(); ++i) {
     const uint32_t h = NameHash(parcels.Name(i));
-    __builtin_prefetch(&table[home(h)]);
+    Prefetch(&table[home(h)]);
     batch.Add(Item{i, h}, add);
   }
   batch.Flush(add);

@@ -1,11 +1,13 @@
 #include "check/self_crossing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <iterator>
 #include <set>
 #include <vector>
 
+#include "core/compiler.h"
 #include "geometry/area.h"
 
 namespace sima2mif {
@@ -29,31 +31,31 @@ class SweepOrder {
     const SweepEdge& ea = edges_[a];
     const SweepEdge& eb = edges_[b];
     // Heights at at_->x as fractions num / den (den > 0).
-    __int128 na, da, nb, db;
+    Int128 na, da, nb, db;
     Height(ea, &na, &da);
     Height(eb, &nb, &db);
-    const __int128 lhs = na * db, rhs = nb * da;
+    const Int128 lhs = na * db, rhs = nb * da;
     if (lhs != rhs) return lhs < rhs;
     // Through one point: the lower just after it is the one of smaller
     // slope; a vertical edge rises above every other.
     if (ea.Vertical() != eb.Vertical()) return eb.Vertical();
     if (!ea.Vertical()) {
-      const __int128 sa = static_cast<__int128>(ea.r.y - ea.l.y) * (eb.r.x - eb.l.x);
-      const __int128 sb = static_cast<__int128>(eb.r.y - eb.l.y) * (ea.r.x - ea.l.x);
+      const Int128 sa = static_cast<Int128>(ea.r.y - ea.l.y) * (eb.r.x - eb.l.x);
+      const Int128 sb = static_cast<Int128>(eb.r.y - eb.l.y) * (ea.r.x - ea.l.x);
       if (sa != sb) return sa < sb;
     }
     return ea.index < eb.index;  // along one line
   }
 
  private:
-  void Height(const SweepEdge& e, __int128* num, __int128* den) const {
+  void Height(const SweepEdge& e, Int128* num, Int128* den) const {
     if (e.Vertical()) {
       *num = at_->y;
       *den = 1;
       return;
     }
     const int64_t dx = e.r.x - e.l.x;
-    *num = static_cast<__int128>(e.l.y) * dx + static_cast<__int128>(e.r.y - e.l.y) * (at_->x - e.l.x);
+    *num = static_cast<Int128>(e.l.y) * dx + static_cast<Int128>(e.r.y - e.l.y) * (at_->x - e.l.x);
     *den = dx;
   }
 
@@ -156,7 +158,7 @@ bool PairwiseSelfCrossing(const Ring& r, size_t* ei, size_t* ej) {
       meets |= uint64_t{meet} << j;
     }
     for (; meets != 0; meets &= meets - 1) {
-      const size_t j = static_cast<size_t>(__builtin_ctzll(meets));
+      const size_t j = static_cast<size_t>(std::countr_zero(meets));
       if (ProperCross(r.At(i), r.At(r.Next(i)), r.At(j), r.At(r.Next(j)))) {
         *ei = i;
         *ej = j;
@@ -257,13 +259,13 @@ int SimpleTurn(const Ring& r) {
     const P a = r.At(k), b = r.At(r.Next(k)), c = r.At(r.Next(r.Next(k)));
     if (a == b) return 0;
     // Edges next to one another that run back over each other.
-    if (Orient(a, b, c) == 0 && static_cast<__int128>(a.x - b.x) * (c.x - b.x) +
-                                        static_cast<__int128>(a.y - b.y) * (c.y - b.y) >
+    if (Orient(a, b, c) == 0 && static_cast<Int128>(a.x - b.x) * (c.x - b.x) +
+                                        static_cast<Int128>(a.y - b.y) * (c.y - b.y) >
                                     0) {
       return 0;
     }
   }
-  const __int128 twice_area = RingTwiceArea(r.v, static_cast<int32_t>(r.n));
+  const Int128 twice_area = RingTwiceArea(r.v, static_cast<int32_t>(r.n));
   if (twice_area == 0 || SomeFarEdgesMeet(r)) return 0;
   return twice_area > 0 ? 1 : -1;
 }

@@ -1,12 +1,14 @@
 #include "check/tiled_groups.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 #include "check/exact_geometry.h"
 #include "check/ring.h"
 #include "check/self_crossing.h"
 #include "check/vertex_key.h"
+#include "core/compiler.h"
 #include "geometry/area.h"
 
 namespace sima2mif {
@@ -34,8 +36,8 @@ Direction DirectionOf(const DirectedEdge& e) {
   const TFudeVtxRec a = KeyVertex(e.from), b = KeyVertex(e.to);
   return Direction{int64_t{b.X} - a.X, int64_t{b.Y} - a.Y};
 }
-__int128 Cross(const Direction& a, const Direction& b) {
-  return static_cast<__int128>(a.dx) * b.dy - static_cast<__int128>(a.dy) * b.dx;
+Int128 Cross(const Direction& a, const Direction& b) {
+  return static_cast<Int128>(a.dx) * b.dy - static_cast<Int128>(a.dy) * b.dx;
 }
 
 // Turning from `in` to `a` turns further clockwise than to `b` (angles
@@ -43,9 +45,9 @@ __int128 Cross(const Direction& a, const Direction& b) {
 bool MoreClockwise(const Direction& in, const Direction& a, const Direction& b) {
   // Right turns, straight on, left turns, straight back.
   const auto half = [&](const Direction& d) {
-    const __int128 cross = Cross(in, d);
+    const Int128 cross = Cross(in, d);
     if (cross != 0) return cross < 0 ? 0 : 2;
-    return static_cast<__int128>(in.dx) * d.dx + static_cast<__int128>(in.dy) * d.dy > 0 ? 1 : 3;
+    return static_cast<Int128>(in.dx) * d.dx + static_cast<Int128>(in.dy) * d.dy > 0 ? 1 : 3;
   };
   const int ha = half(a), hb = half(b);
   if (ha != hb) return ha < hb;
@@ -54,12 +56,12 @@ bool MoreClockwise(const Direction& in, const Direction& a, const Direction& b) 
 
 // The mean of the points, in doubled coordinates (rounded toward zero).
 P MeanOf(const std::vector<TFudeVtxRec>& pts) {
-  __int128 x = 0, y = 0;
+  Int128 x = 0, y = 0;
   for (const TFudeVtxRec& v : pts) {
     x += v.X;
     y += v.Y;
   }
-  const auto n = static_cast<__int128>(pts.size());
+  const auto n = static_cast<Int128>(pts.size());
   return P{static_cast<int64_t>(2 * x / n), static_cast<int64_t>(2 * y / n)};
 }
 
@@ -104,7 +106,7 @@ bool WindingTest::AtMostOnce(const std::vector<DirectedEdge>& edges) {
       ring_.push_back(KeyVertex(edges[next].from));
       e = next;
     }
-    const __int128 area = RingTwiceArea(ring_.data(), static_cast<int32_t>(ring_.size()));
+    const Int128 area = RingTwiceArea(ring_.data(), static_cast<int32_t>(ring_.size()));
     if (area == 0) return false;
     if (area > 0 && ++counterclockwise > 1) return false;
     if (!SimpleRing()) return false;
@@ -216,7 +218,7 @@ void TiledGroups::ForEdgesLeft(const Member& m, Fn&& fn) const {
     const uint32_t len = std::min<uint32_t>(64, m.n - base);
     const uint64_t all = len == 64 ? ~uint64_t{0} : (uint64_t{1} << len) - 1;
     for (uint64_t left = ~StruckBits(m.first_edge + base, len) & all; left != 0; left &= left - 1) {
-      const uint32_t k = base + static_cast<uint32_t>(__builtin_ctzll(left));
+      const uint32_t k = base + static_cast<uint32_t>(std::countr_zero(left));
       const uint64_t a = VertexKey(m.v[k]), b = VertexKey(m.v[k + 1 == m.n ? 0 : k + 1]);
       if (m.turn > 0) {
         fn(a, b);

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/compiler.h"
 #include "fuzz/fuzz_util.h"
 #include "sima/fields.h"
 
@@ -52,11 +53,11 @@ IntParse RefInt(std::string_view t, int32_t* value) {
     t.remove_prefix(1);
   }
   if (t.empty()) return IntParse::kMalformed;
-  __int128 v = 0;
+  Int128 v = 0;
   for (char c : t) {
     int d = base == 16 ? HexValue(c) : (IsDigit(c) ? c - '0' : -1);
     if (d < 0) return IntParse::kMalformed;
-    if (v < (__int128{1} << 64)) v = v * base + d;
+    if (v < (Int128{1} << 64)) v = v * base + d;
   }
   if (negative) v = -v;
   if (v < INT32_MIN || v > INT32_MAX) return IntParse::kOutOfRange;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/compiler.h"
 #include "core/stores.h"
 
 namespace sima2mif {
@@ -16,11 +17,11 @@ namespace sima2mif {
 // may or may not repeat its first vertex at the end; both give the same
 // sum. Exact for every n and every int32 coordinate (each term fits in 65
 // bits, the sum of up to 2^31 terms in 96).
-__int128 RingTwiceArea(const TFudeVtxRec* v, int32_t n);
+Int128 RingTwiceArea(const TFudeVtxRec* v, int32_t n);
 
 // |twice| / 2 in m² (a thousandth being a millimetre), truncated to whole
 // hundredths of m²: |twice| / 20000, saturated at INT64_MAX.
-int64_t AreaHundredths(__int128 twice);
+int64_t AreaHundredths(Int128 twice);
 
 // The area of parcel p (1..FudeCount) in hundredths of m², truncated: its
 // outer ring's less its holes' (0 when the holes would leave nothing).
