@@ -9,12 +9,23 @@
 // done, the stores no longer change, and the checks can run on a thread of
 // their own beside the writing of the tables, which only reads them too.
 //
-// Where each part lives: file_state.h (what is gathered while a file is
-// read), point_checks.h (duplicate coordinates, the zone, the centre),
-// ring_checks.h (one parcel's ring), same_names.h, overlaps.h (pairs of
-// parcels, through pair_test.h, ring_grid.h and exact_geometry.h),
-// self_crossing.h, file_findings.h (the cap per kind), report.h (the CSV
-// files and the text of a finding).
+// Where each part lives:
+//   while a file is read: file_state.h (what is gathered), file_findings.h
+//     (its findings, the cap per kind);
+//   the checks of a file's content, from file_parcels.h (its parcels as
+//     the checks see them) and ring.h (a ring read from the vertex store):
+//     point_checks.h (duplicate coordinates, the zone, the centre),
+//     ring_checks.h (one ring: repeats, no area, self_crossing.h),
+//     hole_checks.h, same_names.h, overlaps.h (pairs of parcels);
+//   the overlap test's parts: live_rings.h (the parcels that are areas),
+//     box_grid.h (candidate pairs), large_parcels.h (large parcels against
+//     small ones), pair_test.h (the exact test of a pair), ring_grid.h
+//     (rings of many corners), and its shortcuts tiled_groups.h and
+//     groups_apart.h (CheckShortcuts below);
+//   shared: exact_geometry.h (integer geometry), vertex_key.h, wording.h
+//     (the Japanese phrases), block_array.h and prefetch_batch.h (large
+//     tables, looked up in batches), report.h (the CSV files and the text
+//     of a finding).
 //
 // Every check is O(n log n) or better in points, vertices and parcels:
 // duplicate coordinates through a bit map of hashes and a sort of the few

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "check/block_array.h"
-#include "check/batch.h"
+#include "check/prefetch_batch.h"
 #include "check/wording.h"
 #include "core/compiler.h"
 #include "core/cp932.h"
@@ -200,7 +200,7 @@ void CheckDuplicates(const FinalPoints& points, SeenTwice seen, FileFindings& ou
     Candidate c;
     size_t slot;
   };
-  Batch<Item> batch;
+  PrefetchBatch<Item> batch;
   const auto keep = [&](const Item& item) {
     if (seen.Again(item.slot)) candidates.push_back(item.c);
   };
@@ -280,7 +280,7 @@ void CheckPoints(FileState& fs, const SurveyStores& stores, const std::string& c
   const FinalPoints points(fs, stores);
   SeenTwice seen(points.Count());
   Extent extent;
-  Batch<size_t> slots;
+  PrefetchBatch<size_t> slots;
   const auto mark = [&](size_t slot) { seen.Mark(slot); };
   points.ForEach([&](const PointAt& at, const FileState::Final&) {
     const XY p = points.Xy(at);

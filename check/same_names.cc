@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "check/block_array.h"
-#include "check/batch.h"
+#include "check/prefetch_batch.h"
 #include "check/wording.h"
 #include "core/compiler.h"
 
@@ -49,7 +49,7 @@ std::vector<uint32_t> NamesSeenTwice(const FileParcels& parcels) {
       }
     }
   };
-  Batch<Item> batch;
+  PrefetchBatch<Item> batch;
   for (size_t i = 0; i < parcels.Count(); ++i) {
     const uint32_t h = NameHash(parcels.Name(i));
     Prefetch(&table[home(h)]);

@@ -3,15 +3,15 @@
 // prefetched as the item is added, and the items are handled, in the
 // order added, once the batch is full, so that the cache misses of a
 // batch overlap instead of following one another.
-#ifndef SIMA2MIF_CHECK_BATCH_H_
-#define SIMA2MIF_CHECK_BATCH_H_
+#ifndef SIMA2MIF_CHECK_PREFETCH_BATCH_H_
+#define SIMA2MIF_CHECK_PREFETCH_BATCH_H_
 
 #include <cstddef>
 
 namespace sima2mif {
 
 template <typename T>
-class Batch {
+class PrefetchBatch {
  public:
   static constexpr size_t kSize = 32;
   // Adds an item; fn(item) for each of the batch once it is full.
@@ -34,4 +34,4 @@ class Batch {
 
 }  // namespace sima2mif
 
-#endif  // SIMA2MIF_CHECK_BATCH_H_
+#endif  // SIMA2MIF_CHECK_PREFETCH_BATCH_H_
