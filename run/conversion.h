@@ -1,5 +1,7 @@
-// One conversion: read a SIMA file into the stores, write everything the
-// stores hold as three MapInfo table pairs, tell the user.
+// One conversion: read the inputs (SIMA files, map XML, ZIP archives of
+// map XML) into the stores under the check pass, write everything the
+// stores hold as one output set (the tables in the chosen format, the
+// report files, the map), tell the user.
 #ifndef SIMA2MIF_RUN_CONVERSION_H_
 #define SIMA2MIF_RUN_CONVERSION_H_
 

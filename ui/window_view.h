@@ -1,6 +1,7 @@
 // What the main window's logic (WindowLogic, window_logic.h) needs of a
 // window toolkit. Each toolkit implements it once as a thin layer over its
-// widgets (Qt today, native Win32 next); the logic decides everything else.
+// widgets (Qt on Linux, ui/main_window.h; native Win32 on Windows,
+// ui/win32/); the logic decides everything else.
 // No toolkit here.
 //
 // The window and its controls (names as in the settings and the tests):
