@@ -69,6 +69,7 @@ int WriteMapOnly(const CliOptions& o, const ConversionOptions& placing,
   {
     std::string dir = CheckOutputDirectory(ctx.env, path);
     OutputSet set(ctx.env, dir, [&ui](const std::string& text) { ui.Notice(text); });
+    set.AddToPrevious();  // the map joins what the folder holds
     const FilesRead read = ReadFiles(ctx, o.inputs, placing);
     OutFile& map = set.Add(path.substr(dir.size()));
     const ExtraFileInputs in{o.inputs,

@@ -1,5 +1,6 @@
 #include "mif/output_set.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -9,7 +10,12 @@ namespace sima2mif {
 
 namespace {
 
-constexpr std::string_view kJournalHeader = "sima2mif-journal 1";
+// Version 2 knows removals (an entry without a temporary); a journal of
+// version 1, left by an older program, is read the same way.
+constexpr std::string_view kJournalHeader = "sima2mif-journal 2";
+constexpr std::string_view kJournalHeaderV1 = "sima2mif-journal 1";
+constexpr std::string_view kManifestHeader = "sima2mif-set 1";
+constexpr const char* kGoneSuffix = ".gone";
 constexpr std::string_view kJournalEnd = "end";
 constexpr const char* kBackupSuffix = ".bak";
 
@@ -53,8 +59,8 @@ bool ParseJournal(std::string_view text, std::vector<OutputSet::Entry>* entries)
     fields.push_back(text.substr(0, nul));
     text.remove_prefix(nul + 1);
   }
-  if (fields.size() < 2 || fields.front() != kJournalHeader || fields.back() != kJournalEnd ||
-      (fields.size() - 2) % 4 != 0) {
+  if (fields.size() < 2 || (fields.front() != kJournalHeader && fields.front() != kJournalHeaderV1) ||
+      fields.back() != kJournalEnd || (fields.size() - 2) % 4 != 0) {
     return false;
   }
   entries->clear();
@@ -71,13 +77,45 @@ bool ParseJournal(std::string_view text, std::vector<OutputSet::Entry>* entries)
       }
     }
     // A final name is no name of the set's own machinery (the lock, a
-    // temporary) and no folder.
-    if (!StartsWith(e.temp, OutputSet::kTempPrefix) || e.final_name.empty() ||
-        e.final_name == "." || e.final_name == ".." || StartsWith(e.final_name, ".sima2mif") ||
-        (e.existed && !StartsWith(e.backup, OutputSet::kTempPrefix))) {
+    // temporary; its record alone is one of its files) and no folder. A
+    // removal (no temporary) has its backup.
+    const bool removal = e.temp.empty() && fields.front() == kJournalHeader;
+    if ((!removal && !StartsWith(e.temp, OutputSet::kTempPrefix)) || e.final_name.empty() ||
+        e.final_name == "." || e.final_name == ".." ||
+        (StartsWith(e.final_name, ".sima2mif") && e.final_name != OutputSet::kManifestName) ||
+        (e.existed && !StartsWith(e.backup, OutputSet::kTempPrefix)) ||
+        (removal && !e.existed)) {
       return false;
     }
     entries->push_back(std::move(e));
+  }
+  return true;
+}
+
+// The record of a set: a header, then two NUL-ended fields per member
+// (its name, its size in decimal), then an end mark.
+bool ParseManifest(std::string_view text, std::vector<std::pair<std::string, uint64_t>>* members) {
+  std::vector<std::string_view> fields;
+  while (!text.empty()) {
+    const size_t nul = text.find('\0');
+    if (nul == std::string_view::npos) return false;
+    fields.push_back(text.substr(0, nul));
+    text.remove_prefix(nul + 1);
+  }
+  if (fields.size() < 2 || fields.front() != kManifestHeader || fields.back() != kJournalEnd ||
+      (fields.size() - 2) % 2 != 0) {
+    return false;
+  }
+  for (size_t i = 1; i + 1 < fields.size(); i += 2) {
+    const std::string_view name = fields[i], size = fields[i + 1];
+    if (name.empty() || name == "." || name == ".." || StartsWith(name, ".sima2mif") ||
+        size.empty() || size.size() > 19 || size.find_first_not_of("0123456789") != std::string_view::npos) {
+      return false;
+    }
+    for (char c : name) {
+      if (IsPathSeparator(c)) return false;
+    }
+    members->emplace_back(std::string(name), std::stoull(std::string(size)));
   }
   return true;
 }
@@ -168,8 +206,16 @@ void OutputSet::Recover() {
     bool forward = !undo;
     if (forward) {
       for (const Entry& e : entries) {
-        if (!Exists(*env_, dir_ + e.temp)) continue;  // renamed before the interruption
-        if (env_->Rename(dir_ + e.temp, dir_ + e.final_name) != 0) {
+        int err = 0;
+        if (e.temp.empty()) {
+          // A removal: done unless the name is still there.
+          if (Exists(*env_, dir_ + e.final_name) && !Exists(*env_, dir_ + e.backup)) {
+            err = env_->Rename(dir_ + e.final_name, dir_ + e.backup);
+          }
+        } else if (Exists(*env_, dir_ + e.temp)) {  // else renamed before the interruption
+          err = env_->Rename(dir_ + e.temp, dir_ + e.final_name);
+        }
+        if (err != 0) {
           forward = false;  // cannot be finished: undone instead
           break;
         }
@@ -196,7 +242,7 @@ void OutputSet::Recover() {
     // What is left (backups, temporaries) goes below, the journal last.
     for (const Entry& e : entries) {
       if (!e.backup.empty()) env_->Remove(dir_ + e.backup);
-      env_->Remove(dir_ + e.temp);
+      if (!e.temp.empty()) env_->Remove(dir_ + e.temp);
     }
     const std::string count = " (" + std::to_string(entries.size()) + " ファイル)";
     done = forward ? "前回中断された書き込みを完了しました" + count
@@ -228,10 +274,70 @@ OutFile& OutputSet::Add(const std::string& name) {
   return *files_.back();
 }
 
+void OutputSet::Spare(const std::string& path) {
+  FileInfo info;
+  if (env_->Stat(path, true, &info) == 0) spared_.push_back(info);
+}
+
+std::vector<std::string> OutputSet::Departing() {
+  std::vector<std::string> departing;
+  std::string text;
+  std::vector<std::pair<std::string, uint64_t>> members;
+  // No record: an older version's set, or none. A damaged one owns
+  // nothing either.
+  if (int err = env_->ReadFileToString(dir_ + kManifestName, &text)) {
+    if (KindOf(err) == ErrorKind::kNotFound) return departing;
+    Fail(dir_ + kManifestName, "前回の出力の記録を読めません", err);
+  }
+  if (!ParseManifest(text, &members)) return departing;
+  std::vector<std::string> written;
+  for (const auto& f : files_) written.push_back(FileNameKey(f->final_path().substr(dir_.size())));
+  for (const auto& [name, size] : members) {
+    if (std::find(written.begin(), written.end(), FileNameKey(name)) != written.end()) continue;
+    FileInfo info;
+    if (int err = env_->Stat(dir_ + name, false, &info)) {
+      if (KindOf(err) == ErrorKind::kNotFound) continue;  // gone already
+      Fail(dir_ + name, "前回の出力ファイルを確かめられません", err);
+    }
+    // Still the file the set wrote: a regular file of its size.
+    if (info.kind != FileKind::kRegular || info.size != size) continue;
+    bool spared = false;
+    for (const FileInfo& s : spared_) spared = spared || s.SameFileAs(info);
+    if (!spared) departing.push_back(name);
+  }
+  return departing;
+}
+
+std::string OutputSet::ManifestText() {
+  std::string text(kManifestHeader);
+  text += '\0';
+  for (const auto& f : files_) {
+    FileInfo info;
+    if (int err = env_->Stat(f->temp_path(), false, &info)) {
+      Fail(f->final_path(), "出力ファイルを確かめられません", err);
+    }
+    text += f->final_path().substr(dir_.size());
+    text += '\0';
+    text += std::to_string(info.size);
+    text += '\0';
+  }
+  text += kJournalEnd;
+  text += '\0';
+  return text;
+}
+
 void OutputSet::Commit() {
   // The files closed while they were written are syncing already; the
   // others start now, then each is waited for.
   for (auto& f : files_) f->Close();
+  std::vector<std::string> departing;
+  if (!add_to_previous_) {
+    departing = Departing();
+    const std::string manifest = ManifestText();
+    OutFile& record = Add(kManifestName);
+    record.Put(manifest);
+    record.Close();
+  }
   for (auto& f : files_) f->Sync();
   // From here on an interrupt waits until the names are replaced or
   // restored.
@@ -275,6 +381,19 @@ void OutputSet::Commit() {
     }
     entries.push_back(std::move(e));
   }
+  // The previous set's members this one does not write: renamed to a
+  // backup name of the record's temporary, removed with the backups.
+  for (size_t k = 0; k < departing.size(); ++k) {
+    Entry e;
+    e.final_name = departing[k];
+    e.backup = files_.back()->temp_path().substr(dir_.size()) + kGoneSuffix + std::to_string(k + 1);
+    e.existed = true;
+    if (int err = env_->CheckReplaceable(dir_ + e.final_name)) {
+      drop_backups();
+      Fail(dir_ + e.final_name, "前回の出力ファイルを削除できません", err);
+    }
+    entries.push_back(std::move(e));
+  }
 
   // The journal: once it is durable, the replacement is decided.
   const std::string journal_path = dir_ + kJournalName;
@@ -299,12 +418,14 @@ void OutputSet::Commit() {
   int failed_at = -1;
   int err = 0;
   for (size_t k = 0; k < entries.size(); ++k) {
-    err = env_->Rename(dir_ + entries[k].temp, dir_ + entries[k].final_name);
+    const Entry& e = entries[k];
+    err = e.temp.empty() ? env_->Rename(dir_ + e.final_name, dir_ + e.backup)
+                         : env_->Rename(dir_ + e.temp, dir_ + e.final_name);
     if (err != 0) {
       failed_at = static_cast<int>(k);
       break;
     }
-    files_[k]->Release();
+    if (!e.temp.empty()) files_[k]->Release();
   }
   if (err == 0) {
     err = env_->SyncDir(dir_);
@@ -313,8 +434,10 @@ void OutputSet::Commit() {
   if (failed_at >= 0) {
     Undo(entries, static_cast<size_t>(failed_at));
     if (static_cast<size_t>(failed_at) < entries.size()) {
-      Fail(dir_ + entries[static_cast<size_t>(failed_at)].final_name,
-           "出力ファイルを置き換えられません", err);
+      const Entry& e = entries[static_cast<size_t>(failed_at)];
+      Fail(dir_ + e.final_name,
+           e.temp.empty() ? "前回の出力ファイルを削除できません" : "出力ファイルを置き換えられません",
+           err);
     }
     Fail(dir_, "出力先のフォルダを同期できません", err);
   }
@@ -322,6 +445,9 @@ void OutputSet::Commit() {
   // Durable now; what remains is tidying, which the next run would finish:
   // the backups, then the journal. Freeing the old files' data is not
   // waited for (Env::RemoveFiles).
+  for (const Entry& e : entries) {
+    if (e.temp.empty()) backups.push_back(dir_ + e.backup);
+  }
   backups.push_back(journal_path);
   std::vector<int> codes;
   env_->RemoveFiles(backups, &codes);
@@ -342,7 +468,8 @@ void OutputSet::Undo(const std::vector<Entry>& entries, size_t renamed) {
   if (!restored) return;  // the journal stays: the next run finishes the undo
   env_->SyncDir(dir_);
   for (size_t i = renamed; i < entries.size(); ++i) {
-    if (entries[i].existed) env_->Remove(dir_ + entries[i].backup);
+    // (A removal not made yet has no backup.)
+    if (entries[i].existed && !entries[i].temp.empty()) env_->Remove(dir_ + entries[i].backup);
   }
   env_->Remove(marked ? undo_path : journal_path);
 }

@@ -32,6 +32,18 @@
 // temporary still there is renamed over its final name. A failed rename
 // renames the journal to .sima2mif-undo first and then puts the backups
 // back; an undo journal found at opening is finished the same way.
+//
+// The set owns its members: its record .sima2mif.set (one of its files,
+// replaced with them) names every file it wrote and its size. A commit
+// removes, in the same journaled replacement, the members of the folder's
+// previous set that it does not write itself (a table of an earlier input
+// format, a report not asked for this time): whatever a writer adds with
+// Add is covered, by name. A file is removed only while it is still the
+// one the previous set wrote (of the recorded size; a file the user put
+// in its place stays), and never one Spare names. Each removal is a
+// rename to a backup name (temporary + ".gone" + number) in the journal,
+// after the new files' renames; an undo renames it back. A folder without
+// a record (left by an older version) loses nothing.
 #ifndef SIMA2MIF_MIF_OUTPUT_SET_H_
 #define SIMA2MIF_MIF_OUTPUT_SET_H_
 
@@ -56,6 +68,7 @@ class OutputSet {
   static constexpr const char* kJournalName = ".sima2mif-journal";
   static constexpr const char* kUndoName = ".sima2mif-undo";
   static constexpr const char* kTempPrefix = ".sima2mif-";
+  static constexpr const char* kManifestName = ".sima2mif.set";
 
   // Takes the lock of `dir` (a folder path ending in a separator), waiting
   // while another run holds it after telling `notice` once, then repairs
@@ -71,7 +84,7 @@ class OutputSet {
 
   // One file of a commit (names inside the folder); for the journal.
   struct Entry {
-    std::string temp;
+    std::string temp;        // empty: the final name is removed
     std::string final_name;
     std::string backup;  // empty when the final name did not exist before
     bool existed = false;
@@ -81,9 +94,17 @@ class OutputSet {
   // valid as long as the set. Throws ConvError.
   OutFile& Add(const std::string& name);
 
-  // Closes every file not closed yet, syncs them all and replaces the
-  // final names all together; interrupts wait from the first backup until
-  // it is done. Throws ConvError
+  // The file at `path` (any name; an input of the run) is never removed
+  // as a member of the previous set. Before Commit.
+  void Spare(const std::string& path);
+  // This set adds its files to the folder's set instead of replacing it:
+  // the previous set's members stay, and so does its record. Before Commit.
+  void AddToPrevious() { add_to_previous_ = true; }
+
+  // Closes every file not closed yet, writes the set's record, syncs them
+  // all and replaces the final names all together, removing the previous
+  // set's members this one does not write; interrupts wait from the first
+  // backup until it is done. Throws ConvError
   // naming the file concerned and the system's reason; the old files are
   // then as they were. Once only.
   void Commit();
@@ -108,7 +129,14 @@ class OutputSet {
   std::string lock_path_;
   FileHandle lock_ = kNoFile;
   int lock_slot_ = -1;
+  // The previous set's members to remove at Commit, from its record.
+  std::vector<std::string> Departing();
+  // The record of this set: its files, with their sizes.
+  std::string ManifestText();
+
   std::vector<std::unique_ptr<OutFile>> files_;
+  std::vector<FileInfo> spared_;
+  bool add_to_previous_ = false;
   bool committed_ = false;
 };
 

@@ -346,6 +346,8 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
     read_paths.push_back(options.control_path);
   }
   RefuseOutputAsInput(*ctx.env, read_paths, summary.out_dir, names);
+  // An input is never removed as a member of the folder's previous set.
+  for (const std::string& path : read_paths) set.Spare(path);
   const InputsRead read = ReadInputs(ctx, in_paths, check ? &checker : nullptr, options);
   summary.control_fit = PlaceByControlPoints(ctx, mark, controls, options,
                                              check ? &checker : nullptr, first_file, read);

@@ -329,7 +329,7 @@ TEST_F(CliTest, FormatsChosenAreWrittenAndListed) {
       << err.str();
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.File("out"))) names.insert(e.path().filename());
-  EXPECT_EQ(names, (std::set<std::string>{"調査後.sim", "調査後.dxf", "点検結果.csv"}));
+  EXPECT_EQ(names, (std::set<std::string>{"調査後.sim", "調査後.dxf", "点検結果.csv", ".sima2mif.set"}));
   EXPECT_NE(err.str().find("\nsima2mif:   SIMA: 調査後.sim\nsima2mif:   DXF: 調査後.dxf\n"),
             std::string::npos)
       << err.str();
@@ -345,7 +345,7 @@ TEST_F(CliTest, SeveralInputsMergeAndTableNamesNameTheFiles) {
   for (const auto& e : fs::directory_iterator(dir.File("out"))) names.insert(e.path().filename());
   EXPECT_EQ(names, (std::set<std::string>{"筆.MIF", "筆.MID", "点 A.MIF", "点 A.MID",
                                           "表ソ.MIF", "表ソ.MID", "筆.html",
-                                          "点検結果.csv"}));
+                                          "点検結果.csv", ".sima2mif.set"}));
   EXPECT_EQ(ReadFileBytes(dir.File("out/表ソ.MID")),
             "1,\"T.1\",\"T.1\",2.000,1.000,0.000,0,0,0,0,\"\",0\r\n"
             "2,\"K9\",\"K9\",6.000,5.000,0.000,0,0,0,0,\"\",0\r\n");
@@ -360,6 +360,7 @@ TEST_F(CliTest, MapBesideTheTablesUnlessNoMapAndAloneWithMapOnly) {
   EXPECT_EQ(Run({"-q", "-o", dir.File("out"), "--coordsys-entry", "1", dir.File("small.sim")}), 0);
   std::set<std::string> tables(std::begin(kDefaultTableFiles), std::end(kDefaultTableFiles));
   tables.insert("点検結果.csv");
+  tables.insert(".sima2mif.set");  // the set's record of its members; a map alone adds none
   std::set<std::string> with_map = tables;
   with_map.insert("調査後.html");
   EXPECT_EQ(names("out"), with_map);

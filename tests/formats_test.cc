@@ -257,7 +257,7 @@ TEST_F(FormatsTest, SimaInputInEveryFormat) {
   EXPECT_EQ(ReadFileBytes(Out("調査後.cpg")), "932");
   EXPECT_EQ(static_cast<unsigned char>(ReadFileBytes(Out("調査後.dbf"))[29]), 0x13);
   // What was written, format by format, and nothing else.
-  std::vector<std::string> listed = {"点検結果.csv", "筆面積.csv"};
+  std::vector<std::string> listed = {"点検結果.csv", "筆面積.csv", ".sima2mif.set"};
   ASSERT_EQ(s.outputs.size(), 6u);
   for (const FormatOutput& o : s.outputs) listed.insert(listed.end(), o.files.begin(), o.files.end());
   std::sort(listed.begin(), listed.end());

@@ -134,9 +134,12 @@ class WriterFixture : public ::testing::Test {
     WriteFileBytes(exe_path() + ext, bytes);
   }
   std::string Out(const std::string& name) { return ReadFileBytes(dir.File(name)); }
+  // The folder's names but the output set's record of its members.
   std::set<std::string> Listing() const {
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      if (e.path().filename() != ".sima2mif.set") names.insert(e.path().filename());
+    }
     return names;
   }
 
@@ -388,12 +391,13 @@ TEST_F(WriterFixture, DirectoryWithDoubleByteNamesAndExistingFilesReplaced) {
             std::string::npos);
   EXPECT_EQ(ReadFileBytes(dir.File("表ソ/筆界点.MID")), "1,\"a\",0.001,0.002,0.000,0,0,0,\"\",0,0,\r\n");
   EXPECT_FALSE(fs::exists(dir.File("表ソ/出力.mif")));
-  // The old file went away with no trace: only the six tables are left.
+  // The old file went away with no trace: only the six tables are left,
+  // and the set's record of them.
   size_t entries = 0;
   for (auto it = fs::directory_iterator(dir.File("表ソ")); it != fs::directory_iterator(); ++it) {
     ++entries;
   }
-  EXPECT_EQ(entries, 6u);
+  EXPECT_EQ(entries, 7u);
 }
 
 // Failures leave the earlier files as they were and no temporary behind.

@@ -20,9 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The folder's entries but the output set's record of its members.
 size_t Entries(const std::string& dir) {
   size_t n = 0;
-  for (auto it = fs::directory_iterator(dir); it != fs::directory_iterator(); ++it) ++n;
+  for (auto it = fs::directory_iterator(dir); it != fs::directory_iterator(); ++it) {
+    if (it->path().filename() != ".sima2mif.set") ++n;
+  }
   return n;
 }
 
@@ -126,10 +129,18 @@ TEST(OutFileTest, TheDataGoesToTheDiskWhileTheFileIsWritten) {
     ASSERT_FALSE(env.events.empty());
     EXPECT_EQ(env.events.back().what, 'S');
     for (const auto& e : env.events) EXPECT_NE(e.what, 's');
+    // The commit writes the set's record of its members (and starts its
+    // sync), then waits for the syncs before anything else.
     env.events.clear();
     set.Commit();
     ASSERT_FALSE(env.events.empty());
-    EXPECT_EQ(env.events.front().what, 's');
+    size_t k = 0;
+    while (k < env.events.size() && env.events[k].what != 's') {
+      EXPECT_TRUE(env.events[k].what == 'w' || env.events[k].what == 'S') << env.events[k].what;
+      ++k;
+    }
+    ASSERT_LT(k + 1, env.events.size());
+    EXPECT_EQ(env.events[k + 1].what, 's');
   }
   EXPECT_EQ(ReadFileBytes(dir.File("a.MIF")).size(), total);
 }

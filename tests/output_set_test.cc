@@ -4,8 +4,10 @@
 // that is one of the outputs.
 //
 // Every run converts input B into a folder that holds an older set made
-// from input A, four of its six files only (the control-point pair is
-// missing), so that both replaced and new names are covered.
+// from input A with its area list, four of its six tables only (the
+// control-point pair is missing), and a file of the user's, so that
+// replaced, new and removed names are covered, and a name the set never
+// owned.
 #include "mif/output_set.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -169,19 +172,25 @@ class OutputSetTest : public ::testing::Test {
     fs::create_directories(dir.File("out"));
     WriteFileBytes(dir.File("a.sim"), SimaWith("a", 100));
     WriteFileBytes(dir.File("b.sim"), SimaWith("b", 200));
-    old_set = Convert("a.sim", "old");
+    old_set = Convert("a.sim", "old", true);
     new_set = Convert("b.sim", "new");
     for (const char* name : {"図根点.MIF", "図根点.MID"}) old_set.erase(name);
+    old_set["メモ.txt"] = "the user's";
+    new_over_old = new_set;
+    new_over_old["メモ.txt"] = "the user's";
   }
 
   // The set that `input` converts into, made in a folder of its own.
-  Snapshot Convert(const std::string& input, const std::string& folder) {
+  Snapshot Convert(const std::string& input, const std::string& folder, bool areas = false) {
     fs::create_directories(dir.File(folder));
     SurveyStores stores;
     RecordingUi ui;
     ConversionContext ctx{stores, ui, Env::Default(), dir.File("bin/sima2mif"), std::string()};
-    ConvertFiles(ctx, {dir.File(input)}, dir.File(folder) + "/", "調査後", "筆界点", "図根点");
-    return SnapshotDir(dir.File(folder));
+    ConversionOptions options;
+    options.areas = areas;
+    ConvertFiles(ctx, {dir.File(input)}, dir.File(folder) + "/", "調査後", "筆界点", "図根点",
+                 options);
+    return SnapshotDir(dir.File(folder), true);
   }
 
   void PutOldSet() {
@@ -227,12 +236,19 @@ class OutputSetTest : public ::testing::Test {
 
   TempDir dir;
   Snapshot old_set, new_set;
+  Snapshot new_over_old;  // the new set written over the old one: the user's file stays
 };
 
 TEST_F(OutputSetTest, TheInputsGiveDifferentSets) {
-  ASSERT_EQ(new_set.size(), 7u);  // the six tables and the check report
-  ASSERT_EQ(old_set.size(), 5u);  // four table files and the check report
-  for (const auto& [name, bytes] : old_set) EXPECT_NE(bytes, new_set.at(name)) << name;
+  // The six tables, the check report and the record.
+  ASSERT_EQ(new_set.size(), 8u);
+  // Four table files, the check report, the area list, the record and the
+  // user's file.
+  ASSERT_EQ(old_set.size(), 8u);
+  EXPECT_EQ(new_set.count("筆面積.csv"), 0u);
+  for (const auto& [name, bytes] : old_set) {
+    if (name != "メモ.txt" && new_set.count(name)) EXPECT_NE(bytes, new_set.at(name)) << name;
+  }
 }
 
 TEST_F(OutputSetTest, AFaultAtAnyStepLeavesTheOldSetOrTheNewOne) {
@@ -241,7 +257,7 @@ TEST_F(OutputSetTest, AFaultAtAnyStepLeavesTheOldSetOrTheNewOne) {
   ASSERT_TRUE(Run(&counter));
   const long steps = counter.calls;
   ASSERT_GT(steps, 40);
-  ASSERT_EQ(SnapshotDir(out()), new_set);
+  ASSERT_EQ(SnapshotDir(out(), true), new_over_old);
 
   for (bool no_links : {false, true}) {
     for (long k = 1; k <= steps + 2; ++k) {
@@ -253,17 +269,17 @@ TEST_F(OutputSetTest, AFaultAtAnyStepLeavesTheOldSetOrTheNewOne) {
       env.fail_at = k;
       if (Run(&env)) {
         // A fault while tidying up after the replacement: success stands.
-        EXPECT_EQ(Tables(SnapshotDir(out())), new_set) << label;
+        EXPECT_EQ(Tables(SnapshotDir(out(), true)), Tables(new_over_old)) << label;
         Recover();
-        EXPECT_EQ(SnapshotDir(out()), new_set) << label;
+        EXPECT_EQ(SnapshotDir(out(), true), new_over_old) << label;
       } else {
         // A failure leaves the old files and nothing else (but the lock
         // file when the lock itself failed: not ours to remove then).
-        Snapshot after = SnapshotDir(out());
+        Snapshot after = SnapshotDir(out(), true);
         after.erase(OutputSet::kLockName);
         EXPECT_EQ(after, old_set) << label;
         EXPECT_TRUE(Recover().empty()) << label;
-        EXPECT_EQ(SnapshotDir(out()), old_set) << label;
+        EXPECT_EQ(SnapshotDir(out(), true), old_set) << label;
       }
     }
   }
@@ -288,7 +304,7 @@ TEST_F(OutputSetTest, AFailedReadOfAnInputAtAnyCallWritesNothingAndSaysWhere) {
       // The file, and the system's reason.
       EXPECT_EQ(message.rfind(dir.File(input), 0), 0u) << label << ": " << message;
       EXPECT_NE(message.find(SystemReason(EIO)), std::string::npos) << label << ": " << message;
-      Snapshot after = SnapshotDir(out());
+      Snapshot after = SnapshotDir(out(), true);
       after.erase(OutputSet::kLockName);
       EXPECT_EQ(after, old_set) << label;
     }
@@ -316,11 +332,15 @@ TEST_F(OutputSetTest, AKillAtAnyStepIsRepairedByTheNextRun) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << label << ": " << status;
 
-    // No name that existed is missing or empty, and each is old or new.
-    const Snapshot killed = SnapshotDir(out());
+    // No name that existed is missing or empty but the old set's member
+    // that the new one does not write, and each is old or new.
+    const Snapshot killed = SnapshotDir(out(), true);
     for (const auto& [name, bytes] : old_set) {
+      if (!new_over_old.count(name) && !killed.count(name)) continue;
       ASSERT_TRUE(killed.count(name)) << label << ": " << name;
-      EXPECT_TRUE(killed.at(name) == bytes || killed.at(name) == new_set.at(name)) << label;
+      EXPECT_TRUE(killed.at(name) == bytes ||
+                  (new_over_old.count(name) && killed.at(name) == new_over_old.at(name)))
+          << label << ": " << name;
     }
     bool leftovers = false;
     for (const auto& [name, bytes] : killed) {
@@ -329,14 +349,14 @@ TEST_F(OutputSetTest, AKillAtAnyStepIsRepairedByTheNextRun) {
     // The next run makes one set of it, leaves nothing else and tells
     // whenever it repaired something.
     const std::vector<std::string> notices = Recover();
-    const Snapshot after = SnapshotDir(out());
-    EXPECT_TRUE(after == old_set || after == new_set) << label;
+    const Snapshot after = SnapshotDir(out(), true);
+    EXPECT_TRUE(after == old_set || after == new_over_old) << label;
     EXPECT_EQ(notices.size(), leftovers ? 1u : 0u) << label;
     if (!notices.empty()) {
       EXPECT_NE(notices[0].find("前回中断された書き込み"), std::string::npos) << notices[0];
       EXPECT_EQ(notices[0].rfind(out(), 0), 0u) << notices[0];
     }
-    some_repaired = some_repaired || (after == new_set && Tables(killed) != new_set);
+    some_repaired = some_repaired || (after == new_over_old && Tables(killed) != Tables(new_over_old));
   }
   EXPECT_TRUE(some_repaired) << "no kill fell between the renames";
 }
@@ -393,10 +413,18 @@ TEST_F(OutputSetTest, EveryFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
   };
   std::set<std::string> finals;
   long first_table_rename = -1, last_table_rename = -1, journal_rename = -1;
+  long removal = -1;
   for (size_t i = 0; i < t.size(); ++i) {
     if (t[i].rfind("rename ", 0) != 0) continue;
     const std::string temp = t[i].substr(7, t[i].find(' ', 7) - 7);
     const std::string final_name = t[i].substr(t[i].find(' ', 7) + 1);
+    if (temp.rfind(OutputSet::kTempPrefix, 0) != 0) {
+      // The old set's member that this one does not write, renamed away
+      // after the new files came in.
+      EXPECT_EQ(temp, "筆面積.csv");
+      removal = static_cast<long>(i);
+      continue;
+    }
     const long sync = at("sync " + temp);
     ASSERT_GE(sync, 0) << t[i];
     EXPECT_LT(sync, at("close " + temp)) << t[i];
@@ -409,19 +437,20 @@ TEST_F(OutputSetTest, EveryFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
     if (first_table_rename < 0) first_table_rename = static_cast<long>(i);
     last_table_rename = static_cast<long>(i);
   }
-  EXPECT_EQ(finals.size(), 7u);  // the six tables and the check report
+  EXPECT_EQ(finals.size(), 8u);  // the six tables, the check report and the record
+  EXPECT_GT(removal, last_table_rename);
   // The journal and the folder are durable before the first table is
   // replaced, and the folder once more after the last.
   ASSERT_GE(journal_rename, 0);
   EXPECT_LT(journal_rename, first_table_rename);
   bool synced_between = false, synced_after = false;
   for (long i = journal_rename; i < first_table_rename; ++i) synced_between |= t[i] == "syncdir";
-  for (long i = last_table_rename; i < static_cast<long>(t.size()); ++i) {
+  for (long i = removal; i < static_cast<long>(t.size()); ++i) {
     synced_after |= t[i] == "syncdir";
   }
   EXPECT_TRUE(synced_between);
   EXPECT_TRUE(synced_after);
-  EXPECT_EQ(SnapshotDir(out()), new_set);
+  EXPECT_EQ(SnapshotDir(out(), true), new_over_old);
 }
 
 // Renames after a pause of its own (0 to 4 ms, differing from rename to
@@ -468,7 +497,7 @@ TEST_F(OutputSetTest, TwoRunsIntoOneFolderNeverMix) {
       ASSERT_EQ(::waitpid(child, &status, 0), child);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
-    const Snapshot got = SnapshotDir(out());
+    const Snapshot got = SnapshotDir(out(), true);
     ASSERT_TRUE(got == set_a || got == new_set) << "round " << round << ": a mixed set";
   }
 }
@@ -522,7 +551,7 @@ TEST_F(OutputSetTest, ARunWaitsForTheHolderOfTheFolderAndSaysSo) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ::close(go[1]);
   ::close(held[0]);
-  EXPECT_EQ(SnapshotDir(out()), new_set);
+  EXPECT_EQ(SnapshotDir(out(), true), new_set);
 }
 
 TEST_F(OutputSetTest, TheLockOfAKilledRunBlocksNoLaterRun) {
@@ -539,7 +568,7 @@ TEST_F(OutputSetTest, TheLockOfAKilledRunBlocksNoLaterRun) {
   EXPECT_TRUE(fs::exists(dir.File("out/.sima2mif.lock")));
   EXPECT_EQ(Recover().size(), 1u);  // the temporary
   ASSERT_TRUE(Run(Env::Default()));
-  EXPECT_EQ(SnapshotDir(out()), new_set);
+  EXPECT_EQ(SnapshotDir(out(), true), new_set);
 }
 
 TEST_F(OutputSetTest, AnInputThatIsAnOutputFileIsRefusedBeforeAnythingIsRead) {
@@ -567,8 +596,72 @@ TEST_F(OutputSetTest, AnInputThatIsAnOutputFileIsRefusedBeforeAnythingIsRead) {
       EXPECT_NE(e.message().find(c.output), std::string::npos) << e.what();
     }
     EXPECT_EQ(stores.fude.FudeCount(), 0) << "read before refusing: " << c.input;
-    EXPECT_EQ(SnapshotDir(out()), old_set) << c.input;
+    EXPECT_EQ(SnapshotDir(out(), true), old_set) << c.input;
   }
+}
+
+// The set owns what it wrote, and nothing else: a commit removes the
+// previous set's members it does not write, unless a file is no longer
+// the one the set wrote, is spared, or the folder has no record of them.
+TEST(OutputSetOwnsTest, TheMembersOfThePreviousSetGoAndNothingElse) {
+  const struct {
+    const char* name;
+    // Before the second set: what is done to the folder the first left.
+    std::function<void(const std::string& dir)> before;
+    bool add_to_previous;
+    bool spare_b;
+    std::set<std::string> left;  // the names the second set leaves
+  } cases[] = {
+      {"members not written again go", nullptr, false, false, {"a", "u", ".sima2mif.set"}},
+      {"a member the user replaced stays",
+       [](const std::string& d) { WriteFileBytes(d + "b", "the user's own, longer"); }, false, false,
+       {"a", "b", "u", ".sima2mif.set"}},
+      {"no record: an older version's set",
+       [](const std::string& d) { fs::remove(d + ".sima2mif.set"); }, false, false,
+       {"a", "b", "c", "u", ".sima2mif.set"}},
+      {"a damaged record owns nothing",
+       [](const std::string& d) { WriteFileBytes(d + ".sima2mif.set", "sima2mif-set 1"); }, false,
+       false, {"a", "b", "c", "u", ".sima2mif.set"}},
+      {"a spared input stays", nullptr, false, true, {"a", "b", "u", ".sima2mif.set"}},
+      {"files added to the set", nullptr, true, false, {"a", "b", "c", "u", ".sima2mif.set"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string d = dir.path() + "/";
+    {
+      OutputSet first(Env::Default(), d, nullptr);
+      for (const char* name : {"a", "b", "c"}) first.Add(name).Put(std::string("first ") + name);
+      first.Commit();
+    }
+    WriteFileBytes(d + "u", "the user's");
+    if (c.before) c.before(d);
+    const std::string record = ReadFileBytes(d + ".sima2mif.set");
+    {
+      OutputSet second(Env::Default(), d, nullptr);
+      second.Add("a").Put("second a");
+      if (c.spare_b) second.Spare(d + "b");
+      if (c.add_to_previous) second.AddToPrevious();
+      second.Commit();
+    }
+    std::set<std::string> left;
+    for (const auto& [name, bytes] : SnapshotDir(d, true)) left.insert(name);
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(ReadFileBytes(d + "a"), "second a");
+    EXPECT_EQ(ReadFileBytes(d + "u"), "the user's");
+    if (c.add_to_previous) EXPECT_EQ(ReadFileBytes(d + ".sima2mif.set"), record);
+  }
+  // The record names what the last set wrote: a third set removes it.
+  TempDir dir;
+  const std::string d = dir.path() + "/";
+  for (const char* name : {"x", "y"}) {
+    OutputSet set(Env::Default(), d, nullptr);
+    set.Add(name).Put(name);
+    set.Commit();
+  }
+  std::set<std::string> left;
+  for (const auto& [name, bytes] : SnapshotDir(d, true)) left.insert(name);
+  EXPECT_EQ(left, (std::set<std::string>{"y", ".sima2mif.set"}));
 }
 
 }  // namespace

@@ -112,9 +112,10 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() {
 const char* const kDefaultTableFiles[6] = {"筆界点.MIF", "筆界点.MID", "図根点.MIF",
                                            "図根点.MID", "調査後.MIF", "調査後.MID"};
 
-std::map<std::string, std::string> SnapshotDir(const std::string& dir) {
+std::map<std::string, std::string> SnapshotDir(const std::string& dir, bool with_record) {
   std::map<std::string, std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(FsPath(dir))) {
+    if (!with_record && e.path().filename() == ".sima2mif.set") continue;
     files[PathText(e.path().filename())] =
         e.is_regular_file() ? ReadFileBytes(PathText(e.path())) : "<not a file>";
   }

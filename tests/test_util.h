@@ -66,8 +66,9 @@ class ScopedFileSizeLimit {
 // The six files written with the default table names.
 extern const char* const kDefaultTableFiles[6];
 
-// Every entry of `dir` with its contents ("<not a file>" for others).
-std::map<std::string, std::string> SnapshotDir(const std::string& dir);
+// Every entry of `dir` with its contents ("<not a file>" for others); the
+// output set's record of its members (.sima2mif.set) only `with_record`.
+std::map<std::string, std::string> SnapshotDir(const std::string& dir, bool with_record = false);
 
 // Whole-file helpers (binary).
 std::string ReadFileBytes(const std::string& path);

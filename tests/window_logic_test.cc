@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -637,6 +638,36 @@ TEST(WindowLogicTest, OneSetOneSystemAndOneReportOfEveryInput) {
     EXPECT_NE(report.find(f.dir.File(name) + "\",2,1,"), std::string::npos) << name << "\n" << report;
   }
   EXPECT_NE(ReadFileBytes(f.dir.File("out/図根点.MIF")).find("139.833333333333"), std::string::npos);
+}
+
+// A conversion replaces the folder's set: the members of the previous one
+// that it does not write go (a map's sheet table, an area list), a file of
+// the user's stays.
+TEST(WindowLogicTest, ASetLeavesNoMemberOfThePreviousOneBehind) {
+  Fixture f;
+  WriteFileBytes(f.dir.File("z9.xml"),
+                 MapXmlFixture("公共座標9系")
+                     .SquareParcel("A", "1", 0, 0, 10, 10)
+                     .Sheet("ア-1", "500", {{"0", "0"}, {"0", "10"}, {"10", "10"}, {"10", "0"}}, {"A"})
+                     .Xml());
+  WriteFileBytes(f.dir.File("b.sim"), Sjis("A01,1,P1,0.000,0.000,,\r\n"));
+  f.during = [&f](const ConversionContext& ctx) { return ConvertOne(ctx, f.requests.back()); };
+  f.Open();
+  std::filesystem::create_directories(f.dir.File("out"));
+  WriteFileBytes(f.dir.File("out/メモ.txt"), "the user's");
+  f.view.options[Option::kComputeArea] = true;
+  f.Convert(f.dir.File("z9.xml"), f.dir.File("out/x.mif"));
+  ASSERT_EQ(SnapshotDir(f.dir.File("out")).count("図郭.MIF"), 1u);
+  ASSERT_EQ(SnapshotDir(f.dir.File("out")).count("筆面積.csv"), 1u);
+  f.view.options[Option::kComputeArea] = false;
+  f.view.ask_answers = {1};  // 含めない
+  f.Convert(f.dir.File("b.sim"), f.dir.File("out/x.mif"));
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : SnapshotDir(f.dir.File("out"))) names.insert(name);
+  EXPECT_EQ(names, (std::set<std::string>{"メモ.txt", "点検結果.csv", "筆界点.MIF", "筆界点.MID",
+                                          "図根点.MIF", "図根点.MID", "調査後.MIF", "調査後.MID",
+                                          "調査後.html"}));
+  EXPECT_EQ(ReadFileBytes(f.dir.File("out/メモ.txt")), "the user's");
 }
 
 // The program's own conversion: the boxes decide the 地積 and 標高 columns
