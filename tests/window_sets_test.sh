@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# window_sets_test.sh qt SIMA2MIF SOURCE_DIR
+# window_sets_test.sh wine WINE_SH PREFIX SIMA2MIF_EXE SOURCE_DIR
+#
+# One set of tables, one coordinate system, in the real window (the Qt
+# window under Xvfb, or sima2mif.exe under Wine), driven by clicks and
+# keys as a user drives it:
+#  - a map of 公共座標2系, then one of 9系: the question says that the
+#    earlier records cannot be included, and its first answer converts the
+#    9系 map alone (the tables hold its parcels, in 9系);
+#  - an archive of both zones: an error box, and the folder unchanged;
+#  - a SIMA file that fails after some of its records were read, then the
+#    9系 map again, included: the tables hold that map twice and nothing of
+#    the failed file.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/win32/window_lib.sh"
+kind=$1
+if [ "$kind" = wine ]; then
+  xw_init "$2" "$3"
+  exe=$4 src=$5 program=sima2mif.exe
+else
+  xw_init "" ""
+  exe=$2 src=$3 program=sima2mif
+fi
+work=$XW_TMP
+case $work in
+  *[!A-Za-z0-9/._-]*) xw_fail "the temporary folder $work is no ASCII path that can be typed" ;;
+esac
+app=$work/app out=$work/out
+mkdir -p "$app" "$out"
+cp "$exe" "$app/$program"
+cp "$src/data/sima2mif.PRJ" "$app/"
+cp "$src/examples/sample-map.xml" "$work/z9.xml"
+sed 's/公共座標9系/公共座標2系/' "$src/examples/sample-map.xml" >"$work/z2.xml"
+ziptool -n "$work/both.zip" add_file z2.xml "$work/z2.xml" 0 0 add_file z9.xml "$work/z9.xml" 0 0
+# Three points and a parcel, then a line whose point number is no number.
+printf 'A01,1,P1,0.000,0.000,,\r\nA01,2,P2,0.000,10.000,,\r\nA01,3,P3,10.000,0.000,,\r\nD00,1,X-1,1,\r\nB01,1,P1,\r\nB01,2,P2,\r\nB01,3,P3,\r\nD99,\r\nA01,Q9,Q,1.000,1.000,,\r\n' \
+  >"$work/bad.sim"
+native() { if [ "$kind" = wine ]; then local p=${1//\//\\}; printf 'Z:%s' "$p"; else printf '%s' "$1"; fi; }
+printf '[変換前]\r\nファイル名=%s\r\n[変換後]\r\nファイル名=%s\r\n' "$(native "$work/z2.xml")" \
+  "$(native "$out/x.mif")" | iconv -f UTF-8 -t CP932 >"$app/sima2mif.ini"
+
+if [ "$kind" = wine ]; then
+  xw_launch "$app/$program"
+else
+  QT_QPA_PLATFORM=xcb "$app/$program" --window >"$work/program.log" 2>&1 &
+  XW_PID=$!
+fi
+win=$(xw_find 'SIMAからMIFへ変換' 60)
+
+box() { xdotool search --onlyvisible --name '^sima2mif$' 2>/dev/null | head -n 1; }
+has_box() { [ -n "$(box)" ]; }
+box_focused() { local b; b=$(box); [ -n "$b" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$b" ]; }
+# Return on the box that shows: its first button (OK, or the question's first answer).
+answer() {
+  xw_until 10 has_box || xw_fail "$1: no box showed"
+  local b
+  b=$(box)
+  # (Under Wine the X focus does not follow the boxes: the key reaches
+  # the box that Windows focuses, once it is up.)
+  if [ "$kind" = wine ]; then sleep 0.5; else xw_until 5 box_focused || true; fi
+  xw_key Return
+  xw_gone "$b" 10 || xw_fail "$1: Return did not close the box"
+}
+# The input path typed into 入力ファイル, then 変換 clicked.
+convert_file() {
+  xw_click "$win" 100 42
+  xw_key ctrl+a
+  xw_type "$(native "$1")"
+  xw_click_until "$win" 388 24 has_box || xw_fail "変換 with $1 showed no box"
+}
+lines() { if [ -f "$out/$1" ]; then wc -l <"$out/$1"; else echo 0; fi; }
+header() { grep -a -m1 '^CoordSys' "$out/調査後.MIF" | tr -d '\r'; }
+
+# --- 2系, then 9系: never one set.
+xw_click_until "$win" 388 24 has_box || xw_fail "変換 showed no completion box"
+answer "the completion box of the 2系 map"
+[ "$(lines 調査後.MID)" = 4 ] || xw_fail "the 2系 map gave $(lines 調査後.MID) parcels, want 4"
+case $(header) in *" 131, 33,"*) ;; *) xw_fail "the 2系 map's tables: $(header)" ;; esac
+convert_file "$work/z9.xml"
+answer "the question about the 2系 records"  # 含めずに変換
+answer "the completion box of the 9系 map"
+[ "$(lines 調査後.MID)" = 4 ] || xw_fail "the 9系 map with the 2系 records: $(lines 調査後.MID) parcels, want 4"
+case $(header) in *" 139.833333333333, 36,"*) ;; *) xw_fail "the 9系 map's tables: $(header)" ;; esac
+echo "a 9系 map after a 2系 one: converted alone, in 9系"
+
+# --- an archive of both zones: refused, nothing written.
+before=$(cd "$out" && md5sum -- * | sort)
+convert_file "$work/both.zip"
+answer "the error box of the archive of two zones"
+[ "$(cd "$out" && md5sum -- * | sort)" = "$before" ] || xw_fail "the refused archive changed the folder"
+echo "an archive of two zones: refused, the folder unchanged"
+
+# --- a failed run leaves the stores as they were.
+convert_file "$work/bad.sim"
+answer "the merge question before the failing file"  # 含める
+answer "the error box of the failing file"
+[ "$(cd "$out" && md5sum -- * | sort)" = "$before" ] || xw_fail "the failed run changed the folder"
+convert_file "$work/z9.xml"
+answer "the merge question after the failed run"  # 含める
+answer "the completion box of the merged set"
+[ "$(lines 調査後.MID)" = 8 ] || xw_fail "the merged set has $(lines 調査後.MID) parcels, want 8 (the map twice)"
+[ "$(lines 筆界点.MID)" = 28 ] || xw_fail "the merged set has $(lines 筆界点.MID) boundary points, want 28: the failed file's stayed"
+kill -0 "$XW_PID" 2>/dev/null || xw_fail "the program ended"
+echo "a failed run left nothing for the next merge"
