@@ -117,6 +117,7 @@ int WriteTables(const CliOptions& o, const ConversionOptions& placing,
   options.elevations = o.elevation;
   options.check_only = o.check;
   options.include_outside = o.include_outside;
+  options.include_outside_how = "--include-outside";
   options.sheet_table = o.sheet_table;
   std::string out_path = o.output_dir;
   if (out_path.back() != '/') out_path += '/';

@@ -20,6 +20,7 @@ BatchSettings SettingsOf(const CliOptions& o, const CoordSysChoice& cs,
   settings.options.areas = o.area;
   settings.options.elevations = o.elevation;
   settings.options.include_outside = o.include_outside;
+  settings.options.include_outside_how = "--include-outside";
   settings.options.sheet_table = o.sheet_table;
   settings.maps = {!o.no_map, !o.no_map && o.svg};
   settings.zone_text = cs.zone_text;

@@ -20,6 +20,9 @@ struct MapXmlOptions {
   // Keep the placeholder parcels whose 地番 begins 地区外 or 別図; without it
   // they are left out and counted.
   bool include_outside = false;
+  // How the user keeps them, for the finding that counts those left out
+  // (the command line: "--include-outside"); empty: not said.
+  std::string include_outside_how;
   // The conversion places the map in a zone by a fit to control points:
   // a map of 任意座標系 is then told to get its place that way, not to be
   // written without a coordinate system.

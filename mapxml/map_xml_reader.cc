@@ -207,7 +207,10 @@ MapXmlInfo MapXmlReader::Read() {
   if (info_.outside > 0) {
     Report(FindingKey::kLeftOut, FindingKind::kInfo, pugi::xml_node(), "",
            "地番が「地区外」「別図」で始まる筆 " + std::to_string(info_.outside) +
-               " 筆を除きました (含めるには --include-outside)");
+               " 筆を除きました" +
+               (options_.include_outside_how.empty()
+                    ? std::string()
+                    : " (含めるには " + options_.include_outside_how + ")"));
   }
   observer_->OnEnd();
   return info_;

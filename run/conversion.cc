@@ -31,6 +31,7 @@ InputsRead ReadInputs(const ConversionContext& ctx, const std::vector<std::strin
                       Checker* checker, const ConversionOptions& options) {
   InputOptions input;
   input.map_xml.include_outside = options.include_outside;
+  input.map_xml.include_outside_how = options.include_outside_how;
   input.map_xml.placed = !options.control_path.empty();
   input.only_maps = options.only_maps;
   InputsRead read;

@@ -101,6 +101,9 @@ struct ConversionOptions {
   CheckShortcuts check_shortcuts;
   // Map XML: keep the placeholder parcels (地番 地区外…, 別図…).
   bool include_outside = false;
+  // How the user asks for that, for the finding that counts those left
+  // out (MapXmlOptions::include_outside_how); empty: not said.
+  std::string include_outside_how;
   // The map sheets' table (written when a map XML was read).
   std::string sheet_table = "図郭";
   // Only these map XML documents of the inputs (names as in MapDocument);

@@ -670,6 +670,36 @@ TEST(WindowLogicTest, ASetLeavesNoMemberOfThePreviousOneBehind) {
   EXPECT_EQ(ReadFileBytes(f.dir.File("out/メモ.txt")), "the user's");
 }
 
+// A missing output folder is made, as on the command line, and is gone
+// again when the conversion fails.
+TEST(WindowLogicTest, ConvertOneMakesAMissingOutputFolder) {
+  const struct {
+    const char* name;
+    std::string input;  // in the fixture's folder
+    bool made;
+  } cases[] = {
+      {"converted", "b.sim", true},
+      {"failed", "missing.sim", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    WriteFileBytes(f.dir.File("b.sim"), Sjis("A01,1,P1,0.000,0.000,,\r\n"));
+    f.during = [&f](const ConversionContext& ctx) { return ConvertOne(ctx, f.requests.back()); };
+    f.Open();
+    f.Convert(f.dir.File(c.input), f.dir.File("新/結果/x.mif"));
+    // (Listed: std::filesystem takes a narrow name in the ANSI code page on
+    // Windows.)
+    ASSERT_EQ(SnapshotDir(f.dir.path()).count("新"), c.made ? 1u : 0u);
+    if (c.made) {
+      EXPECT_EQ(SnapshotDir(f.dir.File("新/結果")).count("調査後.MIF"), 1u);
+    }
+    ASSERT_FALSE(f.view.log.empty());
+    EXPECT_EQ(f.view.log.back().rfind(c.made ? "message: 変換終了" : "error: ", 0), 0u)
+        << f.view.log.back();
+  }
+}
+
 // The program's own conversion: the boxes decide the 地積 and 標高 columns
 // and the area list, and the completion message gives the real counts.
 TEST(WindowLogicTest, ConvertOneWritesWhatTheBoxesAskFor) {

@@ -9,6 +9,7 @@
 #include "core/plane_zones.h"
 #include "core/cp932.h"
 #include "core/errors.h"
+#include "core/new_folders.h"
 #include "run/map_files.h"
 #include "platform/env.h"
 #include "run/map_coordsys.h"
@@ -91,8 +92,14 @@ bool IsInputFileName(const std::string& path) {
 }  // namespace
 
 ConversionSummary ConvertOne(const ConversionContext& ctx, const ConversionRequest& req) {
-  return ConvertFiles(ctx, {req.in_path}, req.out_path, req.fude_table, req.ften_table,
-                      req.zten_table, req.options);
+  // A missing output folder is made, as on the command line, and removed
+  // again (with the parents made for it) when the conversion fails.
+  NewFolders made(ctx.env);
+  CreateOutputFolder(made, DirectoryPart(req.out_path));
+  ConversionSummary summary = ConvertFiles(ctx, {req.in_path}, req.out_path, req.fude_table,
+                                           req.ften_table, req.zten_table, req.options);
+  made.Keep();
+  return summary;
 }
 
 WindowLogic::WindowLogic(SurveyStores& stores, Env* env, WindowFiles files,

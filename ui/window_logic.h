@@ -41,7 +41,9 @@ struct ConversionRequest {
 
 // One conversion: reads the input into ctx.stores and writes the tables,
 // returning what was written; throws ConvError (or std::bad_alloc) on
-// failure. ConvertOne is the program's; tests put their own in.
+// failure. ConvertOne is the program's (a missing output folder is made
+// first, as the command line makes it, and removed again on failure);
+// tests put their own in.
 using ConversionRunner =
     std::function<ConversionSummary(const ConversionContext& ctx, const ConversionRequest& req)>;
 ConversionSummary ConvertOne(const ConversionContext& ctx, const ConversionRequest& req);
@@ -94,7 +96,9 @@ class WindowLogic : public UiPort {
   // than this input's cannot be included: the question says so, naming
   // both files and systems, and offers only 含めずに変換 and キャンセル.
   // A conversion that fails leaves the stores as they were before it.
-  // Then saves the settings, converts eInName into the
+  // Then saves the settings, makes the output folder when it is missing
+  // (as the command line does; removed again when the conversion fails),
+  // converts eInName into the
   // folder of eOutName with the table names 調査後, 筆界点, 図根点, the
   // chosen coordinate system and the check boxes as ConversionOptions
   // (地積を計算する: areas, 標高を書き込む: elevations; a 基準点ファイル that is
