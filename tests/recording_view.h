@@ -68,8 +68,12 @@ class RecordingView : public WindowView {
   }
   void SetOptionChecked(Option option, bool checked) override { options[option] = checked; }
 
+  std::vector<FileFilter> filters;  // of the last file dialog
+
   std::optional<std::string> AskFileName(FileDialogKind kind, const std::string& title,
-                                         const std::string& initial) override {
+                                         const std::string& initial,
+                                         const std::vector<FileFilter>& offered) override {
+    filters = offered;
     log.push_back(std::string(kind == FileDialogKind::kOpen ? "open" : "save") +
                   " dialog: " + title + " | " + initial);
     if (file_answers.empty()) return std::nullopt;

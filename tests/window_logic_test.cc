@@ -102,6 +102,16 @@ TEST(WindowLogicTest, FileDialogsStartAtTheLastConfirmedFile) {
   EXPECT_EQ(f.view.log, (Log{"open dialog: SIMA File | ", "open dialog: SIMA File | ",
                              "open dialog: SIMA File | /a/b.sim", "save dialog:  | ",
                              "save dialog:  | /o/x.mif"}));
+  // The input's dialog offers the three inputs together, each alone, and
+  // every file.
+  f.logic->Button1Click();
+  std::vector<std::string> shown;
+  for (const FileFilter& filter : f.view.filters) {
+    shown.push_back(filter.name + " (" + JoinedPatterns(filter, ";") + ")");
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"SIMA・地図XML・ZIP (*.sim;*.xml;*.zip)",
+                                             "SIMA (*.sim)", "地図XML (*.xml)", "ZIP (*.zip)",
+                                             "すべてのファイル (*)"}));
 }
 
 TEST(WindowLogicTest, ConvertSavesTheSettingsThenRunsAndReportsTheCounts) {

@@ -371,9 +371,14 @@ void TsmainF::SetOptionChecked(Option option, bool checked) {
 QWidget* TsmainF::BoxParent() { return isVisible() ? this : nullptr; }
 
 std::optional<std::string> TsmainF::AskFileName(FileDialogKind kind, const std::string& title,
-                                                const std::string& initial) {
+                                                const std::string& initial,
+                                                const std::vector<FileFilter>& filters) {
   QFileDialog* dialog = kind == FileDialogKind::kOpen ? OpenDialog1 : SaveDialog1;
   if (!title.empty()) dialog->setWindowTitle(Q(title));
+  // "SIMA (*.sim)": Qt takes the patterns from the parentheses.
+  QStringList names;
+  for (const FileFilter& f : filters) names << Q(f.name + " (" + JoinedPatterns(f, " ") + ")");
+  dialog->setNameFilters(names.isEmpty() ? QStringList{QString()} : names);
   if (!initial.empty()) dialog->selectFile(Q(initial));
   if (dialog->exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog->selectedFiles();

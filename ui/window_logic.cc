@@ -91,6 +91,25 @@ bool IsInputFileName(const std::string& path) {
 
 }  // namespace
 
+const std::vector<FileFilter>& InputFileFilters() {
+  static const std::vector<FileFilter> filters = {
+      {"SIMA・地図XML・ZIP", {"*.sim", "*.xml", "*.zip"}},
+      {"SIMA", {"*.sim"}},
+      {"地図XML", {"*.xml"}},
+      {"ZIP", {"*.zip"}},
+      {"すべてのファイル", {"*"}},
+  };
+  return filters;
+}
+
+const std::vector<FileFilter>& ControlFileFilters() {
+  static const std::vector<FileFilter> filters = {
+      {"基準点ファイル", {"*.csv", "*.txt"}},
+      {"すべてのファイル", {"*"}},
+  };
+  return filters;
+}
+
 ConversionSummary ConvertOne(const ConversionContext& ctx, const ConversionRequest& req) {
   // A missing output folder is made, as on the command line, and removed
   // again (with the parents made for it) when the conversion fails.
@@ -180,7 +199,7 @@ std::string WindowLogic::ChosenEntry() const {
 
 void WindowLogic::Button1Click() {
   std::optional<std::string> path =
-      view_.AskFileName(FileDialogKind::kOpen, kOpenDialogTitle, open_last_);
+      view_.AskFileName(FileDialogKind::kOpen, kOpenDialogTitle, open_last_, InputFileFilters());
   if (!path) return;
   open_last_ = *path;
   view_.SetFieldText(Field::kInName, open_last_);
@@ -192,7 +211,7 @@ void WindowLogic::SetInputFile(const std::string& path) {
 }
 
 void WindowLogic::Button2Click() {
-  std::optional<std::string> path = view_.AskFileName(FileDialogKind::kSave, "", save_last_);
+  std::optional<std::string> path = view_.AskFileName(FileDialogKind::kSave, "", save_last_, {});
   if (!path) return;
   save_last_ = *path;
   view_.SetFieldText(Field::kOutName, save_last_);
@@ -200,7 +219,8 @@ void WindowLogic::Button2Click() {
 
 void WindowLogic::Button5Click() {
   std::optional<std::string> path =
-      view_.AskFileName(FileDialogKind::kOpen, kControlDialogTitle, control_last_);
+      view_.AskFileName(FileDialogKind::kOpen, kControlDialogTitle, control_last_,
+                        ControlFileFilters());
   if (!path) return;
   control_last_ = *path;
   view_.SetFieldText(Field::kControlFile, control_last_);

@@ -50,6 +50,12 @@ ConversionSummary ConvertOne(const ConversionContext& ctx, const ConversionReque
 
 // The title of the input file dialog.
 inline constexpr const char* kOpenDialogTitle = "SIMA File";
+// The file types of the input file's dialog: the three inputs together,
+// each on its own, every file.
+const std::vector<FileFilter>& InputFileFilters();
+// Those of the control-point file's dialog.
+const std::vector<FileFilter>& ControlFileFilters();
+
 // The title of the control-point file's dialog.
 inline constexpr const char* kControlDialogTitle = "基準点ファイル";
 // The completion message's button that opens the output folder.

@@ -65,6 +65,21 @@ struct DroppedItem {
   bool is_folder = false;
 };
 
+// One entry of a file dialog's list of file types: its name ("SIMA") and
+// the patterns of the names it shows ("*.sim"; "*" for every file). A view
+// shows it as "SIMA (*.sim)", letter case ignored.
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> patterns;
+};
+
+// The patterns of `filter` joined by `separator` ("*.sim;*.xml").
+inline std::string JoinedPatterns(const FileFilter& filter, const std::string& separator) {
+  std::string joined;
+  for (const std::string& p : filter.patterns) joined += (joined.empty() ? "" : separator) + p;
+  return joined;
+}
+
 enum class FileDialogKind {
   kOpen,  // choose an input file; the file need not exist
   kSave,  // choose an output path; no overwrite question
@@ -103,9 +118,11 @@ class WindowView {
 
   // The open or save file dialog titled `title` (empty: the toolkit's own
   // title), starting at `initial` (a path; empty: wherever the dialog was
-  // last). Returns the confirmed path, or nothing when cancelled.
+  // last), offering `filters` in order, the first chosen (empty: every
+  // file). Returns the confirmed path, or nothing when cancelled.
   virtual std::optional<std::string> AskFileName(FileDialogKind kind, const std::string& title,
-                                                 const std::string& initial) = 0;
+                                                 const std::string& initial,
+                                                 const std::vector<FileFilter>& filters) = 0;
 
   // An information box: `text`, below it `detail` in a smaller font (may be
   // empty; several lines separated by '\n'), then one button per `extra`

@@ -80,7 +80,20 @@ void ErrorBox(HWND owner, const std::string& text) {
 }
 
 std::optional<std::string> FileDialog(HWND owner, FileDialogKind kind, const std::string& title,
-                                      const std::string& initial) {
+                                      const std::string& initial,
+                                      const std::vector<FileFilter>& filters) {
+  // Pairs of the shown text and the patterns, each ended by a NUL, and
+  // one more NUL at the end.
+  std::string pairs;
+  for (const FileFilter& f : filters) {
+    std::string patterns = JoinedPatterns(f, ";");
+    if (patterns == "*") patterns = "*.*";
+    pairs += f.name + " (" + patterns + ")";
+    pairs += '\0';
+    pairs += patterns;
+    pairs += '\0';
+  }
+  const std::wstring filter = Widen(pairs);
   // Room for a long path (the dialogs take up to 32767 characters).
   std::wstring buffer(32768, L'\0');
   const std::wstring start = Widen(initial);
@@ -92,6 +105,8 @@ std::optional<std::string> FileDialog(HWND owner, FileDialogKind kind, const std
   ofn.lpstrFile = buffer.data();
   ofn.nMaxFile = static_cast<DWORD>(buffer.size());
   ofn.lpstrTitle = caption.empty() ? nullptr : caption.c_str();
+  ofn.lpstrFilter = filters.empty() ? nullptr : filter.c_str();
+  ofn.nFilterIndex = 1;
   ofn.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
   const BOOL ok = kind == FileDialogKind::kOpen ? ::GetOpenFileNameW(&ofn)
                                                 : ::GetSaveFileNameW(&ofn);

@@ -34,12 +34,14 @@ int QuestionTaskBox(HWND owner, const std::string& text, const std::vector<std::
 void ErrorBox(HWND owner, const std::string& text);
 
 // GetOpenFileNameW (the file need not exist; no read-only check box) or
-// GetSaveFileNameW (no overwrite question): no filter, no default
+// GetSaveFileNameW (no overwrite question): the file types `filters`
+// ("SIMA (*.sim)"; "*" is "*.*"; none: no filter), no default
 // extension, resizable, the current folder left as it was. `title` empty:
 // the system's own title; `initial` (a path) preselects that file in its
 // folder. The confirmed full path, or nothing when cancelled.
 std::optional<std::string> FileDialog(HWND owner, FileDialogKind kind, const std::string& title,
-                                      const std::string& initial);
+                                      const std::string& initial,
+                                      const std::vector<FileFilter>& filters);
 
 }  // namespace sima2mif::win32
 

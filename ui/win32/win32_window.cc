@@ -516,8 +516,9 @@ HWND Win32MainWindow::BoxOwner() const {
 
 std::optional<std::string> Win32MainWindow::AskFileName(FileDialogKind kind,
                                                         const std::string& title,
-                                                        const std::string& initial) {
-  return FileDialog(BoxOwner(), kind, title, initial);
+                                                        const std::string& initial,
+                                                        const std::vector<FileFilter>& filters) {
+  return FileDialog(BoxOwner(), kind, title, initial, filters);
 }
 
 int Win32MainWindow::ShowMessage(const std::string& text, const std::string& detail,

@@ -75,7 +75,8 @@ class Win32MainWindow : public WindowView {
   bool OptionChecked(Option option) const override;
   void SetOptionChecked(Option option, bool checked) override;
   std::optional<std::string> AskFileName(FileDialogKind kind, const std::string& title,
-                                         const std::string& initial) override;
+                                         const std::string& initial,
+                                         const std::vector<FileFilter>& filters) override;
   int ShowMessage(const std::string& text, const std::string& detail,
                   const std::vector<std::string>& extra) override;
   void ShowError(const std::string& text) override;
