@@ -8,29 +8,34 @@
 # scripts/build-gdal.sh win64, outside the clone, once a machine
 # (cmake/gdal.cmake finds it).
 #
-#   build-win-deps.sh [--fetch] PREFIX
+#   build-win-deps.sh [--fetch] [PREFIX]
+#   build-win-deps.sh --prefix        prints the default PREFIX
 #
-# The sources are fetched with `apt-get source --download-only` into
-# PREFIX-src/; --fetch only fetches them (scripts/test.sh does that before
-# anything else runs apt). apt is run for that with a configuration of its
-# own in PREFIX-src/apt/: the deb-src twins of the system's Debian entries
-# and lists of their own, verified with the system's keys; the system's
-# apt sources and lists are left as they are, and neither root nor sudo is
-# needed. A stamp in PREFIX names the versions and the compiler: a second
-# run with the same ones does nothing.
+# The default PREFIX lies outside the clone, shared by every clone and
+# build folder of this user, as GDAL's does:
+#   ${XDG_CACHE_HOME:-~/.cache}/sima2mif/win-deps-KEY
+# (KEY: a hash of the versions, the compiler, the toolchain file and this
+# script), so that a fresh clone finds the libraries built; one run at a
+# time builds there (a lock). The sources are fetched with `apt-get source
+# --download-only` into SRC (PREFIX-src/ for a PREFIX given, else
+# win-deps-src/ beside the default ones); --fetch only fetches them
+# (scripts/test.sh does that before anything else runs apt). apt is run
+# for that with a configuration of its own in SRC/apt/: the deb-src twins
+# of the system's Debian entries and lists of their own, verified with
+# the system's keys; the system's apt sources and lists are left as they
+# are, and neither root nor sudo is needed. A stamp in PREFIX names the
+# versions and the compiler: a second run with the same ones does nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+usage() { echo "usage: build-win-deps.sh [--fetch] [PREFIX] | --prefix" >&2; exit 2; }
 mode=build
 case ${1:-} in
   --fetch) mode=fetch; shift ;;
-  -*) set -- ;;  # an unknown option: the usage below
+  --prefix) mode=prefix; shift; [ $# -eq 0 ] || usage ;;
+  -*) usage ;;
 esac
-if [ $# -ne 1 ]; then
-  echo "usage: build-win-deps.sh [--fetch] PREFIX" >&2
-  exit 2
-fi
-prefix=$(realpath -m -- "$1")
-src=$prefix-src
+[ $# -le 1 ] || usage
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/sima2mif
 
 # Debian 12's versions, the same as libpugixml-dev, libzip-dev and
 # libeigen3-dev on Linux.
@@ -41,6 +46,33 @@ eigen3_version=3.4.0-4
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 cc=x86_64-w64-mingw32-gcc-posix
 
+need_cc() {
+  command -v $cc >/dev/null ||
+    { echo "build-win-deps: $cc is missing (package g++-mingw-w64-x86-64-posix; scripts/setup.sh installs it)" >&2; exit 1; }
+}
+stamp_text() {
+  echo "pugixml=$pugixml_version zlib=$zlib_version libzip=$libzip_version eigen3=$eigen3_version" \
+    "$($cc -dumpfullversion) $(sha256sum "$toolchain" "$0" | cut -c1-12 | tr '\n' ' ')"
+}
+if [ $# -eq 1 ]; then
+  prefix=$(realpath -m -- "$1")
+  src=$prefix-src
+else
+  src=$cache/win-deps-src
+  if [ $mode != fetch ]; then
+    need_cc
+    prefix=$cache/win-deps-$(stamp_text | sha256sum | cut -c1-12)
+  fi
+fi
+if [ $mode = prefix ]; then
+  echo "$prefix"
+  exit 0
+fi
+# One run at a time fetches into SRC and builds.
+mkdir -p "$src"
+exec 9>"$src.lock"
+flock 9
+
 # GDAL, PROJ, SQLite (and zlib for them) come from scripts/build-gdal.sh
 # win64, kept outside the clone and built once a machine: built beside
 # the libraries below, which it does not need.
@@ -50,12 +82,10 @@ if [ $mode = fetch ]; then
   "$root/scripts/build-gdal.sh" --fetch
 fi
 if [ $mode = build ]; then
-  command -v $cc >/dev/null ||
-    { echo "build-win-deps: $cc is missing (package g++-mingw-w64-x86-64-posix; scripts/setup.sh installs it)" >&2; exit 1; }
+  need_cc
   "$root/scripts/build-gdal.sh" win64 &
   gdal_pid=$!
-  stamp="pugixml=$pugixml_version zlib=$zlib_version libzip=$libzip_version eigen3=$eigen3_version"
-  stamp+=" $($cc -dumpfullversion) $(sha256sum "$toolchain" "$0" | cut -c1-12 | tr '\n' ' ')"
+  stamp=$(stamp_text)
   if [ "$(cat "$prefix/.sima2mif-deps" 2>/dev/null)" = "$stamp" ]; then
     wait_gdal
     exit 0

@@ -95,7 +95,7 @@ lane_linux() {
 # build's libraries (fetched now: apt must not run beside the package
 # test's apt).
 setup_rest() {
-  "$root/scripts/setup.sh" && "$root/scripts/build-win-deps.sh" --fetch "$root/build-win/deps"
+  "$root/scripts/setup.sh" && "$root/scripts/build-win-deps.sh" --fetch
 }
 
 lane_windows() {
