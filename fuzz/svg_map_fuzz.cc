@@ -1,9 +1,13 @@
-// Arbitrary bytes as a SIMA file, read from memory and drawn as a map, with
-// a finding at every control point and around every parcel carrying the
-// names' bytes as messages. The map must be well-formed XML, hold one
-// element per parcel and per point, and be valid UTF-8 throughout.
+// Arbitrary bytes as a SIMA file, read from memory and drawn as both maps,
+// with a finding at every control point and around every parcel carrying
+// the names' bytes as messages. The SVG map must be well-formed XML and
+// hold one element per parcel and per point; the HTML page must be valid
+// UTF-8, end no script element early, and hold its data as JSON that
+// counts every parcel and point.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +19,7 @@
 #include "core/errors.h"
 #include "core/ui_port.h"
 #include "fuzz/fuzz_util.h"
+#include "map/html_map.h"
 #include "map/svg_map.h"
 #include "sima/sima_reader.h"
 
@@ -92,5 +97,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               static_cast<size_t>(stores.zten.ZTenCount() + stores.fude.FudeCount()),
           "not one mark per finding with a place");
   xmlFreeDoc(doc);
+
+  std::string page;
+  WriteHtmlMap(source, &page);
+  Require(IsValidUtf8(page), "the page is not UTF-8");
+  size_t ends = 0;
+  for (size_t at = page.find("</script"); at != std::string::npos; at = page.find("</script", at + 1)) {
+    ++ends;
+  }
+  Require(ends == 2, "a script element ends early");
+  const std::string open = "id=\"sima2mif-data\">";
+  const size_t from = page.find(open) + open.size();
+  const nlohmann::json json =
+      nlohmann::json::parse(page.substr(from, page.find("</script>", from) - from), nullptr, false);
+  Require(json.is_object(), "the page's data is not JSON");
+  Require(json["fude"]["n"] == stores.fude.FudeCount() && json["ften"]["n"] == stores.ften.FTenCount() &&
+              json["zten"]["n"] == stores.zten.ZTenCount() &&
+              json["fude"]["name"].size() == static_cast<size_t>(stores.fude.FudeCount()) &&
+              json["findings"].size() == findings.size(),
+          "the page's data does not count what the stores hold");
   return 0;
 }

@@ -103,25 +103,11 @@ class Svg {
   std::string& out_;
 };
 
-bool ValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || (n > 1 && c < 0xC2) || i + n > s.size()) return false;
-    for (size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += n;
-  }
-  return true;
-}
-
 // The last part of a native path, as UTF-8.
 std::string BaseName(const std::string& path) {
   size_t cut = path.find_last_of("/\\");
   std::string base = cut == std::string::npos ? path : path.substr(cut + 1);
-  return ValidUtf8(base) ? base : Cp932ToUtf8Lossy(base);
+  return IsValidUtf8(base) ? base : Cp932ToUtf8Lossy(base);
 }
 
 // The width of a UTF-8 text in em: half for ASCII and half-width katakana.

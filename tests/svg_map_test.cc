@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "core/cp932.h"
 #include "mapxml/map_xml.h"
 #include "sima/sima_reader.h"
 #include "tests/map_xml_fixture.h"
@@ -168,6 +169,20 @@ class SvgMapTest : public ::testing::Test {
   std::string zone;
   std::vector<MapResidual> residuals;
 };
+
+// A file name of bytes that look like UTF-8 but are not (an overlong
+// form, as CP932 text can be) is shown as CP932: the title stays XML.
+TEST_F(SvgMapTest, FileNameThatIsNotUtf8StaysWellFormed) {
+  Read(kTown);
+  MapSource source;
+  source.stores = &stores;
+  source.input_files = {"G00,,1078.144,1000.0\xe0\x91\x95W=.sim"};
+  std::string svg;
+  WriteSvgMap(source, MapOptions(), &svg);
+  Xml xml(svg);
+  EXPECT_NE(xml.doc, nullptr) << "not well-formed XML";
+  EXPECT_TRUE(IsValidUtf8(svg));
+}
 
 TEST_F(SvgMapTest, WellFormedWithOneElementPerParcelAndPoint) {
   Read(kTown);
