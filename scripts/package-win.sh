@@ -40,7 +40,7 @@ for f in sima2mif.exe sima2mif.com; do
 done
 cp "$root/data/sima2mif.PRJ" "$root/examples/sample.sim" "$root/README.md" \
   "$root/docs/guide.md" "$root/docs/window.png" "$root/docs/window-windows.png" \
-  "$build/app/proj.db" "$stage/sima2mif/"
+  "$root/docs/map-parcel.png" "$root/docs/map-town.png" "$build/app/proj.db" "$stage/sima2mif/"
 mkdir -p "$dist"
 zip_path="$(cd "$dist" && pwd)/sima2mif-$version-win64.zip"
 rm -f "$zip_path"

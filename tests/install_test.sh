@@ -30,6 +30,8 @@ expected=(
   share/doc/sima2mif/guide.md
   share/doc/sima2mif/window.png
   share/doc/sima2mif/window-windows.png
+  share/doc/sima2mif/map-parcel.png
+  share/doc/sima2mif/map-town.png
 )
 if [ "$with_ui" = ON ]; then
   expected+=(share/applications/sima2mif.desktop share/icons/hicolor/scalable/apps/sima2mif.svg)
