@@ -42,25 +42,44 @@ for (let run = 0; run < runs; run++) {
     const first = await page.evaluate(() => window.sima2mifMap.ready);
     const steps = await page.evaluate(async () => {
       const { map, view } = window.sima2mifMap;
+      // Frames: the time between one animation frame's callback and the
+      // next (the main thread's longest stretch without a frame), and the
+      // browser's long animation frames (over 50 ms) with their length.
       const frames = [];
       let last = performance.now();
       let counting = true;
-      const tick = (t) => {
-        frames.push(t - last);
-        last = t;
+      const tick = () => {
+        const now = performance.now();
+        frames.push(now - last);
+        last = now;
         if (counting) requestAnimationFrame(tick);
       };
       requestAnimationFrame(tick);
-      const settle = () => new Promise((r) => map.once('rendercomplete', r));
+      const long = [];
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) long.push(e.duration);
+      }).observe({ type: 'long-animation-frame', buffered: false });
       async function step(name, change) {
         frames.length = 0;
+        long.length = 0;
         last = performance.now();
         const t0 = performance.now();
-        const done = settle();
-        change();
-        await done;
+        // Until the change (and its animation, if any) has ended and the map
+        // has rendered completely after it.
+        await new Promise((resolve) => {
+          const wait = () => map.once('rendercomplete', resolve);
+          const animation = change(wait);
+          if (!animation) wait();
+        });
         const ms = performance.now() - t0;
-        return { name, ms: Math.round(ms), longestFrame: Math.round(Math.max(0, ...frames)), frames: frames.length };
+        await new Promise((r) => setTimeout(r, 50));  // the last frames' entries
+        return {
+          name,
+          ms: Math.round(ms),
+          longestFrame: Math.round(Math.max(0, ...frames)),
+          frames: frames.length,
+          longFrames: long.map(Math.round),
+        };
       }
       const out = [];
       const size = map.getSize();
@@ -70,8 +89,14 @@ for (let run = 0; run < runs; run++) {
       out.push(await step('pan back', () => view.setCenter(c)));
       out.push(await step('zoom in 1', () => view.setResolution(res / 2)));
       out.push(await step('zoom out 1', () => view.setResolution(res)));
-      out.push(await step('animated pan 500 ms', () => view.animate({ center: [c[0] - size[0] * res * 0.3, c[1]], duration: 500 })));
-      out.push(await step('animated zoom in 2', () => view.animate({ resolution: res / 4, duration: 500 })));
+      out.push(await step('animated pan 500 ms', (done) => {
+        view.animate({ center: [c[0] - size[0] * res * 0.3, c[1]], duration: 500 }, done);
+        return true;
+      }));
+      out.push(await step('animated zoom in 2', (done) => {
+        view.animate({ resolution: res / 4, duration: 500 }, done);
+        return true;
+      }));
       out.push(await step('pan at zoom 2', () => view.setCenter([view.getCenter()[0] + 400 * view.getResolution(), view.getCenter()[1]])));
       // A parcel's size: its 地番 shows.
       const p = window.sima2mifMap.parcels;

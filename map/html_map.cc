@@ -33,8 +33,13 @@ std::string Utf8Name(std::string_view cp932) {
 // can end or change the script element.
 void JsonString(std::string* out, std::string_view utf8) {
   out->push_back('"');
-  for (char c : utf8) {
+  size_t run = 0;  // the start of the characters copied as they stand
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
     const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && c != '"' && c != '\\' && c != '<') continue;
+    out->append(utf8.data() + run, i - run);
+    run = i + 1;
     switch (c) {
       case '"': *out += "\\\""; break;
       case '\\': *out += "\\\\"; break;
@@ -42,16 +47,52 @@ void JsonString(std::string* out, std::string_view utf8) {
       case '\n': *out += "\\n"; break;
       case '\t': *out += "\\t"; break;
       default:
-        if (u < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", u);
-          *out += buf;
-        } else {
-          out->push_back(c);
-        }
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", u);
+        *out += buf;
     }
   }
+  out->append(utf8.data() + run, utf8.size() - run);
   out->push_back('"');
+}
+
+// The texts of(i), i = 0 .. n-1 (CP932), as a JSON array of UTF-8
+// strings. They are converted together, one line each: a converter for
+// each of a million names would cost more than the rest of the page.
+template <typename TextOf>
+void AppendTextArray(std::string* out, size_t n, TextOf text_of) {
+  std::string joined;
+  bool ascii = true, one_line = true;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string_view t = text_of(i);
+    for (char c : t) {
+      ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+      one_line = one_line && c != '\n';
+    }
+    joined.append(t);
+    joined.push_back('\n');
+  }
+  const std::string utf8 = ascii ? std::string() : Cp932ToUtf8Lossy(joined);
+  const std::string_view all = ascii ? std::string_view(joined) : std::string_view(utf8);
+  if (!one_line || static_cast<size_t>(std::count(all.begin(), all.end(), '\n')) != n) {
+    // A text of several lines: each on its own.
+    out->push_back('[');
+    for (size_t i = 0; i < n; ++i) {
+      if (i) out->push_back(',');
+      JsonString(out, Utf8Name(text_of(i)));
+    }
+    out->push_back(']');
+    return;
+  }
+  out->push_back('[');
+  size_t from = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t end = all.find('\n', from);
+    if (i) out->push_back(',');
+    JsonString(out, all.substr(from, end - from));
+    from = end + 1;
+  }
+  out->push_back(']');
 }
 
 void JsonInt(std::string* out, int64_t v) { *out += std::to_string(v); }
@@ -62,118 +103,156 @@ void JsonDouble(std::string* out, double v) {
   *out += buf;
 }
 
-// Unsigned LEB128 varints, then base64.
-class Varints {
+// Bytes written as base64 straight into a JSON string of the page: the
+// opening quote when made, Byte, then End.
+class Base64 {
  public:
+  explicit Base64(std::string* out) : out_(*out) { out_.push_back('"'); }
+  void Byte(uint32_t b) {
+    acc_ = acc_ << 8 | b;
+    if (++pending_ == 3) {
+      Group(acc_, 4);
+      acc_ = 0;
+      pending_ = 0;
+    }
+  }
+  // The last group, padded, and the closing quote.
+  void End() {
+    if (pending_ == 1) {
+      Group(acc_ << 16, 2);
+    } else if (pending_ == 2) {
+      Group(acc_ << 8, 3);
+    }
+    pending_ = 0;
+    out_.push_back('"');
+  }
+
+ private:
+  // The first `chars` characters of the 24 bits `v`, '=' for the rest.
+  void Group(uint32_t v, int chars) {
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    char g[4] = {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63],
+                 kAlphabet[v & 63]};
+    for (int k = chars; k < 4; ++k) g[k] = '=';
+    out_.append(g, 4);
+  }
+
+  std::string& out_;
+  uint32_t acc_ = 0;
+  int pending_ = 0;
+};
+
+// Unsigned LEB128 varints in base64: Put and PutSigned, then End.
+class Varints : public Base64 {
+ public:
+  using Base64::Base64;
   void Put(uint64_t v) {
     while (v >= 0x80) {
-      bytes_.push_back(static_cast<char>((v & 0x7F) | 0x80));
+      Byte(static_cast<uint32_t>((v & 0x7F) | 0x80));
       v >>= 7;
     }
-    bytes_.push_back(static_cast<char>(v));
+    Byte(static_cast<uint32_t>(v));
   }
   void PutSigned(int64_t v) {
     Put((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
   }
-  // As a JSON string of base64.
-  void AppendBase64(std::string* out) const {
-    static const char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    out->push_back('"');
-    const size_t n = bytes_.size();
-    out->reserve(out->size() + (n + 2) / 3 * 4 + 2);
-    size_t i = 0;
-    auto b = [this](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes_[k])); };
-    for (; i + 2 < n; i += 3) {
-      const uint32_t v = b(i) << 16 | b(i + 1) << 8 | b(i + 2);
-      out->push_back(kAlphabet[v >> 18]);
-      out->push_back(kAlphabet[(v >> 12) & 63]);
-      out->push_back(kAlphabet[(v >> 6) & 63]);
-      out->push_back(kAlphabet[v & 63]);
-    }
-    if (i < n) {
-      const uint32_t v = b(i) << 16 | (i + 1 < n ? b(i + 1) << 8 : 0);
-      out->push_back(kAlphabet[v >> 18]);
-      out->push_back(kAlphabet[(v >> 12) & 63]);
-      out->push_back(i + 1 < n ? kAlphabet[(v >> 6) & 63] : '=');
-      out->push_back('=');
-    }
-    out->push_back('"');
-  }
-
- private:
-  std::string bytes_;
 };
 
-// Points as deltas from the one before, the first from the origin.
+// A name without the blanks that pad it at its end.
+std::string_view Trimmed(std::string_view name) {
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
+// The names name_of(i), i = 0 .. n-1, as the page's script reads them:
+// their CP932 bytes (trailing blanks cut) one a line, in base64, which the
+// browser decodes as Shift_JIS all at once; a converter for each of a
+// million names here would cost more than the rest of the page. A name
+// of several lines makes them a JSON array of UTF-8 strings instead.
+template <typename NameOf>
+void AppendNames(std::string* out, size_t n, NameOf name_of) {
+  for (size_t i = 0; i < n; ++i) {
+    if (name_of(i).find('\n') != std::string_view::npos) {
+      AppendTextArray(out, n, [&name_of](size_t k) { return Trimmed(name_of(k)); });
+      return;
+    }
+  }
+  Base64 bytes(out);
+  for (size_t i = 0; i < n; ++i) {
+    if (i) bytes.Byte('\n');
+    for (char c : Trimmed(name_of(i))) bytes.Byte(static_cast<unsigned char>(c));
+  }
+  bytes.End();
+}
+
+// Points as deltas from the one before, the first from the origin, into
+// a JSON string of varints.
 class DeltaPoints {
  public:
-  DeltaPoints(int64_t ox, int64_t oy) : x_(ox), y_(oy) {}
+  DeltaPoints(std::string* out, int64_t ox, int64_t oy) : out_(out), x_(ox), y_(oy) {}
   void Put(int32_t x, int32_t y) {
     out_.PutSigned(int64_t{x} - x_);
     out_.PutSigned(int64_t{y} - y_);
     x_ = x;
     y_ = y;
   }
-  const Varints& Encoded() const { return out_; }
+  void End() { out_.End(); }
 
  private:
-  int64_t x_, y_;
   Varints out_;
+  int64_t x_, y_;
 };
 
-// A text column by dictionary: each record's text an index into the list
-// of distinct texts (0 the empty text).
-class DictColumn {
- public:
-  DictColumn() { dict_.emplace_back(); }
-  void Put(std::string_view cp932) {
-    if (cp932.empty()) {
-      idx_.Put(0);
-      return;
-    }
-    auto [it, added] = index_.try_emplace(std::string(cp932), dict_.size());
-    if (added) dict_.push_back(Utf8Name(cp932));
-    idx_.Put(it->second);
-  }
-  void PutIndex(uint64_t i) { idx_.Put(i); }
-  void SetDict(std::vector<std::string> dict) { dict_ = std::move(dict); }
-  bool Used() const { return dict_.size() > 1; }
-  void Append(std::string* out) const {
-    *out += "{\"dict\":[";
-    for (size_t i = 0; i < dict_.size(); ++i) {
-      if (i) out->push_back(',');
-      JsonString(out, dict_[i]);
-    }
-    *out += "],\"idx\":";
-    idx_.AppendBase64(out);
-    out->push_back('}');
-  }
+// A text column by dictionary, {"idx":"…","dict":[…]}: each record's text
+// an index into the list of its distinct texts (0 the empty text).
+// index_of(i) gives record i's index, adding its text to *dict when new.
+template <typename IndexOf>
+void AppendDictColumn(std::string* out, size_t n, const std::vector<std::string_view>& dict,
+                      IndexOf index_of) {
+  *out += "{\"idx\":";
+  Varints idx(out);
+  for (size_t i = 0; i < n; ++i) idx.Put(index_of(i));
+  idx.End();
+  *out += ",\"dict\":";
+  AppendTextArray(out, dict.size(), [&dict](size_t k) { return dict[k]; });
+  out->push_back('}');
+}
 
- private:
-  std::vector<std::string> dict_;
-  std::unordered_map<std::string, uint64_t> index_;
-  Varints idx_;
-};
+// A column of CP932 texts (text_of(i), i = 0 .. n-1) by dictionary; none
+// when every text is empty.
+template <typename TextOf>
+void AppendTextColumn(std::string* out, const char* key, size_t n, TextOf text_of) {
+  std::vector<std::string_view> dict = {std::string_view()};
+  std::unordered_map<std::string_view, uint64_t> index;
+  std::vector<uint64_t> of(n);
+  for (size_t i = 0; i < n; ++i) {
+    const std::string_view t = text_of(i);
+    if (t.empty()) continue;
+    auto [it, added] = index.try_emplace(t, dict.size());
+    if (added) dict.push_back(t);
+    of[i] = it->second;
+  }
+  if (dict.size() == 1) return;
+  *out += ",\"";
+  *out += key;
+  *out += "\":";
+  AppendDictColumn(out, n, dict, [&of](size_t i) { return of[i]; });
+}
 
 template <typename Rec, typename NameOf>
 void AppendPoints(std::string* out, const RecordArray<Rec>& recs, NameOf name_of, int64_t ox,
                   int64_t oy) {
-  DeltaPoints xy(ox, oy);
-  std::string names = "[";
-  for (int32_t i = 1; i <= recs.Count(); ++i) {
-    const Rec& r = recs.At(i);
-    xy.Put(r.X, r.Y);
-    if (i > 1) names.push_back(',');
-    JsonString(&names, Utf8Name(name_of(r)));
-  }
-  names.push_back(']');
   *out += "{\"n\":";
   JsonInt(out, recs.Count());
   *out += ",\"xy\":";
-  xy.Encoded().AppendBase64(out);
+  DeltaPoints xy(out, ox, oy);
+  for (int32_t i = 1; i <= recs.Count(); ++i) xy.Put(recs.At(i).X, recs.At(i).Y);
+  xy.End();
   *out += ",\"name\":";
-  *out += names;
+  AppendNames(out, static_cast<size_t>(recs.Count()), [&](size_t i) {
+    return name_of(recs.At(static_cast<int32_t>(i) + 1));
+  });
   out->push_back('}');
 }
 
@@ -193,11 +272,12 @@ class PageWriter {
 
   HtmlMapReport Write() {
     Origin();
-    std::string data;
-    Data(&data);
-    rep_.data_bytes = data.size();
     rep_.script_bytes = kMapScriptSize;
-    out_.reserve(out_.size() + data.size() + kMapScriptSize + 1024);
+    // About what the page takes, so that it grows in few steps.
+    const size_t vertices = static_cast<size_t>(st_.fude_vtx.Count());
+    const size_t points = static_cast<size_t>(st_.ften.FTenCount()) + static_cast<size_t>(st_.zten.ZTenCount());
+    const size_t parcels = static_cast<size_t>(st_.fude.FudeCount());
+    out_.reserve(out_.size() + kMapScriptSize + 8 * vertices + 20 * points + 40 * parcels + 65536);
     out_ += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
             "<meta name=\"generator\" content=\"sima2mif\">\n<title>";
@@ -205,7 +285,9 @@ class PageWriter {
     out_ += "</title>\n</head>\n<body>\n"
             "<noscript>この地図を見るには JavaScript を有効にしてください。</noscript>\n"
             "<script type=\"application/json\" id=\"sima2mif-data\">";
-    out_ += data;
+    const size_t data_from = out_.size();
+    Data(&out_);
+    rep_.data_bytes = out_.size() - data_from;
     out_ += "</script>\n<script>";
     out_.append(kMapScript, kMapScriptSize);
     out_ += "</script>\n</body>\n</html>\n";
@@ -319,87 +401,101 @@ class PageWriter {
     const FudeStore& fudes = st_.fude;
     const FudeVtxStore& vtxs = st_.fude_vtx;
     const int32_t n = fudes.FudeCount();
-    Varints rings;
-    DeltaPoints xy(ox_, oy_);
-    Varints labels;
-    Varints lines;
-    DictColumn oaza, koaza, map_name, file;
-    const bool texts = fudes.Texts().Count() > 0;
-    std::vector<std::string> files;
-    if (src_.checker != nullptr) {
-      files.emplace_back();
-      for (const std::string& f : src_.checker->Files()) files.push_back(Utf8Of(f));
-      file.SetDict(files);
-    }
-    bool any_line = false;
-    std::string names = "[";
-    for (int32_t i = 1; i <= n; ++i) {
-      const TFudeRec& f = fudes.Get(i);
-      rings.Put(1 + static_cast<uint64_t>(f.HoleCount));
-      rings.Put(static_cast<uint64_t>(f.VtxCount));
-      for (int32_t k = 0; k < f.VtxCount; ++k) {
-        const TFudeVtxRec& v = vtxs.Get(f.FirstVtx + k);
-        xy.Put(v.X, v.Y);
-      }
-      rep_.vertices += f.VtxCount;
-      for (int32_t h = 0; h < f.HoleCount; ++h) {
-        const THoleRec& hole = vtxs.Hole(f.FirstHole + h);
-        rings.Put(static_cast<uint64_t>(hole.VtxCount));
-        for (int32_t k = 0; k < hole.VtxCount; ++k) {
-          const TFudeVtxRec& v = vtxs.Get(hole.FirstVtx + k);
-          xy.Put(v.X, v.Y);
-        }
-        rep_.vertices += hole.VtxCount;
-      }
-      // The label point from the first vertex (from the origin without one).
-      const int64_t bx = f.VtxCount > 0 ? vtxs.Get(f.FirstVtx).X : ox_;
-      const int64_t by = f.VtxCount > 0 ? vtxs.Get(f.FirstVtx).Y : oy_;
-      labels.PutSigned(f.LabelX - bx);
-      labels.PutSigned(f.LabelY - by);
-      if (i > 1) names.push_back(',');
-      JsonString(&names, Utf8Name(fudes.FudeNameView(f)));
-      if (texts) {
-        oaza.Put(fudes.Texts().Text(i, FudeStore::kOazaName));
-        koaza.Put(fudes.Texts().Text(i, FudeStore::kKoazaName));
-        map_name.Put(fudes.Texts().Text(i, FudeStore::kMapName));
-      }
-      if (src_.checker != nullptr) {
-        const ParcelSource* s = src_.checker->Source(i);
-        file.PutIndex(s != nullptr ? static_cast<uint64_t>(s->file) + 1 : 0);
-        lines.Put(s != nullptr ? static_cast<uint64_t>(s->line) : 0);
-        any_line = any_line || (s != nullptr && s->line > 0);
-      }
-    }
-    names.push_back(']');
+    const size_t count = static_cast<size_t>(n);
+    auto rec = [&fudes](size_t i) -> const TFudeRec& { return fudes.Get(static_cast<int32_t>(i) + 1); };
     *d += "{\"n\":";
     JsonInt(d, n);
     *d += ",\"rings\":";
-    rings.AppendBase64(d);
+    {
+      Varints rings(d);
+      for (int32_t i = 1; i <= n; ++i) {
+        const TFudeRec& f = fudes.Get(i);
+        rings.Put(1 + static_cast<uint64_t>(f.HoleCount));
+        rings.Put(static_cast<uint64_t>(f.VtxCount));
+        for (int32_t h = 0; h < f.HoleCount; ++h) {
+          rings.Put(static_cast<uint64_t>(vtxs.Hole(f.FirstHole + h).VtxCount));
+        }
+      }
+      rings.End();
+    }
     *d += ",\"xy\":";
-    xy.Encoded().AppendBase64(d);
+    {
+      DeltaPoints xy(d, ox_, oy_);
+      for (int32_t i = 1; i <= n; ++i) {
+        const TFudeRec& f = fudes.Get(i);
+        for (int32_t k = 0; k < f.VtxCount; ++k) {
+          const TFudeVtxRec& v = vtxs.Get(f.FirstVtx + k);
+          xy.Put(v.X, v.Y);
+        }
+        rep_.vertices += f.VtxCount;
+        for (int32_t h = 0; h < f.HoleCount; ++h) {
+          const THoleRec& hole = vtxs.Hole(f.FirstHole + h);
+          for (int32_t k = 0; k < hole.VtxCount; ++k) {
+            const TFudeVtxRec& v = vtxs.Get(hole.FirstVtx + k);
+            xy.Put(v.X, v.Y);
+          }
+          rep_.vertices += hole.VtxCount;
+        }
+      }
+      xy.End();
+    }
+    // The label point from the first vertex (from the origin without one).
     *d += ",\"label\":";
-    labels.AppendBase64(d);
+    {
+      Varints labels(d);
+      for (int32_t i = 1; i <= n; ++i) {
+        const TFudeRec& f = fudes.Get(i);
+        const int64_t bx = f.VtxCount > 0 ? vtxs.Get(f.FirstVtx).X : ox_;
+        const int64_t by = f.VtxCount > 0 ? vtxs.Get(f.FirstVtx).Y : oy_;
+        labels.PutSigned(f.LabelX - bx);
+        labels.PutSigned(f.LabelY - by);
+      }
+      labels.End();
+    }
     *d += ",\"name\":";
-    *d += names;
-    if (oaza.Used()) {
-      *d += ",\"oaza\":";
-      oaza.Append(d);
+    AppendNames(d, count, [&](size_t i) { return fudes.FudeNameView(rec(i)); });
+    if (fudes.Texts().Count() > 0) {
+      const auto& texts = fudes.Texts();
+      auto column = [&](const char* key, int field) {
+        AppendTextColumn(d, key, count, [&texts, field](size_t i) {
+          return texts.Text(static_cast<int32_t>(i) + 1, field);
+        });
+      };
+      column("oaza", FudeStore::kOazaName);
+      column("koaza", FudeStore::kKoazaName);
+      column("map", FudeStore::kMapName);
     }
-    if (koaza.Used()) {
-      *d += ",\"koaza\":";
-      koaza.Append(d);
-    }
-    if (map_name.Used()) {
-      *d += ",\"map\":";
-      map_name.Append(d);
-    }
-    if (file.Used()) {
-      *d += ",\"file\":";
-      file.Append(d);
-    }
-    if (any_line) {
-      *d += ",\"line\":";
-      lines.AppendBase64(d);
+    if (src_.checker != nullptr) {
+      const Checker& checker = *src_.checker;
+      std::vector<std::string> files;  // as the findings name them: UTF-8
+      std::vector<std::string_view> dict = {std::string_view()};
+      for (const std::string& f : checker.Files()) files.push_back(Utf8Of(f));
+      for (const std::string& f : files) dict.push_back(f);
+      // The dictionary is UTF-8 already: written as it stands.
+      *d += ",\"file\":{\"idx\":";
+      Varints idx(d);
+      bool any_line = false;
+      for (int32_t i = 1; i <= n; ++i) {
+        const ParcelSource* s = checker.Source(i);
+        idx.Put(s != nullptr ? static_cast<uint64_t>(s->file) + 1 : 0);
+        any_line = any_line || (s != nullptr && s->line > 0);
+      }
+      idx.End();
+      *d += ",\"dict\":[";
+      for (size_t k = 0; k < dict.size(); ++k) {
+        if (k) d->push_back(',');
+        JsonString(d, dict[k]);
+      }
+      *d += "]}";
+      if (any_line) {
+        *d += ",\"line\":";
+        Varints lines(d);
+        for (int32_t i = 1; i <= n; ++i) {
+          const ParcelSource* s = checker.Source(i);
+          lines.Put(s != nullptr ? static_cast<uint64_t>(s->line) : 0);
+        }
+        lines.End();
+      }
     }
     d->push_back('}');
   }

@@ -11,7 +11,9 @@
 // stores' thousandths) in map orientation, x easting and y northing;
 // sequences of numbers are unsigned LEB128 varints, base64-encoded, a
 // signed value zigzag-encoded first; vertices and points are deltas from
-// the one before, the first from "origin". web/src/data.js decodes it.
+// the one before, the first from "origin". Names are their CP932 bytes
+// (trailing blanks cut) one a line, base64-encoded, which the browser
+// decodes as Shift_JIS. web/src/data.js decodes it all.
 #ifndef SIMA2MIF_MAP_HTML_MAP_H_
 #define SIMA2MIF_MAP_HTML_MAP_H_
 

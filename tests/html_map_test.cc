@@ -29,8 +29,8 @@ json PageData(const std::string& page) {
   return json::parse(page.substr(from, end - from), nullptr, false);
 }
 
-// What the page's script decodes: base64, then unsigned LEB128 varints.
-std::vector<uint64_t> Varints(const std::string& b64) {
+// The bytes of a base64 text (up to its padding).
+std::string Base64Bytes(const std::string& b64) {
   auto value = [](char c) -> int {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -39,7 +39,7 @@ std::vector<uint64_t> Varints(const std::string& b64) {
     if (c == '/') return 63;
     return -1;
   };
-  std::vector<unsigned char> bytes;
+  std::string bytes;
   uint32_t acc = 0;
   int bits = 0;
   for (char c : b64) {
@@ -49,13 +49,19 @@ std::vector<uint64_t> Varints(const std::string& b64) {
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
-      bytes.push_back(static_cast<unsigned char>(acc >> bits));
+      bytes.push_back(static_cast<char>((acc >> bits) & 0xFF));
     }
   }
+  return bytes;
+}
+
+// What the page's script decodes: base64, then unsigned LEB128 varints.
+std::vector<uint64_t> Varints(const std::string& b64) {
   std::vector<uint64_t> out;
   uint64_t v = 0;
   int shift = 0;
-  for (unsigned char b : bytes) {
+  for (char c : Base64Bytes(b64)) {
+    const auto b = static_cast<unsigned char>(c);
     v |= uint64_t{b & 0x7Fu} << shift;
     shift += 7;
     if ((b & 0x80) == 0) {
@@ -91,6 +97,25 @@ std::vector<PageXy> Points(const std::string& b64, const json& origin) {
 
 std::string Utf8(std::string_view cp932) { return Cp932ToUtf8Lossy(cp932); }
 
+// Names as the page holds them: CP932 bytes one a line in base64 (as the
+// script decodes them), trailing blanks cut.
+std::vector<std::string> Names(const json& names) {
+  EXPECT_TRUE(names.is_string()) << "names not as CP932 lines";
+  const std::string bytes = Base64Bytes(names.get<std::string>());
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (size_t at; (at = bytes.find('\n', from)) != std::string::npos; from = at + 1) {
+    out.push_back(bytes.substr(from, at - from));
+  }
+  out.push_back(bytes.substr(from));
+  return out;
+}
+
+std::string TrimmedName(std::string_view name) {
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return std::string(name);
+}
+
 // Converts `input` as the command line does, keeping the page of the map
 // and the stores it was made from.
 class HtmlMapTest : public ::testing::Test {
@@ -114,6 +139,8 @@ class HtmlMapTest : public ::testing::Test {
     const std::vector<uint64_t> rings = Varints(f["rings"].get<std::string>());
     const std::vector<PageXy> xy = Points(f["xy"].get<std::string>(), data["origin"]);
     const std::vector<uint64_t> labels = Varints(f["label"].get<std::string>());
+    const std::vector<std::string> names = Names(f["name"]);
+    ASSERT_EQ(names.size(), static_cast<size_t>(stores.fude.FudeCount()));
     ASSERT_EQ(labels.size(), 2u * static_cast<size_t>(stores.fude.FudeCount()));
     size_t r = 0, v = 0;
     for (int32_t i = 1; i <= stores.fude.FudeCount(); ++i) {
@@ -142,8 +169,7 @@ class HtmlMapTest : public ::testing::Test {
       const size_t li = 2 * static_cast<size_t>(i - 1);
       EXPECT_EQ(base.x + Unzigzag(labels[li]), rec.LabelX);
       EXPECT_EQ(base.y + Unzigzag(labels[li + 1]), rec.LabelY);
-      EXPECT_EQ(f["name"][static_cast<size_t>(i - 1)].get<std::string>(),
-                Utf8(stores.fude.FudeNameView(rec)));
+      EXPECT_EQ(names[static_cast<size_t>(i - 1)], TrimmedName(stores.fude.FudeNameView(rec)));
     }
     EXPECT_EQ(r, rings.size());
     EXPECT_EQ(v, xy.size());
@@ -156,10 +182,12 @@ class HtmlMapTest : public ::testing::Test {
     ASSERT_EQ(points["n"].get<int32_t>(), recs.Count());
     const std::vector<PageXy> xy = Points(points["xy"].get<std::string>(), origin);
     ASSERT_EQ(xy.size(), static_cast<size_t>(recs.Count()));
+    const std::vector<std::string> names = Names(points["name"]);
+    ASSERT_EQ(names.size(), static_cast<size_t>(recs.Count()));
     for (int32_t i = 1; i <= recs.Count(); ++i) {
       const Rec& p = recs.At(i);
       EXPECT_EQ(xy[static_cast<size_t>(i - 1)], (PageXy{p.X, p.Y})) << i;
-      EXPECT_EQ(points["name"][static_cast<size_t>(i - 1)].get<std::string>(), Utf8(name_of(p)));
+      EXPECT_EQ(names[static_cast<size_t>(i - 1)], TrimmedName(name_of(p)));
     }
   }
 
@@ -212,9 +240,9 @@ TEST_F(HtmlMapTest, SimaDataDecodesToTheStoresAndStaysInsideItsScript) {
   ASSERT_TRUE(data.is_object()) << "the data is not JSON";
   ExpectParcelsAsStored(data);
   ExpectPointsAsStored(data);
-  EXPECT_EQ(data["fude"]["name"][0], "</script>1");
-  EXPECT_EQ(data["ften"]["name"][1], "\"引用\"\\");
-  EXPECT_EQ(data["ften"]["name"][2], "ｶﾅ");
+  EXPECT_EQ(Names(data["fude"]["name"])[0], "</script>1");
+  EXPECT_EQ(Names(data["ften"]["name"])[1], Sjis("\"引用\"\\"));
+  EXPECT_EQ(Names(data["ften"]["name"])[2], Sjis("ｶﾅ"));
   // Where each parcel was read: the file, and the line of its D00.
   const json& fude = data["fude"];
   const std::vector<uint64_t> files = Varints(fude["file"]["idx"]);

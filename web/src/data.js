@@ -56,6 +56,16 @@ export function points(text, count, origin) {
   return out;
 }
 
+// Names: the CP932 bytes of all, one a line, in base64, decoded here as
+// Shift_JIS at once (or, when a name has several lines, a JSON array).
+export function names(x, n) {
+  if (Array.isArray(x)) return x;
+  if (!n || !x) return n ? new Array(n).fill('') : [];
+  const list = new TextDecoder('shift_jis').decode(base64Bytes(x)).split('\n');
+  while (list.length < n) list.push('');
+  return list;
+}
+
 // A text column: the index of each record's text in its dictionary.
 export function column(col, count) {
   if (!col) return null;
@@ -123,7 +133,7 @@ export function decodeParcels(f, origin) {
     xy,
     box,
     label,
-    name: f.name,
+    name: names(f.name, n),
     oaza: column(f.oaza, n),
     koaza: column(f.koaza, n),
     map: column(f.map, n),
@@ -134,7 +144,7 @@ export function decodeParcels(f, origin) {
 
 export function decodePoints(p, origin) {
   if (!p || !p.n) return { n: 0, xy: new Float64Array(0), name: [] };
-  return { n: p.n, xy: points(p.xy, p.n, origin), name: p.name };
+  return { n: p.n, xy: points(p.xy, p.n, origin), name: names(p.name, p.n) };
 }
 
 // The flat coordinates of parcel i (outer ring, then holes) and the ends

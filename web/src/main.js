@@ -16,6 +16,7 @@ import VectorTileLayer from 'ol/layer/VectorTile.js';
 import VectorSource from 'ol/source/Vector.js';
 import VectorTileSource from 'ol/source/VectorTile.js';
 import XYZ from 'ol/source/XYZ.js';
+import ImageTile from 'ol/source/ImageTile.js';
 import TileGrid from 'ol/tilegrid/TileGrid.js';
 import Projection from 'ol/proj/Projection.js';
 import { register } from 'ol/proj/proj4.js';
@@ -77,6 +78,16 @@ function el(tag, attrs, ...children) {
     e.appendChild(typeof c === 'string' ? document.createTextNode(c) : c);
   }
   return e;
+}
+
+// A text as the search compares it: full-width letters and digits as
+// ASCII (NFKC), every dash as "-", blanks as one space.
+function normalized(t) {
+  return t
+    .normalize('NFKC')
+    .replace(/[\u2010-\u2015\u2212\uff0d]/g, '-')
+    .replace(/\s+/g, ' ')
+    .trim();
 }
 
 // The width of a text in em: half for ASCII and half-width katakana.
@@ -242,32 +253,117 @@ export function start(data) {
     stroke: new Stroke({ color: 'rgba(138, 106, 20, 0.25)', width: 0.5 }),
   });
   const strokeRes = typicalParcelSize(parcels) / 6;
+  // Coarser than this, a tile holds so many parcels that it is drawn as a
+  // picture from the decoded arrays (the overview layer), not as vectors.
+  const typical = typicalParcelSize(parcels);
+  const overviewRes = parcels.n > 5000 ? typical / 12 : Infinity;
   const parcelSource = new VectorTileSource({
     projection: proj,
     tileGrid,
     overlaps: false,
     wrapX: false,
     tileUrlFunction: (c) => c.join('/'),
-    tileLoadFunction: (tile) => {
-      const e = tileGrid.getTileCoordExtent(tile.getTileCoord());
-      const ids = parcelGrid.search(e[0], e[1], e[2], e[3]);
-      const features = [];
-      const b = parcels.box;
-      for (const i of ids) {
-        if (b[4 * i + 2] < e[0] || b[4 * i] > e[2] || b[4 * i + 3] < e[1] || b[4 * i + 1] > e[3]) continue;
-        const { flat, ends } = parcelFlat(parcels, i);
-        features.push(new RenderFeature('Polygon', Array.from(flat), ends, 2, { i }, i + 1));
-      }
-      tile.setFeatures(features);
-    },
+    // One tile a task, so that the tiles a view needs are drawn over
+    // several frames rather than all in one.
+    tileLoadFunction: (tile) =>
+      later(() => {
+        const e = tileGrid.getTileCoordExtent(tile.getTileCoord());
+        const features = [];
+        for (const i of parcelsIn(e)) {
+          const { flat, ends } = parcelFlat(parcels, i);
+          features.push(new RenderFeature('Polygon', Array.from(flat), ends, 2, { i }, i + 1));
+        }
+        tile.setFeatures(features);
+        return true;
+      }),
   });
   const parcelLayer = new VectorTileLayer({
     source: parcelSource,
     style: (feature, resolution) => (resolution > strokeRes ? parcelFaint : parcelStyle),
     renderMode: 'hybrid',
     renderBuffer: 2,
+    maxResolution: overviewRes,
     zIndex: 10,
   });
+  // The overview: where parcels are a few pixels across, each tile a
+  // picture of the parcels' fill and faint outlines, drawn in slices of a
+  // few thousand parcels a task.
+  const overviewLayer =
+    overviewRes === Infinity
+      ? null
+      : new TileLayer({
+          minResolution: overviewRes,
+          zIndex: 10,
+          source: new ImageTile({
+            projection: proj,
+            tileGrid,
+            wrapX: false,
+            transition: 0,
+            loader: (z, x, y) => drawOverviewTile(z, x, y),
+          }),
+        });
+  function parcelsIn(e) {
+    const b = parcels.box;
+    return parcelGrid
+      .search(e[0], e[1], e[2], e[3])
+      .filter((i) => !(b[4 * i + 2] < e[0] || b[4 * i] > e[2] || b[4 * i + 3] < e[1] || b[4 * i + 1] > e[3]));
+  }
+  function drawOverviewTile(z, x, y) {
+    const e = tileGrid.getTileCoordExtent([z, x, y]);
+    const r = tileGrid.getResolution(z);
+    const canvas = document.createElement('canvas');
+    canvas.width = TILE_PX;
+    canvas.height = TILE_PX;
+    const ctx = canvas.getContext('2d');
+    // Opaque where a vector tile is translucent: the many parcels of an
+    // overview pixel would otherwise add up to a darker colour.
+    ctx.fillStyle = COLOURS.parcelFill;
+    ctx.strokeStyle = 'rgba(138, 106, 20, 0.3)';
+    ctx.lineWidth = 0.5;
+    const ids = parcelsIn(e);
+    const { ringStart, vtxStart, xy } = parcels;
+    // Outlines only where parcels are a few pixels across at least.
+    const outline = r < typical / 4;
+    let next = 0;
+    return later((deadline) => {
+      ctx.beginPath();
+      while (next < ids.length && performance.now() < deadline) {
+        const slice = Math.min(ids.length, next + 500);
+        for (; next < slice; next++) {
+          const i = ids[next];
+          const bx = parcels.box;
+          const w = (bx[4 * i + 2] - bx[4 * i]) / r;
+          const h = (bx[4 * i + 3] - bx[4 * i + 1]) / r;
+          if (w < 2 && h < 2) {
+            // A parcel of a pixel or two: its box says as much.
+            ctx.rect((bx[4 * i] - e[0]) / r, (e[3] - bx[4 * i + 3]) / r, Math.max(w, 0.5), Math.max(h, 0.5));
+            continue;
+          }
+          for (let ring = ringStart[i]; ring < ringStart[i + 1]; ring++) {
+            const a = vtxStart[ring];
+            const b = vtxStart[ring + 1];
+            if (b <= a) continue;
+            let px = (xy[2 * a] - e[0]) / r;
+            let py = (e[3] - xy[2 * a + 1]) / r;
+            ctx.moveTo(px, py);
+            // Vertices within half a pixel of the last one drawn add nothing.
+            for (let k = a + 1; k < b; k++) {
+              const qx = (xy[2 * k] - e[0]) / r;
+              const qy = (e[3] - xy[2 * k + 1]) / r;
+              if (Math.abs(qx - px) + Math.abs(qy - py) < 0.5) continue;
+              ctx.lineTo(qx, qy);
+              px = qx;
+              py = qy;
+            }
+            ctx.closePath();
+          }
+        }
+      }
+      ctx.fill('evenodd');
+      if (outline) ctx.stroke();
+      return next >= ids.length ? canvas : undefined;
+    });
+  }
 
   // 地番 labels where they fit inside their parcel.
   const labelFont = 12;
@@ -340,7 +436,9 @@ export function start(data) {
   });
 
   // Boundary and control points, with their names closer in.
-  const POINT_RES = Math.max(0.5, Math.min(4, Math.sqrt((width * height) / Math.max(ften.n + zten.n, 1)) / 6));
+  // Points where they stand a dozen pixels apart (their typical spacing
+  // over the data's box), at a metre a pixel at most.
+  const POINT_RES = Math.max(0.02, Math.min(1, Math.sqrt((width * height) / Math.max(ften.n + zten.n, 1)) / 12));
   const NAME_RES = POINT_RES / 8;
   function pointSource(points, grid, kind) {
     const loaded = new Set();
@@ -604,6 +702,7 @@ export function start(data) {
     view,
     layers: [
       ...backgrounds.map((b) => b.layer),
+      ...(overviewLayer ? [overviewLayer] : []),
       parcelLayer,
       sheetLayer,
       ftenLayer,
@@ -723,19 +822,20 @@ export function start(data) {
     if (!q) return [];
     if (!byName) {
       byName = [];
-      for (let i = 0; i < parcels.n; i++) byName.push(i);
+      for (let i = 0; i < parcels.n; i++) byName.push(normalized(parcels.name[i] || ''));
     }
-    const parts = q.split(' ');
-    const chiban = parts.length > 1 ? parts[parts.length - 1] : q;
+    const parts = normalized(q).split(' ');
+    const chiban = parts[parts.length - 1];
     const oaza = parts.length > 1 ? parts.slice(0, -1).join(' ') : '';
     const exact = [];
     const prefix = [];
     for (let i = 0; i < parcels.n; i++) {
-      const name = parcels.name[i] || '';
+      const name = byName[i];
       if (!name.startsWith(chiban)) continue;
-      if (oaza && !columnText(parcels.oaza, i).includes(oaza)) continue;
-      (name === chiban ? exact : prefix).push(i);
-      if (exact.length + prefix.length > 2000) break;
+      if (oaza && !normalized(columnText(parcels.oaza, i)).includes(oaza)) continue;
+      // Every exact match, the first 2,000 beginning with the text.
+      if (name === chiban) exact.push(i);
+      else if (prefix.length < 2000) prefix.push(i);
     }
     return exact.concat(prefix);
   }
@@ -964,6 +1064,45 @@ function typicalParcelSize(parcels) {
   if (!sizes.length) return 1;
   sizes.sort((a, b) => a - b);
   return sizes[Math.floor(sizes.length / 2)] || 1;
+}
+
+// Work done in tasks of about 25 ms, so that frames come between them:
+// later(step) calls step(deadline) in such tasks until it returns
+// something, and resolves to that; a step may work until the deadline
+// (a performance.now() time).
+const work = [];
+let working = false;
+// The next task: a message, which (unlike a timer) the browser does not
+// hold back.
+const channel = new MessageChannel();
+channel.port1.onmessage = () => runWork();
+const nextTask = () => channel.port2.postMessage(0);
+function later(step) {
+  return new Promise((resolve, reject) => {
+    work.push({ step, resolve, reject });
+    if (!working) {
+      working = true;
+      nextTask();
+    }
+  });
+}
+function runWork() {
+  const t0 = performance.now();
+  while (work.length && performance.now() - t0 < 25) {
+    const w = work[0];
+    try {
+      const done = w.step(t0 + 25);
+      if (done !== undefined) {
+        work.shift();
+        w.resolve(done);
+      }
+    } catch (e) {
+      work.shift();
+      w.reject(e);
+    }
+  }
+  if (work.length) nextTask();
+  else working = false;
 }
 
 function niceFactor(v) {
