@@ -187,6 +187,21 @@ try {
     await page.close();
   }
 
+  // Latitude and longitude under the cursor: as the check pass gives the
+  // data's centre.
+  {
+    const { page } = await open(maps.zone);
+    const at = await page.evaluate(() => {
+      const m = window.sima2mifMap;
+      const f = m.findings.find((x) => /北緯/.test(x.message));
+      const [lat, lon] = f.message.match(/[0-9.]+(?=°)/g).map(Number);
+      const [x, y] = m.toLonLat([f.x, f.y]);
+      return { dlon: x - lon, dlat: y - lat };
+    });
+    check('latitude and longitude: the centre as the check pass has it', Math.abs(at.dlon) < 2e-6 && Math.abs(at.dlat) < 2e-6, JSON.stringify(at));
+    await page.close();
+  }
+
   // The fragment #x=…&y=…&z=… puts the view there.
   {
     const { page } = await open(maps.zone, '#x=-34040&y=-8900&z=21');

@@ -19,8 +19,7 @@ import XYZ from 'ol/source/XYZ.js';
 import ImageTile from 'ol/source/ImageTile.js';
 import TileGrid from 'ol/tilegrid/TileGrid.js';
 import Projection from 'ol/proj/Projection.js';
-import { register } from 'ol/proj/proj4.js';
-import { addProjection, get as getProjection, transform } from 'ol/proj.js';
+import { addCoordinateTransforms, addProjection, fromLonLat, toLonLat, transform } from 'ol/proj.js';
 import { bbox as bboxStrategy } from 'ol/loadingstrategy.js';
 import Point from 'ol/geom/Point.js';
 import Polygon from 'ol/geom/Polygon.js';
@@ -136,10 +135,14 @@ function makeProjection(crs, extent) {
   const def =
     `+proj=tmerc +lat_0=${crs.lat0} +lon_0=${crs.lon0} +k=${crs.k} ` +
     `+x_0=${crs.x0} +y_0=${crs.y0} ${datum} +units=m +no_defs`;
-  proj4.defs('SIMA2MIF:ZONE', def);
-  register(proj4);
-  const proj = getProjection('SIMA2MIF:ZONE');
-  proj.setExtent(extent);
+  // The zone's own transforms to longitude and latitude and to the tiles'
+  // Web Mercator (proj4's registration of every projection it knows costs
+  // a tenth of a second).
+  const tm = proj4(def);  // WGS 84 longitude and latitude to the plane
+  const proj = new Projection({ code: 'SIMA2MIF:ZONE', units: 'm', extent, global: false });
+  addProjection(proj);
+  addCoordinateTransforms(proj, 'EPSG:4326', (c) => tm.inverse(c), (c) => tm.forward(c));
+  addCoordinateTransforms(proj, 'EPSG:3857', (c) => fromLonLat(tm.inverse(c)), (c) => tm.forward(toLonLat(c)));
   return { proj, geographic: true };
 }
 
@@ -213,6 +216,7 @@ export function start(data) {
   const pad = Math.max(width, height) * 0.02 + 1;
   const world = [extent[0] - pad * 50, extent[1] - pad * 50, extent[2] + pad * 50, extent[3] + pad * 50];
   const { proj, geographic } = makeProjection(data.crs, world);
+  const tProjected = performance.now();
 
   // Indexes over the data.
   const parcelGrid = new BoxGrid(extent, parcels.n / 2 + 1);
@@ -230,7 +234,7 @@ export function start(data) {
   const mapDiv = el('div', { id: 'map' });
   document.body.append(panel, mapDiv);
 
-  const state = { labelsDrawn: new Set(), selected: -1, ready: false, timings: { decoded: tDecoded - t0, indexed: tIndexed - tDecoded } };
+  const state = { labelsDrawn: new Set(), selected: -1, ready: false, timings: { decoded: tDecoded - t0, projected: tProjected - tDecoded, indexed: tIndexed - tProjected } };
 
   // The parcels: vector tiles made from the data of each tile's extent.
   const levels = [];
@@ -1047,6 +1051,7 @@ export function start(data) {
         : [],
     parcelAt,
     goToParcel,
+    toLonLat: (c) => (geographic ? transform(c, proj, 'EPSG:4326') : null),
     fileNames,
   };
 }
