@@ -1,5 +1,6 @@
-// Batch conversion (`sima2mif --each`): every input converted on its own
-// into a folder of its own, several at a time.
+// Batch conversion (`sima2mif --each`): every input planned
+// (run/batch_plan.h) converted on its own into a folder of its own,
+// several at a time.
 #ifndef SIMA2MIF_APP_BATCH_H_
 #define SIMA2MIF_APP_BATCH_H_
 
@@ -10,35 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "run/batch_plan.h"
 #include "run/conversion.h"
 #include "run/map_files.h"
 
 namespace sima2mif {
-
-// One input of a batch and the folder its tables go to.
-struct BatchItem {
-  std::string input;    // native path, as given or found in a folder
-  std::string out_dir;  // <output dir>/<stem>/, ending in "/"
-  // Map XML of several coordinate systems in one input: the documents of
-  // this item's system (ConversionOptions::only_maps); empty: all.
-  std::vector<std::string> only_maps;
-};
-
-// The inputs named by `args`: a file stands for itself, a folder for the
-// files in it whose names end in ".sim", ".xml" or ".zip" in any letter
-// case (sorted by name). Each goes to `output_dir`/<stem>/, the stem being
-// the file name without its extension. An input of map XML documents in
-// several coordinate systems (a ZIP archive of a whole region) is split:
-// the documents of each 公共座標N系 go to <stem>/公共座標N系/, each
-// document of 任意座標系 (an origin of its own) to
-// <stem>/任意座標系/<地図名>/. Returns false with a Japanese *message on a
-// usage error: a folder that cannot be listed or holds no such file, two
-// inputs whose stems name one folder (naming both: the same stem, on
-// Windows also stems that differ only in case), no input at all. Nothing
-// is created; an input that cannot be read is planned whole, to fail as
-// its conversion.
-bool PlanBatch(const std::vector<std::string>& args, const std::string& output_dir,
-               std::vector<BatchItem>* items, std::string* message);
 
 // What every conversion of a batch shares; each has its own stores.
 struct BatchSettings {

@@ -125,7 +125,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (!o.each) return ConvertOnce(o, cs, placing, env, err);
   std::vector<BatchItem> items;
   std::string message;
-  if (!PlanBatch(o.inputs, o.output_dir, &items, &message)) throw UsageError{message, ""};
+  if (!PlanBatch(Env::Default(), o.inputs, o.output_dir, &items, &message)) {
+    throw UsageError{message, ""};
+  }
   return ConvertEach(o, cs, placing, items, env, err);
 }
 

@@ -229,8 +229,8 @@ TEST_F(BatchTest, ProgressIsOneLineOnATerminal) {
 TEST(BatchPlanTest, StemsAndFolders) {
   std::vector<BatchItem> items;
   std::string message;
-  ASSERT_TRUE(PlanBatch({"x/中島地区.sim", "y.z/a.b.SIM", "noext", "x/.hidden"}, "out", &items,
-                        &message))
+  ASSERT_TRUE(PlanBatch(Env::Default(), {"x/中島地区.sim", "y.z/a.b.SIM", "noext", "x/.hidden"},
+                        "out", &items, &message))
       << message;
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].out_dir, "out/中島地区/");
@@ -238,8 +238,8 @@ TEST(BatchPlanTest, StemsAndFolders) {
   EXPECT_EQ(items[2].out_dir, "out/noext/");
   EXPECT_EQ(items[3].out_dir, "out/.hidden/");
   EXPECT_EQ(items[1].input, "y.z/a.b.SIM");
-  EXPECT_FALSE(PlanBatch({}, "out/", &items, &message));
-  EXPECT_FALSE(PlanBatch({"x/..", "a.sim"}, "out/", &items, &message));
+  EXPECT_FALSE(PlanBatch(Env::Default(), {}, "out/", &items, &message));
+  EXPECT_FALSE(PlanBatch(Env::Default(), {"x/..", "a.sim"}, "out/", &items, &message));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(FileNameKeyTest, BatchRefusesStemsThatNameOneFolder) {
   for (const Case& c : cases) {
     std::vector<BatchItem> items;
     std::string message;
-    const bool planned = PlanBatch({c.a, c.b}, "out", &items, &message);
+    const bool planned = PlanBatch(Env::Default(), {c.a, c.b}, "out", &items, &message);
     EXPECT_EQ(planned, !c.one_name) << c.a << " " << c.b;
     const std::string stem_a = std::string(c.a + 2, std::strlen(c.a) - 6);  // "x/" ".sim"
     const std::string stem_b = std::string(c.b + 2, std::strlen(c.b) - 6);
