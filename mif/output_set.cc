@@ -189,82 +189,106 @@ void OutputSet::Unlock() {
 void OutputSet::Recover() {
   std::vector<std::string> names;
   if (int err = env_->ListDir(dir_, &names)) Fail(dir_, "出力先のフォルダを読めません", err);
-  bool journal = false, undo = false;
-  for (const std::string& n : names) {
-    journal = journal || n == kJournalName;
-    undo = undo || n == kUndoName;
-  }
+  std::string record;
+  std::vector<Entry> entries;
+  const bool interrupted = ReadRecord(names, &record, &entries);
   std::string done;
-  if (journal || undo) {
-    const std::string path = dir_ + (undo ? kUndoName : kJournalName);
-    std::string text;
-    std::vector<Entry> entries;
-    if (int err = env_->ReadFileToString(path, &text)) Fail(path, "前回の書き込みの記録を読めません", err);
-    if (!ParseJournal(text, &entries)) {
-      throw ConvError(path, 0, "前回の書き込みの記録が壊れています。このファイルを確かめてから削除してください");
-    }
-    bool forward = !undo;
-    if (forward) {
-      for (const Entry& e : entries) {
-        int err = 0;
-        if (e.temp.empty()) {
-          // A removal: done unless the name is still there.
-          if (Exists(*env_, dir_ + e.final_name) && !Exists(*env_, dir_ + e.backup)) {
-            err = env_->Rename(dir_ + e.final_name, dir_ + e.backup);
-          }
-        } else if (Exists(*env_, dir_ + e.temp)) {  // else renamed before the interruption
-          err = env_->Rename(dir_ + e.temp, dir_ + e.final_name);
-        }
-        if (err != 0) {
-          forward = false;  // cannot be finished: undone instead
-          break;
-        }
-      }
-      if (!forward) {
-        if (int err = env_->Rename(path, dir_ + kUndoName)) {
-          Fail(path, "前回中断された書き込みを元に戻せません", err);
-        }
-      }
-    }
+  if (interrupted) {
+    const std::string journal_path = dir_ + kJournalName;
+    const bool forward = record == journal_path && FinishReplacement(entries);
     if (!forward) {
-      for (const Entry& e : entries) {
-        int err = 0;
-        if (e.existed) {
-          if (Exists(*env_, dir_ + e.backup)) err = env_->Rename(dir_ + e.backup, dir_ + e.final_name);
-        } else if (!Exists(*env_, dir_ + e.temp)) {
-          err = env_->Remove(dir_ + e.final_name);  // the new file had come in
-          if (KindOf(err) == ErrorKind::kNotFound) err = 0;
+      if (record == journal_path) {
+        // From now on the record says: undo.
+        if (int err = env_->Rename(journal_path, dir_ + kUndoName)) {
+          Fail(journal_path, "前回中断された書き込みを元に戻せません", err);
         }
-        if (err != 0) Fail(dir_ + e.final_name, "前回中断された書き込みを元に戻せません", err);
+        record = dir_ + kUndoName;
       }
+      UndoReplacement(entries);
     }
-    if (int err = env_->SyncDir(dir_)) Fail(dir_, "出力先のフォルダを同期できません", err);
-    // What is left (backups, temporaries) goes below, the journal last.
-    for (const Entry& e : entries) {
-      if (!e.backup.empty()) env_->Remove(dir_ + e.backup);
-      if (!e.temp.empty()) env_->Remove(dir_ + e.temp);
-    }
+    RemoveReplaced(entries);
     const std::string count = " (" + std::to_string(entries.size()) + " ファイル)";
     done = forward ? "前回中断された書き込みを完了しました" + count
                    : "前回中断された書き込みを元に戻しました" + count;
   }
-  size_t leftovers = 0;
-  for (const std::string& n : names) {
-    if (n == kJournalName || n == kUndoName || !StartsWith(n, kTempPrefix)) continue;
-    if (env_->Remove(dir_ + n) == 0) ++leftovers;
-  }
-  if (journal || undo) {
-    if (int err = env_->Remove(dir_ + (undo ? kUndoName : kJournalName));
-        err != 0 && KindOf(err) != ErrorKind::kNotFound) {
-      Fail(dir_ + (undo ? kUndoName : kJournalName), "前回の書き込みの記録を削除できません", err);
+  const size_t leftovers = RemoveTemporaries(names);
+  if (interrupted) {
+    // The record last, and a journal beside an undo record with it.
+    if (int err = env_->Remove(record); err != 0 && KindOf(err) != ErrorKind::kNotFound) {
+      Fail(record, "前回の書き込みの記録を削除できません", err);
     }
-    if (journal && undo) env_->Remove(dir_ + kJournalName);
+    if (record != dir_ + kJournalName) env_->Remove(dir_ + kJournalName);
   }
   if (done.empty() && leftovers > 0) {
     done = "前回中断された書き込みの一時ファイルを削除しました (" + std::to_string(leftovers) +
            " ファイル)";
   }
   if (!done.empty() && notice_) notice_(dir_ + ": " + done);
+}
+
+bool OutputSet::ReadRecord(const std::vector<std::string>& names, std::string* record,
+                           std::vector<Entry>* entries) {
+  bool journal = false, undo = false;
+  for (const std::string& n : names) {
+    journal = journal || n == kJournalName;
+    undo = undo || n == kUndoName;
+  }
+  if (!journal && !undo) return false;
+  *record = dir_ + (undo ? kUndoName : kJournalName);
+  std::string text;
+  if (int err = env_->ReadFileToString(*record, &text)) {
+    Fail(*record, "前回の書き込みの記録を読めません", err);
+  }
+  if (!ParseJournal(text, entries)) {
+    throw ConvError(*record, 0, "前回の書き込みの記録が壊れています。このファイルを確かめてから削除してください");
+  }
+  return true;
+}
+
+bool OutputSet::FinishReplacement(const std::vector<Entry>& entries) {
+  for (const Entry& e : entries) {
+    int err = 0;
+    if (e.temp.empty()) {
+      // A removal: done unless the name is still there.
+      if (Exists(*env_, dir_ + e.final_name) && !Exists(*env_, dir_ + e.backup)) {
+        err = env_->Rename(dir_ + e.final_name, dir_ + e.backup);
+      }
+    } else if (Exists(*env_, dir_ + e.temp)) {  // else renamed before the interruption
+      err = env_->Rename(dir_ + e.temp, dir_ + e.final_name);
+    }
+    if (err != 0) return false;
+  }
+  return true;
+}
+
+void OutputSet::UndoReplacement(const std::vector<Entry>& entries) {
+  for (const Entry& e : entries) {
+    int err = 0;
+    if (e.existed) {
+      if (Exists(*env_, dir_ + e.backup)) err = env_->Rename(dir_ + e.backup, dir_ + e.final_name);
+    } else if (!Exists(*env_, dir_ + e.temp)) {
+      err = env_->Remove(dir_ + e.final_name);  // the new file had come in
+      if (KindOf(err) == ErrorKind::kNotFound) err = 0;
+    }
+    if (err != 0) Fail(dir_ + e.final_name, "前回中断された書き込みを元に戻せません", err);
+  }
+}
+
+void OutputSet::RemoveReplaced(const std::vector<Entry>& entries) {
+  if (int err = env_->SyncDir(dir_)) Fail(dir_, "出力先のフォルダを同期できません", err);
+  for (const Entry& e : entries) {
+    if (!e.backup.empty()) env_->Remove(dir_ + e.backup);
+    if (!e.temp.empty()) env_->Remove(dir_ + e.temp);
+  }
+}
+
+size_t OutputSet::RemoveTemporaries(const std::vector<std::string>& names) {
+  size_t removed = 0;
+  for (const std::string& n : names) {
+    if (n == kJournalName || n == kUndoName || !StartsWith(n, kTempPrefix)) continue;
+    if (env_->Remove(dir_ + n) == 0) ++removed;
+  }
+  return removed;
 }
 
 OutFile& OutputSet::Add(const std::string& name) {

@@ -116,7 +116,26 @@ class OutputSet {
  private:
   void Lock();
   void Unlock();
+  // What an interrupted run left, repaired in phases: its record read,
+  // the replacement it decided finished or else undone, the backups and
+  // temporaries removed, the record last.
   void Recover();
+  // The record in `names` (the undo record before the journal) into
+  // *entries, its path into *record; false when there is none. Throws
+  // ConvError when it cannot be read or is damaged.
+  bool ReadRecord(const std::vector<std::string>& names, std::string* record,
+                  std::vector<Entry>* entries);
+  // Does what the journal's replacement had left to do; false when a
+  // rename fails (the replacement must then be undone).
+  bool FinishReplacement(const std::vector<Entry>& entries);
+  // Puts back every name the replacement changed. Throws ConvError.
+  void UndoReplacement(const std::vector<Entry>& entries);
+  // Syncs the folder, then removes the replacement's backups and
+  // temporaries. Throws ConvError when the sync fails.
+  void RemoveReplaced(const std::vector<Entry>& entries);
+  // Removes the temporaries of `names` (runs that ended before their
+  // journal) but the records; how many.
+  size_t RemoveTemporaries(const std::vector<std::string>& names);
   // Puts back what the first `renamed` entries' renames replaced.
   void Undo(const std::vector<Entry>& entries, size_t renamed);
   // A copy of `path` as a new temporary (where hard links are refused).

@@ -361,6 +361,65 @@ TEST_F(OutputSetTest, AKillAtAnyStepIsRepairedByTheNextRun) {
   EXPECT_TRUE(some_repaired) << "no kill fell between the renames";
 }
 
+// Fails the first rename it is asked for (with EIO), then forwards.
+class FirstRenameFails : public EnvWrapper {
+ public:
+  FirstRenameFails() : EnvWrapper(Env::Default()) {}
+  int Rename(const std::string& a, const std::string& b) override {
+    if (!failed_) {
+      failed_ = true;
+      return EIO;
+    }
+    return EnvWrapper::Rename(a, b);
+  }
+
+ private:
+  bool failed_ = false;
+};
+
+// A replacement killed between its renames, whose finishing then fails at
+// its first rename, is undone instead: the old set comes back, and the
+// record of the undoing goes with the rest, so that the next run finds
+// nothing to repair.
+TEST_F(OutputSetTest, AnInterruptedReplacementThatCannotBeFinishedIsUndoneAndForgotten) {
+  FaultEnv counter;
+  PutOldSet();
+  ASSERT_TRUE(Run(&counter));
+  int undone = 0;
+  // The renames are the last steps: from the end, until a few kills fell
+  // among them.
+  for (long k = counter.calls; k >= 1 && undone < 3; --k) {
+    const std::string label = "kill at step " + std::to_string(k);
+    PutOldSet();
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FaultEnv env;
+      env.fail_at = k;
+      env.kill = true;
+      ::_exit(Run(&env) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (!fs::exists(out() + OutputSet::kJournalName)) continue;
+    std::vector<std::string> notices;
+    FirstRenameFails env;
+    try {
+      OutputSet set(&env, out(), [&](const std::string& t) { notices.push_back(t); });
+    } catch (const ConvError& e) {
+      ADD_FAILURE() << label << ": " << e.what();
+      continue;
+    }
+    if (notices.empty() || notices[0].find("元に戻しました") == std::string::npos) continue;
+    ++undone;
+    EXPECT_EQ(SnapshotDir(out(), true), old_set) << label;
+    EXPECT_FALSE(fs::exists(out() + OutputSet::kUndoName)) << label;
+    EXPECT_TRUE(Recover().empty()) << label;
+    EXPECT_EQ(SnapshotDir(out(), true), old_set) << label;
+  }
+  EXPECT_EQ(undone, 3) << "too few kills fell between the renames";
+}
+
 // Records the calls that order the data and the names on the disk.
 class TraceEnv : public EnvWrapper {
  public:
