@@ -26,7 +26,8 @@ TEST(FormLayout, RowsAreTheFormsControlsInTabOrder) {
   }
   EXPECT_EQ(order,
             "eInName eOutName Button1 Button2 Button3 Button4 eFudeName eFTenName eZTenName "
-            "cCoord eKijunFile Button5 rbHelmert rbAffine chkArea chkElev");
+            "cCoord eKijunFile Button5 rbHelmert rbAffine chkArea chkElev chkFmtMif chkFmtTab "
+            "chkFmtGpkg chkFmtShp chkFmtDxf chkFmtSima");
   // Each label just before the box it names (screen readers name a box
   // after the label before it).
   EXPECT_EQ(static_cast<int>(FormControl::kInName), static_cast<int>(FormControl::kLabel1) + 1);

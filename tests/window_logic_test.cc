@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "core/cp932.h"
 #include "core/errors.h"
+#include "mif/mif_writer.h"
 #include "tests/map_xml_fixture.h"
 #include "tests/recording_view.h"
 #include "tests/test_util.h"
@@ -127,6 +129,7 @@ TEST(WindowLogicTest, ConvertSavesTheSettingsThenRunsAndReportsTheCounts) {
     s.ztens = 1;
     s.fudes = 2;
     s.out_dir = "/out/";
+    s.outputs = {{OutputFormat::kMif, MifFileNames("調査後", "筆界点", "図根点")}};
     return s;
   };
   f.view.fields[Field::kFudeName] = "別名";
@@ -159,6 +162,7 @@ std::function<ConversionSummary(const ConversionContext&)> Completed(int warning
                                                                      bool areas = false) {
   ConversionSummary s;
   s.out_dir = "/out/";
+  s.outputs = {{OutputFormat::kMif, MifFileNames("調査後", "筆界点", "図根点")}};
   s.warnings = warnings;
   s.infos = infos;
   s.areas = areas;
@@ -742,7 +746,8 @@ TEST(WindowLogicTest, ConvertOneWritesWhatTheBoxesAskFor) {
     WriteFileBytes(f.dir.File("b.sim"), sima);
     f.during = [&f](const ConversionContext& ctx) { return ConvertOne(ctx, f.requests.back()); };
     f.Open();
-    f.view.options = {{Option::kComputeArea, c.area}, {Option::kWriteElevation, c.elev}};
+    f.view.options[Option::kComputeArea] = c.area;
+    f.view.options[Option::kWriteElevation] = c.elev;
     f.Convert(f.dir.File("b.sim"), f.dir.File("x.mif"));
     ASSERT_EQ(f.view.log.size(), 3u);
     const std::string& message = f.view.log[2];
@@ -821,6 +826,79 @@ TEST(WindowLogicTest, TheControlFileAndTheFitAreRestoredSavedAndPassedToTheConve
     EXPECT_EQ(g.view.FieldText(Field::kControlFile), c.typed);
     EXPECT_EQ(g.view.OptionChecked(Option::kAffineFit), !c.affine);
   }
+}
+
+TEST(WindowLogicTest, TheOutputFormatsAreRestoredSavedOnlyWhenNotMifAloneAndPassedOn) {
+  const Option boxes[] = {Option::kFormatMif, Option::kFormatTab,  Option::kFormatGpkg,
+                          Option::kFormatShp, Option::kFormatDxf, Option::kFormatSima};
+  const struct {
+    const char* name;
+    std::string settings;       // [変換後] lines of the file at start
+    std::vector<bool> at_start;  // the boxes after FormCreate, in the order above
+    std::vector<bool> ticked;    // what the user then ticks
+    std::vector<OutputFormat> asked;
+    std::string saved;  // the key's line in the file after 変換; empty: no key
+  } cases[] = {
+      {"no key: MIF/MID alone, and it stays without the key", "",
+       {true, false, false, false, false, false}, {true, false, false, false, false, false},
+       {OutputFormat::kMif}, ""},
+      {"a choice of several", "", {true, false, false, false, false, false},
+       {false, true, true, false, false, true},
+       {OutputFormat::kTab, OutputFormat::kGpkg, OutputFormat::kSima}, "出力形式=tab,gpkg,sima"},
+      {"a key restores its boxes; back to MIF alone empties it", "出力形式=shp,dxf\r\n",
+       {false, false, false, true, true, false}, {true, false, false, false, false, false},
+       {OutputFormat::kMif}, "出力形式="},
+      {"a key naming nothing known: MIF/MID alone", "出力形式=xls\r\n",
+       {true, false, false, false, false, false}, {true, true, false, false, false, false},
+       {OutputFormat::kMif, OutputFormat::kTab}, "出力形式=mif,tab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    WriteFileBytes(f.Ini(), Sjis("[変換後]\r\n" + c.settings));
+    f.Open();
+    for (size_t i = 0; i < std::size(boxes); ++i) {
+      EXPECT_EQ(f.view.OptionChecked(boxes[i]), c.at_start[i]) << i;
+      f.view.options[boxes[i]] = c.ticked[i];
+    }
+    f.Convert();
+    ASSERT_EQ(f.requests.size(), 1u);
+    EXPECT_EQ(f.requests[0].options.formats, c.asked);
+    const std::string ini = Cp932ToUtf8Lossy(ReadFileBytes(f.Ini()));
+    if (c.saved.empty()) {
+      EXPECT_EQ(ini.find("出力形式"), std::string::npos) << ini;
+    } else {
+      EXPECT_NE(ini.find(c.saved + "\r\n"), std::string::npos) << ini;
+    }
+    Fixture g;
+    WriteFileBytes(g.Ini(), ReadFileBytes(f.Ini()));
+    g.Open();
+    for (size_t i = 0; i < std::size(boxes); ++i) EXPECT_EQ(g.view.OptionChecked(boxes[i]), c.ticked[i]) << i;
+  }
+  // None ticked: an error box, nothing converted.
+  Fixture f;
+  f.Open();
+  f.view.options[Option::kFormatMif] = false;
+  f.Convert();
+  EXPECT_TRUE(f.requests.empty());
+  ASSERT_EQ(f.view.log.size(), 1u);
+  EXPECT_NE(f.view.log[0].find("出力形式"), std::string::npos) << f.view.log[0];
+}
+
+TEST(WindowLogicTest, TheCompletionMessageListsTheFilesOfEveryFormatWritten) {
+  Fixture f;
+  f.Open();
+  f.during = [](const ConversionContext&) {
+    ConversionSummary s;
+    s.out_dir = "/out/";
+    s.outputs = {{OutputFormat::kGpkg, {"調査後.gpkg"}}, {OutputFormat::kSima, {"調査後.sim"}}};
+    return s;
+  };
+  f.Convert();
+  ASSERT_EQ(f.view.log.size(), 3u);
+  EXPECT_NE(f.view.log[2].find("書き込んだファイル:\n  GeoPackage: 調査後.gpkg\n  SIMA: 調査後.sim\n  調査後.svg"),
+            std::string::npos)
+      << f.view.log[2];
 }
 
 TEST(WindowLogicTest, TheControlFileIsChosenInItsDialogOrDropped) {

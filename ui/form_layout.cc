@@ -36,6 +36,13 @@ constexpr FormRow kRows[] = {
     {C::kAffine, K::kRadio, "rbAffine", "アフィン変換", {168, 348, 137, 17}},
     {C::kArea, K::kCheck, "chkArea", "地積を計算する", {16, 376, 137, 17}},
     {C::kElev, K::kCheck, "chkElev", "標高を書き込む", {168, 376, 137, 17}},
+    {C::kLabel8, K::kLabel, "Label8", "出力形式", {16, 404, 0, 12}},
+    {C::kFmtMif, K::kCheck, "chkFmtMif", "MIF/MID", {16, 420, 130, 17}},
+    {C::kFmtTab, K::kCheck, "chkFmtTab", "MapInfo TAB", {152, 420, 130, 17}},
+    {C::kFmtGpkg, K::kCheck, "chkFmtGpkg", "GeoPackage", {288, 420, 130, 17}},
+    {C::kFmtShp, K::kCheck, "chkFmtShp", "シェープファイル", {16, 440, 130, 17}},
+    {C::kFmtDxf, K::kCheck, "chkFmtDxf", "DXF", {152, 440, 130, 17}},
+    {C::kFmtSima, K::kCheck, "chkFmtSima", "SIMA", {288, 440, 130, 17}},
     {C::kRead, K::kProgress, "pRead", "", {16, 367, 409, 5}},
 };
 

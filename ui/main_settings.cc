@@ -28,6 +28,7 @@ constexpr KeyDef kKeys[] = {
     {"変換後", "図根点テーブル名", &MainSettings::zten_name, kDefaultControlTable, false},
     {"変換後", "座標系", &MainSettings::coord_entry, "", true},
     {"変換後", "基準点ファイル", &MainSettings::control_file, "", true},
+    {"変換後", "出力形式", &MainSettings::formats, "", true},
 };
 constexpr const KeyDef& kCoordKey = kKeys[5];
 

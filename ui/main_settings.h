@@ -14,9 +14,13 @@
 //             基準点ファイル    the control-point file  default empty
 //             アフィン変換      the fit's choice: 1 affine, 0 Helmert
 //                                                       default 0
+//             出力形式          the output formats, their keys joined
+//                               by commas ("mif,gpkg")  default empty:
+//                               MIF/MID alone
 //
 // Read and written in this order (基準点ファイル with the texts, before the
-// boxes). 座標系 and 基準点ファイル are written only when they have a value
+// boxes; 出力形式 after 基準点ファイル). 座標系, 基準点ファイル and 出力形式 are
+// written only when they have a value
 // or are in the file already, and each check box's key (アフィン変換 being
 // one) only when the box is checked or the key is in the file already, so
 // that a file of the five keys stays as it was until a coordinate system or
@@ -44,6 +48,8 @@ struct MainSettings {
   bool write_elevation = false;  // 標高を書き込む
   std::string control_file;      // 基準点ファイル, or empty
   bool affine_fit = false;       // アフィン変換 (else Helmert)
+  // 出力形式: the formats' keys ("mif,tab,gpkg"); empty: MIF/MID alone.
+  std::string formats;
 };
 
 // The defaults: empty paths, table names 調査後, 筆界点, 図根点, no

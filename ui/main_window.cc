@@ -353,6 +353,12 @@ QAbstractButton* TsmainF::OptionBox(Option option) const {
     case Option::kComputeArea: return chkArea;
     case Option::kWriteElevation: return chkElev;
     case Option::kAffineFit: return rbAffine;
+    case Option::kFormatMif: return Control<QCheckBox>(FormControl::kFmtMif);
+    case Option::kFormatTab: return Control<QCheckBox>(FormControl::kFmtTab);
+    case Option::kFormatGpkg: return Control<QCheckBox>(FormControl::kFmtGpkg);
+    case Option::kFormatShp: return Control<QCheckBox>(FormControl::kFmtShp);
+    case Option::kFormatDxf: return Control<QCheckBox>(FormControl::kFmtDxf);
+    case Option::kFormatSima: return Control<QCheckBox>(FormControl::kFmtSima);
   }
   return chkArea;
 }

@@ -146,6 +146,7 @@ void WindowLogic::FormCreate() {
   view_.SetOptionChecked(Option::kWriteElevation, s.write_elevation);
   view_.SetFieldText(Field::kControlFile, Cp932ToUtf8Lossy(s.control_file));
   view_.SetOptionChecked(Option::kAffineFit, s.affine_fit);
+  SetFormatBoxes(s.formats);
 
   // A list that cannot be opened or read to its end is reported; the
   // entries read before a failure stay.
@@ -277,6 +278,43 @@ bool WindowLogic::CloseQuery() {
   return false;
 }
 
+namespace {
+
+// The check box of each output format.
+Option FormatBox(OutputFormat f) {
+  switch (f) {
+    case OutputFormat::kMif: return Option::kFormatMif;
+    case OutputFormat::kTab: return Option::kFormatTab;
+    case OutputFormat::kGpkg: return Option::kFormatGpkg;
+    case OutputFormat::kShp: return Option::kFormatShp;
+    case OutputFormat::kDxf: return Option::kFormatDxf;
+    case OutputFormat::kSima: return Option::kFormatSima;
+  }
+  return Option::kFormatMif;
+}
+
+}  // namespace
+
+std::vector<OutputFormat> WindowLogic::CheckedFormats() const {
+  std::vector<OutputFormat> formats;
+  for (const OutputFormatInfo& i : OutputFormatList()) {
+    if (view_.OptionChecked(FormatBox(i.format))) formats.push_back(i.format);
+  }
+  return formats;
+}
+
+void WindowLogic::SetFormatBoxes(const std::string& keys) {
+  std::string bad;
+  std::optional<std::vector<OutputFormat>> chosen;
+  if (!keys.empty()) chosen = ParseFormatList(keys, &bad);
+  if (!chosen) chosen = std::vector<OutputFormat>{OutputFormat::kMif};
+  for (const OutputFormatInfo& i : OutputFormatList()) {
+    bool on = false;
+    for (OutputFormat f : *chosen) on = on || f == i.format;
+    view_.SetOptionChecked(FormatBox(i.format), on);
+  }
+}
+
 void WindowLogic::SaveMainSettings() {
   MainSettings s;
   s.in_name = FieldBytes(view_.FieldText(Field::kInName), "入力ファイル");
@@ -289,6 +327,9 @@ void WindowLogic::SaveMainSettings() {
   s.write_elevation = view_.OptionChecked(Option::kWriteElevation);
   s.control_file = FieldBytes(view_.FieldText(Field::kControlFile), "基準点ファイル");
   s.affine_fit = view_.OptionChecked(Option::kAffineFit);
+  // MIF/MID alone, the choice of old, leaves the file without the key.
+  const std::vector<OutputFormat> formats = CheckedFormats();
+  if (formats != std::vector<OutputFormat>{OutputFormat::kMif}) s.formats = FormatListText(formats);
   WriteMainSettings(env_, files_.settings_path, s);
 }
 
@@ -368,6 +409,10 @@ void WindowLogic::Convert() {
   const std::string control = view_.FieldText(Field::kControlFile);
   if (control.find_first_not_of(" \t") != std::string::npos) options.control_path = control;
   options.fit = view_.OptionChecked(Option::kAffineFit) ? FitKind::kAffine : FitKind::kHelmert;
+  options.formats = CheckedFormats();
+  if (options.formats.empty()) {
+    throw ConvError("", 0, "「出力形式」が一つも選ばれていません。書き出す形式を選んでください。");
+  }
   ConversionRequest req{view_.FieldText(Field::kInName), view_.FieldText(Field::kOutName),
                         "調査後", "筆界点", "図根点", options};
   // Only the output path's folder is used; without one there is nowhere
@@ -416,9 +461,15 @@ void WindowLogic::ShowCompletion(const ConversionSummary& summary, const Convers
               std::to_string(summary.infos) + " 件";
   }
   detail += "\n書き込んだファイル:";
-  for (const std::string* table :
-       {&req.ften_table, &req.zten_table, &req.fude_table, &summary.sheet_table}) {
-    if (!table->empty()) detail += "\n  " + *table + ".MIF, " + *table + ".MID";
+  for (const FormatOutput& o : summary.outputs) {
+    if (o.format == OutputFormat::kMif) {
+      for (size_t i = 0; i + 1 < o.files.size(); i += 2) {
+        detail += "\n  " + o.files[i] + ", " + o.files[i + 1];
+      }
+      continue;
+    }
+    detail += std::string("\n  ") + InfoOf(o.format).label + ": ";
+    for (size_t i = 0; i < o.files.size(); ++i) detail += (i ? ", " : "") + o.files[i];
   }
   detail += "\n  " + req.fude_table + kHtmlMapExtension + " (地図)";
   detail += std::string("\n  ") + kCheckReportName;

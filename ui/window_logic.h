@@ -79,7 +79,8 @@ class WindowLogic : public UiPort {
   // --- The handlers, named after their controls and events --------------
 
   // Fills the fields (the control-point file's among them), the two check
-  // boxes and the fit's choice from the settings file and cCoord from the
+  // boxes, the fit's choice and the 出力形式 boxes (MIF/MID alone unless the
+  // file says otherwise) from the settings file and cCoord from the
   // list file, reporting a file that cannot be read through an error box
   // (the window still opens). The coordinate system chosen last is chosen
   // again when the list still holds it.
@@ -109,7 +110,8 @@ class WindowLogic : public UiPort {
   // chosen coordinate system and the check boxes as ConversionOptions
   // (地積を計算する: areas, 標高を書き込む: elevations; a 基準点ファイル that is
   // not empty places the data by a fit to its points, Helmert or affine as
-  // the radio buttons say), and shows 変換終了
+  // the radio buttons say; the formats whose 出力形式 boxes are checked,
+  // refused when none is), and shows 変換終了
   // with the counts, the check pass's counts and the files written,
   // offering フォルダを開く (the output folder in the system's file
   // manager), 地図を開く (the map) and, when the check gave warnings,
@@ -183,6 +185,11 @@ class WindowLogic : public UiPort {
   void RestoreCoordChoice(const std::string& entry);
   // The entry to keep in the settings file: the chosen one, or empty.
   std::string ChosenEntry() const;
+  // The formats whose 出力形式 boxes are checked, in the list's order.
+  std::vector<OutputFormat> CheckedFormats() const;
+  // Checks the boxes of the formats `keys` names (the settings file's
+  // 出力形式); MIF/MID alone when it is empty or names none.
+  void SetFormatBoxes(const std::string& keys);
   // 変換終了 with the counts, the check's counts, the files written and
   // the buttons that open them.
   void ShowCompletion(const ConversionSummary& summary, const ConversionRequest& req);

@@ -14,6 +14,9 @@
 //   Label7 基準点ファイル    eKijunFile edit box   Button5 参　照 (open dialog)
 //   rbHelmert ヘルマート変換  rbAffine アフィン変換   radio buttons, one checked (Option)
 //   chkArea 地積を計算する   chkElev 標高を書き込む   check boxes (Option)
+//   Label8 出力形式: chkFmtMif MIF/MID, chkFmtTab MapInfo TAB, chkFmtGpkg
+//   GeoPackage, chkFmtShp シェープファイル, chkFmtDxf DXF, chkFmtSima SIMA
+//   check boxes (Option), several may be checked
 //   Button3 変　換  Button4 終　了  pRead: a progress bar, shown only while converting
 //
 // What a view does for the logic, and when it calls it (see WindowLogic):
@@ -49,6 +52,13 @@ enum class Option {
   kComputeArea,     // 「地積を計算する」
   kWriteElevation,  // 「標高を書き込む」
   kAffineFit,       // 「アフィン変換」 checked; unchecked: 「ヘルマート変換」
+  // 出力形式: the formats written, several at once.
+  kFormatMif,   // 「MIF/MID」
+  kFormatTab,   // 「MapInfo TAB」
+  kFormatGpkg,  // 「GeoPackage」
+  kFormatShp,   // 「シェープファイル」
+  kFormatDxf,   // 「DXF」
+  kFormatSima,  // 「SIMA」
 };
 
 // Where files were dropped.

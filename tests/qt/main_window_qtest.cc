@@ -166,10 +166,10 @@ class MainWindowTest : public QObject {
     f.Open();
     QCOMPARE(f.w->objectName(), QString("smainF"));
     QCOMPARE(f.w->windowTitle(), QString("SIMAからMIFへ変換"));
-    // The Windows form's client area is 424 x 400 and cCoord reaches one
+    // The Windows form's client area is 424 x 464 and cCoord reaches one
     // pixel past it; here the right margin is as wide as the left one (16),
     // so that the window's frame cuts nothing of the box.
-    QCOMPARE(f.w->size(), QSize(425 + 16, 400));
+    QCOMPARE(f.w->size(), QSize(425 + 16, 464));
     QCOMPARE(f.w->font().pixelSize(), 12);
     QCOMPARE(f.w->font().families().value(0), QString("ＭＳ Ｐゴシック"));
     QVERIFY(f.w->font().families().contains("IPAPGothic"));
@@ -196,6 +196,12 @@ class MainWindowTest : public QObject {
         {"pRead", {16, 367, 409, 5}, ""},
         {"chkArea", {16, 376, 137, 17}, "地積を計算する"},
         {"chkElev", {168, 376, 137, 17}, "標高を書き込む"},
+        {"chkFmtMif", {16, 420, 130, 17}, "MIF/MID"},
+        {"chkFmtTab", {152, 420, 130, 17}, "MapInfo TAB"},
+        {"chkFmtGpkg", {288, 420, 130, 17}, "GeoPackage"},
+        {"chkFmtShp", {16, 440, 130, 17}, "シェープファイル"},
+        {"chkFmtDxf", {152, 440, 130, 17}, "DXF"},
+        {"chkFmtSima", {288, 440, 130, 17}, "SIMA"},
     };
     for (const auto& c : controls) {
       QWidget* widget = f.Get<QWidget>(c.name);
@@ -209,7 +215,8 @@ class MainWindowTest : public QObject {
       if (auto* cb = qobject_cast<QComboBox*>(widget)) text = cb->currentText();
       if (auto* box = qobject_cast<QCheckBox*>(widget)) {
         text = box->text();
-        QVERIFY(!box->isChecked());
+        // Of the output formats MIF/MID alone, as always.
+        QCOMPARE(box->isChecked(), c.name == std::string("chkFmtMif"));
         // The whole caption shows in the box's width.
         QVERIFY(box->sizeHint().width() <= c.rect.width());
       }
@@ -230,7 +237,7 @@ class MainWindowTest : public QObject {
     } labels[] = {{"Label1", {16, 16}, "入力ファイル"},     {"Label2", {16, 64}, "出力ファイル"},
                   {"Label3", {16, 112}, "筆界テーブル名"},  {"Label4", {16, 160}, "筆界点テーブル名"},
                   {"Label5", {16, 208}, "図根点テーブル名"}, {"Label6", {16, 256}, "座標系"},
-                  {"Label7", {16, 304}, "基準点ファイル"}};
+                  {"Label7", {16, 304}, "基準点ファイル"},   {"Label8", {16, 404}, "出力形式"}};
     for (const auto& l : labels) {
       QLabel* label = f.Get<QLabel>(l.name);
       QCOMPARE(label->pos(), l.pos);
@@ -256,7 +263,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(order, (QStringList{"eInName", "eOutName", "Button1", "Button2", "Button3",
                                  "Button4", "eFudeName", "eFTenName", "eZTenName", "cCoord",
                                  "eKijunFile", "Button5", "rbHelmert", "rbAffine", "chkArea",
-                                 "chkElev"}));
+                                 "chkElev", "chkFmtMif", "chkFmtTab", "chkFmtGpkg", "chkFmtShp",
+                                 "chkFmtDxf", "chkFmtSima"}));
   }
 
   void startsWithDefaultsAndTheList() {

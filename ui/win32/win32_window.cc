@@ -445,6 +445,12 @@ HWND Win32MainWindow::OptionBox(Option option) const {
     case Option::kComputeArea: return chkArea_;
     case Option::kWriteElevation: return chkElev_;
     case Option::kAffineFit: return rbAffine_;
+    case Option::kFormatMif: return controls_[static_cast<size_t>(FormControl::kFmtMif)];
+    case Option::kFormatTab: return controls_[static_cast<size_t>(FormControl::kFmtTab)];
+    case Option::kFormatGpkg: return controls_[static_cast<size_t>(FormControl::kFmtGpkg)];
+    case Option::kFormatShp: return controls_[static_cast<size_t>(FormControl::kFmtShp)];
+    case Option::kFormatDxf: return controls_[static_cast<size_t>(FormControl::kFmtDxf)];
+    case Option::kFormatSima: return controls_[static_cast<size_t>(FormControl::kFmtSima)];
   }
   return chkArea_;
 }
