@@ -77,7 +77,7 @@ use_display() {
   local number=$prefix/.sima2mif-display-number
   rm -f "$number"
   # -displayfd: Xvfb picks a free display and writes its number when ready.
-  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" \
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" \
     </dev/null >"$prefix/xvfb.log" 2>&1 9>&- &
   pid=$!
   for _ in $(seq 1 600); do

@@ -76,7 +76,7 @@ xw_init() {
   fi
   # Without Wine: an X server of the test's own. -displayfd: Xvfb picks a
   # free display and writes its number.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$XW_TMP/display" \
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$XW_TMP/display" \
     >"$XW_TMP/xvfb.log" 2>&1 &
   XW_XVFB=$!
   local n
