@@ -896,7 +896,7 @@ TEST(WindowLogicTest, TheCompletionMessageListsTheFilesOfEveryFormatWritten) {
   };
   f.Convert();
   ASSERT_EQ(f.view.log.size(), 3u);
-  EXPECT_NE(f.view.log[2].find("書き込んだファイル:\n  GeoPackage: 調査後.gpkg\n  SIMA: 調査後.sim\n  調査後.svg"),
+  EXPECT_NE(f.view.log[2].find("書き込んだファイル:\n  GeoPackage: 調査後.gpkg\n  SIMA: 調査後.sim\n  調査後.html"),
             std::string::npos)
       << f.view.log[2];
 }
