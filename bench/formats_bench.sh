@@ -11,14 +11,17 @@
 #   base:    sima2mif -q --no-map -o OUT -f mif INPUT
 #   ours F:  sima2mif -q --no-map -o OUT -f mif,F INPUT   for F in tab gpkg shp dxf sima
 #   detour F: ogr2ogr from base's MIF tables into F      (none for sima: GDAL has no
-#            SIMA driver)
+#            SIMA driver; DXF takes one layer, so its detour reads the tables
+#            as one union layer of a VRT and writes no texts)
 # and prints the medians: the wall and processor time (user + sys) each
 # format adds to base (ours F - base, per round), the peak memory of ours F,
 # the detour's wall and processor time and its peak, and the ratio detour /
 # added (wall, median of the rounds). Measurements, not pass/fail checks.
 #
 # Environment: BUILD_DIR (default build), BENCH_DATA (default
-# BUILD_DIR/bench-data; about 1.5 GB for both inputs and the outputs).
+# BUILD_DIR/bench-data; about 1.5 GB for both inputs and the outputs),
+# SIMA2MIF (the executable to time; default BUILD_DIR/app/sima2mif),
+# FORMATS (the formats to time, blank-separated; default all five).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,7 +41,9 @@ done
 command -v ogr2ogr >/dev/null || { echo "ogr2ogr not found (Debian package gdal-bin)" >&2; exit 1; }
 
 cmake --build "$build" --target sima2mif sima_gen mapxml_gen timed_run >/dev/null
-bin=$build/app/sima2mif
+formats=(tab gpkg shp dxf sima)
+[ -n "${FORMATS:-}" ] && read -ra formats <<<"$FORMATS"
+bin=${SIMA2MIF:-$build/app/sima2mif}
 timer=$build/bench/timed_run
 mkdir -p "$data"
 work=$(mktemp -d "$data/formats.XXXXXX")
@@ -68,7 +73,7 @@ detour() {  # detour FORMAT: ogr2ogr from the MIF tables in $work/mif
     tab) timed ogr2ogr -f "MapInfo File" "$work/detour" "$work/mif" ;;
     gpkg) timed ogr2ogr -f GPKG "$work/detour/out.gpkg" "$work/mif" ;;
     shp) timed ogr2ogr -f "ESRI Shapefile" -lco ENCODING=CP932 "$work/detour" "$work/mif" ;;
-    dxf) timed ogr2ogr -f DXF "$work/detour/out.dxf" "$work/mif" ;;
+    dxf) timed ogr2ogr -f DXF -skipfailures "$work/detour/out.dxf" "$work/union.vrt" ;;
   esac
 }
 
@@ -89,11 +94,18 @@ for input in "${inputs[@]}"; do
   rm -rf "$work/mif"
   mkdir "$work/mif"
   cp "$work"/ours/*.MIF "$work"/ours/*.MID "$work/mif/"
+  {
+    echo '<OGRVRTDataSource><OGRVRTUnionLayer name="entities">'
+    for m in "$work"/mif/*.MIF; do
+      echo "<OGRVRTLayer name=\"$(basename "$m" .MIF)\"><SrcDataSource>$m</SrcDataSource></OGRVRTLayer>"
+    done
+    echo '</OGRVRTUnionLayer></OGRVRTDataSource>'
+  } >"$work/union.vrt"
   echo
   echo "$input: $(basename "$in") ($(du -m "$in" | cut -f1) MB)"
   printf '%-5s | %9s %9s %8s | %9s %9s %8s | %8s\n' format "added s" "CPU s" "peak MB" \
     "detour s" "CPU s" "peak MB" "detour/added"
-  for f in tab gpkg shp dxf sima; do
+  for f in "${formats[@]}"; do
     ours mif "$in" >/dev/null
     ours "mif,$f" "$in" >/dev/null
     [ $f = sima ] || detour $f >/dev/null

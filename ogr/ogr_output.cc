@@ -215,10 +215,9 @@ void OgrOutput::Collect(OutputFiles& out, const std::vector<std::string>& expect
     GByte* bytes = VSIGetMemFileBuffer(path.c_str(), &size, TRUE);
     if (bytes == nullptr && size != 0) Check(false, "ファイルを取り出せません");
     try {
-      const std::string_view view = bytes == nullptr ? std::string_view()
-                                    : std::string_view(reinterpret_cast<const char*>(bytes),
-                                                       static_cast<size_t>(size));
-      if (!own || !own(name, view)) out.AddFile(name, view);
+      char* data = reinterpret_cast<char*>(bytes);
+      const size_t n = bytes == nullptr ? 0 : static_cast<size_t>(size);
+      if (!own || !own(name, data, n)) out.AddFile(name, std::string_view(data, n));
     } catch (...) {
       CPLFree(bytes);
       throw;

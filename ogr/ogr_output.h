@@ -48,9 +48,11 @@ class OgrOutput {
   // Closes the dataset, then hands every file of Folder() to `out` (under
   // its name there) and removes it from /vsimem/. `expected` lists the
   // names the writer announced; a file beyond them is an error (the set
-  // would lose it). `own`, when given, may take a file itself (returning
-  // true: it added what it made of the bytes to `out`, or left it out).
-  using OwnFile = std::function<bool(const std::string& name, std::string_view bytes)>;
+  // would lose it). `own`, when given, sees each file first and may change
+  // its bytes in place (`bytes` is the file's own buffer), or take it
+  // itself (returning true: it added what it made of them to `out`, or
+  // left it out).
+  using OwnFile = std::function<bool(const std::string& name, char* bytes, size_t size)>;
   void Collect(OutputFiles& out, const std::vector<std::string>& expected,
                const OwnFile& own = nullptr);
 

@@ -58,13 +58,12 @@ class ShpWriter : public FormatWriter {
       WriteOgrLayer(out, ds, t.name, t, set.stores, srs, OgrText::kCp932, {"ENCODING="},
                     [&fields](const TableColumn&, size_t k) { return fields[k]; });
       const std::string dbf = t.name + ".dbf", cpg = t.name + ".cpg";
-      out.Collect(files, FileNames({t.name}), [&](const std::string& file, std::string_view bytes) {
+      out.Collect(files, FileNames({t.name}), [&](const std::string& file, char* bytes, size_t size) {
         if (file == cpg) return true;  // written below
-        if (file != dbf || bytes.size() <= kLanguageDriverOffset) return false;
-        std::string b(bytes);
-        b[kLanguageDriverOffset] = static_cast<char>(kLanguageDriverCp932);
-        files.AddFile(file, b);
-        return true;
+        if (file == dbf && size > kLanguageDriverOffset) {
+          bytes[kLanguageDriverOffset] = static_cast<char>(kLanguageDriverCp932);
+        }
+        return false;
       });
       files.AddFile(cpg, "932");
       out.TakeWarnings(findings);

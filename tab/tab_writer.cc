@@ -96,9 +96,9 @@ class TabWriter : public FormatWriter {
       WriteOgrLayer(out, ds, t.name, t, set.stores, srs, OgrText::kCp932, {bounds},
                     [](const TableColumn&, size_t k) { return Placeholder(k); }, style);
       const std::string stem = t.name;
-      out.Collect(files, FileNames({stem}), [&](const std::string& file, std::string_view bytes) {
+      out.Collect(files, FileNames({stem}), [&](const std::string& file, char* bytes, size_t size) {
         if (file != name) return false;
-        files.AddFile(file, TabHeaderWithNames(bytes, t, set.out_dir + name));
+        files.AddFile(file, TabHeaderWithNames(std::string_view(bytes, size), t, set.out_dir + name));
         return true;
       });
       out.TakeWarnings(findings);
