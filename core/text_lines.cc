@@ -16,6 +16,15 @@ namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
 
+// The set bits of a word, without the processor's instruction (which the
+// baseline x86-64 lacks: std::popcount would be a library call).
+inline uint64_t Bits(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return (x * 0x0101010101010101ull) >> 56;
+}
+
 // Position of the first CR, LF or Ctrl-Z in [p, end), or end. Sixteen
 // bytes at a time where the processor allows: lines are a few dozen bytes.
 const char* FindLineEnd(const char* p, const char* end) {
@@ -80,7 +89,7 @@ LineIndex::LineIndex(std::string_view text) : size_(text.size()) {
   uint64_t count = 0;
   for (size_t k = 0; k < words; ++k) {
     if (k % 8 == 0) counts_[k / 8] = count;
-    count += static_cast<uint64_t>(std::popcount(bits_[k]));
+    count += Bits(bits_[k]);
   }
 }
 
@@ -89,9 +98,9 @@ int64_t LineIndex::LineOf(size_t offset) const {
   offset = std::min(offset, size_);
   const size_t w = offset / 64;
   uint64_t count = counts_[w / 8];
-  for (size_t k = w / 8 * 8; k < w; ++k) count += static_cast<uint64_t>(std::popcount(bits_[k]));
+  for (size_t k = w / 8 * 8; k < w; ++k) count += Bits(bits_[k]);
   const uint64_t below = (uint64_t{1} << (offset % 64)) - 1;
-  count += static_cast<uint64_t>(std::popcount(bits_[w] & below));
+  count += Bits(bits_[w] & below);
   return static_cast<int64_t>(count) + 1;
 }
 

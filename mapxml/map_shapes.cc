@@ -15,9 +15,10 @@ namespace {
 void FindXY(const NsScope& names, pugi::xml_node node, int depth, pugi::xml_node* x,
             pugi::xml_node* y) {
   for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-    if (names.Is(c, Ns::kZumen, "X")) {
+    const char* local = names.LocalIn(c, Ns::kZumen);
+    if (local != nullptr && SameName(local, "X")) {
       if (!*x) *x = c;
-    } else if (names.Is(c, Ns::kZumen, "Y")) {
+    } else if (local != nullptr && SameName(local, "Y")) {
       if (!*y) *y = c;
     } else if (depth > 1 && !*x && !*y && c.first_child()) {
       FindXY(names, c, depth - 1, x, y);
@@ -71,47 +72,63 @@ void MapShapes::IdTable::Reserve(size_t n) {
   }
 }
 
+namespace {
+
+// Ids are a few bytes: a loop beats a call.
+bool SameId(const char* a, const char* b, uint32_t len) {
+  for (uint32_t i = 0; i < len; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool MapShapes::IdTable::Insert(std::string_view id, Entry e) {
   if (used_ + 1 > slots_.size() / 4 * 3) Reserve(2 * (used_ + 1));
   const size_t mask = slots_.size() - 1;
-  for (size_t i = Hash(id) & mask;; i = (i + 1) & mask) {
+  const uint64_t h = Hash(id);
+  const uint32_t tag = static_cast<uint32_t>(h >> 32), len = static_cast<uint32_t>(id.size());
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
     Slot& s = slots_[i];
     if (s.key == nullptr) {
-      s = Slot{id.data(), static_cast<uint32_t>(id.size()), e};
+      s = Slot{id.data(), len, tag, e};
       ++used_;
       return true;
     }
-    if (std::string_view(s.key, s.len) == id) return false;
+    if (s.tag == tag && s.len == len && SameId(s.key, id.data(), len)) return false;
   }
 }
 
 const MapShapes::Entry* MapShapes::IdTable::Find(std::string_view id) const {
   if (slots_.empty()) return nullptr;
   const size_t mask = slots_.size() - 1;
-  for (size_t i = Hash(id) & mask;; i = (i + 1) & mask) {
+  const uint64_t h = Hash(id);
+  const uint32_t tag = static_cast<uint32_t>(h >> 32), len = static_cast<uint32_t>(id.size());
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
     const Slot& s = slots_[i];
     if (s.key == nullptr) return nullptr;
-    if (std::string_view(s.key, s.len) == id) return &s.e;
+    if (s.tag == tag && s.len == len && SameId(s.key, id.data(), len)) return &s.e;
   }
 }
 
 MapShapes::MapShapes(const XmlDoc& doc, const NsScope& names, pugi::xml_node spatial)
     : doc_(doc), names_(names) {
-  // The table is sized by the elements that have an id, not by what else
-  // the element holds.
-  size_t shapes = 0;
+  // Room for an id a child, but no more than the text can hold shapes
+  // (a point takes some 200 bytes; a child of a few bytes is no shape).
+  size_t children = 0;
+  for (pugi::xml_node child = spatial.first_child(); child; child = child.next_sibling()) ++children;
+  ids_.Reserve(std::min(children, doc.Size() / 64));
   for (pugi::xml_node child = spatial.first_child(); child; child = child.next_sibling()) {
-    if (child.first_attribute() && *child.attribute("id").value() != '\0') ++shapes;
-  }
-  ids_.Reserve(shapes);
-  for (pugi::xml_node child = spatial.first_child(); child; child = child.next_sibling()) {
-    if (names_.Is(child, Ns::kZumen, "GM_Point")) {
+    const char* local = names_.LocalIn(child, Ns::kZumen);
+    if (local == nullptr) continue;
+    if (SameName(local, "GM_Point")) {
       Index(child, Kind::kPoint);
       ReadPoint(child);
-    } else if (names_.Is(child, Ns::kZumen, "GM_Curve")) {
+    } else if (SameName(local, "GM_Curve")) {
       Index(child, Kind::kCurve);
       curves_.push_back(child);
-    } else if (names_.Is(child, Ns::kZumen, "GM_Surface")) {
+    } else if (SameName(local, "GM_Surface")) {
       Index(child, Kind::kSurface);
       surfaces_.push_back(child);
     }
@@ -144,13 +161,15 @@ int32_t MapShapes::PointId(std::string_view id) const {
 
 void MapShapes::Column(pugi::xml_node column, std::vector<MapPos>* out) const {
   for (pugi::xml_node c = column.first_child(); c; c = c.next_sibling()) {
-    if (names_.Is(c, Ns::kZumen, "GM_Position.direct")) {
+    const char* local = names_.LocalIn(c, Ns::kZumen);
+    if (local == nullptr) continue;
+    if (SameName(local, "GM_Position.direct")) {
       MapPos p = ReadXY(doc_, names_, c);
       p.line = doc_.LineOf(column);
       out->push_back(p);
       return;
     }
-    if (names_.Is(c, Ns::kZumen, "GM_Position.indirect")) {
+    if (SameName(local, "GM_Position.indirect")) {
       const pugi::xml_node ref = ChildNamed(names_, c, Ns::kZumen, "GM_PointRef.point");
       const std::string_view id = ref.attribute("idref").value();
       const int32_t ordinal = PointId(id);

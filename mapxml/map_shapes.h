@@ -65,6 +65,8 @@ class MapShapes {
     struct Slot {
       const char* key = nullptr;  // null: empty
       uint32_t len = 0;
+      uint32_t tag = 0;  // the hash's high half: most slots that are not
+                         // the key's are passed without comparing keys
       Entry e{};
     };
     static uint64_t Hash(std::string_view id);

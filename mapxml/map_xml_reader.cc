@@ -285,12 +285,14 @@ void MapXmlReader::ReadThemes() {
   if (!header_.themes) return;
   int32_t seen = 0;
   for (pugi::xml_node c = header_.themes.first_child(); c; c = c.next_sibling()) {
-    if (names_.Is(c, Ns::kTizu, "筆")) {
+    const char* local = names_.LocalIn(c, Ns::kTizu);
+    if (local == nullptr) continue;
+    if (SameName(local, "筆")) {
       AddParcel(c);
       if ((++seen & 511) == 0) ui_.ProcessEvents();
-    } else if (names_.Is(c, Ns::kTizu, "筆界点")) {
+    } else if (SameName(local, "筆界点")) {
       AddPoint(c, true);
-    } else if (names_.Is(c, Ns::kTizu, "基準点")) {
+    } else if (SameName(local, "基準点")) {
       AddPoint(c, false);
     }
   }
@@ -335,12 +337,18 @@ void MapXmlReader::AddPoint(pugi::xml_node element, bool boundary) {
 }
 
 void MapXmlReader::AddParcel(pugi::xml_node fude) {
-  const std::string_view chiban = ChildText(fude, "地番");
+  // The parcel's children in one pass: 地番, 形状, then the fields below.
+  static constexpr const char* kChildren[] = {"地番", "形状", "大字コード", "大字名", "小字コード",
+                                              "小字名", "丁目コード", "丁目名", "予備コード", "予備名",
+                                              "精度区分", "座標値種別", "筆界未定構成筆"};
+  pugi::xml_node child[std::size(kChildren)];
+  ChildrenNamed(names_, fude, Ns::kTizu, kChildren, child);
+  const std::string_view chiban = TextOf(child[0]);
   if (!options_.include_outside && IsOutside(chiban)) {
     ++info_.outside;
     return;
   }
-  const pugi::xml_node shape = ChildNamed(names_, fude, Ns::kTizu, "形状");
+  const pugi::xml_node shape = child[1];
   const std::string_view surface = shape.attribute("idref").value();
   if (!shape) doc_.Fail(fude, "筆" + QuoteUtf8(chiban) + "に形状がありません");
   if (!shapes_->Surface(surface, &rings_)) {
@@ -349,11 +357,12 @@ void MapXmlReader::AddParcel(pugi::xml_node fude) {
   const std::string name = Cp932(chiban, kBuiltinWidth, fude, "地番", "");
   using T = FudeStore;
   std::array<std::string, T::kTextCount> texts;
-  const struct {
+  struct Field {
     const char* element;
     T::Text field;
     size_t width;
-  } fields[] = {
+  };
+  static constexpr Field fields[] = {
       {"大字コード", T::kOazaCode, kTextWidth}, {"大字名", T::kOazaName, kBuiltinWidth},
       {"小字コード", T::kKoazaCode, kTextWidth}, {"小字名", T::kKoazaName, kBuiltinWidth},
       {"丁目コード", T::kChomeCode, kTextWidth}, {"丁目名", T::kChomeName, kTextWidth},
@@ -361,8 +370,17 @@ void MapXmlReader::AddParcel(pugi::xml_node fude) {
       {"精度区分", T::kAccuracy, kTextWidth},    {"座標値種別", T::kCoordKind, kTextWidth},
       {"筆界未定構成筆", T::kUndecided, kTextWidth},
   };
-  for (const auto& f : fields) {
-    texts[f.field] = Cp932(ChildText(fude, f.element), f.width, fude, f.element, name);
+  static_assert(
+      [] {
+        for (size_t k = 0; k < std::size(fields); ++k) {
+          if (std::string_view(fields[k].element) != kChildren[k + 2]) return false;
+        }
+        return std::size(fields) + 2 == std::size(kChildren);
+      }(),
+      "the fields are the children after 地番 and 形状, in order");
+  for (size_t k = 0; k < std::size(fields); ++k) {
+    const auto& f = fields[k];
+    texts[f.field] = Cp932(TextOf(child[k + 2]), f.width, fude, f.element, name);
   }
   // Codes are written as the file has them; one that is not all digits
   // will not join with the registry's code tables.

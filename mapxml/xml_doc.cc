@@ -83,33 +83,12 @@ size_t Utf8Length(std::string_view s) {
 
 bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
-// The offset of the first byte that is not UTF-8 or is a control
-// character XML forbids, or npos. Sixteen bytes at a time while they are
-// plain ASCII text.
-size_t FirstBadByte(std::string_view text) {
-  const char* p = text.data();
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-#if defined(__SSE2__)
-    const __m128i top = _mm_set1_epi8(0x1F);
-    while (n - i >= 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v);  // v <= 0x1F
-      const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
-                                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
-                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-      const unsigned odd = static_cast<unsigned>(_mm_movemask_epi8(v)) |
-                           static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(allowed, control)));
-      if (odd != 0) {
-        i += static_cast<size_t>(std::countr_zero(odd));
-        break;
-      }
-      i += 16;
-    }
-    if (i >= n) break;
-#endif
-    const unsigned char c = static_cast<unsigned char>(p[i]);
+// The offset of the first byte in [i, end) of `text` that is not UTF-8
+// or is a control character XML forbids, or npos; a character may run
+// beyond `end`. *next: where the look stopped.
+size_t FirstBadByteIn(std::string_view text, size_t i, size_t end, size_t* next) {
+  while (i < end) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       if (IsForbiddenControl(c)) return i;
       ++i;
@@ -119,7 +98,38 @@ size_t FirstBadByte(std::string_view text) {
     if (len == 0) return i;
     i += len;
   }
+  *next = i;
   return std::string_view::npos;
+}
+
+// The offset of the first byte that is not UTF-8 or is a control
+// character XML forbids, or npos. 64 bytes at a time while they are plain
+// ASCII text, byte by byte through 64 that are not.
+size_t FirstBadByte(std::string_view text) {
+  const size_t n = text.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  // A byte is odd when it has its top bit or is a control but tab, LF and
+  // CR.
+  const auto odd = [](__m128i v) {
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);  // v <= 0x1F
+    const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                                         _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    return _mm_or_si128(_mm_andnot_si128(allowed, control), v);  // the top bit tells
+  };
+  while (n - i >= 64) {
+    const __m128i* q = reinterpret_cast<const __m128i*>(text.data() + i);
+    const __m128i any = _mm_or_si128(_mm_or_si128(odd(_mm_loadu_si128(q)), odd(_mm_loadu_si128(q + 1))),
+                                     _mm_or_si128(odd(_mm_loadu_si128(q + 2)), odd(_mm_loadu_si128(q + 3))));
+    if (_mm_movemask_epi8(any) == 0) {
+      i += 64;
+      continue;
+    }
+    if (const size_t bad = FirstBadByteIn(text, i, i + 64, &i); bad != std::string_view::npos) return bad;
+  }
+#endif
+  return FirstBadByteIn(text, i, n, &i);
 }
 
 // The encoding the XML declaration at the start of `text` names, or empty.
@@ -267,38 +277,57 @@ void XmlDoc::CheckTopLevel() const {
   if (!ends_with_tag_) FailAt(end_ - 1, "ルート要素の後に文字があります");
 }
 
+namespace {
+
+// True for "xmlns" and "xmlns:…", without measuring the name (or a call:
+// this runs for every attribute of a document).
+bool DeclaresNamespace(const char* name) {
+  return name[0] == 'x' && name[1] == 'm' && name[2] == 'l' && name[3] == 'n' && name[4] == 's' &&
+         (name[5] == '\0' || name[5] == ':');
+}
+
+}  // namespace
+
 void XmlDoc::CheckAttributes() {
   const pugi::xml_node root = Root();
-  std::vector<std::string_view> names;
+  std::vector<const char*> names;
   pugi::xml_node n = root;
   while (n) {
-    if (n.type() == pugi::node_element && n.first_attribute()) {
+    const pugi::xml_attribute first = n.first_attribute();
+    const pugi::xml_attribute second = first ? first.next_attribute() : pugi::xml_attribute();
+    if (first && !second) {
+      // Most elements have one attribute or none.
+      if (n != root && DeclaresNamespace(first.name())) nested_namespaces_ = true;
+    } else if (first) {
+      // Two are compared as they are, more sorted.
       names.clear();
-      for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-        const std::string_view an = a.name();
-        if (n != root && an.substr(0, 5) == "xmlns" && (an.size() == 5 || an[5] == ':')) {
-          nested_namespaces_ = true;
-        }
-        names.push_back(an);
+      for (pugi::xml_attribute a = first; a; a = a.next_attribute()) {
+        if (n != root && DeclaresNamespace(a.name())) nested_namespaces_ = true;
+        names.push_back(a.name());
       }
-      if (names.size() > 1) {
-        std::sort(names.begin(), names.end());
-        const auto twice = std::adjacent_find(names.begin(), names.end());
-        if (twice != names.end()) {
+      const char* twice = nullptr;
+      if (names.size() == 2) {
+        if (std::strcmp(names[0], names[1]) == 0) twice = names[1];
+      } else {
+        std::vector<const char*> sorted = names;
+        std::sort(sorted.begin(), sorted.end(), [](const char* x, const char* y) { return std::strcmp(x, y) < 0; });
+        for (size_t i = 1; i < sorted.size() && twice == nullptr; ++i) {
           // At the later of the two.
-          const char* second = std::max(twice[0].data(), twice[1].data());
-          const size_t at = static_cast<size_t>(std::max(second, begin_) - begin_);
-          FailAt(at, "要素" + QuoteUtf8(n.name()) + "に属性" + QuoteUtf8(*twice) + "が二つあります");
+          if (std::strcmp(sorted[i - 1], sorted[i]) == 0) twice = std::max(sorted[i - 1], sorted[i]);
         }
+      }
+      if (twice != nullptr) {
+        const size_t at = static_cast<size_t>(std::max(twice, begin_) - begin_);
+        FailAt(at, "要素" + QuoteUtf8(n.name()) + "に属性" + QuoteUtf8(twice) + "が二つあります");
       }
     }
     // The next node in document order, without recursion.
-    if (n.first_child()) {
-      n = n.first_child();
+    if (const pugi::xml_node child = n.first_child()) {
+      n = child;
       continue;
     }
-    while (n && n != root && !n.next_sibling()) n = n.parent();
-    if (!n || n == root) break;
+    while (n != root && !n.next_sibling()) n = n.parent();
+    if (n == root) break;
     n = n.next_sibling();
   }
 }
@@ -429,7 +458,9 @@ const char* AfterPrefix(const char* name, std::string_view p) {
   return *name == ':' ? name + 1 : nullptr;
 }
 
-bool SameText(const char* a, const char* b) {
+}  // namespace
+
+bool SameName(const char* a, const char* b) {
   while (*a != '\0' && *a == *b) {
     ++a;
     ++b;
@@ -437,21 +468,25 @@ bool SameText(const char* a, const char* b) {
   return *a == *b;
 }
 
-}  // namespace
-
-bool NsScope::Is(pugi::xml_node node, Ns ns, const char* local) const {
+const char* NsScope::LocalIn(pugi::xml_node node, Ns ns) const {
   const char* name = node.name();  // empty for anything but an element
   if (nested_ || root_.Many()) {
     std::string_view l;
-    return node.type() == pugi::node_element && NsOf(node, &l) == ns && l == local;
+    if (node.type() != pugi::node_element || NsOf(node, &l) != ns) return nullptr;
+    return l.data();  // the end of the name, within it
   }
   // The root's few declarations hold everywhere: the prefix the name has
   // must be one of them, bound to `ns`.
   for (const auto& [prefix, bound] : root_.Few()) {
     const char* rest = AfterPrefix(name, prefix);
-    if (rest != nullptr) return bound == ns && SameText(rest, local);
+    if (rest != nullptr) return bound == ns ? rest : nullptr;
   }
-  return false;
+  return nullptr;
+}
+
+bool NsScope::Is(pugi::xml_node node, Ns ns, const char* local) const {
+  const char* rest = LocalIn(node, ns);
+  return rest != nullptr && SameName(rest, local);
 }
 
 std::string_view TextOf(pugi::xml_node node) {

@@ -65,6 +65,8 @@ class XmlDoc {
 
   pugi::xml_node Root() const { return doc_.document_element(); }
   const std::string& name() const { return name_; }
+  // The text's length in bytes (without a byte-order mark).
+  size_t Size() const { return size_; }
 
   // The 1-based line of an element (0 when unknown).
   int64_t LineOf(pugi::xml_node node) const;
@@ -112,6 +114,10 @@ class NsScope {
   Ns NsOf(pugi::xml_node node, std::string_view* local) const;
   // True when `node` is the element `local` of namespace `ns`.
   bool Is(pugi::xml_node node, Ns ns, const char* local) const;
+  // The local name of `node` when it is an element of namespace `ns`,
+  // else null: one look at the name for an element that may be one of
+  // several.
+  const char* LocalIn(pugi::xml_node node, Ns ns) const;
 
  private:
   // The namespaces one element declares, by prefix (empty: the default
@@ -151,6 +157,28 @@ bool SoleTextOf(pugi::xml_node node, std::string_view* text);
 // The first child element of `parent` named `local` in `ns`, or null.
 pugi::xml_node ChildNamed(const NsScope& scope, pugi::xml_node parent, Ns ns,
                           const char* local);
+
+// True when the two names are the same (plain bytes, no call).
+bool SameName(const char* a, const char* b);
+
+// The first child element of `parent` in `ns` of each of the N names of
+// `locals`, in one pass over the children: found[k] for locals[k], null
+// when there is none.
+template <size_t N>
+void ChildrenNamed(const NsScope& scope, pugi::xml_node parent, Ns ns, const char* const (&locals)[N],
+                   pugi::xml_node (&found)[N]) {
+  for (pugi::xml_node& f : found) f = pugi::xml_node();
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+    const char* local = scope.LocalIn(c, ns);
+    if (local == nullptr) continue;
+    for (size_t k = 0; k < N; ++k) {
+      if (!found[k] && SameName(local, locals[k])) {
+        found[k] = c;
+        break;
+      }
+    }
+  }
+}
 
 }  // namespace sima2mif
 
