@@ -50,6 +50,7 @@ BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
     }
     ConversionOptions options = settings.options;
     options.only_maps = item.only_maps;
+    options.neighbour_maps = item.neighbour_maps;
     ConversionSummary summary =
         ConvertFiles(ctx, {item.input}, item.out_dir, settings.fude_table, settings.ften_table,
                      settings.zten_table, options);

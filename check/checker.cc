@@ -7,6 +7,7 @@
 #include "check/file_parcels.h"
 #include "check/file_state.h"
 #include "check/hole_checks.h"
+#include "check/map_set.h"
 #include "check/overlaps.h"
 #include "check/point_checks.h"
 #include "check/ring_checks.h"
@@ -16,7 +17,7 @@
 namespace sima2mif {
 
 Checker::Checker(const SurveyStores& stores, std::string coordsys_params)
-    : stores_(stores), coordsys_params_(std::move(coordsys_params)) {}
+    : stores_(stores), coordsys_params_(std::move(coordsys_params)), maps_(std::make_unique<MapSet>()) {}
 
 Checker::~Checker() = default;
 
@@ -64,6 +65,7 @@ void Checker::OnEnd() {
   fs.last_fude = stores_.fude.FudeCount();
   fs.DropLastParcel();
   NoteSources(fs);
+  maps_->NoteFileParcels(static_cast<size_t>(fs.index), fs.first_fude, fs.last_fude);
   ended_.push_back(std::move(file_));
 }
 
@@ -88,11 +90,26 @@ void Checker::DropFilesAfter(size_t count) {
   ended_.clear();  // a run that ends well finishes its files before it returns
   findings_.resize(count);
   files_.resize(count);
+  maps_->DropFilesAfter(count);
   if (count == 0) first_fude_ = 0;
   // The parcels the stores still hold (rolled back first).
   const int32_t kept = first_fude_ == 0 ? 0 : stores_.fude.FudeCount() - first_fude_ + 1;
   if (kept < static_cast<int32_t>(sources_.size())) sources_.resize(static_cast<size_t>(std::max(kept, 0)));
 }
+
+void Checker::AddMap(const std::string& path, int zone, bool placed, std::string map_name) {
+  for (size_t i = files_.size(); i-- > 0;) {
+    if (files_[i] != path) continue;
+    maps_->AddMap(i, zone, placed, std::move(map_name));
+    return;
+  }
+}
+
+void Checker::AddNeighbourMaps(const std::vector<NeighbourMap>& neighbours) {
+  maps_->AddNeighbours(neighbours);
+}
+
+void Checker::SetPlacementFit(const PlacementFit& fit) { maps_->SetFit(fit); }
 
 void Checker::Finish() {
   for (std::unique_ptr<FileState>& ended : ended_) {
@@ -100,6 +117,10 @@ void Checker::Finish() {
     ended.reset();
   }
   ended_.clear();
+  maps_->Check(stores_, files_, [this](int32_t fude) {
+    const ParcelSource* s = Source(fude);
+    return s != nullptr ? s->line : int64_t{0};
+  });
 }
 
 void Checker::CheckContent(FileState& fs) {
@@ -129,14 +150,14 @@ void Checker::CheckParcels(const FileState& fs) {
 
 int32_t Checker::Warnings() {
   Finish();
-  int32_t n = 0;
+  int32_t n = maps_->Warnings();
   for (const auto& f : findings_) n += f->Warnings();
   return n;
 }
 
 int32_t Checker::Infos() {
   Finish();
-  int32_t n = 0;
+  int32_t n = maps_->Infos();
   for (const auto& f : findings_) n += f->Infos();
   return n;
 }
@@ -144,9 +165,12 @@ int32_t Checker::Infos() {
 std::vector<Finding> Checker::SortedFindings() {
   Finish();
   std::vector<Finding> out;
-  for (const auto& file : findings_) {
+  for (size_t i = 0; i < findings_.size(); ++i) {
     const size_t first = out.size();
-    out.insert(out.end(), file->List().begin(), file->List().end());
+    out.insert(out.end(), findings_[i]->List().begin(), findings_[i]->List().end());
+    if (const std::vector<Finding>* of_maps = maps_->FindingsOf(i)) {
+      out.insert(out.end(), of_maps->begin(), of_maps->end());
+    }
     std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                      [](const Finding& a, const Finding& b) {
                        if (a.line != b.line) return a.line < b.line;

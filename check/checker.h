@@ -50,6 +50,7 @@
 
 #include "check/block_array.h"
 #include "check/file_findings.h"
+#include "check/map_places.h"
 #include "check/report.h"
 #include "core/finding.h"
 #include "core/read_observer.h"
@@ -58,6 +59,7 @@
 namespace sima2mif {
 
 struct FileState;
+class MapSet;
 
 // The check pass's shortcuts: ways of showing at once that there is
 // nothing to report where the exact tests would look long to find the
@@ -131,8 +133,19 @@ class Checker : public ReadObserver {
   size_t FileCount() const { return files_.size(); }
   void DropFilesAfter(size_t count);
 
+  // The map XML documents among the files, for the checks of where the
+  // maps of the set lie (map_places.h): `path` as BeginFile named it,
+  // `zone` the zone its coordinates are in (the one it was placed in when
+  // `placed` by control points, 0 for a frame of its own), its 地図名
+  // (UTF-8). Unknown paths are passed over.
+  void AddMap(const std::string& path, int zone, bool placed, std::string map_name);
+  // Documents of the same municipality that other sets hold.
+  void AddNeighbourMaps(const std::vector<NeighbourMap>& neighbours);
+  // How well control points placed the set's map of 任意座標系.
+  void SetPlacementFit(const PlacementFit& fit);
+
   // Runs the checks of every file that has ended since the last call, in
-  // reading order. Call it after the last file; the three calls below call
+  // reading order, then those of where the maps of the set lie. Call it after the last file; the three calls below call
   // it themselves. Reads the stores only: another thread may read them
   // meanwhile, none may change them.
   void Finish();
@@ -167,6 +180,7 @@ class Checker : public ReadObserver {
   BlockVector<ParcelSource> sources_;
   std::unique_ptr<FileState> file_;  // being read
   std::vector<std::unique_ptr<FileState>> ended_;  // waiting for Finish
+  std::unique_ptr<MapSet> maps_;  // the map XML documents of the set
 };
 
 }  // namespace sima2mif

@@ -18,8 +18,11 @@ void FileFindings::AddCapNotes() {
 
 void FileFindings::MovePlaces(const std::function<void(int32_t* x, int32_t* y)>& move) {
   for (Finding& f : list_) {
-    if (f.place == FindingPlace::kPoint || f.place == FindingPlace::kSegment) move(&f.x, &f.y);
-    if (f.place == FindingPlace::kSegment) move(&f.x2, &f.y2);
+    if (f.place == FindingPlace::kPoint || f.place == FindingPlace::kSegment ||
+        f.place == FindingPlace::kBox) {
+      move(&f.x, &f.y);
+    }
+    if (f.place == FindingPlace::kSegment || f.place == FindingPlace::kBox) move(&f.x2, &f.y2);
   }
 }
 

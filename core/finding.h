@@ -22,6 +22,7 @@ enum class FindingPlace {
   kPoint,    // at (x, y)
   kParcel,   // around parcel `fude_index`
   kSegment,  // the line from (x, y) to (x2, y2), e.g. one of two crossing edges
+  kBox,      // the rectangle from (x, y) to (x2, y2), e.g. a map's extent
 };
 
 struct Finding {
@@ -73,6 +74,12 @@ enum class FindingKey : int {
   kOutsideJapan,     // the data's centre outside Japan
   kNoParcel,         // points but no parcel record
   kNoSharedPoint,    // parcels that share no point
+  // Made by the check of where the maps of a set lie (map_places.h).
+  kMapFar,           // a map far from the others of its municipality
+  kMapZone,          // a map in the wrong zone, by the signs of one
+  kMapOverlap,       // two maps whose parcels overlap
+  kMapParcelOverlap, // a parcel overlapping a parcel of another map
+  kMapResidual,      // a map placed by control points with large residuals
   kCount
 };
 

@@ -261,6 +261,7 @@ const char* PlaceName(FindingPlace p) {
     case FindingPlace::kPoint: return "point";
     case FindingPlace::kParcel: return "parcel";
     case FindingPlace::kSegment: return "segment";
+    case FindingPlace::kBox: return "box";
     case FindingPlace::kNone: break;
   }
   return "none";
@@ -554,13 +555,14 @@ class PageWriter {
         *d += ",\"place\":\"";
         *d += PlaceName(f.place);
         d->push_back('"');
-        if (f.place == FindingPlace::kPoint || f.place == FindingPlace::kSegment) {
+        if (f.place == FindingPlace::kPoint || f.place == FindingPlace::kSegment ||
+            f.place == FindingPlace::kBox) {
           *d += ",\"x\":";
           JsonInt(d, f.x);
           *d += ",\"y\":";
           JsonInt(d, f.y);
         }
-        if (f.place == FindingPlace::kSegment) {
+        if (f.place == FindingPlace::kSegment || f.place == FindingPlace::kBox) {
           *d += ",\"x2\":";
           JsonInt(d, f.x2);
           *d += ",\"y2\":";

@@ -269,8 +269,11 @@ Frame MakeFrame(const SurveyStores& stores, const std::vector<Finding>& findings
     for (int k = 0; k < 4; ++k) add(s.X[k], s.Y[k]);
   }
   for (const Finding& f : findings) {
-    if (f.place == FindingPlace::kPoint || f.place == FindingPlace::kSegment) add(f.x, f.y);
-    if (f.place == FindingPlace::kSegment) add(f.x2, f.y2);
+    if (f.place == FindingPlace::kPoint || f.place == FindingPlace::kSegment ||
+        f.place == FindingPlace::kBox) {
+      add(f.x, f.y);
+    }
+    if (f.place == FindingPlace::kSegment || f.place == FindingPlace::kBox) add(f.x2, f.y2);
   }
   if (min_x > max_x) min_x = max_x = min_y = max_y = 0;
 
@@ -591,6 +594,11 @@ void MapWriter::Findings() {
         svg_ << "<path d=\"";
         ParcelPath(f.fude_index);
         svg_ << "\">";
+        break;
+      case FindingPlace::kBox:  // a whole map's extent, dashed
+        svg_ << "<path stroke-dasharray=\"" << Px(8) << ' ' << Px(4) << "\" d=\"M" << fr_.U(f.x) << ' '
+             << fr_.V(f.y) << 'L' << fr_.U(f.x2) << ' ' << fr_.V(f.y) << 'L' << fr_.U(f.x2) << ' '
+             << fr_.V(f.y2) << 'L' << fr_.U(f.x) << ' ' << fr_.V(f.y2) << "Z\">";
         break;
     }
     svg_ << "<title>";

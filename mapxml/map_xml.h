@@ -38,6 +38,10 @@ struct MapXmlInfo {
   int32_t boundary_points = 0;
   int32_t control_points = 0;
   int32_t sheets = 0;
+  // PeekMapXml: a point of the map, the first position of its shapes
+  // (store orientation, thousandths), when the head reaches one.
+  bool has_point = false;
+  int32_t point_x = 0, point_y = 0;
 };
 
 // The coordinate system's name as the files write it: "公共座標9系",
@@ -51,8 +55,9 @@ enum class XmlKind { kNotXml, kMapXml, kOtherXml };
 XmlKind SniffXml(std::string_view head);
 
 // The coordinate system and the map's name from the first part of a map
-// XML document (its header precedes the shapes); false when `head` does
-// not reach 座標系 or the text is none the files use.
+// XML document (its header precedes the shapes), and the first position
+// of its shapes when `head` reaches it; false when `head` does not reach
+// 座標系 or the text is none the files use.
 bool PeekMapXml(std::string_view head, MapXmlInfo* info);
 
 // Reads the map XML document `text` (UTF-8) into `stores`. The parser

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -471,6 +472,44 @@ XmlKind SniffXml(std::string_view head) {
   return local == "地図" && uri == kTizuNamespace ? XmlKind::kMapXml : XmlKind::kOtherXml;
 }
 
+namespace {
+
+std::string_view LocalName(pugi::xml_node n) {
+  std::string_view local = n.name();
+  if (const size_t colon = local.find(':'); colon != std::string_view::npos) local.remove_prefix(colon + 1);
+  return local;
+}
+
+// The first X and Y (a DirectPosition's, X northing, Y easting in metres)
+// among the first elements below `spatial`.
+void PeekFirstPosition(pugi::xml_node spatial, MapXmlInfo* info) {
+  int budget = 64;
+  for (pugi::xml_node n = spatial.first_child(); n && budget-- > 0;) {
+    if (n.type() == pugi::node_element && LocalName(n) == "X") {
+      const pugi::xml_node y = n.next_sibling();
+      double north = 0, east = 0;
+      if (y && LocalName(y) == "Y" && !TextOf(n).empty() && !TextOf(y).empty() &&
+          StrToReal(TextOf(n), &north) && StrToReal(TextOf(y), &east) &&
+          std::fabs(north) < 2.0e6 && std::fabs(east) < 2.0e6) {
+        info->has_point = true;
+        info->point_x = static_cast<int32_t>(std::lround(east * 1000));
+        info->point_y = static_cast<int32_t>(std::lround(north * 1000));
+      }
+      return;
+    }
+    // Depth first, in document order.
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && n != spatial && !n.next_sibling()) n = n.parent();
+    if (!n || n == spatial) return;
+    n = n.next_sibling();
+  }
+}
+
+}  // namespace
+
 bool PeekMapXml(std::string_view head, MapXmlInfo* info) {
   std::string copy(head);
   size_t i = copy.size() >= 3 && copy.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -486,7 +525,10 @@ bool PeekMapXml(std::string_view head, MapXmlInfo* info) {
     if (const size_t colon = local.find(':'); colon != std::string_view::npos) local.remove_prefix(colon + 1);
     if (local == "座標系") crs = TextOf(c);
     if (local == "地図名") map_name = TextOf(c);
-    if (local == "空間属性") break;
+    if (local == "空間属性") {
+      PeekFirstPosition(c, info);
+      break;
+    }
   }
   const int zone = ZoneOf(crs);
   if (zone < 0) return false;

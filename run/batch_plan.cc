@@ -105,6 +105,19 @@ size_t PlanInputSets(Env* env, const std::string& input, const std::string& out_
     }
     items->push_back(BatchItem{input, out_dir + CrsText(0) + sep + folder + sep, {m.name}});
   }
+  // Each set is told where the documents of the others lie, for the check
+  // of where its maps lie (a map declared in another zone than its
+  // neighbours' lands in a set of its own).
+  for (size_t i = before; i < items->size(); ++i) {
+    BatchItem& item = (*items)[i];
+    for (const MapDocument& m : maps) {
+      if (m.zone == 0 || !m.has_point ||
+          std::find(item.only_maps.begin(), item.only_maps.end(), m.name) != item.only_maps.end()) {
+        continue;
+      }
+      item.neighbour_maps.push_back(NeighbourMap{m.name, m.zone, m.point_x, m.point_y});
+    }
+  }
   return items->size() - before;
 }
 

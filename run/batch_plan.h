@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "check/map_places.h"
 #include "platform/env.h"
 
 namespace sima2mif {
@@ -19,6 +20,9 @@ struct BatchItem {
   // Map XML of several coordinate systems in one input: the documents of
   // this item's system (ConversionOptions::only_maps); empty: all.
   std::vector<std::string> only_maps;
+  // The documents of the same input in the other sets, with a point of
+  // each (ConversionOptions::neighbour_maps).
+  std::vector<NeighbourMap> neighbour_maps = {};
 };
 
 // The sets of one input whose tables go below `out_dir` (ending in a
@@ -31,7 +35,9 @@ struct BatchItem {
 // the file system's letter case, gets "-2", "-3"; without a 地図名 the
 // document's file name). Only the documents' beginnings are read, through
 // `env`; an input that cannot be read is planned whole, to fail as its
-// conversion. Returns the number of sets appended (more than one: split).
+// conversion. Each set of a split input gets the other sets' documents
+// as its neighbour_maps. Returns the number of sets appended (more than
+// one: split).
 size_t PlanInputSets(Env* env, const std::string& input, const std::string& out_dir,
                      std::vector<BatchItem>* items);
 

@@ -12,6 +12,7 @@
 #include "mif/mif_templates.h"
 #include "mif/mif_writer.h"
 #include "mif/output_set.h"
+#include "run/map_checks.h"
 #include "run/map_coordsys.h"
 #include "run/output_formats.h"
 
@@ -277,6 +278,7 @@ FilesRead ReadFiles(const ConversionContext& ctx, const std::vector<std::string>
                                              checker.first_file(), read);
     TableChoice tables = ChooseTables(ctx, mark, in_paths, read, !controls.empty());
     (*checker).SetCoordSys(tables.params);
+    NoteMapsForChecks(*checker, read.maps, tables.system, files.control_fit, options.neighbour_maps);
     files.findings = (*checker).SortedFindings();
     files.zone_text = std::move(tables.zone_text);
     files.coordsys_params = tables.params;
@@ -306,6 +308,7 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
     // Refuses what could not be written as one set; map XML names its zone.
     const TableChoice tables = ChooseTables(ctx, mark, in_paths, read, !controls.empty());
     checker.SetCoordSys(tables.params);
+    NoteMapsForChecks(checker, read.maps, tables.system, summary.control_fit, options.neighbour_maps);
     summary.system = tables.system;
     summary.maps = read.maps;
     summary.outside = read.outside;
@@ -355,7 +358,10 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
   const TableChoice tables = ChooseTables(ctx, mark, in_paths, read, !controls.empty());
   const std::function<std::string()> params = [&tables] { return tables.params; };
   // The data's centre is given in the set's system.
-  if (check) checker.SetCoordSys(tables.params);
+  if (check) {
+    checker.SetCoordSys(tables.params);
+    NoteMapsForChecks(checker, read.maps, tables.system, summary.control_fit, options.neighbour_maps);
+  }
   summary.maps = read.maps;
   summary.outside = read.outside;
   summary.sheets = ctx.stores.sheet.SheetCount();

@@ -109,6 +109,9 @@ struct ConversionOptions {
   // Only these map XML documents of the inputs (names as in MapDocument);
   // empty: all.
   std::vector<std::string> only_maps;
+  // The documents of the same inputs that other sets hold (a batch's other
+  // systems), where the check of where the maps lie finds them.
+  std::vector<NeighbourMap> neighbour_maps;
   // A control-point file (run/control_points.h): what the inputs hold is
   // placed in the plane rectangular zone of the coordinate system (which
   // must then be one) by a fit to its points, and the residual report

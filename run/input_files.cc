@@ -232,7 +232,7 @@ std::vector<MapDocument> ListMapDocuments(Env* env, const std::string& path) {
     if (!PeekMapXml(bytes, &info) && !PeekMapXml(whole(), &info)) {
       throw ConvError(name, 0, "地図XMLの座標系を読み取れません");
     }
-    maps.push_back({name, info.zone, info.map_name});
+    maps.push_back({name, info.zone, info.map_name, info.has_point, info.point_x, info.point_y});
   };
   switch (kind) {
     case InputKind::kSima:

@@ -23,6 +23,9 @@ struct MapDocument {
   std::string name;      // the path, or "archive.zip/…/member.xml"
   int zone = 0;          // 1..19: 公共座標N系; 0: 任意座標系
   std::string map_name;  // 地図名, UTF-8
+  // ListMapDocuments: a point of the map (its first position), if known.
+  bool has_point = false;
+  int32_t point_x = 0, point_y = 0;  // store orientation, thousandths
 };
 
 // What reading an input gave besides the stores' records.
