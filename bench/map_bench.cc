@@ -69,14 +69,7 @@ int main(int argc, char** argv) {
       if (svg) {
         files[0].bytes = MapBytes(stores, in, MapFormat::kSvg);
       } else {
-        MapSource source;
-        source.stores = &stores;
-        source.findings = &in.findings;
-        source.input_files = in.in_paths;
-        source.zone_text = in.zone_text;
-        source.coordsys_params = in.coordsys_params;
-        source.checker = in.checker;
-        report = WriteHtmlMap(source, &files[0].bytes);
+        report = WriteHtmlMap(MapSourceOf(stores, in), &files[0].bytes);
       }
       map_s = CpuSeconds() - a;
       bytes = files[0].bytes.size();

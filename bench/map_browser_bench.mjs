@@ -6,32 +6,21 @@
 // Prints one JSON line a run: first (ms from the start of navigation to
 // the first complete render), and for each step the time until the map
 // had rendered completely again and the longest frame on the way (frames
-// counted by requestAnimationFrame). Chromium is the one on PATH (or
-// $CHROMIUM), without a network.
-import { createRequire } from 'node:module';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+// counted by requestAnimationFrame, and the browser's long animation
+// frames). Chromium as web/chromium.mjs finds it, offline.
+import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { launchChromium } from '../web/chromium.mjs';
 
 const [buildDir, mapFile, runsText] = process.argv.slice(2);
 if (!buildDir || !mapFile) {
   console.error('usage: node bench/map_browser_bench.mjs BUILD_DIR MAP.html [runs]');
   process.exit(2);
 }
-const require = createRequire(join(resolve(buildDir), 'web', 'package.json'));
-const puppeteer = require('puppeteer-core');
-const chromium = process.env.CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-
 const runs = Number(runsText || 3);
-const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
-  '--disable-sync', '--no-first-run', '--disable-quic', '--disable-extensions'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-
 for (let run = 0; run < runs; run++) {
-  const profile = mkdtempSync(join(tmpdir(), 'sima2mif-bench-'));
-  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, userDataDir: profile });
+  const chromium = await launchChromium(buildDir);
+  const browser = chromium.browser;
   try {
     const page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 800 });
@@ -109,7 +98,6 @@ for (let run = 0; run < runs; run++) {
     const memory = await page.evaluate(() => (performance.memory ? Math.round(performance.memory.usedJSHeapSize / 1048576) : null));
     console.log(JSON.stringify({ run, first: Math.round(first), heapMB: memory, errors, steps }));
   } finally {
-    await browser.close();
-    rmSync(profile, { recursive: true, force: true });
+    await chromium.close();
   }
 }

@@ -116,6 +116,14 @@ class Base64 {
       pending_ = 0;
     }
   }
+  // Many bytes: whole groups of three at a time.
+  void Bytes(std::string_view bytes) {
+    size_t i = 0;
+    while (pending_ != 0 && i < bytes.size()) Byte(static_cast<unsigned char>(bytes[i++]));
+    auto b = [&bytes](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[k])); };
+    for (; i + 3 <= bytes.size(); i += 3) Group(b(i) << 16 | b(i + 1) << 8 | b(i + 2), 4);
+    for (; i < bytes.size(); ++i) Byte(b(i));
+  }
   // The last group, padded, and the closing quote.
   void End() {
     if (pending_ == 1) {
@@ -181,7 +189,7 @@ void AppendNames(std::string* out, size_t n, NameOf name_of) {
   Base64 bytes(out);
   for (size_t i = 0; i < n; ++i) {
     if (i) bytes.Byte('\n');
-    for (char c : Trimmed(name_of(i))) bytes.Byte(static_cast<unsigned char>(c));
+    bytes.Bytes(Trimmed(name_of(i)));
   }
   bytes.End();
 }

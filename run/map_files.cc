@@ -5,7 +5,7 @@
 
 namespace sima2mif {
 
-std::string MapBytes(const SurveyStores& stores, const ExtraFileInputs& in, MapFormat format) {
+MapSource MapSourceOf(const SurveyStores& stores, const ExtraFileInputs& in) {
   MapSource source;
   source.stores = &stores;
   source.findings = &in.findings;
@@ -14,6 +14,11 @@ std::string MapBytes(const SurveyStores& stores, const ExtraFileInputs& in, MapF
   source.coordsys_params = in.coordsys_params;
   source.checker = in.checker;
   if (in.control_fit != nullptr) source.residuals = MapResiduals(*in.control_fit);
+  return source;
+}
+
+std::string MapBytes(const SurveyStores& stores, const ExtraFileInputs& in, MapFormat format) {
+  const MapSource source = MapSourceOf(stores, in);
   std::string bytes;
   if (format == MapFormat::kSvg) {
     WriteSvgMap(source, MapOptions(), &bytes);

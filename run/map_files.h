@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/stores.h"
+#include "map/map_source.h"
 #include "run/conversion.h"
 
 namespace sima2mif {
@@ -23,6 +24,9 @@ struct MapChoice {
 
 constexpr const char* kHtmlMapExtension = ".html";
 constexpr const char* kSvgMapExtension = ".svg";
+
+// What a map of `in` shows (the stores must outlive it).
+MapSource MapSourceOf(const SurveyStores& stores, const ExtraFileInputs& in);
 
 // The map of `in` in `format`.
 std::string MapBytes(const SurveyStores& stores, const ExtraFileInputs& in, MapFormat format);

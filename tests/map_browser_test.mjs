@@ -5,33 +5,18 @@
 //
 //   node tests/map_browser_test.mjs SIMA2MIF BUILD_DIR SOURCE_DIR WORK_DIR
 //
-// Chromium is $SIMA2MIF_CHROMIUM, else chromium (or chromium-browser,
-// google-chrome) on PATH. Prints a line a check and "N passed, N failed".
-import { createRequire } from 'node:module';
+// Chromium as web/chromium.mjs finds it. Prints a line a check and
+// "N passed, N failed".
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { launchChromium } from '../web/chromium.mjs';
 
 const [exe, buildDir, sourceDir, workDir] = process.argv.slice(2).map((p) => p && resolve(p));
 if (!workDir) {
   console.error('usage: node tests/map_browser_test.mjs SIMA2MIF BUILD_DIR SOURCE_DIR WORK_DIR');
   process.exit(2);
-}
-const require = createRequire(join(buildDir, 'web', 'package.json'));
-const puppeteer = require('puppeteer-core');
-
-function findChromium() {
-  if (process.env.SIMA2MIF_CHROMIUM) return process.env.SIMA2MIF_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch {
-      // not this one
-    }
-  }
-  throw new Error('no Chromium on PATH (Debian package chromium) and SIMA2MIF_CHROMIUM not set');
 }
 
 let passed = 0;
@@ -71,17 +56,8 @@ const maps = {
   merged: convert('merged', ['--zone', '9', sample, warnSim]),
 };
 
-const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
-  '--disable-sync', '--no-first-run', '--disable-quic', '--disable-extensions', '--hide-scrollbars'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const profile = mkdtempSync(join(tmpdir(), 'sima2mif-map-test-'));
-const browser = await puppeteer.launch({
-  executablePath: findChromium(),
-  headless: true,
-  args,
-  userDataDir: profile,
-  protocolTimeout: 30000,
-});
+const chromium = await launchChromium(buildDir, { protocolTimeout: 30000 });
+const browser = chromium.browser;
 
 // A map opened in a new page: its errors, and the page once the map has
 // rendered completely.
@@ -212,8 +188,7 @@ try {
 } catch (e) {
   check('the checks ran to their end', false, e.stack);
 } finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
+  await chromium.close();
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

@@ -1,0 +1,46 @@
+// Debian's headless Chromium for the map's tests, benchmark and pictures,
+// driven by puppeteer-core from a build's web/node_modules (it downloads
+// no browser). Chromium is $SIMA2MIF_CHROMIUM, else chromium (or
+// chromium-browser, google-chrome) on PATH; a profile of its own in a
+// temporary folder; background networking off; --no-sandbox only as root.
+import { createRequire } from 'node:module';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+function findChromium() {
+  if (process.env.SIMA2MIF_CHROMIUM) return process.env.SIMA2MIF_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error('no Chromium on PATH (Debian package chromium) and SIMA2MIF_CHROMIUM not set');
+}
+
+// The browser, and close() that ends it and removes its profile.
+export async function launchChromium(buildDir, options = {}) {
+  const require = createRequire(join(resolve(buildDir), 'web', 'package.json'));
+  const puppeteer = require('puppeteer-core');
+  const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync', '--no-first-run', '--disable-quic', '--disable-extensions', '--hide-scrollbars'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const profile = mkdtempSync(join(tmpdir(), 'sima2mif-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args,
+    userDataDir: profile,
+    ...options,
+  });
+  return {
+    browser,
+    close: async () => {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
