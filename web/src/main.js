@@ -1019,7 +1019,7 @@ export function start(data) {
   const mapRect = () => mapDiv.getBoundingClientRect();
   view.fit([extent[0] - pad, extent[1] - pad, extent[2] + pad, extent[3] + pad], {
     size: map.getSize() || [mapRect().width, mapRect().height],
-    padding: [30, 40, 50, 40],
+    padding: [50, 70, 60, 70],
   });
   applyHash();
   state.timings.setup = performance.now() - tIndexed;
