@@ -165,8 +165,8 @@ function dataExtent(parcels, ften, zten, sheets, findings) {
   }
   for (const s of sheets) for (let k = 0; k < 4; k++) union(e, s.x[k], s.y[k]);
   for (const f of findings) {
-    if (f.place === 'point' || f.place === 'segment') union(e, f.x, f.y);
-    if (f.place === 'segment') union(e, f.x2, f.y2);
+    if (f.place === 'point' || f.place === 'segment' || f.place === 'box') union(e, f.x, f.y);
+    if (f.place === 'segment' || f.place === 'box') union(e, f.x2, f.y2);
   }
   if (e[0] > e[2]) return [-5, -5, 5, 5];
   // At least 10 m across.
@@ -637,6 +637,10 @@ export function start(data) {
   function findingGeometry(f) {
     if (f.place === 'point') return new Point([f.x, f.y]);
     if (f.place === 'segment') return new LineString([[f.x, f.y], [f.x2, f.y2]]);
+    // A whole map's extent: its outline.
+    if (f.place === 'box') {
+      return new LineString([[f.x, f.y], [f.x2, f.y], [f.x2, f.y2], [f.x, f.y2], [f.x, f.y]]);
+    }
     if (f.place === 'parcel' && f.fude >= 1 && f.fude <= parcels.n) {
       return parcelOutline(f.fude - 1);
     }
@@ -927,7 +931,7 @@ export function start(data) {
     if (f.place === 'point') {
       view.setCenter([f.x, f.y]);
       view.setResolution(Math.min(view.getResolution(), 0.05 * Math.max(1, Math.min(width, height) / 100)));
-    } else if (f.place === 'segment') {
+    } else if (f.place === 'segment' || f.place === 'box') {
       const g = 5 + Math.hypot(f.x2 - f.x, f.y2 - f.y);
       fitBox([Math.min(f.x, f.x2) - g, Math.min(f.y, f.y2) - g, Math.max(f.x, f.x2) + g, Math.max(f.y, f.y2) + g]);
     } else if (f.place === 'parcel' && f.fude >= 1 && f.fude <= parcels.n) {
