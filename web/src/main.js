@@ -911,7 +911,7 @@ export function start(data) {
       if (!(groups.size <= 3 || w > 0)) details.removeAttribute('open');
       const ul = el('ul', {});
       for (const f of list) {
-        const where = f.line ? `行 ${f.line}${f.line2 ? `・${f.line2}` : ''}` : 'ファイル全体';
+        const where = f.line ? `行 ${f.line}${f.line2 ? `・${f.line2}` : ''}` : f.place === 'box' ? '地図の範囲' : 'ファイル全体';
         ul.append(
           el(
             'li',
