@@ -13,6 +13,7 @@
 #     sima2mif/README.md      installing and the first run
 #     sima2mif/guide.md       the user guide (利用の手引き), with the
 #                             pictures it shows
+#     sima2mif/licenses/      the licences of GDAL and PROJ, linked in
 # Both programs are linked statically: they need no DLL beside them.
 #
 #   scripts/package-win.sh                  set up, build build-win/, pack into dist/
@@ -41,6 +42,10 @@ done
 cp "$root/data/sima2mif.PRJ" "$root/examples/sample.sim" "$root/README.md" \
   "$root/docs/guide.md" "$root/docs/window.png" "$root/docs/window-windows.png" \
   "$root/docs/map-parcel.png" "$root/docs/map-town.png" "$build/app/proj.db" "$stage/sima2mif/"
+mkdir "$stage/sima2mif/licenses"
+gdal=$(bash "$root/scripts/build-gdal.sh" --prefix win64)
+cp "$gdal/share/gdal/LICENSE.TXT" "$stage/sima2mif/licenses/GDAL.txt"
+cp "$gdal/share/doc/proj/COPYING" "$stage/sima2mif/licenses/PROJ.txt"
 mkdir -p "$dist"
 zip_path="$(cd "$dist" && pwd)/sima2mif-$version-win64.zip"
 rm -f "$zip_path"

@@ -38,7 +38,8 @@ files=(/usr/bin/sima2mif /usr/share/sima2mif/sima2mif.PRJ /usr/share/sima2mif/sa
        /usr/share/man/man1/sima2mif.1.gz /usr/share/man/ja/man1/sima2mif.1.gz
        /usr/share/mime/packages/sima2mif.xml /usr/share/doc/sima2mif/changelog.gz
        /usr/share/doc/sima2mif/copyright /usr/share/doc/sima2mif/guide.md
-       /usr/share/doc/sima2mif/window.png /usr/share/lintian/overrides/sima2mif)
+       /usr/share/doc/sima2mif/window.png /usr/share/doc/sima2mif/GDAL.txt
+       /usr/share/lintian/overrides/sima2mif)
 if [ "$with_ui" = ON ]; then
   files+=(/usr/share/applications/sima2mif.desktop
           /usr/share/icons/hicolor/scalable/apps/sima2mif.svg)

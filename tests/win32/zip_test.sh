@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows zip packed from this build (scripts/package-win.sh --pack):
-# the programs, the list file, PROJ's database, the sample, the README and
-# the user guide with every picture it shows, in one folder sima2mif/.
+# the programs, the list file, PROJ's database, the sample, the README,
+# the user guide with every picture it shows and the licences of the
+# libraries linked in, in one folder sima2mif/.
 #
 #   zip_test.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -euo pipefail
@@ -16,7 +17,8 @@ zip=$(bash "$src/scripts/package-win.sh" --pack "$build" "$work") || fail "packi
 [ -f "$zip" ] || fail "no zip: $zip"
 (cd "$work" && cmake -E tar tf "$zip") | sed 's|/$||' | sort >"$work/members"
 expected=(sima2mif sima2mif/sima2mif.exe sima2mif/sima2mif.com sima2mif/sima2mif.PRJ
-          sima2mif/proj.db sima2mif/sample.sim sima2mif/README.md sima2mif/guide.md)
+          sima2mif/proj.db sima2mif/sample.sim sima2mif/README.md sima2mif/guide.md
+          sima2mif/licenses/GDAL.txt sima2mif/licenses/PROJ.txt)
 for f in $(grep -o '](\([a-z-]*\.png\))' "$src/docs/guide.md" | sed 's/^](//; s/)$//'); do
   expected+=("sima2mif/$f")
 done
