@@ -200,6 +200,9 @@ mkdir -p "$work"
 echo "build-gdal: building GDAL $gdal_version for $toolchain into $prefix (once; log: $log)" >&2
 start=$SECONDS
 
+# The time each library took, in the log.
+mark() { echo "build-gdal: $1 built at $((SECONDS - start)) s" >>"$log"; }
+
 unpack() {  # NAME VERSION: prints the unpacked folder (Debian's patches applied)
   local dir=$work/$1
   quiet dpkg-source --no-copy -x "$(dsc_of "$1" "$2")" "$dir"
@@ -221,6 +224,7 @@ else
   dir=$(unpack zlib "$zlib_version")
   (cd "$dir" && quiet env CHOST=x86_64-w64-mingw32 CC=$cc CFLAGS=-O2 ./configure --static --prefix="$prefix")
   quiet make -C "$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" install
+  mark zlib
 
   # SQLite: the amalgamation made by its own build on this machine (tclsh),
   # then compiled once with MinGW.
@@ -232,6 +236,7 @@ else
   quiet $cc "${sqlite3_cflags[@]}" -c "$work/build-sqlite3/sqlite3.c" -o "$work/build-sqlite3/sqlite3.o"
   quiet x86_64-w64-mingw32-ar rcs "$prefix/lib/libsqlite3.a" "$work/build-sqlite3/sqlite3.o"
   cp "$work/build-sqlite3/sqlite3.h" "$dir/src/sqlite3ext.h" "$prefix/include/"
+  mark SQLite
 
   # PROJ; its database made with this machine's sqlite3.
   dir=$(unpack proj "$proj_version")
@@ -240,6 +245,7 @@ else
     -DEXE_SQLITE3="$(command -v sqlite3)"
   quiet cmake --build "$work/build-proj"
   quiet cmake --install "$work/build-proj"
+  mark PROJ
 
   dir=$(unpack gdal "$gdal_version")
   quiet cmake -S "$dir" -B "$work/build-gdal" "${cross[@]}" "${gdal_options[@]}" \
@@ -249,6 +255,7 @@ else
   quiet cmake --install "$work/build-gdal"
   [ -f "$prefix/share/proj/proj.db" ] || { echo "build-gdal: PROJ installed no proj.db" >&2; exit 1; }
 fi
+mark GDAL
 [ -f "$prefix/lib/cmake/gdal/GDALConfig.cmake" ] ||
   { echo "build-gdal: GDAL installed no package file in $prefix/lib/cmake/gdal" >&2; exit 1; }
 rm -rf "$work"
