@@ -18,9 +18,6 @@ bool Utf8ToCp932(std::string_view utf8, std::string* out) {
   return SystemUtf8ToCp932(utf8, out, &consumed);
 }
 
-namespace {
-
-// The length of the well-formed UTF-8 character at the front of `s`, or 0.
 size_t Utf8CharLength(std::string_view s) {
   const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char c = b(0);
@@ -47,7 +44,6 @@ size_t Utf8CharLength(std::string_view s) {
   return n;
 }
 
-}  // namespace
 
 bool IsValidUtf8(std::string_view text) {
   while (!text.empty()) {

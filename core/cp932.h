@@ -20,6 +20,10 @@ bool Utf8ToCp932(std::string_view utf8, std::string* out);
 // code points above U+10FFFF).
 bool IsValidUtf8(std::string_view text);
 
+// The length (1 to 4) of the well-formed UTF-8 character at the front of
+// `s` (not empty), or 0 when it is none.
+size_t Utf8CharLength(std::string_view s);
+
 // UTF-8 to CP932 for names read from a UTF-8 file: every character that
 // CP932 cannot hold, and every byte sequence that is not UTF-8, becomes
 // 〓 (0x81 0xAC); *substituted tells whether that happened.

@@ -52,35 +52,6 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// The length of the UTF-8 character at the start of `s` (1 to 4), or 0
-// when it is none: a stray continuation byte, an overlong form, a
-// surrogate, beyond U+10FFFF, or cut short.
-size_t Utf8Length(std::string_view s) {
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = b(0);
-  size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < n || b(1) < lo || b(1) > hi) return 0;
-  for (size_t i = 2; i < n; ++i) {
-    if (b(i) < 0x80 || b(i) > 0xBF) return 0;
-  }
-  return n;
-}
-
 bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
 // The offset of the first byte in [i, end) of `text` that is not UTF-8
@@ -94,7 +65,7 @@ size_t FirstBadByteIn(std::string_view text, size_t i, size_t end, size_t* next)
       ++i;
       continue;
     }
-    const size_t len = Utf8Length(text.substr(i));
+    const size_t len = Utf8CharLength(text.substr(i));
     if (len == 0) return i;
     i += len;
   }
