@@ -216,6 +216,22 @@ class OutputSetTest : public ::testing::Test {
     }
   }
 
+  // The old set in out/, then a run into it killed by SIGKILL at step k
+  // (of FaultEnv's count), in a child process. The wait status.
+  int KilledAt(long k) {
+    PutOldSet();
+    pid_t child = ::fork();
+    if (child == 0) {
+      FaultEnv env;
+      env.fail_at = k;
+      env.kill = true;
+      ::_exit(Run(&env) ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return status;
+  }
+
   // What a later run finds and repairs: an output set opened and dropped.
   std::vector<std::string> Recover() {
     std::vector<std::string> notices;
@@ -319,17 +335,7 @@ TEST_F(OutputSetTest, AKillAtAnyStepIsRepairedByTheNextRun) {
   bool some_repaired = false;
   for (long k = 1; k <= steps; ++k) {
     const std::string label = "kill at step " + std::to_string(k);
-    PutOldSet();
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      FaultEnv env;
-      env.fail_at = k;
-      env.kill = true;
-      ::_exit(Run(&env) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = KilledAt(k);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << label << ": " << status;
 
     // No name that existed is missing or empty but the old set's member
@@ -390,17 +396,8 @@ TEST_F(OutputSetTest, AnInterruptedReplacementThatCannotBeFinishedIsUndoneAndFor
   // among them.
   for (long k = counter.calls; k >= 1 && undone < 3; --k) {
     const std::string label = "kill at step " + std::to_string(k);
-    PutOldSet();
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      FaultEnv env;
-      env.fail_at = k;
-      env.kill = true;
-      ::_exit(Run(&env) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = KilledAt(k);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << label << ": " << status;
     if (!fs::exists(out() + OutputSet::kJournalName)) continue;
     std::vector<std::string> notices;
     FirstRenameFails env;
