@@ -146,32 +146,30 @@ void OutputSet::Lock() {
   lock_path_ = dir_ + kLockName;
   bool told = false;
   for (;;) {
-    FileHandle file = kNoFile;
-    if (int err = env_->OpenLockFile(lock_path_, &file)) {
+    FileHandle handle = kNoFile;
+    if (int err = env_->OpenLockFile(lock_path_, &handle)) {
       Fail(lock_path_, "出力先のフォルダをロックできません", err);
     }
-    int err = env_->LockFile(file, false);
+    File file(env_, handle);
+    int err = env_->LockFile(file.get(), false);
     if (KindOf(err) == ErrorKind::kBusy) {
       if (!told && notice_) {
         notice_(dir_ + ": 出力先のフォルダが別の変換で使用中です。終わるまで待ちます");
       }
       told = true;
-      err = env_->LockFile(file, true);
+      err = env_->LockFile(file.get(), true);
     }
-    if (err != 0) {
-      env_->Close(file);
-      Fail(lock_path_, "出力先のフォルダをロックできません", err);
-    }
+    if (err != 0) Fail(lock_path_, "出力先のフォルダをロックできません", err);
     // The holder before us removes the name as it releases the lock: the
     // lock counts only while the name still leads to the locked file.
     FileInfo held, named;
-    err = env_->StatHandle(file, &held);
+    err = env_->StatHandle(file.get(), &held);
     if (err == 0 && env_->Stat(lock_path_, true, &named) == 0 && held.SameFileAs(named)) {
-      lock_ = file;
+      lock_ = file.Release();
       lock_slot_ = RegisterCleanupPath(lock_path_);
       return;
     }
-    env_->Close(file);
+    file.Close();
     if (err != 0) Fail(lock_path_, "出力先のフォルダをロックできません", err);
   }
 }
