@@ -10,9 +10,10 @@ using O = CliOptions;
 
 const OptionSpec kOptions[] = {
     {"output-dir", 'o', "DIR", &O::output_dir,
-     "directory that receives the six files and the map\n"
-     "(default: current directory; created when missing)",
-     "六つのファイルと地図を書くフォルダ\n"
+     "directory that receives the tables, the check\n"
+     "report and the map (default: current directory;\n"
+     "created when missing)",
+     "テーブル、点検結果、地図を書くフォルダ\n"
      "(既定: 現在のフォルダ。なければ作ります)"},
     {"coordsys", 'c', "PARAMS", &O::coordsys,
      "projection parameters, written after\n"
@@ -25,10 +26,18 @@ const OptionSpec kOptions[] = {
      "coordinate-system list file sima2mif.PRJ",
      "座標系リストファイル sima2mif.PRJ の\n"
      "N 番目 (1 から数えます) の項目のパラメータ"},
-    {"zone", 0, "N", &O::zone, "plane rectangular zone N (1-19, 第N系)",
-     "平面直角座標系 第N系 (1〜19)"},
-    {"datum", 0, "D", &O::datum, "its datum: jgd2011 (default), jgd2000 or tokyo",
-     "その測地系: jgd2011 (既定)、jgd2000、tokyo"},
+    {"zone", 0, "N", &O::zone,
+     "plane rectangular zone N (1-19: 第I系-第XIX系);\n"
+     "map XML must name the same",
+     "平面直角座標系の系 (1〜19: 第I系〜第XIX系)。\n"
+     "地図XMLでは地図XMLと同じ系のこと"},
+    {"datum", 0, "D", &O::datum,
+     "the datum: jgd2011 (default with --zone), jgd2000\n"
+     "or tokyo; alone, the datum of map XML's 公共座標\n"
+     "(default jgd2000: the files do not say)",
+     "測地系: jgd2011 (--zone の既定)、jgd2000、tokyo。\n"
+     "単独では地図XML (公共座標) の測地系 (既定 jgd2000:\n"
+     "地図XMLはどちらか書いていません)"},
     {"epsg", 0, "CODE", &O::epsg,
      "the zone of an EPSG code: 6669-6687 (JGD2011),\n"
      "2443-2461 (JGD2000), 30161-30179 (Tokyo)",
@@ -89,18 +98,27 @@ const OptionSpec kOptions[] = {
      "終了コードは警告がなければ 0、あれば 3"},
     {"area", 0, "", &O::area,
      "write each parcel's area (from its coordinates,\n"
-     "cut to 0.01 m2) into 地積, and 筆面積.csv",
+     "cut to 0.01 m2) into 地積, and 筆面積.csv (map\n"
+     "XML: with each parcel's codes, 地番, 筆ID, 地図名)",
      "各筆の地積を座標から求め (0.01 m2 未満切り捨て)、\n"
-     "地積 に書き、筆面積.csv も書きます"},
+     "地積 に書き、筆面積.csv も書きます (地図XMLでは\n"
+     "各筆のコード、地番、筆ID、地図名も)"},
     {"elevation", 0, "", &O::elevation, "write the A01 elevations into 標高",
      "A01 行の標高を 標高 に書きます"},
     {"each", 0, "", &O::each,
      "convert each input on its own into DIR/<stem>/;\n"
      "a folder stands for its .sim, .xml and .zip files;\n"
-     "map XML of several systems: a folder for each",
-     "入力を一つずつ DIR/<名前>/ に変換します。フォルダは\n"
-     "その中の .sim、.xml、.zip ファイルを表します。\n"
-     "座標系の違う地図XMLは座標系ごとのフォルダに"},
+     "an input of map XML of several systems goes into\n"
+     "a folder for each (公共座標N系/,\n"
+     "任意座標系/<地図名>/); a line for each input with\n"
+     "its check's counts, and a total",
+     "入力を一つずつ DIR/<名前>/ に変換します。\n"
+     "フォルダはその中の .sim、.xml、.zip ファイルを\n"
+     "表します。座標系の違う地図XMLを含む入力は、\n"
+     "座標系ごとのフォルダ (公共座標N系/、\n"
+     "任意座標系/<地図名>/) に分けて書きます。入力\n"
+     "ごとの結果を点検の件数とともに 1 行ずつ、最後に\n"
+     "合計を表示します"},
     {"jobs", 'j', "N", &O::jobs,
      "with --each, N conversions at a time\n"
      "(default: the processor cores)",

@@ -170,7 +170,7 @@ TEST_F(CliTest, ZoneOptionsGiveTheShippedListsParameters) {
 
 TEST_F(CliTest, HelpVersionAndTheCoordinateSystemList) {
   EXPECT_EQ(Run({"--help"}), 0);
-  EXPECT_EQ(out.str().rfind("Usage: sima2mif [options] INPUT.sim [INPUT.sim ...]\n", 0), 0u);
+  EXPECT_EQ(out.str().rfind("Usage: sima2mif [options] INPUT ...\n", 0), 0u);
   EXPECT_NE(out.str().find("--coordsys-entry N"), std::string::npos);
   EXPECT_EQ(Run({"-V"}), 0);
   EXPECT_EQ(out.str(), std::string("sima2mif ") + SIMA2MIF_VERSION_TEXT + "\n");
@@ -259,11 +259,24 @@ TEST_F(CliTest, HelpInEitherLanguageListsEveryOptionOfTheTable) {
       EXPECT_LE(Columns(line), 80u) << line;
     }
   }
-  EXPECT_EQ(help[Language::kEnglish].rfind("Usage: sima2mif [options] INPUT.sim", 0), 0u);
-  EXPECT_EQ(help[Language::kJapanese].rfind("使い方: sima2mif [オプション] INPUT.sim", 0), 0u);
-  EXPECT_NE(help[Language::kJapanese].find("      --zone N               平面直角座標系 第N系"),
+  EXPECT_EQ(help[Language::kEnglish].rfind("Usage: sima2mif [options] INPUT ...", 0), 0u);
+  EXPECT_EQ(help[Language::kJapanese].rfind("使い方: sima2mif [オプション] 入力 ...", 0), 0u);
+  EXPECT_NE(help[Language::kJapanese].find("      --zone N               平面直角座標系の系 (1〜19: 第I系〜第XIX系)"),
             std::string::npos);
   EXPECT_EQ(help[Language::kJapanese].find("print this help"), std::string::npos);
+  // Both input formats, in both languages.
+  EXPECT_NE(help[Language::kEnglish].find("SIMA survey files (.sim) and the registry's map XML"), std::string::npos);
+  EXPECT_NE(help[Language::kJapanese].find("SIMA ファイル (.sim) と登記所備付地図データの地図XML"), std::string::npos);
+  // The manual pages describe every option of the table.
+  for (const char* page : {"/data/sima2mif.1", "/data/sima2mif.ja.1"}) {
+    const std::string man = ReadFileBytes(std::string(SIMA2MIF_SOURCE_DIR) + page);
+    ASSERT_FALSE(man.empty()) << page;
+    for (const OptionSpec& spec : OptionTable()) {
+      std::string escaped;
+      for (const char* c = spec.name; *c != '\0'; ++c) escaped += *c == '-' ? std::string("\\-") : std::string(1, *c);
+      EXPECT_NE(man.find("\\-\\-" + escaped), std::string::npos) << page << ": --" << spec.name;
+    }
+  }
 }
 
 TEST_F(CliTest, AUsageErrorShowsItsOptionInTheUsersLanguage) {
