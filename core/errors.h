@@ -40,8 +40,8 @@ std::string QuoteField(const std::string& cp932_bytes);
 
 // UTF-8 text for a message, between 「 and 」: each character that is
 // valid UTF-8 and no control character (C0, DEL, C1) as it is, every
-// other byte as \xNN; cut after 40 characters ("…" then stands for the
-// rest).
+// other byte as \xNN; cut after 40 characters ("…(全 N 文字)" then stands
+// for the rest and says the whole length).
 std::string QuoteUtf8(std::string_view utf8);
 
 }  // namespace sima2mif

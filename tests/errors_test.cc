@@ -38,7 +38,7 @@ TEST(ErrorsTest, QuoteUtf8KeepsValidCharactersAndEscapesTheRest) {
       {"invalid bytes", "10.\xFF\xE3\x81", "「10.\\xFF\\xE3\\x81」"},
       {"a sequence cut short before ASCII", "\xE5\x9Cx", "「\\xE5\\x9Cx」"},
       {"control bytes", std::string("a\0\n", 3), "「a\\x00\\x0A」"},
-      {"cut after 40 characters", std::string(41, 'x'), "「" + std::string(40, 'x') + "…」"},
+      {"cut after 40 characters", std::string(41, 'x'), "「" + std::string(40, 'x') + "…(全 41 文字)」"},
   };
   for (const auto& c : cases) EXPECT_EQ(QuoteUtf8(c.text), c.quoted) << c.name;
 }

@@ -54,6 +54,21 @@ MapXmlInfo Read(std::string xml, SurveyStores& stores, Recorder* recorder = null
   return ReadMapXml(xml, "t.xml", stores, ui, options, recorder);
 }
 
+// The error reading `xml` gives, which must say `message` and leave the
+// stores empty.
+ConvError Refused(const std::string& xml, const char* name, const char* message) {
+  SurveyStores stores;
+  try {
+    Read(xml, stores);
+  } catch (const ConvError& e) {
+    EXPECT_NE(e.message().find(message), std::string::npos) << name << ": " << e.what();
+    EXPECT_FALSE(stores.HasRecords()) << name;
+    return e;
+  }
+  ADD_FAILURE() << name << ": no error";
+  return ConvError("", 0, "");
+}
+
 // Parcel p's rings as the stores hold them.
 Rings RingsOf(const SurveyStores& stores, int32_t p) {
   Rings rings;
@@ -332,16 +347,9 @@ TEST(MapXmlTest, XmlThatIsNotWellFormedIsRefusedAtItsLineAndColumn) {
        replace(map, "<zmn:X>1.000</zmn:X>", "<zmn:X><![CDATA[1]]>2.5</zmn:X>"), "が数値ではありません", 12, 0},
   };
   for (const auto& c : cases) {
-    SurveyStores stores;
-    try {
-      Read(c.xml, stores);
-      ADD_FAILURE() << c.name << ": no error";
-    } catch (const ConvError& e) {
-      EXPECT_NE(e.message().find(c.message), std::string::npos) << c.name << ": " << e.what();
-      EXPECT_EQ(e.line(), c.line) << c.name << ": " << e.what();
-      EXPECT_EQ(e.column(), c.column) << c.name << ": " << e.what();
-    }
-    EXPECT_FALSE(stores.HasRecords()) << c.name;
+    const ConvError e = Refused(c.xml, c.name, c.message);
+    EXPECT_EQ(e.line(), c.line) << c.name << ": " << e.what();
+    EXPECT_EQ(e.column(), c.column) << c.name << ": " << e.what();
   }
   // A comment, a processing instruction and blanks around the root are XML.
   SurveyStores stores;
@@ -400,16 +408,9 @@ TEST(MapXmlTest, BadInputIsRefusedNamingTheLineAndLeavesTheStoresAlone) {
        "参照先の筆「F9」がありません", 23},
   };
   for (const auto& c : cases) {
-    SurveyStores stores;
-    try {
-      Read(c.xml, stores);
-      ADD_FAILURE() << c.name << ": no error";
-    } catch (const ConvError& e) {
-      EXPECT_NE(e.message().find(c.message), std::string::npos) << c.name << ": " << e.what();
-      EXPECT_EQ(e.line(), c.line) << c.name << ": " << e.what();
-      EXPECT_EQ(e.path(), "t.xml") << c.name;
-    }
-    EXPECT_FALSE(stores.HasRecords()) << c.name;
+    const ConvError e = Refused(c.xml, c.name, c.message);
+    EXPECT_EQ(e.line(), c.line) << c.name << ": " << e.what();
+    EXPECT_EQ(e.path(), "t.xml") << c.name;
   }
 }
 
