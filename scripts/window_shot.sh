@@ -64,7 +64,7 @@ iconv -f UTF-8 -t CP932 <<INI | sed 's/$/\r/' >"$app/sima2mif.ini"
 INI
 
 # The window opens at 196,109 (its client area at about 200,132).
-xw_launch explorer /desktop=sima2mif,640x480 "$app/sima2mif.exe"
+xw_launch explorer /desktop=sima2mif,640x640 "$app/sima2mif.exe"
 xw_find 'sima2mif - Wine desktop' >/dev/null
 # Wait for the window's form (its face colour inside, below the title).
 for _ in $(seq 1 100); do
@@ -75,7 +75,7 @@ done
 [ "$face" = "#F5F5F5" ] || xw_fail "the window did not show in the virtual desktop"
 xw_shot "$XW_TMP/desktop.png"
 # The window alone: the desktop around it trimmed away.
-convert "$XW_TMP/desktop.png" -crop 640x480+0+0 +repage -trim +repage -strip "$out"
+convert "$XW_TMP/desktop.png" -crop 640x640+0+0 +repage -trim +repage -strip "$out"
 xw_key alt+F4
 sleep 1
 echo "$out"
