@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -32,8 +33,10 @@ void CPL_STDCALL CatchMessage(CPLErr level, CPLErrorNum, const char* text) {
   if (out != nullptr) out->OnMessage(static_cast<int>(level), text);
 }
 
-// An attribute value as the MID holds it, for a field of `type`.
-void SetValue(OGRFeatureH f, int field, ColumnType type, const std::string& v, OgrText text) {
+// An attribute value as the MID holds it, for a field of column `c`: a
+// Decimal as many decimals as the column declares, as MapInfo reads it.
+void SetValue(OGRFeatureH f, int field, const TableColumn& c, const std::string& v, OgrText text) {
+  const ColumnType type = c.type;
   switch (type) {
     case ColumnType::kChar:
       if (text == OgrText::kUtf8) {
@@ -63,6 +66,10 @@ void SetValue(OGRFeatureH f, int field, ColumnType type, const std::string& v, O
       if (v.empty() || std::from_chars(v.data(), end, d).ptr != end) {
         OGR_F_SetFieldNull(f, field);
       } else {
+        if (type == ColumnType::kDecimal && c.decimals < 15) {
+          const double scale = std::pow(10.0, c.decimals);
+          d = std::round(d * scale) / scale;
+        }
         OGR_F_SetFieldDouble(f, field, d);
       }
       return;
@@ -301,7 +308,7 @@ void WriteOgrLayer(OgrOutput& out, void* dataset, const std::string& layer_name,
     OGRFeatureH f = OGR_F_Create(defn);
     table.values(i, &values);
     for (int k = 0; k < fields; ++k) {
-      SetValue(f, k, table.columns[static_cast<size_t>(k)].type, values[static_cast<size_t>(k)], text);
+      SetValue(f, k, table.columns[static_cast<size_t>(k)], values[static_cast<size_t>(k)], text);
     }
     OGRGeometryH g = nullptr;
     switch (table.kind) {

@@ -276,6 +276,35 @@ TEST_F(FormatsTest, MapXmlWithHolesAndSheetsInEveryFormat) {
   EXPECT_TRUE(hole) << "the sample map has a parcel with a hole";
 }
 
+TEST_F(FormatsTest, TemplatesGiveTheirColumnsAndStylesToTheOtherFormats) {
+  // A column block of the user's (names, one of them long) for the
+  // boundary points, and a pen and brush for the parcels.
+  fs::create_directories(dir.File("bin"));
+  WriteFileBytes(dir.File("bin/sima2mif.Ft1"),
+                 Sjis("Columns 12\r\n  番号 Integer\r\n  点の名前 Char(30)\r\n  東 Decimal(12, 2)\r\n"
+                      "  北 Decimal(12, 2)\r\n  高さ Decimal(8, 2)\r\n  区分 SmallInt\r\n"
+                      "  標識 Integer\r\n  材質 Integer\r\n  年月 Char(6)\r\n  方式 Integer\r\n"
+                      "  取得の方法についての区分 Integer\r\n  兼用 Date\r\n"));
+  WriteFileBytes(dir.File("bin/sima2mif.Fu2"), "Pen (2,2,255)\r\nBrush (1,0,16777215)\r\n");
+  Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", kZone9, std::nullopt,
+          {OutputFormat::kMif, OutputFormat::kTab, OutputFormat::kGpkg, OutputFormat::kShp});
+  ExpectFormatsHoldTheTables({"筆界点", "調査後"});
+  EXPECT_EQ(ReadLayer(Out("筆界点.tab")).fields[1], "点の名前");
+  EXPECT_EQ(ReadLayer(Out("筆界点.shp")).fields[10], "取得の方法");
+  // The TAB's regions carry the template's pen and brush.
+  GDALDatasetH ds = GDALOpenEx(Out("調査後.tab").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+  ASSERT_NE(ds, nullptr);
+  OGRFeatureH f = OGR_L_GetNextFeature(GDALDatasetGetLayer(ds, 0));
+  ASSERT_NE(f, nullptr);
+  const std::string style = OGR_F_GetStyleString(f) != nullptr ? OGR_F_GetStyleString(f) : "";
+  OGR_F_Destroy(f);
+  GDALClose(ds);
+  EXPECT_NE(style.find("mapinfo-pen-2"), std::string::npos) << style;
+  EXPECT_NE(style.find("c:#0000ff"), std::string::npos) << style;
+  EXPECT_NE(style.find("w:2px"), std::string::npos) << style;
+  EXPECT_NE(style.find("mapinfo-brush-1"), std::string::npos) << style;
+}
+
 TEST_F(FormatsTest, EpsgCodeFollowsTheDatumAndALocalPlaneHasNone) {
   const struct {
     std::string params;
