@@ -181,6 +181,13 @@ class DxfWriter : public FormatWriter {
 
 std::string DxfBytes(const TableSet& set) {
   Dxf d;
+  // Room for all of it at once (a point with its text takes about 200
+  // bytes, a vertex 80), so that the text is never copied as it grows;
+  // pages reserved and not written take no memory.
+  const SurveyStores& stores = set.stores;
+  d.out().reserve(4096 + 256 * size_t(stores.ften.FTenCount() + stores.zten.ZTenCount()) +
+                  96 * size_t(stores.fude_vtx.Count()) + 512 * size_t(stores.fude.FudeCount()) +
+                  768 * size_t(stores.sheet.SheetCount()));
   Header(d, set);
   d.Group(0, "SECTION");
   d.Group(2, "ENTITIES");

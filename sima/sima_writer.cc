@@ -46,6 +46,11 @@ class SimaText {
 
   std::string Make(const std::string& title) {
     NumberPoints();
+    // Room for all of it at once (an A01 line takes about 60 bytes and its
+    // name, a B01 20 and its name), never copied as it grows; pages
+    // reserved and not written take no memory.
+    out_.reserve(4096 + 384 * (size_t(ften_count_) + corners_.size() + size_t(s_.zten.ZTenCount())) +
+                 320 * size_t(s_.fude_vtx.Count()) + 320 * size_t(s_.fude.FudeCount()));
     Line("G00,01," + Clean(title, "表題") + ",");
     Line("Z00," + Cp932("座標ﾃﾞｰﾀ") + ",");
     Line("A00,");
