@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -620,18 +621,21 @@ TEST(WindowLogicTest, OneSetOneSystemAndOneReportOfEveryInput) {
   EXPECT_EQ(f.stores.fude.FudeCount(), 1);
   EXPECT_NE(ReadFileBytes(f.dir.File("out/調査後.MIF")).find("139.833333333333"), std::string::npos);
 
-  // An input of two zones: refused before any question, nothing written.
+  // An input of two zones makes no set: only a set per system is offered,
+  // and キャンセル leaves the folder and the stores as they were.
   const auto before = SnapshotDir(f.dir.File("out"));
   f.view.log.clear();
+  f.view.ask_answers = {1};
   f.Convert(f.dir.File("both.zip"), out);
   ASSERT_EQ(f.view.log.size(), 1u);
-  EXPECT_EQ(f.view.log[0].rfind("error: 座標系の違う地図XMLは一組のテーブルにできません: " +
+  EXPECT_EQ(f.view.log[0].rfind("ask: 座標系の違う地図XMLは一組のテーブルにできません: " +
                                     f.dir.File("both.zip") + "/z2.xml は公共座標2系 (平面直角座標系 第II系)、",
                                 0),
             0u)
       << f.view.log[0];
   EXPECT_EQ(f.view.log[0].find("--"), std::string::npos) << f.view.log[0];
   EXPECT_EQ(SnapshotDir(f.dir.File("out")), before);
+  EXPECT_EQ(f.stores.fude.FudeCount(), 1);
 
   // SIMA files without a system of their own join the set: its report
   // holds the findings of every input whose records it holds.
@@ -652,6 +656,110 @@ TEST(WindowLogicTest, OneSetOneSystemAndOneReportOfEveryInput) {
     EXPECT_NE(report.find(f.dir.File(name) + "\",2,1,"), std::string::npos) << name << "\n" << report;
   }
   EXPECT_NE(ReadFileBytes(f.dir.File("out/図根点.MIF")).find("139.833333333333"), std::string::npos);
+}
+
+// An input of several systems: a set per system, each into a folder of its
+// own below the output folder as the command line's batch names them,
+// each a conversion of its own; a set that fails leaves nothing and the
+// others stand; the stores hold nothing afterwards.
+TEST(WindowLogicTest, AnInputOfSeveralSystemsConvertsASetPerSystemWhenAsked) {
+  Fixture f;
+  const std::string local = MapXmlFixture("任意座標系").MapName("乙図").SquareParcel("A", "3", 0, 0, 10, 10).Xml();
+  std::string broken = MapXmlFixture("任意座標系").MapName("甲図").SquareParcel("A", "4", 0, 0, 10, 10).Xml();
+  broken.resize(broken.size() - 40);  // the document ends early
+  WriteFileBytes(f.dir.File("town.zip"),
+                 MakeZip({{"a2.xml", MapXmlFixture("公共座標2系").SquareParcel("A", "1", 0, 0, 10, 10).Xml()},
+                          {"b9.xml", MapXmlFixture("公共座標9系")
+                                         .SquareParcel("A", "2", 0, 0, 10, 10)
+                                         .SquareParcel("B", "2-1", 0, 10, 10, 20)
+                                         .Xml()},
+                          {"c.xml", broken},
+                          {"d.xml", local}}));
+  WriteFileBytes(f.dir.File("b.sim"), Sjis("A01,1,P1,0.000,0.000,,\r\n"));
+  f.during = [&f](const ConversionContext& ctx) { return ConvertOne(ctx, f.requests.back()); };
+  f.Open();
+  const std::string out = f.dir.File("out/x.mif");
+  f.Convert(f.dir.File("b.sim"), out);  // a set in the output folder itself
+  const auto sima_set = SnapshotDir(f.dir.File("out"));
+
+  f.view.log.clear();
+  f.requests.clear();
+  f.view.ask_answers = {0};
+  f.Convert(f.dir.File("town.zip"), out);
+  const std::string sep(1, PreferredSeparator());
+  const std::string out_dir = DirectoryPart(out);
+  ASSERT_EQ(f.view.log.size(), 4u) << f.view.log.back();
+  EXPECT_EQ(f.view.log[0],
+            "ask: 座標系の違う地図XMLは一組のテーブルにできません: " + f.dir.File("town.zip") +
+                "/a2.xml は公共座標2系 (平面直角座標系 第II系)、" + f.dir.File("town.zip") +
+                "/b9.xml は公共座標9系 (平面直角座標系 第IX系)です。\n"
+                "座標系ごとに、出力先のフォルダ " + out_dir + " の下の次のフォルダへ分けて変換できます (4 組):\n"
+                "  公共座標2系" + sep + "\n  公共座標9系" + sep + "\n  任意座標系" + sep + "甲図" + sep +
+                "\n  任意座標系" + sep + "乙図" + sep + "\n"
+                "前回までに変換した 0 筆・1 点は、どの組にも含めません。\n"
+                "座標系ごとに分けて変換しますか？ [系ごとに分けて変換, キャンセル]");
+  // One run for the four sets, then one report.
+  EXPECT_EQ(f.view.log[1], "running");
+  EXPECT_EQ(f.view.log[2], "idle");
+  const std::string& report = f.view.log[3];
+  EXPECT_EQ(report.rfind("message: 変換終了 (変換できなかった組があります) | 公共座標2系" + sep +
+                             ": 筆界点 0 点、図根点 0 点、筆 1 筆、図郭 0 枚 → " + out_dir + "公共座標2系" + sep +
+                             " (点検: 警告 ",
+                         0),
+            0u)
+      << report;
+  EXPECT_NE(report.find("\n公共座標9系" + sep + ": 筆界点 0 点、図根点 0 点、筆 2 筆、"), std::string::npos) << report;
+  EXPECT_NE(report.find("\n任意座標系" + sep + "甲図" + sep + ": 失敗: " + f.dir.File("town.zip") + "/c.xml:"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("\n任意座標系" + sep + "乙図" + sep + ": 筆界点 0 点、図根点 0 点、筆 1 筆、"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("\n合計 4 組: 成功 3 組、失敗 1 組、点検: 警告 "), std::string::npos) << report;
+  EXPECT_NE(report.find(" [フォルダを開く]"), std::string::npos) << report;
+  // Each set the documents of its system, in the system's folder.
+  ASSERT_EQ(f.requests.size(), 4u);
+  EXPECT_EQ(f.requests[1].options.only_maps, (std::vector<std::string>{f.dir.File("town.zip") + "/b9.xml"}));
+  EXPECT_EQ(f.requests[1].out_path, out_dir + "公共座標9系" + sep + "x.mif");
+  const struct {
+    std::string folder;
+    size_t parcels;  // lines of 調査後.MID
+    const char* header;
+  } sets[] = {
+      {"out/公共座標2系", 1, " 131, 33,"},
+      {"out/公共座標9系", 2, " 139.833333333333, 36,"},
+      {"out/任意座標系/乙図", 1, "NonEarth"},
+  };
+  for (const auto& set : sets) {
+    SCOPED_TRACE(set.folder);
+    const std::string mid = ReadFileBytes(f.dir.File(set.folder + "/調査後.MID"));
+    EXPECT_EQ(static_cast<size_t>(std::count(mid.begin(), mid.end(), '\n')), set.parcels);
+    EXPECT_NE(ReadFileBytes(f.dir.File(set.folder + "/調査後.MIF")).find(set.header), std::string::npos);
+    // Its report covers its own documents alone.
+    const std::string csv = ReadFileBytes(f.dir.File(set.folder + "/点検結果.csv"));
+    EXPECT_EQ(csv.find("b.sim"), std::string::npos);
+  }
+  EXPECT_EQ(SnapshotDir(f.dir.File("out/任意座標系")).count("甲図"), 0u);  // the failed set's folder is gone
+  // The folder's own set stays as it was.
+  for (const auto& [name, bytes] : sima_set) EXPECT_EQ(ReadFileBytes(f.dir.File("out/" + name)), bytes) << name;
+  // Nothing is held for a next conversion: it asks nothing.
+  EXPECT_FALSE(f.stores.HasRecords());
+  f.view.log.clear();
+  f.Convert(f.dir.File("b.sim"), out);
+  ASSERT_EQ(f.view.log.size(), 3u) << f.view.log[0];
+  EXPECT_EQ(f.view.log[0], "running");
+
+  // Every set failed: an error box, and 'フォルダを開く' is nothing to offer.
+  Fixture g;
+  g.Open();
+  g.during = [](const ConversionContext&) -> ConversionSummary { throw ConvError("/in/t.zip", 0, "読めません"); };
+  WriteFileBytes(g.dir.File("t.zip"), ReadFileBytes(f.dir.File("town.zip")));
+  g.view.ask_answers = {0};
+  g.Convert(g.dir.File("t.zip"), "/out/x.mif");
+  ASSERT_EQ(g.view.log.size(), 4u);
+  EXPECT_EQ(g.view.log[3].rfind("error: 座標系ごとの変換はどの組もできませんでした。\n公共座標2系" + sep + ": 失敗: /in/t.zip: 読めません\n", 0),
+            0u)
+      << g.view.log[3];
+  EXPECT_NE(g.view.log[3].find("\n合計 4 組: 成功 0 組、失敗 4 組、"), std::string::npos) << g.view.log[3];
 }
 
 // A conversion replaces the folder's set: the members of the previous one

@@ -8,10 +8,12 @@
 #  - a map of 公共座標2系, then one of 9系: the question says that the
 #    earlier records cannot be included, and its first answer converts the
 #    9系 map alone (the tables hold its parcels, in 9系);
-#  - an archive of both zones: an error box, and the folder unchanged;
 #  - a SIMA file that fails after some of its records were read, then the
 #    9系 map again, included: the tables hold that map twice and nothing of
-#    the failed file.
+#    the failed file;
+#  - an archive of both zones: the question's first answer converts a set
+#    per zone into 公共座標2系/ and 公共座標9系/ below the output folder,
+#    whose own set stays as it was.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/win32/window_lib.sh"
@@ -70,6 +72,8 @@ convert_file() {
   xw_type "$(native "$1")"
   xw_click_until "$win" 388 24 has_box || xw_fail "変換 with $1 showed no box"
 }
+# The files of the output folder itself and their sums.
+snapshot() { (cd "$out" && find . -maxdepth 1 -type f -exec md5sum {} + | sort); }
 lines() { if [ -f "$out/$1" ]; then wc -l <"$out/$1"; else echo 0; fi; }
 header() { grep -a -m1 '^CoordSys' "$out/調査後.MIF" | tr -d '\r'; }
 
@@ -85,22 +89,30 @@ answer "the completion box of the 9系 map"
 case $(header) in *" 139.833333333333, 36,"*) ;; *) xw_fail "the 9系 map's tables: $(header)" ;; esac
 echo "a 9系 map after a 2系 one: converted alone, in 9系"
 
-# --- an archive of both zones: refused, nothing written.
-before=$(cd "$out" && md5sum -- * | sort)
-convert_file "$work/both.zip"
-answer "the error box of the archive of two zones"
-[ "$(cd "$out" && md5sum -- * | sort)" = "$before" ] || xw_fail "the refused archive changed the folder"
-echo "an archive of two zones: refused, the folder unchanged"
-
 # --- a failed run leaves the stores as they were.
+before=$(snapshot)
 convert_file "$work/bad.sim"
 answer "the merge question before the failing file"  # 含める
 answer "the error box of the failing file"
-[ "$(cd "$out" && md5sum -- * | sort)" = "$before" ] || xw_fail "the failed run changed the folder"
+[ "$(snapshot)" = "$before" ] || xw_fail "the failed run changed the folder"
 convert_file "$work/z9.xml"
 answer "the merge question after the failed run"  # 含める
 answer "the completion box of the merged set"
 [ "$(lines 調査後.MID)" = 8 ] || xw_fail "the merged set has $(lines 調査後.MID) parcels, want 8 (the map twice)"
 [ "$(lines 筆界点.MID)" = 28 ] || xw_fail "the merged set has $(lines 筆界点.MID) boundary points, want 28: the failed file's stayed"
-kill -0 "$XW_PID" 2>/dev/null || xw_fail "the program ended"
 echo "a failed run left nothing for the next merge"
+
+# --- an archive of both zones: a set per zone, each in a folder of its own
+# below the output folder; the output folder's own set stays.
+before=$(snapshot)
+convert_file "$work/both.zip"
+answer "the question about the archive of two zones"  # 系ごとに分けて変換
+answer "the completion box of the sets"
+[ "$(snapshot)" = "$before" ] || xw_fail "the split changed the output folder's own set"
+for zone in 2 9; do
+  [ "$(lines "公共座標${zone}系/調査後.MID")" = 4 ] ||
+    xw_fail "the set of 公共座標${zone}系 has $(lines "公共座標${zone}系/調査後.MID") parcels, want 4"
+done
+case $(grep -a -m1 '^CoordSys' "$out/公共座標2系/調査後.MIF") in *" 131, 33,"*) ;; *) xw_fail "the 2系 set is not in 2系" ;; esac
+kill -0 "$XW_PID" 2>/dev/null || xw_fail "the program ended"
+echo "an archive of two zones: a set per zone, the folder's own set unchanged"

@@ -10,9 +10,10 @@
 #include "core/cp932.h"
 #include "core/errors.h"
 #include "core/new_folders.h"
-#include "run/map_files.h"
 #include "platform/env.h"
+#include "run/batch_plan.h"
 #include "run/map_coordsys.h"
+#include "run/map_files.h"
 #include "ui/main_settings.h"
 
 namespace sima2mif {
@@ -395,36 +396,21 @@ WindowLogic::Earlier WindowLogic::AskAboutEarlierRecords(const HeldCoordSys& pla
 }
 
 void WindowLogic::Convert() {
-  // An input of several systems makes no set: refused before anything.
-  const HeldCoordSys planned = PlannedCoordSys();
+  // An input of several systems makes no set: a set per system is offered
+  // instead.
+  HeldCoordSys planned;
+  try {
+    planned = PlannedCoordSys();
+  } catch (const MixedCoordSys& mixed) {
+    ConvertEachSystem(mixed);
+    return;
+  }
   // Asked before anything else, so that キャンセル leaves everything as it was.
   const Earlier earlier = AskAboutEarlierRecords(planned);
   if (earlier == Earlier::kCancel) return;
   SaveMainSettings();
-
-  ConversionOptions options;
-  options.areas = view_.OptionChecked(Option::kComputeArea);
-  options.elevations = view_.OptionChecked(Option::kWriteElevation);
-  // An empty 基準点ファイル converts as read; blanks alone count as empty.
-  const std::string control = view_.FieldText(Field::kControlFile);
-  if (control.find_first_not_of(" \t") != std::string::npos) options.control_path = control;
-  options.fit = view_.OptionChecked(Option::kAffineFit) ? FitKind::kAffine : FitKind::kHelmert;
-  options.formats = CheckedFormats();
-  if (options.formats.empty()) {
-    throw ConvError("", 0, "「出力形式」が一つも選ばれていません。書き出す形式を選んでください。");
-  }
-  ConversionRequest req{view_.FieldText(Field::kInName), view_.FieldText(Field::kOutName),
-                        "調査後", "筆界点", "図根点", options};
-  // Only the output path's folder is used; without one there is nowhere
-  // to write, and nothing is read.
-  if (!HasFolderPart(req.out_path)) {
-    throw ConvError("", 0,
-                    req.out_path.empty()
-                        ? std::string("「出力ファイル」が空です。出力先のフォルダを含むパスを"
-                                      "指定してください。")
-                        : "「出力ファイル」にフォルダが含まれていません: \"" + req.out_path +
-                              "\"。出力先のフォルダを含むパスを指定してください。");
-  }
+  const ConversionRequest req = FormRequest();
+  CheckOutputFolderNamed(req.out_path);
   CoordSysParams();  // refuses parameters CP932 cannot hold, before reading
 
   if (earlier == Earlier::kDrop) {
@@ -449,6 +435,136 @@ void WindowLogic::Convert() {
   if (HeldRecords() != held) earlier_inputs_.push_back(req.in_path);
   // The window is ready again when the message shows.
   ShowCompletion(summary, req);
+}
+
+ConversionRequest WindowLogic::FormRequest() const {
+  ConversionOptions options;
+  options.areas = view_.OptionChecked(Option::kComputeArea);
+  options.elevations = view_.OptionChecked(Option::kWriteElevation);
+  // An empty 基準点ファイル converts as read; blanks alone count as empty.
+  const std::string control = view_.FieldText(Field::kControlFile);
+  if (control.find_first_not_of(" \t") != std::string::npos) options.control_path = control;
+  options.fit = view_.OptionChecked(Option::kAffineFit) ? FitKind::kAffine : FitKind::kHelmert;
+  options.formats = CheckedFormats();
+  if (options.formats.empty()) {
+    throw ConvError("", 0, "「出力形式」が一つも選ばれていません。書き出す形式を選んでください。");
+  }
+  return ConversionRequest{view_.FieldText(Field::kInName), view_.FieldText(Field::kOutName),
+                           "調査後", "筆界点", "図根点", options};
+}
+
+void WindowLogic::CheckOutputFolderNamed(const std::string& out_path) {
+  // Only the output path's folder is used; without one there is nowhere
+  // to write, and nothing is read.
+  if (HasFolderPart(out_path)) return;
+  throw ConvError("", 0,
+                  out_path.empty()
+                      ? std::string("「出力ファイル」が空です。出力先のフォルダを含むパスを"
+                                    "指定してください。")
+                      : "「出力ファイル」にフォルダが含まれていません: \"" + out_path +
+                            "\"。出力先のフォルダを含むパスを指定してください。");
+}
+
+void WindowLogic::ConvertEachSystem(const MixedCoordSys& mixed) {
+  const std::string in_path = view_.FieldText(Field::kInName);
+  const std::string out_path = view_.FieldText(Field::kOutName);
+  CheckOutputFolderNamed(out_path);
+  const std::string out_dir = DirectoryPart(out_path);
+  std::vector<BatchItem> sets;
+  if (PlanInputSets(env_, in_path, out_dir, &sets) < 2) throw mixed;  // no split to offer
+  if (!AskToSplit(mixed, sets, out_dir)) return;
+  SaveMainSettings();
+  const ConversionRequest form = FormRequest();
+  CoordSysParams();  // refuses parameters CP932 cannot hold, before reading
+
+  // The records held are in no set; and afterwards the stores hold
+  // nothing: no set is the one a next conversion could join.
+  stores_.Clear();
+  earlier_inputs_.clear();
+  checker_.reset();
+  const std::vector<SetEnded> ended = ConvertSets(sets, form, out_dir);
+  if (close_requested_) return;  // the program ends; nobody waits for it
+  ShowSetsCompletion(ended, out_dir);
+}
+
+bool WindowLogic::AskToSplit(const MixedCoordSys& mixed, const std::vector<BatchItem>& sets,
+                             const std::string& out_dir) {
+  std::string text = mixed.message() + "。\n座標系ごとに、出力先のフォルダ " + out_dir +
+                     " の下の次のフォルダへ分けて変換できます (" + std::to_string(sets.size()) +
+                     " 組):";
+  constexpr size_t kNamed = 8;
+  for (size_t i = 0; i < sets.size() && i < kNamed; ++i) {
+    text += "\n  " + sets[i].out_dir.substr(out_dir.size());
+  }
+  if (sets.size() > kNamed) text += "\n  ほか " + std::to_string(sets.size() - kNamed) + " フォルダ";
+  if (stores_.HasRecords()) {
+    text += "\n前回までに変換した " + std::to_string(stores_.fude.FudeCount()) + " 筆・" +
+            std::to_string(int64_t{stores_.ften.FTenCount()} + stores_.zten.ZTenCount()) +
+            " 点は、どの組にも含めません。";
+  }
+  return view_.Ask(text + "\n座標系ごとに分けて変換しますか？", {kSplitButton, "キャンセル"}) == 0;
+}
+
+std::vector<WindowLogic::SetEnded> WindowLogic::ConvertSets(const std::vector<BatchItem>& sets,
+                                                            const ConversionRequest& form,
+                                                            const std::string& out_dir) {
+  // Each set is a conversion of its own, into the same stores one after
+  // the other, with a check pass of its own; none holds what another read.
+  std::vector<SetEnded> ended;
+  Busy busy(this);
+  for (const BatchItem& set : sets) {
+    if (close_requested_) break;  // the sets not begun are not written
+    ConversionRequest req = form;
+    req.out_path = set.out_dir + form.out_path.substr(out_dir.size());
+    req.options.only_maps = set.only_maps;
+    SetEnded e{set.out_dir.substr(out_dir.size()), std::nullopt, std::string()};
+    try {
+      e.summary = RunOne(req, nullptr);
+    } catch (const std::bad_alloc&) {
+      e.error = form.in_path +
+                ": メモリが不足しています。ほかのプログラムを閉じるか、入力を分けて変換してください。";
+    } catch (const std::exception& ex) {
+      e.error = ex.what();
+    }
+    stores_.Clear();
+    ended.push_back(std::move(e));
+  }
+  return ended;
+}
+
+void WindowLogic::ShowSetsCompletion(const std::vector<SetEnded>& ended,
+                                     const std::string& out_dir) {
+  // A line a set, as the command line reports each, then the totals.
+  std::string detail;
+  size_t failed = 0;
+  int64_t warnings = 0;
+  int64_t infos = 0;
+  for (const SetEnded& e : ended) {
+    if (!e.summary) {
+      ++failed;
+      detail += e.folder + ": 失敗: " + e.error + "\n";
+      continue;
+    }
+    warnings += e.summary->warnings;
+    infos += e.summary->infos;
+    detail += e.folder + ": " + SummaryText(*e.summary) + " (点検: 警告 " +
+              std::to_string(e.summary->warnings) + " 件、情報 " +
+              std::to_string(e.summary->infos) + " 件)\n";
+  }
+  detail += "合計 " + std::to_string(ended.size()) + " 組: 成功 " +
+            std::to_string(ended.size() - failed) + " 組、失敗 " + std::to_string(failed) +
+            " 組、点検: 警告 " + std::to_string(warnings) + " 件、情報 " + std::to_string(infos) +
+            " 件";
+  if (failed == ended.size()) {
+    view_.ShowError("座標系ごとの変換はどの組もできませんでした。\n" + detail);
+    return;
+  }
+  const int pressed =
+      view_.ShowMessage(failed == 0 ? "変換終了" : "変換終了 (変換できなかった組があります)", detail,
+                        {kOpenFolderButton});
+  if (pressed == 0 && !view_.OpenWithSystem(out_dir)) {
+    view_.ShowError(ConvError(out_dir, 0, "フォルダを開けません").what());
+  }
 }
 
 void WindowLogic::ShowCompletion(const ConversionSummary& summary, const ConversionRequest& req) {
@@ -498,22 +614,28 @@ void WindowLogic::ShowCompletion(const ConversionSummary& summary, const Convers
   if (!view_.OpenWithSystem(t.path)) view_.ShowError(ConvError(t.path, 0, t.failure).what());
 }
 
+WindowLogic::Busy::Busy(WindowLogic* logic) : logic_(logic) {
+  logic_->running_ = true;
+  logic_->view_.SetRunning(true);
+  logic_->view_.ProcessPendingEvents();  // show the disabled button and the bar
+}
+
+WindowLogic::Busy::~Busy() {
+  logic_->running_ = false;
+  logic_->view_.SetRunning(false);
+}
+
 ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {
-  running_ = true;
-  view_.SetRunning(true);
-  struct Restore {
-    WindowLogic* logic;
-    ~Restore() {
-      logic->running_ = false;
-      logic->view_.SetRunning(false);
-    }
-  } restore{this};
-  view_.ProcessPendingEvents();  // show the disabled button and the bar
+  Busy busy(this);
+  return RunOne(req, checker_.get());
+}
+
+ConversionSummary WindowLogic::RunOne(const ConversionRequest& req, Checker* checker) {
   last_yield_ = std::chrono::steady_clock::now();
   last_progress_ = {};  // the first move shows at once
 
   ConversionContext ctx{stores_, *this, env_, files_.exe_path, CoordSysParams()};
-  ctx.checker = checker_.get();
+  ctx.checker = checker;
   // The map beside the tables; its title names the coordinate system: the
   // list entry's text before its first comma, or the parameters typed.
   const std::string coord = view_.CoordText();

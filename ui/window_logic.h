@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "check/checker.h"
-#include "run/conversion.h"
 #include "core/stores.h"
+#include "run/batch_plan.h"
+#include "run/conversion.h"
+#include "run/map_coordsys.h"
 #include "core/ui_port.h"
 #include "ui/window_view.h"
 
@@ -63,6 +65,9 @@ inline constexpr const char* kOpenFolderButton = "フォルダを開く";
 inline constexpr const char* kOpenMapButton = "地図を開く";
 // Beside them when the check pass gave warnings: opens the check report.
 inline constexpr const char* kOpenReportButton = "点検結果を開く";
+// The answer to an input of several coordinate systems that converts a
+// set of tables per system, each into a folder of its own.
+inline constexpr const char* kSplitButton = "系ごとに分けて変換";
 
 // The window's behaviour. It is also the conversion's UiPort: messages and
 // progress go to the view, and ProcessEvents lets the view's events run
@@ -94,8 +99,20 @@ class WindowLogic : public UiPort {
   // at the file last confirmed in it; the path goes into eKijunFile.
   void Button5Click();
   // 変換: first the input's coordinate system is looked at (its map XML
-  // documents' beginnings; a SIMA file is in the system chosen): an input
-  // of several systems is refused. When the stores hold records of an
+  // documents' beginnings; a SIMA file is in the system chosen). An input
+  // of several systems makes no set: the question names two of its
+  // systems and the folders below the output folder that one set per
+  // system would go to, as the command line's batch names them
+  // (PlanInputSets: 公共座標N系/, 任意座標系/<地図名>/), and the records
+  // the stores hold, which no set includes; 系ごとに分けて変換 saves the
+  // settings and converts each set as a conversion of its own (into the
+  // stores one after the other, its own check pass, the folders made as
+  // for one conversion), a failed set leaving its folder as it was and the
+  // others converting; the stores are then empty, so that the next 変換
+  // asks nothing. 変換終了 then gives each set's line (its counts and
+  // check counts, or why it failed) and the totals, offering フォルダを開く
+  // (the output folder); when every set failed, an error box says so;
+  // キャンセル: nothing happens. When the stores hold records of an
   // earlier conversion, asks whether to include them, naming the counts,
   // the input files they came from and this one (含める: this file's
   // records are added to them, 含めない: the stores are emptied before this
@@ -180,6 +197,30 @@ class WindowLogic : public UiPort {
   // Parcels and points in the stores.
   int64_t HeldRecords() const;
   void Convert();  // the Convert sequence, throwing what fails
+  // The split of an input of several systems (Button3Click), `mixed`
+  // being why it makes no set.
+  void ConvertEachSystem(const MixedCoordSys& mixed);
+  // How one set of a split ended.
+  struct SetEnded {
+    std::string folder;                        // below the output folder
+    std::optional<ConversionSummary> summary;  // none: failed
+    std::string error;                         // why it failed
+  };
+  // The question of the split; true for 系ごとに分けて変換.
+  bool AskToSplit(const MixedCoordSys& mixed, const std::vector<BatchItem>& sets,
+                  const std::string& out_dir);
+  // Converts each set of `sets` as `form` asks, into its folder below
+  // `out_dir`, one after the other until the window is to close.
+  std::vector<SetEnded> ConvertSets(const std::vector<BatchItem>& sets,
+                                    const ConversionRequest& form, const std::string& out_dir);
+  // 変換終了 with a line a set and the totals, or the error box when every
+  // set failed.
+  void ShowSetsCompletion(const std::vector<SetEnded>& ended, const std::string& out_dir);
+  // The request of the form's fields and boxes; throws ConvError when no
+  // 出力形式 is checked.
+  ConversionRequest FormRequest() const;
+  // Throws ConvError when `out_path` names no folder to write into.
+  static void CheckOutputFolderNamed(const std::string& out_path);
   // Selects the list entry `entry` (CP932 bytes) as if picked, when the
   // list holds it; otherwise none.
   void RestoreCoordChoice(const std::string& entry);
@@ -193,8 +234,22 @@ class WindowLogic : public UiPort {
   // 変換終了 with the counts, the check's counts, the files written and
   // the buttons that open them.
   void ShowCompletion(const ConversionSummary& summary, const ConversionRequest& req);
+  // While one lives, a conversion runs: 変換 disabled, the bar shown.
+  class Busy {
+   public:
+    explicit Busy(WindowLogic* logic);
+    ~Busy();
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+   private:
+    WindowLogic* logic_;
+  };
   // Runs the conversion with 変換 disabled and the progress bar shown.
   ConversionSummary RunWhileBusy(const ConversionRequest& req);
+  // Runs one conversion of `req` (in a Busy time), its check pass joining
+  // `checker` (null: one of its own).
+  ConversionSummary RunOne(const ConversionRequest& req, Checker* checker);
 
   SurveyStores& stores_;
   Env* env_;
