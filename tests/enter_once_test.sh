@@ -12,7 +12,7 @@
 # xdotool sends one key event to the window, which Wine forgets as soon as
 # another window shows: HOLD_ENTER_EXE holds the key through SendInput
 # instead, as Windows' keyboard repeats it, to the window that has the
-# focus.)
+# focus, once Windows says that the window is active with the focus in it.)
 #  - the main window, 変換 focused: one conversion, and its completion box
 #    stays open;
 #  - the completion box: it closes, and nothing else happens;
@@ -69,17 +69,35 @@ box_focused() { local b; b=$(box); [ -n "$b" ] && [ "$(xdotool getwindowfocus 2>
 has_points() { [ "$(points)" = "$1" ]; }
 points() { if [ -f "$work/out/筆界点.MID" ]; then wc -l <"$work/out/筆界点.MID"; else echo 0; fi; }
 written() { stat -c %.9Y "$app/sima2mif.ini"; }
+# Windows' name of window $1 for the helper: the boxes' title, or the main
+# window's class.
+wine_name() { if [ "$1" = "$win" ]; then echo sima2mif.TsmainF; else echo sima2mif; fi; }
 # Holds Enter down in window $1 for two seconds (the X server repeats it
-# after 0.66 s), then lets it go.
+# after 0.66 s), then lets it go. (Under Wine the helper first waits until
+# Windows says the window is active with the focus in it: the X focus does
+# not follow Wine's boxes.)
 hold_enter() {
   if [ "$kind" = wine ]; then
-    "${XW_WINE[@]}" run "$hold" >/dev/null 2>&1
+    "${XW_WINE[@]}" run "$hold" "$(wine_name "$1")" >"$work/hold.log" 2>&1 ||
+      xw_fail "Enter could not be held on $(xdotool getwindowname "$1" 2>/dev/null): $(cat "$work/hold.log")"
   else
     xdotool keydown --window "$1" Return
     sleep 2
     xdotool keyup Return
   fi
   sleep 0.5
+}
+# One press of Return on the box that shows, once it takes keys.
+press_return() {
+  if [ "$kind" = wine ]; then
+    "${XW_WINE[@]}" run "$hold" --once sima2mif >"$work/hold.log" 2>&1 ||
+      xw_fail "Return could not be pressed on the box: $(cat "$work/hold.log")"
+  else
+    # A key goes to the window with the keyboard focus: on a loaded
+    # machine the new box may not have it yet.
+    xw_until 10 box_focused || xw_fail "the completion box never had the focus"
+    xw_key Return
+  fi
 }
 expect() {  # WHAT POINTS WRITTEN_BEFORE(or -) BOX(open|closed)
   running
@@ -116,10 +134,7 @@ hold_enter "$question"
 xw_until 10 has_points $((2 * one)) || true
 sleep 1
 expect "Enter on the merge question" $((2 * one)) - open
-# A key goes to the window with the keyboard focus: on a loaded machine the
-# new box may not have it yet.
-xw_until 5 box_focused || true
-xw_key Return  # one press closes the completion box
+press_return  # one press closes the completion box
 xw_until 5 no_box || xw_fail "a single Return did not close the completion box"
 kill "$XW_PID"
 wait "$XW_PID" || true

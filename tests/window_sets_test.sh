@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # window_sets_test.sh qt SIMA2MIF SOURCE_DIR
-# window_sets_test.sh wine WINE_SH PREFIX SIMA2MIF_EXE SOURCE_DIR
+# window_sets_test.sh wine WINE_SH PREFIX SIMA2MIF_EXE SOURCE_DIR HOLD_ENTER_EXE
 #
 # One set of tables, one coordinate system, in the real window (the Qt
 # window under Xvfb, or sima2mif.exe under Wine), driven by clicks and
@@ -20,7 +20,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 kind=$1
 if [ "$kind" = wine ]; then
   xw_init "$2" "$3"
-  exe=$4 src=$5 program=sima2mif.exe
+  exe=$4 src=$5 program=sima2mif.exe hold=$6
 else
   xw_init "" ""
   exe=$2 src=$3 program=sima2mif
@@ -59,10 +59,15 @@ answer() {
   xw_until 10 has_box || xw_fail "$1: no box showed"
   local b
   b=$(box)
-  # (Under Wine the X focus does not follow the boxes: the key reaches
-  # the box that Windows focuses, once it is up.)
-  if [ "$kind" = wine ]; then sleep 0.5; else xw_until 5 box_focused || true; fi
-  xw_key Return
+  if [ "$kind" = wine ]; then
+    # The X focus does not follow Wine's boxes: the key is sent once
+    # Windows says the box is active with the focus in it.
+    "${XW_WINE[@]}" run "$hold" --once sima2mif >"$work/hold.log" 2>&1 ||
+      xw_fail "$1: Return could not be pressed: $(cat "$work/hold.log")"
+  else
+    xw_until 10 box_focused || xw_fail "$1: the box never had the focus"
+    xw_key Return
+  fi
   xw_gone "$b" 10 || xw_fail "$1: Return did not close the box"
 }
 # The input path typed into 入力ファイル, then 変換 clicked.
