@@ -8,5 +8,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_UNITY_BUILD=ON >/dev/null
+  -DCMAKE_UNITY_BUILD=ON -DSIMA2MIF_WITH_TESTS=ON >/dev/null
 cmake --build "$root/build"

@@ -9,7 +9,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" --run
+# Without the tests, whose libraries setup.sh --run leaves out, unless
+# build/ is configured already (scripts/build.sh turns them on).
+tests=()
+[ -f "$root/build/CMakeCache.txt" ] || tests=(-DSIMA2MIF_WITH_TESTS=OFF)
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_UNITY_BUILD=ON >/dev/null  # as scripts/build.sh configures it
+  -DCMAKE_UNITY_BUILD=ON "${tests[@]}" >/dev/null  # as scripts/build.sh configures it
 cmake --build "$root/build" --target sima2mif >&2
 exec "$root/build/app/sima2mif" "$@"

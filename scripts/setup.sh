@@ -5,11 +5,13 @@
 #   scripts/setup.sh           every package: building, testing, the
 #                              Windows build and Wine
 #   scripts/setup.sh --build   only what the normal build (build/) needs to
-#                              configure and compile, so that a fresh
-#                              machine can start compiling while the rest
-#                              is installed (scripts/test.sh does that)
-#   scripts/setup.sh --run     what --build installs, and what the program
-#                              needs when it runs (scripts/run.sh)
+#                              configure and compile, its tests included,
+#                              so that a fresh machine can start compiling
+#                              while the rest is installed (scripts/test.sh
+#                              does that)
+#   scripts/setup.sh --run     what building the program alone needs (no
+#                              test library), and what it needs when it
+#                              runs (scripts/run.sh)
 # No mode changes apt's sources: the Windows libraries' source packages are
 # fetched with a private apt configuration (scripts/build-win-deps.sh).
 set -euo pipefail
@@ -22,11 +24,9 @@ case ${1:-} in
   *) echo "usage: scripts/setup.sh [--build | --run]" >&2; exit 2 ;;
 esac
 
-build_packages=(
+program_packages=(
   build-essential cmake ninja-build pkg-config
-  libgtest-dev
   qt6-base-dev
-  libxml2-dev libpng-dev
   libpugixml-dev libzip-dev  # the map-XML reader: XML parser, ZIP archives
   zipcmp zipmerge ziptool    # named by libzip-dev's CMake package files
   libeigen3-dev           # the least-squares fit to control points (header-only)
@@ -34,13 +34,19 @@ build_packages=(
   # Debian's source package (scripts/build-gdal.sh) on these; dpkg-dev
   # unpacks source packages (the Windows build's libraries too)
   libproj-dev libsqlite3-dev zlib1g-dev dpkg-dev
-  nlohmann-json3-dev      # the HTML map's tests read its data (header-only)
 )
 # The HTML map's script is bundled at build time with Node and npm
 # (web/package-lock.json): Debian's, unless the machine has its own.
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
-  build_packages+=(nodejs npm)
+  program_packages+=(nodejs npm)
 fi
+# The tests' own libraries, for the normal build with its tests.
+build_packages=(
+  "${program_packages[@]}"
+  libgtest-dev
+  libxml2-dev libpng-dev  # the maps' tests parse their XML and read Chromium's pictures
+  nlohmann-json3-dev      # the HTML map's tests read its data (header-only)
+)
 run_packages=(
   qt6-translations-l10n   # Qt's own texts (dialogs, context menus) in Japanese
   fonts-ipafont-gothic    # the window's font (the Debian package depends on it)
@@ -68,7 +74,7 @@ has_locale() { locale -a 2>/dev/null | grep -qi "^$1\\.utf-\\?8\$"; }
 need_locale() { [ $mode = all ] && { ! has_locale de_DE || ! has_locale ja_JP; }; }
 case $mode in
   build) packages=("${build_packages[@]}") ;;
-  run) packages=("${build_packages[@]}" "${run_packages[@]}") ;;
+  run) packages=("${program_packages[@]}" "${run_packages[@]}") ;;
 esac
 
 missing=()
