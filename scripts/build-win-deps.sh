@@ -20,10 +20,11 @@
 # --download-only` into SRC (PREFIX-src/ for a PREFIX given, else
 # win-deps-src/ beside the default ones); --fetch only fetches them
 # (scripts/test.sh does that before anything else runs apt). apt is run
-# for that with a configuration of its own in SRC/apt/: the deb-src twins
-# of the system's Debian entries and lists of their own, verified with
-# the system's keys; the system's apt sources and lists are left as they
-# are, and neither root nor sudo is needed. A stamp in PREFIX names the
+# for that with a configuration of its own in SRC/apt/
+# (scripts/debian_sources.sh): Debian's deb-src entries and lists of their
+# own, verified with Debian's archive keys, each .dsc against the hash
+# pinned below; the system's apt sources and lists are left as they are,
+# and neither root nor sudo is needed. A stamp in PREFIX names the
 # versions and the compiler: a second run with the same ones does nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,10 +40,15 @@ cache=${XDG_CACHE_HOME:-$HOME/.cache}/sima2mif
 
 # Debian 12's versions, the same as libpugixml-dev, libzip-dev and
 # libeigen3-dev on Linux.
+# Each with the SHA-256 of its .dsc.
 pugixml_version=1.13-0.2
+pugixml_dsc=f0ef481b50b6d01b04269fe109a2cace8d9dad6f6eb089f1c9aac5a0913aa7c2
 zlib_version=1:1.2.13.dfsg-1
+zlib_dsc=3fa1e6b2fc525062aa88207dda52fed8e045373c809d362fe8a2bfbf7cf515a8
 libzip_version=1.7.3-1
+libzip_dsc=2b905c3e6277bb4ae62c4464c5c7bbbd6661715d5b3c0f94523c34df6d1f4d1e
 eigen3_version=3.4.0-4
+eigen3_dsc=fc8497759df4b6d3803b90fb03853d69feee68a76c992355c187ca59ae60afe1
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 cc=x86_64-w64-mingw32-gcc-posix
 
@@ -100,65 +106,17 @@ quiet() {
   fi
 }
 
-# apt with the configuration of PREFIX-src/apt/ (made by apt_config).
-apt_dir=$src/apt
-apt_private() {
-  local tool=$1
-  shift
-  local opts=(-o Dir::Etc::SourceList="$apt_dir/sources.list"
-              -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
-              -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache")
-  # As root, apt's download user may not enter the build folder.
-  [ "$(id -u)" -ne 0 ] || opts+=(-o APT::Sandbox::User=root)
-  "$tool" "${opts[@]}" "$@"
-}
-
-# True when the private lists know the pinned source package versions.
-sources_known() {
-  apt_private apt-cache showsrc --only-source pugixml 2>/dev/null | grep -qx "Version: $pugixml_version"
-}
-
-# The private configuration: a deb-src stanza beside every Debian deb
-# entry of the system's sources (not security updates), with its keys.
-apt_config() {
-  local f lists=() stanzas=()
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do [ -f "$f" ] && lists+=("$f"); done
-  for f in /etc/apt/sources.list.d/*.sources; do [ -f "$f" ] && stanzas+=("$f"); done
-  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-  : >"$apt_dir/sources.list"
-  local out=$apt_dir/sources.list.d/debian-src.sources
-  {
-    # deb822 stanzas: the Debian ones, as deb-src.
-    awk 'BEGIN { RS = ""; ORS = "\n\n" }
-         /(^|\n)Types:([^\n]*[ \t])?deb([ \t]|\n|$)/ && /(^|\n)URIs:[^\n]*\/debian\/?($|[ \n])/ {
-           sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' \
-      "${stanzas[@]}" /dev/null
-    # One-line entries, rewritten into the same form.
-    sed -En 's|^[[:space:]]*deb[[:space:]]+(\[[^]]*\][[:space:]]+)?([^[:space:]]+/debian/?)[[:space:]]+([^[:space:]]+)[[:space:]]+(.*)$|Types: deb-src\nURIs: \2\nSuites: \3\nComponents: \4\n|p' \
-      "${lists[@]}" /dev/null
-  } >"$out"
-  [ -s "$out" ] || { echo "build-win-deps: found no Debian entry in apt's sources" >&2; exit 1; }
-}
-
 log=$src/build.log
-mkdir -p "$src"
 : >"$log"
 
-dsc_of() { echo "$src/${1}_${2#*:}.dsc"; }
-fetch() {  # NAME VERSION
-  [ -f "$(dsc_of "$1" "$2")" ] && return 0
-  if ! sources_known; then
-    apt_config
-    quiet apt_private apt-get update
-    sources_known || { echo "build-win-deps: apt knows no pugixml $pugixml_version source" >&2; exit 1; }
-  fi
-  # Verified against the signed index of the private lists.
-  (cd "$src" && quiet apt_private apt-get source --download-only "$1=$2")
-}
-fetch pugixml "$pugixml_version"
-fetch zlib "$zlib_version"
-fetch libzip "$libzip_version"
-fetch eigen3 "$eigen3_version"
+# apt with the configuration of SRC/apt/ (scripts/debian_sources.sh).
+apt_dir=$src/apt
+# shellcheck source=scripts/debian_sources.sh
+. "$root/scripts/debian_sources.sh"
+fetch pugixml "$pugixml_version" "$pugixml_dsc"
+fetch zlib "$zlib_version" "$zlib_dsc"
+fetch libzip "$libzip_version" "$libzip_dsc"
+fetch eigen3 "$eigen3_version" "$eigen3_dsc"
 [ $mode = build ] || exit 0
 
 # Unpacks (with Debian's patches) one source package; prints the unpacked
