@@ -17,6 +17,8 @@
 //     point_checks.h (duplicate coordinates, the zone, the centre),
 //     ring_checks.h (one ring: repeats, no area, self_crossing.h),
 //     hole_checks.h, same_names.h, overlaps.h (pairs of parcels);
+//   the checks of a whole set: map_set.h (what is kept of its map XML
+//     documents) and map_places.h (maps in the wrong place);
 //   the overlap test's parts: live_rings.h (the parcels that are areas),
 //     box_grid.h (candidate pairs), large_parcels.h (large parcels against
 //     small ones), pair_test.h (the exact test of a pair), ring_grid.h
