@@ -853,12 +853,12 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
   std::vector<TableLayout> tables;
   const bool zten_texts = ZTenTexts(w, stores.zten);
   const bool fude_texts = FudeTexts(w, stores.fude);
-  const size_t room = kRowMax + kTextValuesMax;
+  constexpr size_t room = kRowMax + kTextValuesMax;
 
   TableLayout ften = make(ften_table, TableKind::kBoundaryPoints, FTenColumnBlock(w),
                           stores.ften.FTenCount());
   ften.symbol = w.styles.ften_symbol;
-  ften.values = [shared, &stores, n = ften.columns.size(), room](int32_t i, std::vector<std::string>* v) {
+  ften.values = [shared, &stores, n = ften.columns.size()](int32_t i, std::vector<std::string>* v) {
     shared->row.resize(room);
     char* end = PutFTenRow(shared->w, stores.ften, i, shared->row.data());
     SplitMidRow(std::string_view(shared->row.data(), static_cast<size_t>(end - shared->row.data())), n, v);
@@ -868,7 +868,7 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
   TableLayout zten = make(zten_table, TableKind::kControlPoints, ZTenColumnBlock(w, stores.zten),
                           stores.zten.ZTenCount());
   zten.symbol = w.styles.zten_symbol;
-  zten.values = [shared, &stores, zten_texts, n = zten.columns.size(), room](int32_t i, std::vector<std::string>* v) {
+  zten.values = [shared, &stores, zten_texts, n = zten.columns.size()](int32_t i, std::vector<std::string>* v) {
     shared->row.resize(room);
     char* end = PutZTenRow(shared->w, stores.zten, zten_texts, i, shared->row.data());
     SplitMidRow(std::string_view(shared->row.data(), static_cast<size_t>(end - shared->row.data())), n, v);
@@ -879,7 +879,7 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
                           stores.fude.FudeCount());
   fude.pen = w.styles.pen;
   fude.brush = w.styles.brush;
-  fude.values = [shared, &stores, fude_texts, n = fude.columns.size(), room](int32_t i, std::vector<std::string>* v) {
+  fude.values = [shared, &stores, fude_texts, n = fude.columns.size()](int32_t i, std::vector<std::string>* v) {
     shared->row.resize(room);
     char* end = PutFudeRow(shared->w, stores, fude_texts, i, shared->row.data());
     SplitMidRow(std::string_view(shared->row.data(), static_cast<size_t>(end - shared->row.data())), n, v);
@@ -891,7 +891,7 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
                              stores.sheet.SheetCount());
     sheet.pen = "Pen (1,2,8421504)";
     sheet.brush = "Brush (1,0,16777215)";
-    sheet.values = [shared, &stores, n = sheet.columns.size(), room](int32_t i, std::vector<std::string>* v) {
+    sheet.values = [shared, &stores, n = sheet.columns.size()](int32_t i, std::vector<std::string>* v) {
       shared->row.resize(room);
       char* end = PutSheetRow(stores.sheet, i, shared->row.data());
       SplitMidRow(std::string_view(shared->row.data(), static_cast<size_t>(end - shared->row.data())), n, v);

@@ -263,7 +263,9 @@ TEST_F(OutputSetTest, TheInputsGiveDifferentSets) {
   ASSERT_EQ(old_set.size(), 8u);
   EXPECT_EQ(new_set.count("筆面積.csv"), 0u);
   for (const auto& [name, bytes] : old_set) {
-    if (name != "メモ.txt" && new_set.count(name)) EXPECT_NE(bytes, new_set.at(name)) << name;
+    if (name != "メモ.txt" && new_set.count(name)) {
+      EXPECT_NE(bytes, new_set.at(name)) << name;
+    }
   }
 }
 
@@ -705,7 +707,9 @@ TEST(OutputSetOwnsTest, TheMembersOfThePreviousSetGoAndNothingElse) {
     EXPECT_EQ(left, c.left);
     EXPECT_EQ(ReadFileBytes(d + "a"), "second a");
     EXPECT_EQ(ReadFileBytes(d + "u"), "the user's");
-    if (c.add_to_previous) EXPECT_EQ(ReadFileBytes(d + ".sima2mif.set"), record);
+    if (c.add_to_previous) {
+      EXPECT_EQ(ReadFileBytes(d + ".sima2mif.set"), record);
+    }
   }
   // The record names what the last set wrote: a third set removes it.
   TempDir dir;
