@@ -26,7 +26,7 @@ TEST(FormLayout, RowsAreTheFormsControlsInTabOrder) {
   }
   EXPECT_EQ(order,
             "eInName eOutName Button1 Button2 Button3 Button4 eFudeName eFTenName eZTenName "
-            "cCoord eKijunFile Button5 rbHelmert rbAffine chkArea chkElev chkFmtMif chkFmtTab "
+            "cCoord eKijunFile Button5 rbHelmert rbAffine chkArea chkElev chkOutside chkFmtMif chkFmtTab "
             "chkFmtGpkg chkFmtShp chkFmtDxf chkFmtSima");
   // Each label just before the box it names (screen readers name a box
   // after the label before it).

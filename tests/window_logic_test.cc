@@ -546,6 +546,79 @@ TEST(WindowLogicTest, TheChosenZoneIsKeptAndRestoredWhileTheListHoldsIt) {
   }
 }
 
+TEST(WindowLogicTest, TypingAfterAPickForgetsTheKeptZone) {
+  Fixture f;
+  f.Open("第IX系,8, 152, 7, 139.833333333333, 36\r\n");
+  f.view.PickCoord(0);
+  f.logic->cCoordPicked(0);
+  f.view.TypeCoord("第IX系,8, 152, 7, 139.833333333333, 35");
+  f.logic->cCoordChange();
+  f.Convert();
+  EXPECT_NE(ReadFileBytes(f.Ini()).find(Sjis("\r\n座標系=\r\n")), std::string::npos);
+  Fixture g;
+  WriteFileBytes(g.Ini(), ReadFileBytes(f.Ini()));
+  g.Open("第IX系,8, 152, 7, 139.833333333333, 36\r\n");
+  EXPECT_EQ(g.view.coord_index, -1);
+  EXPECT_EQ(g.logic->CoordSysParams(), "");
+}
+
+// The three check boxes: restored from the settings file, turned over by
+// the user, asked of the conversion as they are then, and kept.
+TEST(WindowLogicTest, TheCheckBoxesAreRestoredSavedAndPassedToTheConversion) {
+  const struct {
+    const char* name;
+    std::string settings;    // [変換後] lines of the file at start
+    bool area, elev, outside;  // the boxes after FormCreate
+  } cases[] = {
+      {"no keys", "", false, false, false},
+      {"area", "地積を計算する=1\r\n", true, false, false},
+      {"elevation", "標高を書き込む=1\r\n", false, true, false},
+      {"outside", "地区外・別図の筆も含める=1\r\n", false, false, true},
+      {"all", "地積を計算する=1\r\n標高を書き込む=1\r\n地区外・別図の筆も含める=1\r\n", true, true, true},
+      {"all unchecked", "地積を計算する=0\r\n標高を書き込む=0\r\n地区外・別図の筆も含める=0\r\n", false, false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    WriteFileBytes(f.Ini(), Sjis("[変換後]\r\n" + c.settings));
+    // Each box starts the other way round, so that FormCreate must set it.
+    f.view.options = {{Option::kComputeArea, !c.area},
+                      {Option::kWriteElevation, !c.elev},
+                      {Option::kIncludeOutside, !c.outside}};
+    f.Open();
+    EXPECT_EQ(f.view.OptionChecked(Option::kComputeArea), c.area);
+    EXPECT_EQ(f.view.OptionChecked(Option::kWriteElevation), c.elev);
+    EXPECT_EQ(f.view.OptionChecked(Option::kIncludeOutside), c.outside);
+
+    // The user turns them over and converts: the conversion is asked for
+    // what the boxes say then, and the file keeps it.
+    f.view.options[Option::kComputeArea] = !c.area;
+    f.view.options[Option::kWriteElevation] = !c.elev;
+    f.view.options[Option::kIncludeOutside] = !c.outside;
+    f.Convert();
+    ASSERT_EQ(f.requests.size(), 1u);
+    EXPECT_EQ(f.requests[0].options.areas, !c.area);
+    EXPECT_EQ(f.requests[0].options.elevations, !c.elev);
+    EXPECT_EQ(f.requests[0].options.include_outside, !c.outside);
+    EXPECT_FALSE(f.requests[0].options.check_only);
+    Fixture g;
+    WriteFileBytes(g.Ini(), ReadFileBytes(f.Ini()));
+    g.Open();
+    EXPECT_EQ(g.view.OptionChecked(Option::kComputeArea), !c.area);
+    EXPECT_EQ(g.view.OptionChecked(Option::kWriteElevation), !c.elev);
+    EXPECT_EQ(g.view.OptionChecked(Option::kIncludeOutside), !c.outside);
+  }
+  // A file without the keys keeps none until a box is checked.
+  Fixture f;
+  f.Open();
+  f.Convert();
+  const std::string ini = ReadFileBytes(f.Ini());
+  for (const char* key : {"地積を計算する", "標高を書き込む", "地区外・別図の筆も含める"}) {
+    EXPECT_EQ(ini.find(Sjis(key)), std::string::npos) << key;
+  }
+}
+
 // The entry's name says the datum of a map XML, whose files name only
 // their zone; typed parameters say none.
 TEST(WindowLogicTest, TheChosenEntryNamesTheDatum) {
@@ -893,6 +966,18 @@ TEST(WindowLogicTest, ConvertOneReadsMapXmlArchives) {
   EXPECT_NE(message.find("筆 1 筆、図郭 1 枚 (地区外・別図の 1 筆を除く)"), std::string::npos) << message;
   EXPECT_NE(message.find("\n  図郭.MIF, 図郭.MID"), std::string::npos) << message;
   EXPECT_EQ(SnapshotDir(f.dir.path()).count("図郭.MID"), 1u);
+  // The report says how to keep the parcel in the window's words, and the
+  // box keeps it.
+  std::string report;
+  ASSERT_TRUE(Cp932ToUtf8(ReadFileBytes(f.dir.File("点検結果.csv")), &report));
+  EXPECT_NE(report.find("1 筆を除きました (含めるには 「地区外・別図の筆も含める」をチェック)"), std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("--"), std::string::npos) << report;
+  f.view.options[Option::kIncludeOutside] = true;
+  f.view.ask_answers = {1};  // 含めない
+  f.Convert(f.dir.File("town.zip"), f.dir.File("x.mif"));
+  ASSERT_EQ(f.view.log.size(), 7u);
+  EXPECT_NE(f.view.log[6].find("筆 2 筆、図郭 1 枚 →"), std::string::npos) << f.view.log[6];
 }
 
 // The control-point file and the fit's choice: restored from the settings

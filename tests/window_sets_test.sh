@@ -11,9 +11,11 @@
 #  - a SIMA file that fails after some of its records were read, then the
 #    9系 map again, included: the tables hold that map twice and nothing of
 #    the failed file;
-#  - an archive of both zones: the question's first answer converts a set
-#    per zone into 公共座標2系/ and 公共座標9系/ below the output folder,
-#    whose own set stays as it was.
+#  - 地区外・別図の筆も含める ticked by a click, then an archive of both
+#    zones: the question's first answer converts a set per zone into
+#    公共座標2系/ and 公共座標9系/ below the output folder, each with the
+#    map's 地区外 parcel, the output folder's own set as it was, and the
+#    settings file keeps the box.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/win32/window_lib.sh"
@@ -107,17 +109,27 @@ answer "the completion box of the merged set"
 [ "$(lines 筆界点.MID)" = 28 ] || xw_fail "the merged set has $(lines 筆界点.MID) boundary points, want 28: the failed file's stayed"
 echo "a failed run left nothing for the next merge"
 
-# --- an archive of both zones: a set per zone, each in a folder of its own
-# below the output folder; the output folder's own set stays.
+# --- 地区外・別図の筆も含める ticked, then an archive of both zones: a set
+# per zone, each in a folder of its own below the output folder, each
+# with the map's 地区外 parcel; the output folder's own set stays.
+# (The box's inside, 16,396 at 96 dpi in both windows, no longer white.)
+outside_ticked() {
+  xw_geometry "$win"
+  [ "$(import -window root -crop "5x5+$((XW_X + 20))+$((XW_Y + 401))" -colorspace Gray \
+    -format '%[fx:minima.intensity < 0.8]' info:)" = 1 ]
+}
+xw_click_until "$win" 22 404 outside_ticked || xw_fail "a click on 地区外・別図の筆も含める did not tick it"
 before=$(snapshot)
 convert_file "$work/both.zip"
 answer "the question about the archive of two zones"  # 系ごとに分けて変換
 answer "the completion box of the sets"
 [ "$(snapshot)" = "$before" ] || xw_fail "the split changed the output folder's own set"
 for zone in 2 9; do
-  [ "$(lines "公共座標${zone}系/調査後.MID")" = 4 ] ||
-    xw_fail "the set of 公共座標${zone}系 has $(lines "公共座標${zone}系/調査後.MID") parcels, want 4"
+  [ "$(lines "公共座標${zone}系/調査後.MID")" = 5 ] ||
+    xw_fail "the set of 公共座標${zone}系 has $(lines "公共座標${zone}系/調査後.MID") parcels, want 5 (地区外1 kept)"
 done
 case $(grep -a -m1 '^CoordSys' "$out/公共座標2系/調査後.MIF") in *" 131, 33,"*) ;; *) xw_fail "the 2系 set is not in 2系" ;; esac
+iconv -f CP932 -t UTF-8 "$app/sima2mif.ini" | grep -q '^地区外・別図の筆も含める=1' ||
+  xw_fail "the settings file does not keep the ticked box"
 kill -0 "$XW_PID" 2>/dev/null || xw_fail "the program ended"
-echo "an archive of two zones: a set per zone, the folder's own set unchanged"
+echo "an archive of two zones: a set per zone with the 地区外 parcels, the folder's own set unchanged"

@@ -16,10 +16,11 @@
 //   Label7 基準点ファイル 16,304   eKijunFile 16,320 329x20   Button5 296,296 49x25
 //   rbHelmert ヘルマート変換 16,348 137x17   rbAffine アフィン変換 168,348 137x17
 //   chkArea 16,376 137x17   chkElev 168,376 137x17
-//   Label8 出力形式 16,404; the formats' check boxes 130x17, three a row:
-//   chkFmtMif MIF/MID 16,420  chkFmtTab MapInfo TAB 152,420
-//   chkFmtGpkg GeoPackage 288,420  chkFmtShp シェープファイル 16,440
-//   chkFmtDxf DXF 152,440  chkFmtSima SIMA 288,440
+//   chkOutside 地区外・別図の筆も含める 16,396 289x17
+//   Label8 出力形式 16,424; the formats' check boxes 130x17, three a row:
+//   chkFmtMif MIF/MID 16,440  chkFmtTab MapInfo TAB 152,440
+//   chkFmtGpkg GeoPackage 288,440  chkFmtShp シェープファイル 16,460
+//   chkFmtDxf DXF 152,460  chkFmtSima SIMA 288,460
 //   pRead 16,367 409x5 (a thin bar between the fit's choice and the check
 //   boxes, shown only while converting)
 #ifndef SIMA2MIF_UI_FORM_LAYOUT_H_
@@ -48,7 +49,7 @@ enum class FormControl {
   kButton1, kButton2, kButton3, kButton4,
   kLabel3, kFudeName, kLabel4, kFTenName, kLabel5, kZTenName,
   kLabel6, kCoord, kLabel7, kKijunFile, kButton5, kHelmert, kAffine,
-  kArea, kElev, kLabel8, kFmtMif, kFmtTab, kFmtGpkg, kFmtShp, kFmtDxf, kFmtSima, kRead,
+  kArea, kElev, kOutside, kLabel8, kFmtMif, kFmtTab, kFmtGpkg, kFmtShp, kFmtDxf, kFmtSima, kRead,
 };
 inline constexpr std::size_t kFormControlCount = static_cast<std::size_t>(FormControl::kRead) + 1;
 
@@ -70,7 +71,7 @@ struct FormRow {
 
 // The window's title, its font (family and pixel height at 96 dpi), the
 // place of its outer top-left corner on the screen and the size of its
-// client area (an outer size of 440 x 503 with Windows 10's frame), at
+// client area (an outer size of 440 x 523 with Windows 10's frame), at
 // 96 dpi.
 inline constexpr const char* kFormTitle = "SIMAからMIFへ変換";
 inline constexpr const char* kFormFontFamily = "ＭＳ Ｐゴシック";
@@ -78,7 +79,7 @@ inline constexpr int kFormFontPixels = 12;
 inline constexpr int kFormLeft = 196;
 inline constexpr int kFormTop = 109;
 inline constexpr int kFormClientWidth = 424;
-inline constexpr int kFormClientHeight = 464;
+inline constexpr int kFormClientHeight = 484;
 // The left margin of the form: where its first column starts.
 inline constexpr int kFormLeftMargin = 16;
 

@@ -43,6 +43,7 @@ constexpr BoxDef kBoxes[] = {
     {"地積を計算する", &MainSettings::compute_area},
     {"標高を書き込む", &MainSettings::write_elevation},
     {"アフィン変換", &MainSettings::affine_fit},
+    {"地区外・別図の筆も含める", &MainSettings::include_outside},
 };
 constexpr const char* kBoxSection = "変換後";
 

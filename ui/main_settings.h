@@ -14,6 +14,9 @@
 //             基準点ファイル    the control-point file  default empty
 //             アフィン変換      the fit's choice: 1 affine, 0 Helmert
 //                                                       default 0
+//             地区外・別図の筆も含める  the check box (map XML's
+//                               placeholder parcels kept), 1 or 0
+//                                                       default 0
 //             出力形式          the output formats, their keys joined
 //                               by commas ("mif,gpkg")  default empty:
 //                               MIF/MID alone
@@ -48,6 +51,7 @@ struct MainSettings {
   bool write_elevation = false;  // 標高を書き込む
   std::string control_file;      // 基準点ファイル, or empty
   bool affine_fit = false;       // アフィン変換 (else Helmert)
+  bool include_outside = false;  // 地区外・別図の筆も含める (map XML)
   // 出力形式: the formats' keys ("mif,tab,gpkg"); empty: MIF/MID alone.
   std::string formats;
 };

@@ -353,6 +353,7 @@ QAbstractButton* TsmainF::OptionBox(Option option) const {
     case Option::kComputeArea: return chkArea;
     case Option::kWriteElevation: return chkElev;
     case Option::kAffineFit: return rbAffine;
+    case Option::kIncludeOutside: return Control<QCheckBox>(FormControl::kOutside);
     case Option::kFormatMif: return Control<QCheckBox>(FormControl::kFmtMif);
     case Option::kFormatTab: return Control<QCheckBox>(FormControl::kFmtTab);
     case Option::kFormatGpkg: return Control<QCheckBox>(FormControl::kFmtGpkg);

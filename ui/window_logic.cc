@@ -147,6 +147,7 @@ void WindowLogic::FormCreate() {
   view_.SetOptionChecked(Option::kWriteElevation, s.write_elevation);
   view_.SetFieldText(Field::kControlFile, Cp932ToUtf8Lossy(s.control_file));
   view_.SetOptionChecked(Option::kAffineFit, s.affine_fit);
+  view_.SetOptionChecked(Option::kIncludeOutside, s.include_outside);
   SetFormatBoxes(s.formats);
 
   // A list that cannot be opened or read to its end is reported; the
@@ -328,6 +329,7 @@ void WindowLogic::SaveMainSettings() {
   s.write_elevation = view_.OptionChecked(Option::kWriteElevation);
   s.control_file = FieldBytes(view_.FieldText(Field::kControlFile), "基準点ファイル");
   s.affine_fit = view_.OptionChecked(Option::kAffineFit);
+  s.include_outside = view_.OptionChecked(Option::kIncludeOutside);
   // MIF/MID alone, the choice of old, leaves the file without the key.
   const std::vector<OutputFormat> formats = CheckedFormats();
   if (formats != std::vector<OutputFormat>{OutputFormat::kMif}) s.formats = FormatListText(formats);
@@ -445,6 +447,10 @@ ConversionRequest WindowLogic::FormRequest() const {
   const std::string control = view_.FieldText(Field::kControlFile);
   if (control.find_first_not_of(" \t") != std::string::npos) options.control_path = control;
   options.fit = view_.OptionChecked(Option::kAffineFit) ? FitKind::kAffine : FitKind::kHelmert;
+  // Map XML's parcels 地区外… and 別図…; the finding that counts those left
+  // out says how to keep them in the window's words.
+  options.include_outside = view_.OptionChecked(Option::kIncludeOutside);
+  options.include_outside_how = "「地区外・別図の筆も含める」をチェック";
   options.formats = CheckedFormats();
   if (options.formats.empty()) {
     throw ConvError("", 0, "「出力形式」が一つも選ばれていません。書き出す形式を選んでください。");

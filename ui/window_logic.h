@@ -83,7 +83,7 @@ class WindowLogic : public UiPort {
 
   // --- The handlers, named after their controls and events --------------
 
-  // Fills the fields (the control-point file's among them), the two check
+  // Fills the fields (the control-point file's among them), the three check
   // boxes, the fit's choice and the 出力形式 boxes (MIF/MID alone unless the
   // file says otherwise) from the settings file and cCoord from the
   // list file, reporting a file that cannot be read through an error box
@@ -125,7 +125,9 @@ class WindowLogic : public UiPort {
   // converts eInName into the
   // folder of eOutName with the table names 調査後, 筆界点, 図根点, the
   // chosen coordinate system and the check boxes as ConversionOptions
-  // (地積を計算する: areas, 標高を書き込む: elevations; a 基準点ファイル that is
+  // (地積を計算する: areas, 標高を書き込む: elevations, 地区外・別図の筆も含める:
+  // map XML's parcels 地区外… and 別図… kept, the finding that counts them
+  // otherwise naming the box; a 基準点ファイル that is
   // not empty places the data by a fit to its points, Helmert or affine as
   // the radio buttons say; the formats whose 出力形式 boxes are checked,
   // refused when none is), and shows 変換終了
@@ -156,8 +158,9 @@ class WindowLogic : public UiPort {
   // (its completion message is not shown then).
   bool CloseQuery();
 
-  // Writes the five fields, the coordinate system chosen, the two check
-  // boxes, the control-point file and the fit's choice to the settings file. Throws ConvError naming
+  // Writes the five fields, the coordinate system chosen, the three check
+  // boxes, the control-point file, the fit's choice and the 出力形式 boxes
+  // to the settings file. Throws ConvError naming
   // the field when one cannot be written as CP932 (nothing is written
   // then), or naming the settings file when it cannot be written.
   void SaveMainSettings();

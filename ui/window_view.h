@@ -14,6 +14,7 @@
 //   Label7 基準点ファイル    eKijunFile edit box   Button5 参　照 (open dialog)
 //   rbHelmert ヘルマート変換  rbAffine アフィン変換   radio buttons, one checked (Option)
 //   chkArea 地積を計算する   chkElev 標高を書き込む   check boxes (Option)
+//   chkOutside 地区外・別図の筆も含める   check box (Option)
 //   Label8 出力形式: chkFmtMif MIF/MID, chkFmtTab MapInfo TAB, chkFmtGpkg
 //   GeoPackage, chkFmtShp シェープファイル, chkFmtDxf DXF, chkFmtSima SIMA
 //   check boxes (Option), several may be checked
@@ -52,6 +53,7 @@ enum class Option {
   kComputeArea,     // 「地積を計算する」
   kWriteElevation,  // 「標高を書き込む」
   kAffineFit,       // 「アフィン変換」 checked; unchecked: 「ヘルマート変換」
+  kIncludeOutside,  // 「地区外・別図の筆も含める」
   // 出力形式: the formats written, several at once.
   kFormatMif,   // 「MIF/MID」
   kFormatTab,   // 「MapInfo TAB」

@@ -166,10 +166,9 @@ class MainWindowTest : public QObject {
     f.Open();
     QCOMPARE(f.w->objectName(), QString("smainF"));
     QCOMPARE(f.w->windowTitle(), QString("SIMAからMIFへ変換"));
-    // The Windows form's client area is 424 x 464 and cCoord reaches one
-    // pixel past it; here the right margin is as wide as the left one (16),
-    // so that the window's frame cuts nothing of the box.
-    QCOMPARE(f.w->size(), QSize(425 + 16, 464));
+    // cCoord reaches x = 425; the right margin is as wide as the left one
+    // (16), so that the window's frame cuts nothing of the box.
+    QCOMPARE(f.w->size(), QSize(425 + 16, 484));
     QCOMPARE(f.w->font().pixelSize(), 12);
     QCOMPARE(f.w->font().families().value(0), QString("ＭＳ Ｐゴシック"));
     QVERIFY(f.w->font().families().contains("IPAPGothic"));
@@ -196,12 +195,13 @@ class MainWindowTest : public QObject {
         {"pRead", {16, 367, 409, 5}, ""},
         {"chkArea", {16, 376, 137, 17}, "地積を計算する"},
         {"chkElev", {168, 376, 137, 17}, "標高を書き込む"},
-        {"chkFmtMif", {16, 420, 130, 17}, "MIF/MID"},
-        {"chkFmtTab", {152, 420, 130, 17}, "MapInfo TAB"},
-        {"chkFmtGpkg", {288, 420, 130, 17}, "GeoPackage"},
-        {"chkFmtShp", {16, 440, 130, 17}, "シェープファイル"},
-        {"chkFmtDxf", {152, 440, 130, 17}, "DXF"},
-        {"chkFmtSima", {288, 440, 130, 17}, "SIMA"},
+        {"chkOutside", {16, 396, 289, 17}, "地区外・別図の筆も含める"},
+        {"chkFmtMif", {16, 440, 130, 17}, "MIF/MID"},
+        {"chkFmtTab", {152, 440, 130, 17}, "MapInfo TAB"},
+        {"chkFmtGpkg", {288, 440, 130, 17}, "GeoPackage"},
+        {"chkFmtShp", {16, 460, 130, 17}, "シェープファイル"},
+        {"chkFmtDxf", {152, 460, 130, 17}, "DXF"},
+        {"chkFmtSima", {288, 460, 130, 17}, "SIMA"},
     };
     for (const auto& c : controls) {
       QWidget* widget = f.Get<QWidget>(c.name);
@@ -237,7 +237,7 @@ class MainWindowTest : public QObject {
     } labels[] = {{"Label1", {16, 16}, "入力ファイル"},     {"Label2", {16, 64}, "出力ファイル"},
                   {"Label3", {16, 112}, "筆界テーブル名"},  {"Label4", {16, 160}, "筆界点テーブル名"},
                   {"Label5", {16, 208}, "図根点テーブル名"}, {"Label6", {16, 256}, "座標系"},
-                  {"Label7", {16, 304}, "基準点ファイル"},   {"Label8", {16, 404}, "出力形式"}};
+                  {"Label7", {16, 304}, "基準点ファイル"},   {"Label8", {16, 424}, "出力形式"}};
     for (const auto& l : labels) {
       QLabel* label = f.Get<QLabel>(l.name);
       QCOMPARE(label->pos(), l.pos);
@@ -263,7 +263,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(order, (QStringList{"eInName", "eOutName", "Button1", "Button2", "Button3",
                                  "Button4", "eFudeName", "eFTenName", "eZTenName", "cCoord",
                                  "eKijunFile", "Button5", "rbHelmert", "rbAffine", "chkArea",
-                                 "chkElev", "chkFmtMif", "chkFmtTab", "chkFmtGpkg", "chkFmtShp",
+                                 "chkElev", "chkOutside", "chkFmtMif", "chkFmtTab", "chkFmtGpkg", "chkFmtShp",
                                  "chkFmtDxf", "chkFmtSima"}));
   }
 
@@ -561,6 +561,8 @@ class MainWindowTest : public QObject {
     f.Box("chkArea")->setFocus();
     QTest::keyClick(f.Box("chkArea"), Qt::Key_Space);
     QTest::mouseClick(f.Box("chkElev"), Qt::LeftButton, {}, QPoint(8, 8));
+    QVERIFY(!f.Box("chkOutside")->isChecked());
+    QTest::mouseClick(f.Box("chkOutside"), Qt::LeftButton, {}, QPoint(8, 8));
     QVERIFY(!f.Box("chkArea")->isChecked());
     QVERIFY(f.Box("chkElev")->isChecked());
     f.Edit("eInName")->setText("/in/a.sim");
@@ -569,8 +571,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.runs, 1);
     QVERIFY(!f.options.areas);
     QVERIFY(f.options.elevations);
+    QVERIFY(f.options.include_outside);
     QVERIFY2(ReadAll(f.Ini()).contains(Bytes(Sjis("地積を計算する=0\r\n"))), ReadAll(f.Ini()).constData());
     QVERIFY2(ReadAll(f.Ini()).contains(Bytes(Sjis("標高を書き込む=1\r\n"))), ReadAll(f.Ini()).constData());
+    QVERIFY2(ReadAll(f.Ini()).contains(Bytes(Sjis("地区外・別図の筆も含める=1\r\n"))),
+             ReadAll(f.Ini()).constData());
 
     Fixture g;
     WriteAll(g.Ini(), ReadAll(f.Ini()));
@@ -578,6 +583,7 @@ class MainWindowTest : public QObject {
     g.Open();
     QVERIFY(!g.Box("chkArea")->isChecked());
     QVERIFY(g.Box("chkElev")->isChecked());
+    QVERIFY(g.Box("chkOutside")->isChecked());
   }
 
   // The control-point file and the fit's choice as the settings file left

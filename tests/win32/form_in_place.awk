@@ -4,9 +4,10 @@
 # every control where the form puts it at DPI and nothing else: edit and
 # combo boxes framed and white, buttons framed with a caption, labels with
 # text as tall as the form's font at DPI makes it, check boxes with their
-# box (ticked: chkArea and chkFmtMif, not: chkElev and the other formats) and caption, radio buttons with their
-# circle (the dot in rbHelmert's, not in rbAffine's) and caption; everywhere else the
-# form's bare face (the progress bar hidden). Places are the form's at
+# box (ticked: chkArea and chkFmtMif, not: chkElev, chkOutside and the other
+# formats) and caption, radio buttons with their circle (the dot in
+# rbHelmert's, not in rbAffine's) and caption; everywhere else the form's
+# bare face (the progress bar hidden). Places are the form's at
 # 96 dpi times DPI / 96, rounded to the nearest as the program rounds.
 # Wine draws a check box's square at the system's resolution (system_dpi,
 # by default DPI) even in a window moved to another one.
@@ -28,12 +29,13 @@ BEGIN {
     "edit eKijunFile 16 320 329 20|button Button5 296 296 49 25|" \
     "chosen rbHelmert 16 348 137 17|unchosen rbAffine 168 348 137 17|" \
     "checked chkArea 16 376 137 17|unchecked chkElev 168 376 137 17|" \
-    "checked chkFmtMif 16 420 130 17|unchecked chkFmtTab 152 420 130 17|" \
-    "unchecked chkFmtGpkg 288 420 130 17|unchecked chkFmtShp 16 440 130 17|" \
-    "unchecked chkFmtDxf 152 440 130 17|unchecked chkFmtSima 288 440 130 17|" \
+    "unchecked chkOutside 16 396 289 17|" \
+    "checked chkFmtMif 16 440 130 17|unchecked chkFmtTab 152 440 130 17|" \
+    "unchecked chkFmtGpkg 288 440 130 17|unchecked chkFmtShp 16 460 130 17|" \
+    "unchecked chkFmtDxf 152 460 130 17|unchecked chkFmtSima 288 460 130 17|" \
     "label Label1 16 16 65 12|label Label2 16 64 65 12|label Label3 16 112 82 12|" \
     "label Label4 16 160 94 12|label Label5 16 208 94 12|label Label6 16 256 36 12|" \
-    "label Label7 16 304 82 12|label Label8 16 404 48 12", rows, "|")
+    "label Label7 16 304 82 12|label Label8 16 424 48 12", rows, "|")
   for (i = 1; i <= n; i++) {
     split(rows[i], f, " ")
     kind[i] = f[1]; name[i] = f[2]

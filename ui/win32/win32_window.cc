@@ -445,6 +445,7 @@ HWND Win32MainWindow::OptionBox(Option option) const {
     case Option::kComputeArea: return chkArea_;
     case Option::kWriteElevation: return chkElev_;
     case Option::kAffineFit: return rbAffine_;
+    case Option::kIncludeOutside: return controls_[static_cast<size_t>(FormControl::kOutside)];
     case Option::kFormatMif: return controls_[static_cast<size_t>(FormControl::kFmtMif)];
     case Option::kFormatTab: return controls_[static_cast<size_t>(FormControl::kFmtTab)];
     case Option::kFormatGpkg: return controls_[static_cast<size_t>(FormControl::kFmtGpkg)];
