@@ -19,8 +19,7 @@ TEST(FormLayout, RowsAreTheFormsControlsInTabOrder) {
     if (row.kind != FormKind::kLabel && row.kind != FormKind::kProgress) {
       order += std::string(order.empty() ? "" : " ") + row.name;
     }
-    // Every box starts inside the client area; only cCoord reaches past
-    // its right edge, by one pixel.
+    // Every box inside the client area.
     EXPECT_GE(row.box.x, kFormLeftMargin) << row.name;
     EXPECT_LE(row.box.y + row.box.height, kFormClientHeight) << row.name;
   }
@@ -34,6 +33,17 @@ TEST(FormLayout, RowsAreTheFormsControlsInTabOrder) {
   EXPECT_EQ(static_cast<int>(FormControl::kCoord), static_cast<int>(FormControl::kLabel6) + 1);
   EXPECT_EQ(static_cast<int>(FormControl::kKijunFile), static_cast<int>(FormControl::kLabel7) + 1);
   EXPECT_EQ(FormRightEdge(), 425);
+  // The client area ends as far right of cCoord, the rightmost box, as
+  // cCoord starts right of its left edge, at every resolution (each of
+  // cCoord's numbers rounded on its own: at 110 dpi 18 + 469 + 18).
+  const struct {
+    int dpi, width;
+  } widths[] = {{96, 441}, {110, 505}, {120, 551}, {144, 662}, {192, 882}};
+  for (const auto& w : widths) {
+    const FormBox coord = ScaleForDpi(FormRowOf(FormControl::kCoord).box, w.dpi);
+    EXPECT_EQ(FormClientWidth(w.dpi), w.width) << w.dpi;
+    EXPECT_EQ(w.width - (coord.x + coord.width), coord.x) << w.dpi;
+  }
   EXPECT_EQ(FormRowOf(FormControl::kCoord).box.width, 409);
 }
 

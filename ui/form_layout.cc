@@ -72,6 +72,15 @@ int FormRightEdge() {
   return right;
 }
 
+int FormClientWidth(int dpi) {
+  int right = 0;
+  for (const FormRow& row : kRows) {
+    const FormBox box = ScaleForDpi(row.box, dpi);
+    right = std::max(right, box.x + box.width);
+  }
+  return right + ScaleForDpi(kFormLeftMargin, dpi);
+}
+
 int ScaleForDpi(int pixels, int dpi) {
   const long long scaled = static_cast<long long>(pixels) * dpi;
   // Half away from zero, as MulDiv(pixels, dpi, 96).

@@ -70,15 +70,13 @@ struct FormRow {
 };
 
 // The window's title, its font (family and pixel height at 96 dpi), the
-// place of its outer top-left corner on the screen and the size of its
-// client area (an outer size of 440 x 523 with Windows 10's frame), at
-// 96 dpi.
+// place of its outer top-left corner on the screen and the height of its
+// client area, at 96 dpi (its width: FormClientWidth).
 inline constexpr const char* kFormTitle = "SIMAからMIFへ変換";
 inline constexpr const char* kFormFontFamily = "ＭＳ Ｐゴシック";
 inline constexpr int kFormFontPixels = 12;
 inline constexpr int kFormLeft = 196;
 inline constexpr int kFormTop = 109;
-inline constexpr int kFormClientWidth = 424;
 inline constexpr int kFormClientHeight = 484;
 // The left margin of the form: where its first column starts.
 inline constexpr int kFormLeftMargin = 16;
@@ -94,9 +92,12 @@ const FormRow& FormRowOf(FormControl control);
 // the run uses changes under it.
 bool LockedWhileRunning(const FormRow& row);
 
-// The rightmost edge of any control (cCoord reaches x = 425, one pixel
-// past the client area of 424), at 96 dpi.
+// The rightmost edge of any control (cCoord's, x = 425), at 96 dpi.
 int FormRightEdge();
+// The width of the client area at `dpi`: the rightmost edge of any
+// control there and a right margin as wide as the left one there, so that
+// both margins are equal at every resolution (441 at 96 dpi, 662 at 144).
+int FormClientWidth(int dpi);
 
 // A length at 96 dpi as many pixels at `dpi`, rounded to the nearest
 // (as MulDiv does); at 96 unchanged.

@@ -130,7 +130,7 @@ void TsmainF::SetUpForm() {
   // area. cCoord reaches one pixel past the Windows form's width: here the
   // right margin is as wide as the left one, so that the window manager's
   // frame cuts nothing of the box and its arrow.
-  resize(FormRightEdge() + kFormLeftMargin, kFormClientHeight);
+  resize(FormClientWidth(96), kFormClientHeight);
   move(kFormLeft, kFormTop);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, pal.color(QPalette::Button));

@@ -167,7 +167,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.w->objectName(), QString("smainF"));
     QCOMPARE(f.w->windowTitle(), QString("SIMAからMIFへ変換"));
     // cCoord reaches x = 425; the right margin is as wide as the left one
-    // (16), so that the window's frame cuts nothing of the box.
+    // (16), as in the Windows window, so that the frame cuts nothing of
+    // the box.
     QCOMPARE(f.w->size(), QSize(425 + 16, 484));
     QCOMPARE(f.w->font().pixelSize(), 12);
     QCOMPARE(f.w->font().families().value(0), QString("ＭＳ Ｐゴシック"));

@@ -30,7 +30,7 @@ int wmain(int argc, wchar_t** argv) {
     const int frame_w = (now.right - now.left) - client.right;
     const int frame_h = (now.bottom - now.top) - client.bottom;
     RECT suggested = {now.left, now.top,
-                      now.left + ScaleForDpi(kFormClientWidth, dpi) + frame_w,
+                      now.left + FormClientWidth(dpi) + frame_w,
                       now.top + ScaleForDpi(kFormClientHeight, dpi) + frame_h};
     ::SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                    reinterpret_cast<LPARAM>(&suggested));

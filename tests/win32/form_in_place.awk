@@ -59,14 +59,11 @@ function share(x0, y0, ww, hh, lo, hi) {
   return ww > 0 && hh > 0 ? count(x0, y0, ww, hh, lo, hi) / (ww * hh) : 0
 }
 # Share of a rectangle's one-pixel outline (corners left out) that is
-# drawn, i.e. not the form's face; a side beyond the client area (cCoord
-# reaches one pixel past it) is left out.
-function outline(x0, y0, ww, hh,   sum, sides) {
-  sum = share(x0 + 2, y0, ww - 4, 1, 0, face - 8) + share(x0 + 2, y0 + hh - 1, ww - 4, 1, 0, face - 8) + \
-        share(x0, y0 + 2, 1, hh - 4, 0, face - 8)
-  sides = 3
-  if (x0 + ww <= w) { sum += share(x0 + ww - 1, y0 + 2, 1, hh - 4, 0, face - 8); sides++ }
-  return sum / sides
+# drawn, i.e. not the form's face; every side lies inside the client area
+# (a side beyond it counts as not drawn).
+function outline(x0, y0, ww, hh) {
+  return (share(x0 + 2, y0, ww - 4, 1, 0, face - 8) + share(x0 + 2, y0 + hh - 1, ww - 4, 1, 0, face - 8) + \
+          share(x0, y0 + 2, 1, hh - 4, 0, face - 8) + share(x0 + ww - 1, y0 + 2, 1, hh - 4, 0, face - 8)) / 4
 }
 # The height of the text in a rectangle: from its first row with a dark
 # pixel to its last.

@@ -6,8 +6,9 @@
 #  - LOGPIXELS (or - to leave it): the prefix's display scale, set before
 #    the program starts; such a prefix is one of the test's own, its
 #    server stopped at the end;
-#  - the client area is the form's 424 x 484 times DPI / 96 (give or take
-#    a pixel);
+#  - the client area is the form's 441 x 484 at DPI: as far right of
+#    cCoord as cCoord is of its left edge, each of its numbers times
+#    DPI / 96 (the height give or take a pixel);
 #  - a click at its scaled place ticks 地積を計算する;
 #  - the screenshot shows every control at its place times DPI / 96 and
 #    the labels' text as tall as the font at DPI makes it (the form's
@@ -36,9 +37,9 @@ cp "$src/data/sima2mif.PRJ" "$app/$name.PRJ"
 xw_launch "$app/$name.exe" "$@"
 win=$(xw_find 'SIMAからMIFへ変換' 90)
 xw_geometry "$win"
-want_w=$(S 424) want_h=$(S 484)
-if [ $((XW_W - want_w)) -gt 1 ] || [ $((want_w - XW_W)) -gt 1 ] ||
-  [ $((XW_H - want_h)) -gt 1 ] || [ $((want_h - XW_H)) -gt 1 ]; then
+# cCoord at 16,272 409x20: the right margin as wide as the left one.
+want_w=$(($(S 16) + $(S 409) + $(S 16))) want_h=$(S 484)
+if [ "$XW_W" != "$want_w" ] || [ $((XW_H - want_h)) -gt 1 ] || [ $((want_h - XW_H)) -gt 1 ]; then
   xw_fail "client area $XW_W x $XW_H at $dpi dpi, want $want_w x $want_h"
 fi
 echo "client area $XW_W x $XW_H at $dpi dpi"

@@ -5,7 +5,7 @@
 #  - the program sits with its list file in a folder named with 表 and ソ,
 #    beside a settings file (CP932) whose paths name Japanese folders: an
 #    input that is not the one converted, and the output folder;
-#  - the window is found by its title; its client area is 424 x 484;
+#  - the window is found by its title; its client area is 441 x 484;
 #  - a click into 入力ファイル and typing replace the input path; a click
 #    ticks 地積を計算する;
 #  - the screenshot shows every control where it belongs (edit boxes,
@@ -53,7 +53,7 @@ INI
 xw_launch "$app/sima2mif.exe"
 win=$(xw_find 'SIMAからMIFへ変換' 60)
 xw_geometry "$win"
-[ "$XW_W x $XW_H" = "424 x 484" ] || xw_fail "client area $XW_W x $XW_H, want 424 x 484"
+[ "$XW_W x $XW_H" = "441 x 484" ] || xw_fail "client area $XW_W x $XW_H, want 441 x 484 (the right margin as wide as the left)"
 
 # --- typing and ticking
 xw_click "$win" 100 42  # eInName
@@ -71,7 +71,7 @@ xw_click_until "$win" 22 384 ticked || xw_fail "a click on 地積を計算する
 xw_shot "$work/window.png"
 keep_shot() { if [ -n "$shot_dir" ]; then cp "$1" "$shot_dir/"; fi; }
 keep_shot "$work/window.png"
-convert "$work/window.png" -crop "424x484+$XW_X+$XW_Y" +repage -colorspace Gray -depth 8 \
+convert "$work/window.png" -crop "441x484+$XW_X+$XW_Y" +repage -colorspace Gray -depth 8 \
   -compress none pgm:- >"$work/client.pgm"
 # Every control in place at 96 dpi, and nothing else on the form.
 awk -v dpi=96 -f "$here/form_in_place.awk" "$work/client.pgm" ||

@@ -44,6 +44,17 @@ SIZE OuterSize(int width, int height, DWORD style, DWORD ex_style, int dpi) {
   return {outer.right - outer.left, outer.bottom - outer.top};
 }
 
+void SetClientSize(HWND window, int width, int height) {
+  RECT outer = {};
+  RECT client = {};
+  if (!::GetWindowRect(window, &outer) || !::GetClientRect(window, &client)) return;
+  const int frame_w = (outer.right - outer.left) - (client.right - client.left);
+  const int frame_h = (outer.bottom - outer.top) - (client.bottom - client.top);
+  if (client.right - client.left == width && client.bottom - client.top == height) return;
+  ::SetWindowPos(window, nullptr, 0, 0, width + frame_w, height + frame_h,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 int MetricForDpi(int index, int dpi) {
   static const auto metric = User32Function<GetSystemMetricsForDpiFn>("GetSystemMetricsForDpi");
   return metric != nullptr ? metric(index, static_cast<UINT>(dpi)) : ::GetSystemMetrics(index);

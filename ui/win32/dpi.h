@@ -19,6 +19,11 @@ int WindowDpi(HWND window);
 // else AdjustWindowRectEx.
 SIZE OuterSize(int width, int height, DWORD style, DWORD ex_style, int dpi);
 
+// Sizes `window` so that its client area is `width` x `height`, by the
+// frame it has now (which the screen's resolution decides: after a move
+// to another screen, the frame of that one), keeping its place.
+void SetClientSize(HWND window, int width, int height);
+
 // The system metric `index` (SM_CXVSCROLL...) at `dpi`:
 // GetSystemMetricsForDpi, else GetSystemMetrics.
 int MetricForDpi(int index, int dpi);

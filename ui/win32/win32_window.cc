@@ -120,13 +120,13 @@ bool Win32MainWindow::Create(HINSTANCE instance) {
 
   // Made at 96 dpi, then placed and sized at the resolution of the screen
   // it lands on (hidden until Run).
-  const SIZE outer96 = OuterSize(kFormClientWidth, kFormClientHeight, kStyle, kExStyle, 96);
+  const SIZE outer96 = OuterSize(FormClientWidth(96), kFormClientHeight, kStyle, kExStyle, 96);
   hwnd_ = ::CreateWindowExW(kExStyle, kClassName, Widen(kFormTitle).c_str(), kStyle, kFormLeft,
                             kFormTop, outer96.cx, outer96.cy, nullptr, nullptr, instance, this);
   if (hwnd_ == nullptr) return false;
   dpi_ = WindowDpi(hwnd_);
   if (dpi_ != 96) {
-    const SIZE outer = OuterSize(Scaled(kFormClientWidth), Scaled(kFormClientHeight), kStyle,
+    const SIZE outer = OuterSize(FormClientWidth(dpi_), Scaled(kFormClientHeight), kStyle,
                                  kExStyle, dpi_);
     ::SetWindowPos(hwnd_, nullptr, Scaled(kFormLeft), Scaled(kFormTop), outer.cx, outer.cy,
                    SWP_NOZORDER | SWP_NOACTIVATE);
@@ -262,11 +262,14 @@ void Win32MainWindow::NameControls() {
 
 void Win32MainWindow::DpiChanged(int dpi, const RECT& suggested) {
   // Moved to a screen of another resolution (or its scale changed): the
-  // system's suggested place and size, the font and every control at the
-  // new resolution.
+  // system's suggested place and size, then the client area of the form
+  // there (the suggested size, scaled from the old, may be a pixel off,
+  // and the margins would differ), the font and every control at the new
+  // resolution.
   dpi_ = dpi;
   ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetClientSize(hwnd_, FormClientWidth(dpi_), Scaled(kFormClientHeight));
   HFONT old = font_;
   font_ = MakeFont(dpi_);
   ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);

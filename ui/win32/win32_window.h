@@ -1,15 +1,16 @@
 // The program's main window on Windows (user32, comctl32 6, comdlg32): a
 // thin view around the window's logic (ui/window_logic.h), which decides
 // what every control does. The controls, their places and tab order are
-// the form's (ui/form_layout.h), as in the Qt window: client area 424 x 400
-// and the font ＭＳ Ｐゴシック 12 px at 96 dpi.
+// the form's (ui/form_layout.h), as in the Qt window: client area 441 x 484
+// (the right margin as wide as the left) and the font ＭＳ Ｐゴシック 12 px at
+// 96 dpi.
 //
 // The program is per-monitor DPI aware (its manifest): every place and
 // size and the font's height are the form's at 96 dpi times the window's
 // dpi / 96, so that text stays sharp at 125 %, 150 %, 200 % where the
 // system would otherwise stretch a 96-dpi picture. WM_DPICHANGED (the
-// window moved to a screen of another scale) lays the form out again in
-// the rectangle the system suggests.
+// window moved to a screen of another scale) lays the form out again at
+// the place the system suggests.
 //
 // What each view operation is in Win32:
 //   fields, cCoord's text       GetWindowTextW / SetWindowTextW
