@@ -158,8 +158,7 @@ int ConvertOnce(const CliOptions& o, const CoordSysChoice& cs, const ConversionO
     ui.Finish();
     std::string inputs;
     for (const std::string& in : o.inputs) inputs += (inputs.empty() ? "" : ", ") + in;
-    err << kProgram << ": " << inputs
-        << ": メモリが足りません (ほかのプログラムを閉じるか、入力を分けて変換してください)\n";
+    err << kProgram << ": " << inputs << ": " << kOutOfMemoryText << "\n";
   }
   return 1;
 }

@@ -84,6 +84,10 @@ struct ConversionContext {
 
 // The report files written beside the tables.
 constexpr const char* kCheckReportName = "点検結果.csv";
+// What the user is told, after the input's name, when a conversion runs
+// out of memory (the command line and the window alike).
+constexpr const char* kOutOfMemoryText =
+    "メモリが足りません (ほかのプログラムを閉じるか、入力を分けて変換してください)";
 constexpr const char* kAreaListName = "筆面積.csv";
 
 // What a conversion does besides the tables of today.

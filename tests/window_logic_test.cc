@@ -254,7 +254,7 @@ TEST(WindowLogicTest, FailuresAreErrorBoxesAndLeaveTheWindowReady) {
        1, "/in/x.sim:10: 点番号が数値ではありません"},
       {"memory", "/in/x.sim", "/out/",
        [](const ConversionContext&) -> ConversionSummary { throw std::bad_alloc(); }, 1,
-       "/in/x.sim: メモリが不足しています。ほかのプログラムを閉じるか、入力を分けて変換してください。"},
+       "/in/x.sim: メモリが足りません (ほかのプログラムを閉じるか、入力を分けて変換してください)"},
       {"output empty", "/in/x.sim", "", nullptr, 0, "「出力ファイル」が空です"},
       {"output without folder", "/in/x.sim", "x.mif", nullptr, 0,
        "「出力ファイル」にフォルダが含まれていません: \"x.mif\""},

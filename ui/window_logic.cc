@@ -234,8 +234,7 @@ void WindowLogic::Button3Click() {
   try {
     Convert();
   } catch (const std::bad_alloc&) {
-    view_.ShowError(view_.FieldText(Field::kInName) +
-                    ": メモリが不足しています。ほかのプログラムを閉じるか、入力を分けて変換してください。");
+    view_.ShowError(view_.FieldText(Field::kInName) + ": " + kOutOfMemoryText);
   } catch (const std::exception& e) {
     view_.ShowError(e.what());
   }
@@ -527,8 +526,7 @@ std::vector<WindowLogic::SetEnded> WindowLogic::ConvertSets(const std::vector<Ba
     try {
       e.summary = RunOne(req, nullptr);
     } catch (const std::bad_alloc&) {
-      e.error = form.in_path +
-                ": メモリが不足しています。ほかのプログラムを閉じるか、入力を分けて変換してください。";
+      e.error = form.in_path + ": " + kOutOfMemoryText;
     } catch (const std::exception& ex) {
       e.error = ex.what();
     }
