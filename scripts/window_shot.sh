@@ -78,4 +78,7 @@ xw_shot "$XW_TMP/desktop.png"
 convert "$XW_TMP/desktop.png" -crop 640x640+0+0 +repage -trim +repage -strip "$out"
 xw_key alt+F4
 sleep 1
+# The virtual desktop would stay in the prefix and take in the windows of
+# the Wine tests that follow: the prefix goes down with it.
+"$root/scripts/wine.sh" "$root/build-win/wineprefix" down >/dev/null 2>&1 || true
 echo "$out"
