@@ -62,10 +62,9 @@ start() {
   xw_key Tab Tab Tab Tab
 }
 running() { kill -0 "$XW_PID" 2>/dev/null || xw_fail "the program ended: $(wait "$XW_PID"; echo "status $?")"; }
-box() { xdotool search --onlyvisible --name '^sima2mif$' 2>/dev/null | head -n 1; }
+box() { xw_box; }
 no_box() { [ -z "$(box)" ]; }
 has_box() { [ -n "$(box)" ]; }
-box_focused() { local b; b=$(box); [ -n "$b" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$b" ]; }
 has_points() { [ "$(points)" = "$1" ]; }
 points() { if [ -f "$work/out/筆界点.MID" ]; then wc -l <"$work/out/筆界点.MID"; else echo 0; fi; }
 written() { stat -c %.9Y "$app/sima2mif.ini"; }
@@ -86,18 +85,6 @@ hold_enter() {
     xdotool keyup Return
   fi
   sleep 0.5
-}
-# One press of Return on the box that shows, once it takes keys.
-press_return() {
-  if [ "$kind" = wine ]; then
-    "${XW_WINE[@]}" run "$hold" --once sima2mif >"$work/hold.log" 2>&1 ||
-      xw_fail "Return could not be pressed on the box: $(cat "$work/hold.log")"
-  else
-    # A key goes to the window with the keyboard focus: on a loaded
-    # machine the new box may not have it yet.
-    xw_until 10 box_focused || xw_fail "the completion box never had the focus"
-    xw_key Return
-  fi
 }
 expect() {  # WHAT POINTS WRITTEN_BEFORE(or -) BOX(open|closed)
   running
@@ -134,7 +121,9 @@ hold_enter "$question"
 xw_until 10 has_points $((2 * one)) || true
 sleep 1
 expect "Enter on the merge question" $((2 * one)) - open
-press_return  # one press closes the completion box
+# One press closes the completion box (sent once the box takes keys: on
+# a loaded machine the new box may not have the focus yet).
+xw_box_return "the completion box" "${hold:-}"
 xw_until 5 no_box || xw_fail "a single Return did not close the completion box"
 kill "$XW_PID"
 wait "$XW_PID" || true

@@ -833,6 +833,21 @@ TEST(WindowLogicTest, AnInputOfSeveralSystemsConvertsASetPerSystemWhenAsked) {
             0u)
       << g.view.log[3];
   EXPECT_NE(g.view.log[3].find("\n合計 4 組: 成功 0 組、失敗 4 組、"), std::string::npos) << g.view.log[3];
+
+  // The window closed during the first set: no other set begins, and the
+  // window closes without a report.
+  Fixture h;
+  h.Open();
+  h.during = [&h](const ConversionContext&) {
+    EXPECT_FALSE(h.logic->CloseQuery());
+    return ConversionSummary{};
+  };
+  WriteFileBytes(h.dir.File("t.zip"), ReadFileBytes(f.dir.File("town.zip")));
+  h.view.ask_answers = {0};
+  h.Convert(h.dir.File("t.zip"), "/out/x.mif");
+  EXPECT_EQ(h.requests.size(), 1u);
+  ASSERT_EQ(h.view.log.size(), 4u);
+  EXPECT_EQ(Log(h.view.log.begin() + 1, h.view.log.end()), (Log{"running", "idle", "close"}));
 }
 
 // A conversion replaces the folder's set: the members of the previous one

@@ -53,23 +53,14 @@ else
 fi
 win=$(xw_find 'SIMAからMIFへ変換' 60)
 
-box() { xdotool search --onlyvisible --name '^sima2mif$' 2>/dev/null | head -n 1; }
+box() { xw_box; }
 has_box() { [ -n "$(box)" ]; }
-box_focused() { local b; b=$(box); [ -n "$b" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$b" ]; }
 # Return on the box that shows: its first button (OK, or the question's first answer).
 answer() {
   xw_until 10 has_box || xw_fail "$1: no box showed"
   local b
   b=$(box)
-  if [ "$kind" = wine ]; then
-    # The X focus does not follow Wine's boxes: the key is sent once
-    # Windows says the box is active with the focus in it.
-    "${XW_WINE[@]}" run "$hold" --once sima2mif >"$work/hold.log" 2>&1 ||
-      xw_fail "$1: Return could not be pressed: $(cat "$work/hold.log")"
-  else
-    xw_until 10 box_focused || xw_fail "$1: the box never had the focus"
-    xw_key Return
-  fi
+  xw_box_return "$1" "${hold:-}"
   xw_gone "$b" 10 || xw_fail "$1: Return did not close the box"
 }
 # The input path typed into 入力ファイル, then 変換 clicked.

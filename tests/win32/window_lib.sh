@@ -24,6 +24,14 @@
 #   xw_key KEY..             key strokes (xdotool names: Return, ctrl+a)
 #   xw_type TEXT             types TEXT (ASCII: xdotool's remapped keys for
 #                            other characters are lost under Wine)
+#   xw_box                   prints the X window of the program's box that
+#                            shows (titled sima2mif), if any
+#   xw_box_return WHAT [HOLD_ENTER_EXE]  one Return on the box that shows,
+#                            once it takes keys: under Wine (the helper
+#                            given) sent by tests/win32/hold_enter once
+#                            Windows says the box is active with the focus
+#                            in it (the X focus does not follow Wine's
+#                            boxes); else once it has the X focus
 #   xw_shot FILE             the screen as PNG, once it has stopped changing
 #   xw_stop                  ends the program, then an X server of its own
 #                            (a prefix's display stays for the next test;
@@ -156,6 +164,24 @@ xw_key() {
 
 xw_type() {
   xdotool type --delay 20 -- "$1"
+}
+
+xw_box() { xdotool search --onlyvisible --name '^sima2mif$' 2>/dev/null | head -n 1; }
+
+xw_box_focused() {
+  local b
+  b=$(xw_box)
+  [ -n "$b" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$b" ]
+}
+
+xw_box_return() {
+  if [ -n "${2:-}" ]; then
+    "${XW_WINE[@]}" run "$2" --once sima2mif >"$XW_TMP/hold.log" 2>&1 ||
+      xw_fail "$1: Return could not be pressed: $(cat "$XW_TMP/hold.log")"
+  else
+    xw_until 10 xw_box_focused || xw_fail "$1: the box never had the focus"
+    xw_key Return
+  fi
 }
 
 xw_shot() {
