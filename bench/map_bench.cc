@@ -6,8 +6,9 @@
 // RUNS times (default 5) converts INPUT (SIMA or map XML, as the command
 // line does: tables, check report, the map) into a temporary folder, each
 // conversion timed on the process's CPU clock (every thread), the map's
-// part of it apart; prints the medians, the map's size and its bytes per
-// parcel vertex. --svg times the SVG picture instead of the HTML page.
+// part of it apart (making it and passing it on to its file); prints the
+// medians, the map's size and its bytes per parcel vertex. --svg times
+// the SVG picture instead of the HTML page.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -62,17 +63,23 @@ int main(int argc, char** argv) {
     SurveyStores stores;
     ConversionContext ctx{stores, ui, Env::Default(), dir + "none", std::string()};
     double map_s = 0;
+    // The map as the command line writes it, into the output set (the
+    // page as it is made), timed with its writing.
     ctx.extra_files = [&](const ExtraFileInputs& in) {
       const double a = CpuSeconds();
       std::vector<ExtraFile> files(1);
       files[0].name = svg ? "map.svg" : "map.html";
       if (svg) {
         files[0].bytes = MapBytes(stores, in, MapFormat::kSvg);
+        bytes = files[0].bytes.size();
       } else {
-        report = WriteHtmlMap(MapSourceOf(stores, in), &files[0].bytes);
+        files[0].write = [&, source = MapSourceOf(stores, in)](OutFile& file) {
+          const double b = CpuSeconds();
+          report = WriteHtmlMapFile(source, &file);
+          map_s += CpuSeconds() - b;
+        };
       }
       map_s = CpuSeconds() - a;
-      bytes = files[0].bytes.size();
       return files;
     };
     const double t0 = CpuSeconds();
@@ -83,6 +90,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     whole.push_back(CpuSeconds() - t0);
+    if (!svg) bytes = std::filesystem::file_size(dir + "map.html");
     map.push_back(map_s);
     vertices = stores.fude_vtx.Count();
   }

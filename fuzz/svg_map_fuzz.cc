@@ -113,9 +113,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(json.is_object(), "the page's data is not JSON");
   Require(json["fude"]["n"] == stores.fude.FudeCount() && json["ften"]["n"] == stores.ften.FTenCount() &&
               json["zten"]["n"] == stores.zten.ZTenCount() &&
-              (json["fude"]["name"].is_string() ||
-               json["fude"]["name"].size() == static_cast<size_t>(stores.fude.FudeCount())) &&
+              json["fude"]["name"].is_object() && json["fude"]["name"]["bytes"].is_number() &&
               json["findings"].size() == findings.size(),
           "the page's data does not count what the stores hold");
+  // Written piece by piece and in place, the page is the same.
+  class Pieces : public PageOutput {
+   public:
+    void Append(std::string_view bytes) override { text.append(bytes); }
+    char* Room(size_t n) override {
+      room.assign(n, '\0');
+      return room.data();
+    }
+    void Wrote(char* end) override { text.append(room.data(), static_cast<size_t>(end - room.data())); }
+    std::string text;
+    std::string room;
+  } pieces;
+  WriteHtmlMap(source, &pieces);
+  Require(pieces.text == page, "the page written in pieces differs");
   return 0;
 }

@@ -1,10 +1,13 @@
 #include "map/html_map.h"
 
 #include <algorithm>
-#include <climits>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 
 #include "check/checker.h"
@@ -103,69 +106,151 @@ void JsonDouble(std::string* out, double v) {
   *out += buf;
 }
 
-// Bytes written as base64 straight into a JSON string of the page: the
-// opening quote when made, Byte, then End.
-class Base64 {
+// Numbers in a JSON string of the page, as varints of digits: each digit
+// five bits of the number, the lowest first, plus 32 while more follow.
+// Digits 0–24 are the characters '#' to ';', 25–31 '=' to 'C', and digit
+// d + 32 is digit d's character + 58 (']' to 'u', 'w' to '}'): none needs
+// escaping in JSON, none can begin a tag, and a digit's mark that more
+// follow is an addition. A signed number is zigzag-encoded first. Denser
+// than the base64 of byte varints (a byte varint spends a bit a byte on
+// going on and rounds to whole bytes; a digit varint rounds to five bits)
+// and written in one pass.
+constexpr char DigitChar(uint32_t d) {
+  const uint32_t low = d & 31;
+  return static_cast<char>((low < 25 ? 0x23 + low : 0x3D + low - 25) + (d >= 32 ? 58 : 0));
+}
+
+// Digit characters of numbers below 2^20, ten bits at a time (without
+// the marks that more follow), and for each count of significant bits:
+// how many digits, and what marks them.
+struct DigitTables {
+  uint16_t pair[1024];  // the first digit's character low, the second's high
+  uint8_t digits[21];
+  uint32_t more[21];
+  constexpr DigitTables() : pair(), digits(), more() {
+    for (uint32_t v = 0; v < 1024; ++v) {
+      pair[v] = static_cast<uint16_t>(static_cast<uint8_t>(DigitChar(v & 31)) |
+                                      static_cast<uint8_t>(DigitChar(v >> 5)) << 8);
+    }
+    for (int bits = 0; bits <= 20; ++bits) {
+      const int n = bits <= 5 ? 1 : (bits + 4) / 5;
+      digits[bits] = static_cast<uint8_t>(n);
+      for (int k = 0; k + 1 < n; ++k) more[bits] |= uint32_t{58} << (8 * k);
+    }
+  }
+};
+constexpr DigitTables kDigits;
+
+// The page as it is written: its text, and where it goes on to (null:
+// it stays in the text, the whole page).
+struct PageText {
+  std::string& text;
+  PageOutput* sink;
+};
+
+class DigitSink {
  public:
-  explicit Base64(std::string* out) : out_(*out) { out_.push_back('"'); }
-  void Byte(uint32_t b) {
-    acc_ = acc_ << 8 | b;
-    if (++pending_ == 3) {
-      Group(acc_, 4);
-      acc_ = 0;
-      pending_ = 0;
+  explicit DigitSink(PageText& page) : out_(page.text), sink_(page.sink) {
+    out_.push_back('"');
+    // Written in place where the output lets it, after the text so far.
+    if (sink_ != nullptr) {
+      sink_->Append(out_);
+      out_.clear();
+      pos_ = sink_->Room(kSize + kSlack);
+      in_place_ = pos_ != nullptr;
     }
+    if (!in_place_) {
+      buf_.reset(new char[kSize + kSlack]);
+      pos_ = buf_.get();
+    }
+    start_ = pos_;
+    limit_ = pos_ + kSize;
   }
-  // Many bytes: whole groups of three at a time.
-  void Bytes(std::string_view bytes) {
-    size_t i = 0;
-    while (pending_ != 0 && i < bytes.size()) Byte(static_cast<unsigned char>(bytes[i++]));
-    auto b = [&bytes](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[k])); };
-    for (; i + 3 <= bytes.size(); i += 3) Group(b(i) << 16 | b(i + 1) << 8 | b(i + 2), 4);
-    for (; i < bytes.size(); ++i) Byte(b(i));
+  DigitSink(const DigitSink&) = delete;
+  DigitSink& operator=(const DigitSink&) = delete;
+
+  // An unsigned number. Below 2^20 (almost every delta of a survey) its
+  // four digits are written at once, from a table and the marks added,
+  // and the count of them kept, without a branch on it: the sizes of
+  // coordinate deltas vary at random, and a mispredicted branch a number
+  // would cost more than the rest of writing it.
+  [[gnu::always_inline]] void Put(uint64_t v) {
+    if (pos_ >= limit_ || v >= (uint64_t{1} << 20)) {
+      PutSlowly(v);
+      return;
+    }
+    const auto x = static_cast<uint32_t>(v);
+    const auto bits = static_cast<unsigned>(std::bit_width(x | 1));
+    const uint32_t chars =
+        (kDigits.pair[x & 1023] | uint32_t{kDigits.pair[x >> 10]} << 16) + kDigits.more[bits];
+    char* p = pos_;
+    p[0] = static_cast<char>(chars);
+    p[1] = static_cast<char>(chars >> 8);
+    p[2] = static_cast<char>(chars >> 16);
+    p[3] = static_cast<char>(chars >> 24);
+    pos_ = p + kDigits.digits[bits];
   }
-  // The last group, padded, and the closing quote.
+  [[gnu::always_inline]] void Signed(int64_t v) {
+    Put((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
+  }
+  // The closing quote.
   void End() {
-    if (pending_ == 1) {
-      Group(acc_ << 16, 2);
-    } else if (pending_ == 2) {
-      Group(acc_ << 8, 3);
+    if (in_place_) {
+      sink_->Wrote(pos_);
+    } else {
+      Flush();
     }
-    pending_ = 0;
     out_.push_back('"');
   }
 
  private:
-  // The first `chars` characters of the 24 bits `v`, '=' for the rest.
-  void Group(uint32_t v, int chars) {
-    static const char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    char g[4] = {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63],
-                 kAlphabet[v & 63]};
-    for (int k = chars; k < 4; ++k) g[k] = '=';
-    out_.append(g, 4);
-  }
+  // A number takes at most 13 digits: room beyond the limit for one.
+  static constexpr size_t kSize = 32768;
+  static constexpr size_t kSlack = 16;
+
+  void PutSlowly(uint64_t v);
+  void Flush();
 
   std::string& out_;
-  uint32_t acc_ = 0;
-  int pending_ = 0;
+  PageOutput* sink_;
+  bool in_place_ = false;        // writing into the output's own room
+  std::unique_ptr<char[]> buf_;  // else here
+  char* start_;
+  char* pos_;
+  char* limit_;
 };
 
-// Unsigned LEB128 varints in base64: Put and PutSigned, then End.
-class Varints : public Base64 {
- public:
-  using Base64::Base64;
-  void Put(uint64_t v) {
-    while (v >= 0x80) {
-      Byte(static_cast<uint32_t>((v & 0x7F) | 0x80));
-      v >>= 7;
-    }
-    Byte(static_cast<uint32_t>(v));
+void DigitSink::PutSlowly(uint64_t v) {
+  if (pos_ >= limit_) Flush();
+  if (v < (uint64_t{1} << 20)) {
+    Put(v);
+    return;
   }
-  void PutSigned(int64_t v) {
-    Put((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
+  while (v >= 32) {
+    *pos_++ = DigitChar(static_cast<uint32_t>(v & 31) | 32);
+    v >>= 5;
   }
-};
+  *pos_++ = DigitChar(static_cast<uint32_t>(v));
+}
+
+void DigitSink::Flush() {
+  if (in_place_) {
+    sink_->Wrote(pos_);
+    pos_ = start_ = sink_->Room(kSize + kSlack);
+    limit_ = pos_ + kSize;
+    return;
+  }
+  const std::string_view digits(start_, static_cast<size_t>(pos_ - start_));
+  if (sink_ != nullptr && out_.size() + digits.size() > kSize) {
+    // The text so far, then the digits, on to the page's output.
+    sink_->Append(out_);
+    out_.clear();
+    sink_->Append(digits);
+  } else {
+    out_.append(digits);
+  }
+  pos_ = start_;
+}
 
 // A name without the blanks that pad it at its end.
 std::string_view Trimmed(std::string_view name) {
@@ -173,92 +258,283 @@ std::string_view Trimmed(std::string_view name) {
   return name;
 }
 
-// The names name_of(i), i = 0 .. n-1, as the page's script reads them:
-// their CP932 bytes (trailing blanks cut) one a line, in base64, which the
-// browser decodes as Shift_JIS all at once; a converter for each of a
-// million names here would cost more than the rest of the page. A name
-// of several lines makes them a JSON array of UTF-8 strings instead.
-template <typename NameOf>
-void AppendNames(std::string* out, size_t n, NameOf name_of) {
-  for (size_t i = 0; i < n; ++i) {
-    if (name_of(i).find('\n') != std::string_view::npos) {
-      AppendTextArray(out, n, [&name_of](size_t k) { return Trimmed(name_of(k)); });
-      return;
+// Names coded as a stem and a number: most names of a survey are a prefix
+// and a running number ("K101", "境界杭1002", "243-1"). A name's number is
+// its trailing digits (at most 12) from the first that is not 0 ("A05":
+// "A0" and 5; "T.000": "T.00" and 0); its stem is the rest. Each name is
+// one number, its code plus 32 times the change of its number (signed;
+// none without a number) from the last number of its stem, or of any name
+// for a new stem, then its stem unless it is one of the last eight stems:
+//   code: the stem's place among the last eight (0 the latest; 8 a new
+//         stem), plus 16 when the name has a number;
+//   a new stem: the bytes it shares with the latest stem, the length of
+//         the rest, the rest's bytes one a number (a line break as a
+//         blank: the names are one a line in the page).
+// The stem used moves to the front of the eight. The decoder
+// (web/src/data.js) makes the names' bytes, one a line, from these.
+class NameCoder {
+ public:
+  explicit NameCoder(DigitSink* out) : out_(*out) {}
+
+  [[gnu::always_inline]] void Put(std::string_view name) {
+    const char* b = name.data();
+    const auto size = static_cast<uint32_t>(name.size());
+    uint32_t cut = size;
+    int64_t number = 0;
+    TrailingNumber(b, size, &cut, &number);
+    const bool numbered = cut < size;
+    while (numbered && cut + 1 < size && b[cut] == '0') ++cut;
+    const Stem stem{b, cut, Head(b, size, cut)};
+    // The stem's place among the last ones: order_ holds their indexes
+    // into stems_, a byte each, the latest lowest.
+    int slot = 0;
+    while (slot < count_ && !Same(stems_[order_ >> (8 * slot) & 0xFF], stem)) ++slot;
+    const bool known = slot < count_;
+    uint64_t code = static_cast<uint64_t>(known ? slot : kStems);
+    if (numbered) {
+      // From the last number of the stem, or of any name for a new stem.
+      const int64_t change = number - (known ? stems_[order_ >> (8 * slot) & 0xFF].last : last_);
+      last_ = number;
+      code |= 16 | ((static_cast<uint64_t>(change) << 1) ^ static_cast<uint64_t>(change >> 63)) << 5;
     }
+    out_.Put(code);
+    if (!known) {
+      NewStem(stem);
+      slot = 0;
+    } else if (slot > 0) {
+      ToFront(slot);
+    }
+    if (numbered) stems_[order_ & 0xFF].last = number;
   }
-  Base64 bytes(out);
-  for (size_t i = 0; i < n; ++i) {
-    if (i) bytes.Byte('\n');
-    bytes.Bytes(Trimmed(name_of(i)));
+
+ private:
+  struct Stem {
+    const char* bytes;
+    uint32_t size;
+    uint64_t head;     // its first eight bytes (zeros after its end)
+    int64_t last = 0;  // the number of the last name of the stem
+  };
+
+  // A stem that is none of the last ones: written, and the latest.
+  void NewStem(const Stem& stem) {
+    const Stem* latest = count_ > 0 ? &stems_[order_ & 0xFF] : nullptr;
+    uint32_t shared = 0;
+    if (latest != nullptr) {
+      while (shared < stem.size && shared < latest->size && stem.bytes[shared] == latest->bytes[shared]) {
+        ++shared;
+      }
+    }
+    out_.Put(shared);
+    out_.Put(stem.size - shared);
+    for (uint32_t k = shared; k < stem.size; ++k) {
+      const auto byte = static_cast<unsigned char>(stem.bytes[k]);
+      out_.Put(byte == '\n' ? ' ' : byte);
+    }
+    int slot;
+    if (count_ < kStems) {
+      // A new index, last in the order.
+      order_ |= static_cast<uint64_t>(count_) << (8 * count_);
+      slot = count_++;
+    } else {
+      slot = kStems - 1;  // the oldest stem's index is taken over
+    }
+    stems_[order_ >> (8 * slot) & 0xFF] = stem;
+    ToFront(slot);
   }
-  bytes.End();
+
+  // Moves the stem at `slot` (1 .. count_ - 1) of the order to its front.
+  void ToFront(int slot) {
+    const int shift = 8 * slot;
+    const uint64_t index = order_ >> shift & 0xFF;
+    const uint64_t below = order_ & ((uint64_t{1} << shift) - 1);
+    const uint64_t above = slot + 1 < 8 ? order_ >> (shift + 8) << (shift + 8) : 0;
+    order_ = above | below << 8 | index;
+  }
+
+  // The trailing digits of b[0, size) (at most kNumberDigits): where they
+  // start and their value. The last eight bytes are looked at together
+  // where the name has them.
+  static void TrailingNumber(const char* b, uint32_t size, uint32_t* cut, int64_t* number) {
+    uint32_t at = size;
+    int64_t value = 0;
+    if (size >= 8 && std::endian::native == std::endian::little) {
+      uint64_t w;
+      std::memcpy(&w, b + size - 8, 8);  // the last byte highest
+      const uint64_t high = 0x8080808080808080u;
+      const uint64_t m = w & ~high;
+      const uint64_t not_digit = (~(m + 0x5050505050505050u) & high) |  // below '0'
+                                 ((m + 0x4646464646464646u) & high) |   // above '9'
+                                 (w & high);
+      const auto digits = static_cast<uint32_t>(std::countl_zero(not_digit) / 8);
+      if (digits < 8) {
+        if (digits == 0) return;
+        // The digits, with '0' before them, read as eight.
+        const uint64_t keep = ~uint64_t{0} << (8 * (8 - digits));
+        uint64_t v = ((w & keep) | (0x3030303030303030u & ~keep)) - 0x3030303030303030u;
+        v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+        v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+        v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+        *cut = size - digits;
+        *number = static_cast<int64_t>(v);
+        return;
+      }
+    }
+    const uint32_t first = size > kNumberDigits ? size - kNumberDigits : 0;
+    for (; at > first; --at) {
+      const auto digit = static_cast<unsigned char>(b[at - 1] - '0');
+      if (digit > 9) break;
+      value += digit * kPowersOfTen[size - at];
+    }
+    *cut = at;
+    *number = value;
+  }
+
+  // The first min(size, 8) bytes of a stem of `size` bytes whose name has
+  // `readable` bytes, as a number (zeros after its end).
+  static uint64_t Head(const char* b, uint32_t readable, uint32_t size) {
+    uint64_t w = 0;
+    if (readable >= 8 && std::endian::native == std::endian::little) {
+      std::memcpy(&w, b, 8);
+    } else {
+      for (uint32_t k = 0; k < readable && k < 8; ++k) {
+        w |= uint64_t{static_cast<unsigned char>(b[k])} << (8 * k);
+      }
+    }
+    return size >= 8 ? w : w & ((uint64_t{1} << (8 * size)) - 1);
+  }
+
+  static bool Same(const Stem& a, const Stem& b) {
+    return a.size == b.size && a.head == b.head &&
+           (a.size <= 8 || std::memcmp(a.bytes + 8, b.bytes + 8, a.size - 8) == 0);
+  }
+
+  static constexpr int kStems = 8;
+  // At most so many digits make the number: its change times 32 stays
+  // below 2^53, exact in the script's numbers.
+  static constexpr uint32_t kNumberDigits = 12;
+  static constexpr int64_t kPowersOfTen[kNumberDigits] = {
+      1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000,
+      10000000000, 100000000000};
+  DigitSink& out_;
+  Stem stems_[kStems] = {};
+  uint64_t order_ = 0;
+  int count_ = 0;
+  int64_t last_ = 0;
+};
+
+// The names name_of(i), i = 0 .. n-1, as the page's script reads them:
+// {"code": the names coded (NameCoder), "bytes": the length of their
+// CP932 bytes (trailing blanks cut) one a line}, which the browser
+// decodes as Shift_JIS all at once; a converter for each of a million
+// names here would cost more than the rest of the page.
+template <typename NameOf>
+void AppendNames(PageText& page, size_t n, NameOf name_of) {
+  std::string* out = &page.text;
+  *out += "{\"code\":";
+  size_t bytes = n > 0 ? n - 1 : 0;
+  {
+    DigitSink sink(page);
+    NameCoder coder(&sink);
+    for (size_t i = 0; i < n; ++i) {
+      const std::string_view name = Trimmed(name_of(i));
+      coder.Put(name);
+      bytes += name.size();
+    }
+    sink.End();
+  }
+  *out += ",\"bytes\":";
+  *out += std::to_string(bytes);
+  out->push_back('}');
 }
 
 // Points as deltas from the one before, the first from the origin, into
-// a JSON string of varints.
+// a JSON string of digit varints.
 class DeltaPoints {
  public:
-  DeltaPoints(std::string* out, int64_t ox, int64_t oy) : out_(out), x_(ox), y_(oy) {}
-  void Put(int32_t x, int32_t y) {
-    out_.PutSigned(int64_t{x} - x_);
-    out_.PutSigned(int64_t{y} - y_);
+  DeltaPoints(PageText& page, int64_t ox, int64_t oy) : out_(page), x_(ox), y_(oy) {}
+  [[gnu::always_inline]] void Put(int32_t x, int32_t y) {
+    out_.Signed(int64_t{x} - x_);
+    out_.Signed(int64_t{y} - y_);
     x_ = x;
     y_ = y;
   }
   void End() { out_.End(); }
 
  private:
-  Varints out_;
+  DigitSink out_;
   int64_t x_, y_;
 };
 
-// A text column by dictionary, {"idx":"…","dict":[…]}: each record's text
-// an index into the list of its distinct texts (0 the empty text).
-// index_of(i) gives record i's index, adding its text to *dict when new.
-template <typename IndexOf>
-void AppendDictColumn(std::string* out, size_t n, const std::vector<std::string_view>& dict,
-                      IndexOf index_of) {
-  *out += "{\"idx\":";
-  Varints idx(out);
-  for (size_t i = 0; i < n; ++i) idx.Put(index_of(i));
-  idx.End();
+// Each record's index into a dictionary, as "idx": every index in turn,
+// or as "runs": pairs of an index and how many records in a row have it,
+// whichever is the shorter (records of one file or one 大字 come in runs).
+void AppendIndexes(PageText& page, const std::vector<uint64_t>& of) {
+  std::string* out = &page.text;
+  size_t runs = 0;
+  for (size_t i = 0; i < of.size(); ++i) runs += i == 0 || of[i] != of[i - 1];
+  if (2 * runs >= of.size()) {
+    *out += "\"idx\":";
+    DigitSink idx(page);
+    for (uint64_t v : of) idx.Put(v);
+    idx.End();
+    return;
+  }
+  *out += "\"runs\":";
+  DigitSink pairs(page);
+  for (size_t i = 0; i < of.size();) {
+    size_t j = i + 1;
+    while (j < of.size() && of[j] == of[i]) ++j;
+    pairs.Put(of[i]);
+    pairs.Put(j - i);
+    i = j;
+  }
+  pairs.End();
+}
+
+// A column of CP932 texts (text_of(i), i = 0 .. n-1) by dictionary,
+// {"idx" or "runs": each record's index (AppendIndexes), "dict": the
+// distinct texts (0 the empty text)}; none when every text is empty.
+template <typename TextOf>
+void AppendTextColumn(PageText& page, const char* key, size_t n, TextOf text_of) {
+  std::string* out = &page.text;
+  std::vector<std::string_view> dict = {std::string_view()};
+  std::unordered_map<std::string_view, uint64_t> index;
+  std::vector<uint64_t> of(n);
+  std::string_view last;
+  uint64_t last_index = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string_view t = text_of(i);
+    if (t.empty()) continue;
+    if (t != last) {
+      auto [it, added] = index.try_emplace(t, dict.size());
+      if (added) dict.push_back(t);
+      last = t;
+      last_index = it->second;
+    }
+    of[i] = last_index;
+  }
+  if (dict.size() == 1) return;
+  *out += ",\"";
+  *out += key;
+  *out += "\":{";
+  AppendIndexes(page, of);
   *out += ",\"dict\":";
   AppendTextArray(out, dict.size(), [&dict](size_t k) { return dict[k]; });
   out->push_back('}');
 }
 
-// A column of CP932 texts (text_of(i), i = 0 .. n-1) by dictionary; none
-// when every text is empty.
-template <typename TextOf>
-void AppendTextColumn(std::string* out, const char* key, size_t n, TextOf text_of) {
-  std::vector<std::string_view> dict = {std::string_view()};
-  std::unordered_map<std::string_view, uint64_t> index;
-  std::vector<uint64_t> of(n);
-  for (size_t i = 0; i < n; ++i) {
-    const std::string_view t = text_of(i);
-    if (t.empty()) continue;
-    auto [it, added] = index.try_emplace(t, dict.size());
-    if (added) dict.push_back(t);
-    of[i] = it->second;
-  }
-  if (dict.size() == 1) return;
-  *out += ",\"";
-  *out += key;
-  *out += "\":";
-  AppendDictColumn(out, n, dict, [&of](size_t i) { return of[i]; });
-}
-
 template <typename Rec, typename NameOf>
-void AppendPoints(std::string* out, const RecordArray<Rec>& recs, NameOf name_of, int64_t ox,
+void AppendPoints(PageText& page, const RecordArray<Rec>& recs, NameOf name_of, int64_t ox,
                   int64_t oy) {
+  std::string* out = &page.text;
   *out += "{\"n\":";
   JsonInt(out, recs.Count());
   *out += ",\"xy\":";
-  DeltaPoints xy(out, ox, oy);
+  DeltaPoints xy(page, ox, oy);
   for (int32_t i = 1; i <= recs.Count(); ++i) xy.Put(recs.At(i).X, recs.At(i).Y);
   xy.End();
   *out += ",\"name\":";
-  AppendNames(out, static_cast<size_t>(recs.Count()), [&](size_t i) {
+  AppendNames(page, static_cast<size_t>(recs.Count()), [&](size_t i) {
     return name_of(recs.At(static_cast<int32_t>(i) + 1));
   });
   out->push_back('}');
@@ -277,16 +553,20 @@ const char* PlaceName(FindingPlace p) {
 
 class PageWriter {
  public:
-  PageWriter(const MapSource& src, std::string* out) : src_(src), st_(*src.stores), out_(*out) {}
+  // The page into *text, or through *text on to *sink.
+  PageWriter(const MapSource& src, std::string* text, PageOutput* sink)
+      : src_(src), st_(*src.stores), out_(*text), counted_(sink), page_{*text, sink ? &counted_ : nullptr} {}
 
   HtmlMapReport Write() {
     Origin();
     rep_.script_bytes = kMapScriptSize;
-    // About what the page takes, so that it grows in few steps.
-    const size_t vertices = static_cast<size_t>(st_.fude_vtx.Count());
-    const size_t points = static_cast<size_t>(st_.ften.FTenCount()) + static_cast<size_t>(st_.zten.ZTenCount());
-    const size_t parcels = static_cast<size_t>(st_.fude.FudeCount());
-    out_.reserve(out_.size() + kMapScriptSize + 8 * vertices + 20 * points + 40 * parcels + 65536);
+    if (page_.sink == nullptr) {
+      // About what the page takes, so that it grows in few steps.
+      const size_t vertices = static_cast<size_t>(st_.fude_vtx.Count());
+      const size_t points = static_cast<size_t>(st_.ften.FTenCount()) + static_cast<size_t>(st_.zten.ZTenCount());
+      const size_t parcels = static_cast<size_t>(st_.fude.FudeCount());
+      out_.reserve(out_.size() + kMapScriptSize + 7 * vertices + 12 * points + 24 * parcels + 65536);
+    }
     out_ += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
             "<meta name=\"generator\" content=\"sima2mif\">\n<title>";
@@ -294,32 +574,63 @@ class PageWriter {
     out_ += "</title>\n</head>\n<body>\n"
             "<noscript>この地図を見るには JavaScript を有効にしてください。</noscript>\n"
             "<script type=\"application/json\" id=\"sima2mif-data\">";
-    const size_t data_from = out_.size();
+    const size_t data_from = Written();
     Data(&out_);
-    rep_.data_bytes = out_.size() - data_from;
+    rep_.data_bytes = Written() - data_from;
     out_ += "</script>\n<script>";
-    out_.append(kMapScript, kMapScriptSize);
+    if (page_.sink != nullptr) {
+      page_.sink->Append(out_);
+      out_.clear();
+      page_.sink->Append(std::string_view(kMapScript, kMapScriptSize));
+    } else {
+      out_.append(kMapScript, kMapScriptSize);
+    }
     out_ += "</script>\n</body>\n</html>\n";
+    if (page_.sink != nullptr) {
+      page_.sink->Append(out_);
+      out_.clear();
+    }
     return rep_;
   }
 
  private:
-  // The smallest coordinates of the data: the deltas start from there.
+  // What goes on to the page's output, counted.
+  class Counted : public PageOutput {
+   public:
+    explicit Counted(PageOutput* next) : next_(next) {}
+    void Append(std::string_view bytes) override {
+      bytes_ += bytes.size();
+      next_->Append(bytes);
+    }
+    char* Room(size_t n) override { return room_ = next_->Room(n); }
+    void Wrote(char* end) override {
+      bytes_ += static_cast<size_t>(end - room_);
+      next_->Wrote(end);
+    }
+    size_t bytes() const { return bytes_; }
+
+   private:
+    PageOutput* next_;
+    size_t bytes_ = 0;
+    char* room_ = nullptr;
+  };
+
+  // The page's bytes so far.
+  size_t Written() const { return counted_.bytes() + out_.size(); }
+
+  // Where the deltas start: the first parcel vertex, else the first
+  // point (a place of the data, so that the first delta is small).
   void Origin() {
-    int64_t x = INT64_MAX, y = INT64_MAX;
-    auto add = [&](int32_t px, int32_t py) {
-      x = std::min<int64_t>(x, px);
-      y = std::min<int64_t>(y, py);
-    };
-    const FudeVtxStore& v = st_.fude_vtx;
-    for (int32_t i = 1; i <= v.Count(); ++i) add(v.Get(i).X, v.Get(i).Y);
-    const auto& ft = st_.ften.Records();
-    for (int32_t i = 1; i <= ft.Count(); ++i) add(ft.At(i).X, ft.At(i).Y);
-    const auto& zt = st_.zten.Records();
-    for (int32_t i = 1; i <= zt.Count(); ++i) add(zt.At(i).X, zt.At(i).Y);
-    if (x == INT64_MAX) x = y = 0;
-    ox_ = x;
-    oy_ = y;
+    if (st_.fude_vtx.Count() > 0) {
+      ox_ = st_.fude_vtx.Get(1).X;
+      oy_ = st_.fude_vtx.Get(1).Y;
+    } else if (st_.ften.FTenCount() > 0) {
+      ox_ = st_.ften.Records().At(1).X;
+      oy_ = st_.ften.Records().At(1).Y;
+    } else if (st_.zten.ZTenCount() > 0) {
+      ox_ = st_.zten.Records().At(1).X;
+      oy_ = st_.zten.Records().At(1).Y;
+    }
   }
 
   void Title() {
@@ -367,14 +678,14 @@ class PageWriter {
     *d += "}},\"crs\":";
     Crs(d);
     *d += ",\"fude\":";
-    Parcels(d);
+    Parcels();
     *d += ",\"ften\":";
     AppendPoints(
-        d, st_.ften.Records(), [this](const TFTenRec& r) { return st_.ften.FTenNameView(r); }, ox_,
+        page_, st_.ften.Records(), [this](const TFTenRec& r) { return st_.ften.FTenNameView(r); }, ox_,
         oy_);
     *d += ",\"zten\":";
     AppendPoints(
-        d, st_.zten.Records(), [this](const TZTenRec& r) { return st_.zten.ZTenNameView(r); }, ox_,
+        page_, st_.zten.Records(), [this](const TZTenRec& r) { return st_.zten.ZTenNameView(r); }, ox_,
         oy_);
     rep_.points = st_.ften.FTenCount() + int64_t{st_.zten.ZTenCount()};
     *d += ",\"sheets\":";
@@ -406,7 +717,8 @@ class PageWriter {
     *d += tokyo ? ",\"tokyo\":true}" : ",\"tokyo\":false}";
   }
 
-  void Parcels(std::string* d) {
+  void Parcels() {
+    std::string* d = &out_;
     const FudeStore& fudes = st_.fude;
     const FudeVtxStore& vtxs = st_.fude_vtx;
     const int32_t n = fudes.FudeCount();
@@ -414,36 +726,48 @@ class PageWriter {
     auto rec = [&fudes](size_t i) -> const TFudeRec& { return fudes.Get(static_cast<int32_t>(i) + 1); };
     *d += "{\"n\":";
     JsonInt(d, n);
+    // Each ring's vertices: twice their count, plus one when the last
+    // repeats the first, which the page leaves out.
+    auto closed = [&vtxs](int32_t first, int32_t ring_size) {
+      if (ring_size < 2) return false;
+      const TFudeVtxRec& a = vtxs.Get(first);
+      const TFudeVtxRec& b = vtxs.Get(first + ring_size - 1);
+      return a.X == b.X && a.Y == b.Y;
+    };
+    auto ring = [&closed](DigitSink& rings, int32_t first, int32_t ring_size) {
+      rings.Put(2 * static_cast<uint64_t>(ring_size) + (closed(first, ring_size) ? 1 : 0));
+    };
     *d += ",\"rings\":";
     {
-      Varints rings(d);
+      DigitSink rings(page_);
       for (int32_t i = 1; i <= n; ++i) {
         const TFudeRec& f = fudes.Get(i);
         rings.Put(1 + static_cast<uint64_t>(f.HoleCount));
-        rings.Put(static_cast<uint64_t>(f.VtxCount));
+        ring(rings, f.FirstVtx, f.VtxCount);
         for (int32_t h = 0; h < f.HoleCount; ++h) {
-          rings.Put(static_cast<uint64_t>(vtxs.Hole(f.FirstHole + h).VtxCount));
+          const THoleRec& hole = vtxs.Hole(f.FirstHole + h);
+          ring(rings, hole.FirstVtx, hole.VtxCount);
         }
       }
       rings.End();
     }
     *d += ",\"xy\":";
     {
-      DeltaPoints xy(d, ox_, oy_);
-      for (int32_t i = 1; i <= n; ++i) {
-        const TFudeRec& f = fudes.Get(i);
-        for (int32_t k = 0; k < f.VtxCount; ++k) {
-          const TFudeVtxRec& v = vtxs.Get(f.FirstVtx + k);
+      DeltaPoints xy(page_, ox_, oy_);
+      auto put = [&](int32_t first, int32_t ring_size) {
+        const int32_t written = closed(first, ring_size) ? ring_size - 1 : ring_size;
+        for (int32_t k = 0; k < written; ++k) {
+          const TFudeVtxRec& v = vtxs.Get(first + k);
           xy.Put(v.X, v.Y);
         }
-        rep_.vertices += f.VtxCount;
+        rep_.vertices += ring_size;
+      };
+      for (int32_t i = 1; i <= n; ++i) {
+        const TFudeRec& f = fudes.Get(i);
+        put(f.FirstVtx, f.VtxCount);
         for (int32_t h = 0; h < f.HoleCount; ++h) {
           const THoleRec& hole = vtxs.Hole(f.FirstHole + h);
-          for (int32_t k = 0; k < hole.VtxCount; ++k) {
-            const TFudeVtxRec& v = vtxs.Get(hole.FirstVtx + k);
-            xy.Put(v.X, v.Y);
-          }
-          rep_.vertices += hole.VtxCount;
+          put(hole.FirstVtx, hole.VtxCount);
         }
       }
       xy.End();
@@ -451,22 +775,22 @@ class PageWriter {
     // The label point from the first vertex (from the origin without one).
     *d += ",\"label\":";
     {
-      Varints labels(d);
+      DigitSink labels(page_);
       for (int32_t i = 1; i <= n; ++i) {
         const TFudeRec& f = fudes.Get(i);
         const int64_t bx = f.VtxCount > 0 ? vtxs.Get(f.FirstVtx).X : ox_;
         const int64_t by = f.VtxCount > 0 ? vtxs.Get(f.FirstVtx).Y : oy_;
-        labels.PutSigned(f.LabelX - bx);
-        labels.PutSigned(f.LabelY - by);
+        labels.Signed(f.LabelX - bx);
+        labels.Signed(f.LabelY - by);
       }
       labels.End();
     }
     *d += ",\"name\":";
-    AppendNames(d, count, [&](size_t i) { return fudes.FudeNameView(rec(i)); });
+    AppendNames(page_, count, [&](size_t i) { return fudes.FudeNameView(rec(i)); });
     if (fudes.Texts().Count() > 0) {
       const auto& texts = fudes.Texts();
       auto column = [&](const char* key, int field) {
-        AppendTextColumn(d, key, count, [&texts, field](size_t i) {
+        AppendTextColumn(page_, key, count, [&texts, field](size_t i) {
           return texts.Text(static_cast<int32_t>(i) + 1, field);
         });
       };
@@ -476,32 +800,32 @@ class PageWriter {
     }
     if (src_.checker != nullptr) {
       const Checker& checker = *src_.checker;
-      std::vector<std::string> files;  // as the findings name them: UTF-8
-      std::vector<std::string_view> dict = {std::string_view()};
-      for (const std::string& f : checker.Files()) files.push_back(Utf8Of(f));
-      for (const std::string& f : files) dict.push_back(f);
-      // The dictionary is UTF-8 already: written as it stands.
-      *d += ",\"file\":{\"idx\":";
-      Varints idx(d);
+      std::vector<uint64_t> of(count);
       bool any_line = false;
       for (int32_t i = 1; i <= n; ++i) {
         const ParcelSource* s = checker.Source(i);
-        idx.Put(s != nullptr ? static_cast<uint64_t>(s->file) + 1 : 0);
+        of[static_cast<size_t>(i - 1)] = s != nullptr ? static_cast<uint64_t>(s->file) + 1 : 0;
         any_line = any_line || (s != nullptr && s->line > 0);
       }
-      idx.End();
-      *d += ",\"dict\":[";
-      for (size_t k = 0; k < dict.size(); ++k) {
-        if (k) d->push_back(',');
-        JsonString(d, dict[k]);
+      *d += ",\"file\":{";
+      AppendIndexes(page_, of);
+      // The files as the findings name them: UTF-8, written as they stand.
+      *d += ",\"dict\":[\"\"";
+      for (const std::string& f : checker.Files()) {
+        d->push_back(',');
+        JsonString(d, Utf8Of(f));
       }
       *d += "]}";
       if (any_line) {
+        // Each a change from the line before (0 for a parcel not seen).
         *d += ",\"line\":";
-        Varints lines(d);
+        DigitSink lines(page_);
+        int64_t last = 0;
         for (int32_t i = 1; i <= n; ++i) {
           const ParcelSource* s = checker.Source(i);
-          lines.Put(s != nullptr ? static_cast<uint64_t>(s->line) : 0);
+          const int64_t line = s != nullptr ? s->line : 0;
+          lines.Signed(line - last);
+          last = line;
         }
         lines.End();
       }
@@ -608,7 +932,9 @@ class PageWriter {
 
   const MapSource& src_;
   const SurveyStores& st_;
-  std::string& out_;
+  std::string& out_;  // the page's text not yet passed on
+  Counted counted_;
+  PageText page_;
   HtmlMapReport rep_;
   int64_t ox_ = 0, oy_ = 0;
 };
@@ -616,7 +942,13 @@ class PageWriter {
 }  // namespace
 
 HtmlMapReport WriteHtmlMap(const MapSource& source, std::string* out) {
-  return PageWriter(source, out).Write();
+  return PageWriter(source, out, nullptr).Write();
+}
+
+HtmlMapReport WriteHtmlMap(const MapSource& source, PageOutput* out) {
+  std::string text;
+  text.reserve(size_t{1} << 17);
+  return PageWriter(source, &text, out).Write();
 }
 
 }  // namespace sima2mif

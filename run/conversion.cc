@@ -419,7 +419,11 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
          ctx.extra_files({in_paths, summary.findings, tables.zone_text, fit, tables.params,
                           check ? &checker : nullptr, tables.system})) {
       OutFile& file = set.Add(extra.name);
-      file.Put(extra.bytes);
+      if (extra.write) {
+        extra.write(file);
+      } else {
+        file.Put(extra.bytes);
+      }
       file.Close();
     }
   }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/checker.h"
@@ -25,13 +26,17 @@
 namespace sima2mif {
 
 class Checker;
+class OutFile;
 
 // What every conversion of one program run shares. The stores are never
 // cleared: each run appends, each write writes all of it.
-// A file written beside the tables.
+// A file written beside the tables: its bytes, or, when `write` is set,
+// what write(file) writes into the file (a large file made as it is
+// written, never whole in memory).
 struct ExtraFile {
   std::string name;
   std::string bytes;
+  std::function<void(OutFile& file)> write;
 };
 
 // What the files beside the tables are made from, besides the stores.

@@ -2,8 +2,25 @@
 
 #include "map/html_map.h"
 #include "map/svg_map.h"
+#include "mif/out_file.h"
 
 namespace sima2mif {
+
+namespace {
+
+// The HTML page written into its file as it is made.
+class FilePage : public PageOutput {
+ public:
+  explicit FilePage(OutFile* file) : file_(*file) {}
+  void Append(std::string_view bytes) override { file_.Put(bytes); }
+  char* Room(size_t n) override { return file_.Reserve(n); }
+  void Wrote(char* end) override { file_.Advance(end); }
+
+ private:
+  OutFile& file_;
+};
+
+}  // namespace
 
 MapSource MapSourceOf(const SurveyStores& stores, const ExtraFileInputs& in) {
   MapSource source;
@@ -15,6 +32,11 @@ MapSource MapSourceOf(const SurveyStores& stores, const ExtraFileInputs& in) {
   source.checker = in.checker;
   if (in.control_fit != nullptr) source.residuals = MapResiduals(*in.control_fit);
   return source;
+}
+
+HtmlMapReport WriteHtmlMapFile(const MapSource& source, OutFile* file) {
+  FilePage page(file);
+  return WriteHtmlMap(source, &page);
 }
 
 std::string MapBytes(const SurveyStores& stores, const ExtraFileInputs& in, MapFormat format) {
@@ -32,10 +54,15 @@ std::vector<ExtraFile> MapFiles(const SurveyStores& stores, const ExtraFileInput
                                 const std::string& fude_table, MapChoice choice) {
   std::vector<ExtraFile> files;
   if (choice.html) {
-    files.push_back({fude_table + kHtmlMapExtension, MapBytes(stores, in, MapFormat::kHtml)});
+    // Written as it is made: the page of a municipality is tens of
+    // megabytes.
+    files.push_back({fude_table + kHtmlMapExtension, std::string(),
+                     [source = MapSourceOf(stores, in)](OutFile& file) {
+                       WriteHtmlMapFile(source, &file);
+                     }});
   }
   if (choice.svg) {
-    files.push_back({fude_table + kSvgMapExtension, MapBytes(stores, in, MapFormat::kSvg)});
+    files.push_back({fude_table + kSvgMapExtension, MapBytes(stores, in, MapFormat::kSvg), {}});
   }
   return files;
 }

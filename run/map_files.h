@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "core/stores.h"
+#include "map/html_map.h"
 #include "map/map_source.h"
 #include "run/conversion.h"
 
 namespace sima2mif {
+
+class OutFile;
 
 enum class MapFormat { kHtml, kSvg };
 
@@ -27,6 +30,9 @@ constexpr const char* kSvgMapExtension = ".svg";
 
 // What a map of `in` shows (the stores must outlive it).
 MapSource MapSourceOf(const SurveyStores& stores, const ExtraFileInputs& in);
+
+// Writes the HTML page of `source` into `file` as it is made.
+HtmlMapReport WriteHtmlMapFile(const MapSource& source, OutFile* file);
 
 // The map of `in` in `format`.
 std::string MapBytes(const SurveyStores& stores, const ExtraFileInputs& in, MapFormat format);

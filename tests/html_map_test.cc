@@ -29,42 +29,27 @@ json PageData(const std::string& page) {
   return json::parse(page.substr(from, end - from), nullptr, false);
 }
 
-// The bytes of a base64 text (up to its padding).
-std::string Base64Bytes(const std::string& b64) {
+// What the page's script decodes: varints of digits (five bits a
+// character, the lowest first, 32 added while more follow; digits 0-24
+// are '#' to ';', 25-31 '=' to 'C', digit d + 32 is digit d's character
+// + 58).
+std::vector<uint64_t> Varints(const std::string& digits) {
   auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
+    const int more = c >= 0x5D ? 32 : 0;
+    const int low = c - (more ? 58 : 0);
+    if (low >= 0x23 && low <= 0x3B) return more + low - 0x23;
+    if (low >= 0x3D && low <= 0x43) return more + 25 + low - 0x3D;
     return -1;
   };
-  std::string bytes;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : b64) {
-    const int v = value(c);
-    if (v < 0) break;  // '=' padding
-    acc = acc << 6 | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes.push_back(static_cast<char>((acc >> bits) & 0xFF));
-    }
-  }
-  return bytes;
-}
-
-// What the page's script decodes: base64, then unsigned LEB128 varints.
-std::vector<uint64_t> Varints(const std::string& b64) {
   std::vector<uint64_t> out;
   uint64_t v = 0;
   int shift = 0;
-  for (char c : Base64Bytes(b64)) {
-    const auto b = static_cast<unsigned char>(c);
-    v |= uint64_t{b & 0x7Fu} << shift;
-    shift += 7;
-    if ((b & 0x80) == 0) {
+  for (char c : digits) {
+    const int d = value(c);
+    EXPECT_GE(d, 0) << "not a digit: " << c;
+    v |= static_cast<uint64_t>(d & 31) << shift;
+    shift += 5;
+    if ((d & 32) == 0) {
       out.push_back(v);
       v = 0;
       shift = 0;
@@ -97,17 +82,74 @@ std::vector<PageXy> Points(const std::string& b64, const json& origin) {
 
 std::string Utf8(std::string_view cp932) { return Cp932ToUtf8Lossy(cp932); }
 
-// Names as the page holds them: CP932 bytes one a line in base64 (as the
-// script decodes them), trailing blanks cut.
+int64_t Unzigzag(uint64_t v);
+
+// Names as the page holds them, {"code", "bytes"}: each a number, its code
+// (the stem's place among the last eight, 8 a new one; +16 with a number)
+// plus 32 times its number's change from its stem's last number (a new
+// stem's: from the last name's), then a new stem's shared length, rest
+// length and rest.
 std::vector<std::string> Names(const json& names) {
-  EXPECT_TRUE(names.is_string()) << "names not as CP932 lines";
-  const std::string bytes = Base64Bytes(names.get<std::string>());
+  EXPECT_TRUE(names.is_object()) << "names not coded";
+  if (!names.is_object()) return {};
+  const std::vector<uint64_t> code = Varints(names["code"].get<std::string>());
   std::vector<std::string> out;
-  size_t from = 0;
-  for (size_t at; (at = bytes.find('\n', from)) != std::string::npos; from = at + 1) {
-    out.push_back(bytes.substr(from, at - from));
+  std::vector<std::pair<std::string, int64_t>> stems;  // the latest first, with its last number
+  size_t at = 0;
+  auto next = [&]() -> uint64_t { return at < code.size() ? code[at++] : 0; };
+  int64_t last = 0;
+  while (at < code.size()) {
+    const uint64_t head = next();
+    const uint64_t c = head & 31;
+    const size_t slot = c & 15;
+    std::pair<std::string, int64_t> stem;
+    int64_t base = last;
+    if (slot < 8) {
+      EXPECT_LT(slot, stems.size());
+      if (slot >= stems.size()) return out;
+      stem = stems[slot];
+      base = stem.second;
+      stems.erase(stems.begin() + static_cast<std::ptrdiff_t>(slot));
+    } else {
+      EXPECT_EQ(slot, 8u);
+      const size_t shared = next(), rest = next();
+      stem.first = (stems.empty() ? std::string() : stems[0].first).substr(0, shared);
+      EXPECT_EQ(stem.first.size(), shared);
+      for (size_t k = 0; k < rest; ++k) {
+        const uint64_t byte = next();
+        EXPECT_LT(byte, 256u);
+        stem.first.push_back(static_cast<char>(byte));
+      }
+      if (stems.size() == 8) stems.pop_back();
+    }
+    std::string name = stem.first;
+    if (c & 16) {
+      stem.second = last = base + Unzigzag(head >> 5);
+      name += std::to_string(stem.second);
+    }
+    stems.insert(stems.begin(), stem);
+    out.push_back(name);
   }
-  out.push_back(bytes.substr(from));
+  size_t bytes = out.empty() ? 0 : out.size() - 1;
+  for (const std::string& n : out) bytes += n.size();
+  EXPECT_EQ(names["bytes"].get<size_t>(), bytes);
+  return out;
+}
+
+// A dictionary column's indexes, given one a record or as runs.
+std::vector<uint64_t> Indexes(const json& column) {
+  if (column.contains("idx")) return Varints(column["idx"].get<std::string>());
+  const std::vector<uint64_t> runs = Varints(column["runs"].get<std::string>());
+  std::vector<uint64_t> out;
+  for (size_t r = 0; r + 1 < runs.size(); r += 2) out.insert(out.end(), runs[r + 1], runs[r]);
+  return out;
+}
+
+// Values each a change from the one before.
+std::vector<int64_t> Running(const std::string& b64) {
+  std::vector<int64_t> out;
+  int64_t v = 0;
+  for (uint64_t d : Varints(b64)) out.push_back(v += Unzigzag(d));
   return out;
 }
 
@@ -124,12 +166,13 @@ class HtmlMapTest : public ::testing::Test {
     ConversionContext ctx{stores, ui, Env::Default(), dir.File("bin/sima2mif"), params};
     ctx.zone_text = params.empty() ? "" : "平面直角座標系 第IX系";
     ctx.extra_files = [this](const ExtraFileInputs& in) {
-      std::vector<ExtraFile> files = MapFiles(stores, in, "調査後", MapChoice{});
-      page = files.at(0).bytes;
-      return files;
+      return MapFiles(stores, in, "調査後", MapChoice{});
     };
     std::filesystem::create_directories(dir.File("out"));
-    return ConvertFiles(ctx, {input}, dir.File("out/"), "調査後", "筆界点", "図根点");
+    const ConversionSummary summary =
+        ConvertFiles(ctx, {input}, dir.File("out/"), "調査後", "筆界点", "図根点");
+    page = ReadFileBytes(dir.File("out/調査後.html"));
+    return summary;
   }
 
   // Every parcel and ring of the page against the stores.
@@ -143,6 +186,7 @@ class HtmlMapTest : public ::testing::Test {
     ASSERT_EQ(names.size(), static_cast<size_t>(stores.fude.FudeCount()));
     ASSERT_EQ(labels.size(), 2u * static_cast<size_t>(stores.fude.FudeCount()));
     size_t r = 0, v = 0;
+    int32_t vertices = 0;
     for (int32_t i = 1; i <= stores.fude.FudeCount(); ++i) {
       const TFudeRec& rec = stores.fude.Get(i);
       SCOPED_TRACE("parcel " + std::to_string(i));
@@ -155,13 +199,23 @@ class HtmlMapTest : public ::testing::Test {
       }
       const size_t first = v;
       for (const auto& [from, n] : stored) {
-        ASSERT_EQ(rings[r++], static_cast<uint64_t>(n));
-        for (int32_t k = 0; k < n; ++k) {
+        // Twice the vertices, plus one when the last repeats the first
+        // and the page leaves it out.
+        ASSERT_LT(r, rings.size());
+        const uint64_t code = rings[r++];
+        ASSERT_EQ(code / 2, static_cast<uint64_t>(n));
+        const TFudeVtxRec& a = stores.fude_vtx.Get(from);
+        const TFudeVtxRec& b = stores.fude_vtx.Get(from + n - 1);
+        const bool closed = n >= 2 && a.X == b.X && a.Y == b.Y;
+        EXPECT_EQ(code % 2 == 1, closed);
+        const int32_t written = code % 2 == 1 ? n - 1 : n;
+        for (int32_t k = 0; k < written; ++k) {
           const TFudeVtxRec& s = stores.fude_vtx.Get(from + k);
           ASSERT_LT(v, xy.size());
           EXPECT_EQ(xy[v], (PageXy{s.X, s.Y})) << "vertex " << k;
           ++v;
         }
+        vertices += n;
       }
       const PageXy base = rec.VtxCount > 0 ? xy[first]
                                        : PageXy{data["origin"][0].get<int64_t>(),
@@ -173,7 +227,7 @@ class HtmlMapTest : public ::testing::Test {
     }
     EXPECT_EQ(r, rings.size());
     EXPECT_EQ(v, xy.size());
-    EXPECT_EQ(static_cast<int32_t>(v), stores.fude_vtx.Count());
+    EXPECT_EQ(vertices, stores.fude_vtx.Count());
   }
 
   template <typename Rec, typename Store, typename NameOf>
@@ -245,10 +299,10 @@ TEST_F(HtmlMapTest, SimaDataDecodesToTheStoresAndStaysInsideItsScript) {
   EXPECT_EQ(Names(data["ften"]["name"])[2], Sjis("ｶﾅ"));
   // Where each parcel was read: the file, and the line of its D00.
   const json& fude = data["fude"];
-  const std::vector<uint64_t> files = Varints(fude["file"]["idx"]);
+  const std::vector<uint64_t> files = Indexes(fude["file"]);
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(fude["file"]["dict"][files[1]], dir.File("odd.sim"));
-  EXPECT_EQ(Varints(fude["line"]), (std::vector<uint64_t>{6, 15}));
+  EXPECT_EQ(Running(fude["line"]), (std::vector<int64_t>{6, 15}));
   // The zone: latitude and longitude of its origin for the projection.
   EXPECT_DOUBLE_EQ(data["crs"]["lat0"].get<double>(), 36.0);
   EXPECT_NEAR(data["crs"]["lon0"].get<double>(), 139.8333333, 1e-6);
@@ -272,6 +326,34 @@ TEST_F(HtmlMapTest, SimaDataDecodesToTheStoresAndStaysInsideItsScript) {
   EXPECT_TRUE(parcel_finding) << "the parcel of zero area is a finding about that parcel";
 }
 
+// Names as a stem and a number: running numbers, leading zeros, a number
+// alone, no number, more digits than a number takes, more stems than the
+// coder keeps, half-width katakana and kanji before the digits, none.
+TEST_F(HtmlMapTest, NamesOfEveryShapeDecodeAsStored) {
+  const std::vector<std::string> names = {
+      "K1", "K2", "K3", "K01", "K007", "T.000", "0", "境界杭9", "境界杭10", "ｶﾅ1",
+      "A1", "B1", "C1", "D1", "E1", "F1", "G1", "H1", "I1", "A2", "K4",
+      "12345678901234567890", "1234567890123456", "X000000000000005", "0", "境界杭0070",
+      "AB-1234567", "ABCDEFGH", "地番", "", "P-3",
+      "P-2", "P-12"};
+  std::string sima;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    sima += "A01," + n + "," + names[i] + "," + n + ".000," + n + ".500,,\r\n";
+    sima += "D00," + n + "," + names[i] + ",1,\r\nB01," + n + ",\r\nD99,\r\n";
+  }
+  WriteFileBytes(dir.File("names.sim"), Sjis(sima));
+  Convert(dir.File("names.sim"), "");
+  const json data = PageData(page);
+  ASSERT_TRUE(data.is_object());
+  ExpectPointsAsStored(data);
+  ExpectParcelsAsStored(data);
+  std::vector<std::string> want;
+  for (const std::string& n : names) want.push_back(Sjis(n));
+  EXPECT_EQ(Names(data["ften"]["name"]), want);
+  EXPECT_EQ(Names(data["fude"]["name"]), want);
+}
+
 TEST_F(HtmlMapTest, MapXmlHolesSheetsAndTextsDecode) {
   const ConversionSummary summary =
       Convert(std::string(SIMA2MIF_SOURCE_DIR) + "/examples/sample-map.xml", "");
@@ -285,7 +367,7 @@ TEST_F(HtmlMapTest, MapXmlHolesSheetsAndTextsDecode) {
   EXPECT_TRUE(hole) << "the sample has a parcel with a hole";
   // 大字名 and 地図名 by dictionary, a parcel's index into it.
   const json& fude = data["fude"];
-  const std::vector<uint64_t> oaza = Varints(fude["oaza"]["idx"]);
+  const std::vector<uint64_t> oaza = Indexes(fude["oaza"]);
   ASSERT_EQ(oaza.size(), static_cast<size_t>(stores.fude.FudeCount()));
   for (int32_t i = 1; i <= stores.fude.FudeCount(); ++i) {
     EXPECT_EQ(fude["oaza"]["dict"][oaza[static_cast<size_t>(i - 1)]].get<std::string>(),

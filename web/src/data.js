@@ -2,36 +2,38 @@
 // script element #sima2mif-data), decoded into typed arrays.
 //
 // Coordinates are integers in millimetres in map orientation (x easting,
-// y northing), relative to `origin`. Number sequences are unsigned LEB128
-// varints, base64-encoded; a signed value is zigzag-encoded first
-// ((v << 1) ^ (v >> 31)). Vertices and points are deltas from the one
-// before (the first from the origin).
+// y northing), relative to `origin`. Number sequences are varints of
+// digits in a string: each character a digit, five bits of the number,
+// the lowest first, plus 32 while more follow. Digits 0-24 are the
+// characters '#' to ';', 25-31 '=' to 'C', and digit d + 32 is digit d's
+// character + 58 (map/html_map.cc, DigitChar). A signed value is
+// zigzag-encoded first ((v << 1) ^ (v >> 63)). Vertices and points are
+// deltas from the one before (the first from the origin).
 
-// The bytes of a base64 text.
-export function base64Bytes(text) {
-  const bin = atob(text);
-  const bytes = new Uint8Array(bin.length);
-  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-  return bytes;
+const DIGIT = new Int8Array(128);
+for (let d = 0; d < 64; d++) {
+  const low = d & 31;
+  DIGIT[(low < 25 ? 0x23 + low : 0x3d + low - 25) + (d >= 32 ? 58 : 0)] = d;
 }
 
-// The unsigned varints of a base64 text, as numbers. `count`, if known,
-// sizes the result.
+// The numbers of a text of digit varints. `count`, if known, sizes the
+// result.
 export function varints(text, count) {
-  const bytes = base64Bytes(text || '');
-  const out = new Float64Array(count !== undefined ? count : bytes.length);
+  const t = text || '';
+  const out = new Float64Array(count !== undefined ? count : t.length);
   let n = 0;
-  let i = 0;
-  while (i < bytes.length) {
-    let v = 0;
-    let scale = 1;
-    let b;
-    do {
-      b = bytes[i++];
-      v += (b & 0x7f) * scale;
-      scale *= 128;
-    } while (b & 0x80 && i < bytes.length);
-    out[n++] = v;
+  let v = 0;
+  let scale = 1;
+  for (let i = 0; i < t.length; i++) {
+    const d = DIGIT[t.charCodeAt(i) & 127];
+    v += (d & 31) * scale;
+    if (d & 32) {
+      scale *= 32;
+    } else {
+      out[n++] = v;
+      v = 0;
+      scale = 1;
+    }
   }
   return n === out.length ? out : out.subarray(0, n);
 }
@@ -56,20 +58,93 @@ export function points(text, count, origin) {
   return out;
 }
 
-// Names: the CP932 bytes of all, one a line, in base64, decoded here as
-// Shift_JIS at once (or, when a name has several lines, a JSON array).
+// Names (map/html_map.cc, NameCoder): each a stem and a number; their
+// CP932 bytes are made here, one a line, and decoded as Shift_JIS at
+// once. Each name is a number: its code plus 32 times the change of its
+// number (zigzag) from the last number of its stem, or of any name for a
+// new stem; the code is the stem's place among the last eight (8: a new
+// stem, then the bytes it shares with the latest, the length of the rest
+// and the rest), plus 16 when the name has a number.
 export function names(x, n) {
-  if (Array.isArray(x)) return x;
   if (!n || !x) return n ? new Array(n).fill('') : [];
-  const list = new TextDecoder('shift_jis').decode(base64Bytes(x)).split('\n');
+  const src = varints(x.code);
+  const out = new Uint8Array(x.bytes);
+  // The last stems, the latest first: where each lies in out, its length,
+  // the last number of a name with it.
+  const stemAt = [];
+  const stemLen = [];
+  const stemLast = [];
+  const digits = new Uint8Array(16);
+  let at = 0;
+  let o = 0;
+  let last = 0;
+  for (let i = 0; at < src.length; i++) {
+    if (i) out[o++] = 10;
+    const head = src[at++];
+    const code = head % 32;
+    const slot = code & 15;
+    const start = o;
+    let len;
+    let base = last;
+    if (slot < 8) {
+      const from = stemAt[slot];
+      len = stemLen[slot];
+      base = stemLast[slot];
+      for (let k = 0; k < len; k++) out[o + k] = out[from + k];
+      stemAt.splice(slot, 1);
+      stemLen.splice(slot, 1);
+      stemLast.splice(slot, 1);
+    } else {
+      const shared = src[at++];
+      const rest = src[at++];
+      const from = stemAt[0];
+      for (let k = 0; k < shared; k++) out[o + k] = out[from + k];
+      for (let k = 0; k < rest; k++) out[o + shared + k] = src[at + k];
+      at += rest;
+      len = shared + rest;
+      if (stemAt.length === 8) {
+        stemAt.pop();
+        stemLen.pop();
+        stemLast.pop();
+      }
+    }
+    o += len;
+    let number = 0;
+    if (code & 16) {
+      number = base + unzigzag((head - code) / 32);
+      last = number;
+      let v = number;
+      let d = 0;
+      do {
+        digits[d++] = 48 + (v % 10);
+        v = Math.floor(v / 10);
+      } while (v > 0);
+      while (d > 0) out[o++] = digits[--d];
+    } else {
+      number = slot < 8 ? base : 0;
+    }
+    stemAt.unshift(start);
+    stemLen.unshift(len);
+    stemLast.unshift(number);
+  }
+  const list = new TextDecoder('shift_jis').decode(out).split('\n');
   while (list.length < n) list.push('');
   return list;
 }
 
-// A text column: the index of each record's text in its dictionary.
+// A text column: the index of each record's text in its dictionary, given
+// one a record ("idx") or as runs of records with the same ("runs").
 export function column(col, count) {
   if (!col) return null;
-  return { dict: col.dict, idx: varints(col.idx, count) };
+  if (col.idx !== undefined) return { dict: col.dict, idx: varints(col.idx, count) };
+  const runs = varints(col.runs);
+  const idx = new Uint32Array(count);
+  let i = 0;
+  for (let r = 0; r + 1 < runs.length; r += 2) {
+    idx.fill(runs[r], i, Math.min(count, i + runs[r + 1]));
+    i += runs[r + 1];
+  }
+  return { dict: col.dict, idx };
 }
 
 export function columnText(col, i) {
@@ -77,29 +152,62 @@ export function columnText(col, i) {
   return col.dict[col.idx[i]] || '';
 }
 
+// Values each a change from the one before (zigzag), as the values.
+function running(text, count) {
+  const raw = varints(text, count);
+  let v = 0;
+  for (let i = 0; i < raw.length; i++) {
+    v += unzigzag(raw[i]);
+    raw[i] = v;
+  }
+  return raw;
+}
+
 // The parcels: for parcel i (0-based), its rings are ringStart[i] ..
 // ringStart[i + 1] - 1; ring r's vertices are vtxStart[r] ..
 // vtxStart[r + 1] - 1 in xy (pairs). Boxes in metres.
 export function decodeParcels(f, origin) {
   const n = f.n;
+  // Each parcel's ring count, then each ring's: twice its vertex count,
+  // plus one when its last vertex repeats the first (left out of xy).
   const counts = varints(f.rings);
   const ringStart = new Uint32Array(n + 1);
-  const ringVtx = [];
+  const ringCode = [];
   let at = 0;
   for (let i = 0; i < n; i++) {
-    ringStart[i] = ringVtx.length;
+    ringStart[i] = ringCode.length;
     const rings = counts[at++];
-    for (let r = 0; r < rings; r++) ringVtx.push(counts[at++]);
+    for (let r = 0; r < rings; r++) ringCode.push(counts[at++]);
   }
-  ringStart[n] = ringVtx.length;
-  const vtxStart = new Uint32Array(ringVtx.length + 1);
+  ringStart[n] = ringCode.length;
+  const vtxStart = new Uint32Array(ringCode.length + 1);
   let v = 0;
-  for (let r = 0; r < ringVtx.length; r++) {
+  let written = 0;
+  for (let r = 0; r < ringCode.length; r++) {
     vtxStart[r] = v;
-    v += ringVtx[r];
+    v += Math.floor(ringCode[r] / 2);
+    written += Math.floor(ringCode[r] / 2) - (ringCode[r] % 2);
   }
-  vtxStart[ringVtx.length] = v;
-  const xy = points(f.xy, v, origin);
+  vtxStart[ringCode.length] = v;
+  const raw = points(f.xy, written, origin);
+  let xy = raw;
+  if (written < v) {
+    // The closing vertices again.
+    xy = new Float64Array(2 * v);
+    let from = 0;
+    for (let r = 0; r < ringCode.length; r++) {
+      const a = vtxStart[r];
+      const count = vtxStart[r + 1] - a;
+      const closedRing = ringCode[r] % 2 === 1;
+      const stored = closedRing ? count - 1 : count;
+      xy.set(raw.subarray(2 * from, 2 * (from + stored)), 2 * a);
+      if (closedRing) {
+        xy[2 * (a + count - 1)] = xy[2 * a];
+        xy[2 * (a + count - 1) + 1] = xy[2 * a + 1];
+      }
+      from += stored;
+    }
+  }
   const box = new Float64Array(n * 4);
   const label = new Float64Array(n * 2);
   const lab = varints(f.label, n * 2);
@@ -138,7 +246,7 @@ export function decodeParcels(f, origin) {
     koaza: column(f.koaza, n),
     map: column(f.map, n),
     file: column(f.file, n),
-    line: f.line ? varints(f.line, n) : null,
+    line: f.line ? running(f.line, n) : null,
   };
 }
 
