@@ -46,6 +46,9 @@ struct TableLayout {
   // them without quotes (CP932): "" for an empty number, "T"/"F" for a
   // Logical. *values is resized to the columns.
   std::function<void(int32_t row, std::vector<std::string>* values)> values;
+  // The columns (1-based) the MIF's Index line names, for formats that
+  // index columns.
+  std::vector<int> indexed;
   // The MIF's style clauses, for formats that keep styles: "Symbol (...)"
   // for points, "Pen (...)" and "Brush (...)" for regions.
   std::string symbol, pen, brush;

@@ -18,17 +18,15 @@ class GpkgWriter : public FormatWriter {
     const TableLayout* parcels = FindTable(set, TableKind::kParcels);
     const std::string name = parcels->name + ".gpkg";
     OgrOutput out(set.out_dir + name, "GeoPackage");
-    void* srs = set.coordsys.params.empty() ? UndefinedCartesianSrs()
-                                            : MakeSrs(set.coordsys, false, set.out_dir + name);
-    struct Release {
-      void* srs;
-      ~Release() { ReleaseSrs(srs); }
-    } release{srs};
+    const OgrSrs srs = set.coordsys.params.empty() ? UndefinedCartesianSrs()
+                                                   : MakeSrs(out, set.coordsys, OgrSrsFrom::kEpsg);
     void* ds = out.Create("GPKG", name);
+    OgrLayerOptions options;
+    options.text = OgrText::kUtf8;
+    options.creation = {"SPATIAL_INDEX=YES", "GEOMETRY_NAME=geom", "FID=fid"};
+    options.field_name = [](const TableColumn& c, size_t) { return Cp932ToUtf8Lossy(c.name); };
     for (const TableLayout& t : set.tables) {
-      WriteOgrLayer(out, ds, t.name, t, set.stores, srs, OgrText::kUtf8,
-                    {"SPATIAL_INDEX=YES", "GEOMETRY_NAME=geom", "FID=fid"},
-                    [](const TableColumn& c, size_t) { return Cp932ToUtf8Lossy(c.name); });
+      WriteOgrLayer(out, ds, t.name, t, set.stores, srs.get(), options, findings);
     }
     out.Collect(files, {name});
     out.TakeWarnings(findings);

@@ -1,6 +1,8 @@
 #include "mif/mif_writer.h"
 
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -496,10 +498,13 @@ char* PutFudeRow(const Writer& w, const SurveyStores& stores, bool texts, int32_
   return p;
 }
 
+// The parcel table's Index line: the columns MapInfo indexes on import.
+constexpr std::string_view kFudeIndexLine = "Index 2,3,4,6,8\r\n";
+
 void WriteFudeTable(Writer& w, const SurveyStores& stores, OutFile& mif, OutFile& mid) {
   const FudeStore& store = stores.fude;
-  mif.Put("Version 300\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n"
-          "Index 2,3,4,6,8\r\n");
+  mif.Put("Version 300\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n");
+  mif.Put(kFudeIndexLine);
   w.PutCoordSysLine(mif);
   const bool texts = FudeTexts(w, store);
   mif.Put(FudeColumnBlock(w, store));
@@ -736,6 +741,27 @@ std::vector<int> TypeNumbers(std::string_view spec) {
 
 }  // namespace
 
+std::vector<int> ParseIndexLine(std::string_view line, size_t columns) {
+  std::vector<int> indexed;
+  const size_t start = line.find_first_of("0123456789");
+  if (start == std::string_view::npos) return indexed;
+  line.remove_prefix(start);
+  while (!line.empty()) {
+    int n = 0;
+    const auto r = std::from_chars(line.data(), line.data() + line.size(), n);
+    if (r.ptr == line.data()) break;
+    if (n >= 1 && static_cast<size_t>(n) <= columns &&
+        std::find(indexed.begin(), indexed.end(), n) == indexed.end()) {
+      indexed.push_back(n);
+    }
+    line.remove_prefix(static_cast<size_t>(r.ptr - line.data()));
+    const size_t next = line.find_first_of("0123456789");
+    if (next == std::string_view::npos) break;
+    line.remove_prefix(next);
+  }
+  return indexed;
+}
+
 std::vector<TableColumn> ParseColumnBlock(std::string_view block) {
   std::vector<TableColumn> columns;
   std::vector<std::string_view> lines = SplitLines(block);
@@ -879,6 +905,7 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
                           stores.fude.FudeCount());
   fude.pen = w.styles.pen;
   fude.brush = w.styles.brush;
+  fude.indexed = ParseIndexLine(kFudeIndexLine, fude.columns.size());
   fude.values = [shared, &stores, fude_texts, n = fude.columns.size()](int32_t i, std::vector<std::string>* v) {
     shared->row.resize(room);
     char* end = PutFudeRow(shared->w, stores, fude_texts, i, shared->row.data());

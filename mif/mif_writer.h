@@ -77,6 +77,10 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
 // Throws ConvError naming the line it cannot read.
 std::vector<TableColumn> ParseColumnBlock(std::string_view block);
 
+// The columns (1-based, ascending as written) of a MIF "Index 2,3,4"
+// line, each once, those beyond `columns` left out.
+std::vector<int> ParseIndexLine(std::string_view line, size_t columns);
+
 // The `columns` values of one MID row (delimiter ","), unquoted: a quoted
 // value loses its quotes and each doubled quote inside becomes one; values
 // the row lacks are empty.

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
+#include <new>
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -28,23 +30,30 @@ void RegisterOnce() {
 
 std::atomic<unsigned> next_folder{0};
 
-void CPL_STDCALL CatchMessage(CPLErr level, CPLErrorNum, const char* text) {
+void CPL_STDCALL CatchMessage(CPLErr level, CPLErrorNum number, const char* text) {
   auto* out = static_cast<OgrOutput*>(CPLGetErrorHandlerUserData());
-  if (out != nullptr) out->OnMessage(static_cast<int>(level), text);
+  if (out != nullptr) out->OnMessage(static_cast<int>(level), static_cast<int>(number), text);
 }
 
 // An attribute value as the MID holds it, for a field of column `c`: a
 // Decimal as many decimals as the column declares, as MapInfo reads it.
-void SetValue(OGRFeatureH f, int field, const TableColumn& c, const std::string& v, OgrText text) {
+// Returns true when it cut a Char value to the column's width (`cut`).
+bool SetValue(OGRFeatureH f, int field, const TableColumn& c, std::string& v, OgrText text,
+              bool cut) {
   const ColumnType type = c.type;
   switch (type) {
     case ColumnType::kChar:
       if (text == OgrText::kUtf8) {
         OGR_F_SetFieldString(f, field, Cp932ToUtf8Lossy(v).c_str());
-      } else {
-        OGR_F_SetFieldString(f, field, v.c_str());
+        return false;
       }
-      return;
+      if (cut && c.width > 0 && v.size() > static_cast<size_t>(c.width)) {
+        v.resize(Cp932CutLength(v, static_cast<size_t>(c.width)));
+        OGR_F_SetFieldString(f, field, v.c_str());
+        return true;
+      }
+      OGR_F_SetFieldString(f, field, v.c_str());
+      return false;
     case ColumnType::kInteger:
     case ColumnType::kSmallInt:
     case ColumnType::kLargeInt: {
@@ -57,7 +66,7 @@ void SetValue(OGRFeatureH f, int field, const TableColumn& c, const std::string&
       } else {
         OGR_F_SetFieldInteger(f, field, static_cast<int>(n));
       }
-      return;
+      return false;
     }
     case ColumnType::kDecimal:
     case ColumnType::kFloat: {
@@ -72,7 +81,7 @@ void SetValue(OGRFeatureH f, int field, const TableColumn& c, const std::string&
         }
         OGR_F_SetFieldDouble(f, field, d);
       }
-      return;
+      return false;
     }
     case ColumnType::kDate: {
       // YYYYMMDD
@@ -84,7 +93,7 @@ void SetValue(OGRFeatureH f, int field, const TableColumn& c, const std::string&
       } else {
         OGR_F_SetFieldNull(f, field);
       }
-      return;
+      return false;
     }
     case ColumnType::kLogical:
       if (v == "T" || v == "t") {
@@ -94,8 +103,9 @@ void SetValue(OGRFeatureH f, int field, const TableColumn& c, const std::string&
       } else {
         OGR_F_SetFieldNull(f, field);
       }
-      return;
+      return false;
   }
+  return false;
 }
 
 OGRFieldDefnH FieldOf(const TableColumn& c, const std::string& name) {
@@ -134,20 +144,37 @@ OGRFieldDefnH FieldOf(const TableColumn& c, const std::string& name) {
   return d;
 }
 
-// A closed ring of `n` store vertices from `v`.
+// The ring of `n` store vertices from `v`, closed: an open one (a SIMA
+// block without D99) gets its first vertex again at the end, as a MapInfo
+// region closes it.
 OGRGeometryH Ring(const TFudeVtxRec* v, int32_t n, std::vector<double>* xs,
                   std::vector<double>* ys) {
-  xs->resize(static_cast<size_t>(n));
-  ys->resize(static_cast<size_t>(n));
-  for (int32_t k = 0; k < n; ++k) {
-    (*xs)[static_cast<size_t>(k)] = v[k].X / 1000.0;
-    (*ys)[static_cast<size_t>(k)] = v[k].Y / 1000.0;
+  const bool open = n > 0 && (v[n - 1].X != v[0].X || v[n - 1].Y != v[0].Y || n == 1);
+  const size_t m = static_cast<size_t>(n) + (open ? 1 : 0);
+  xs->resize(m);
+  ys->resize(m);
+  for (size_t k = 0; k < m; ++k) {
+    const TFudeVtxRec& p = v[k < static_cast<size_t>(n) ? k : 0];
+    (*xs)[k] = p.X / 1000.0;
+    (*ys)[k] = p.Y / 1000.0;
   }
   OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
-  if (n > 0) {
-    OGR_G_SetPoints(ring, n, xs->data(), sizeof(double), ys->data(), sizeof(double), nullptr, 0);
+  if (m > 0) {
+    OGR_G_SetPoints(ring, static_cast<int>(m), xs->data(), sizeof(double), ys->data(),
+                    sizeof(double), nullptr, 0);
   }
   return ring;
+}
+
+// Bytes compared as GDAL's EQUAL compares names: ASCII letters without
+// regard to case, byte by byte.
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -165,33 +192,63 @@ OgrOutput::~OgrOutput() {
   CPLPopErrorHandler();
 }
 
-void OgrOutput::OnMessage(int level, const char* text) {
-  const std::string t = text != nullptr ? text : "";
+void OgrOutput::OnMessage(int level, int number, const char* text) {
+  Message m{number, text != nullptr ? text : ""};
   if (level >= static_cast<int>(CE_Failure)) {
-    if (failure_.empty()) failure_ = t;
+    if (!failed_) failure_ = std::move(m);
+    failed_ = true;
   } else if (level == static_cast<int>(CE_Warning) && warnings_.size() < 100) {
-    warnings_.push_back(t);
+    warnings_.push_back(std::move(m));
   }
 }
 
+const char* GdalErrorText(int number) {
+  switch (number) {
+    case CPLE_OutOfMemory: return "メモリが足りません";
+    case CPLE_FileIO: return "ファイルの読み書きに失敗しました";
+    case CPLE_OpenFailed: return "ファイルを開けません";
+    case CPLE_IllegalArg: return "GDAL に渡した値が正しくありません";
+    case CPLE_NotSupported: return "この形式では扱えない内容です";
+    case CPLE_AssertionFailed: return "GDAL の内部の検査に失敗しました";
+    case CPLE_NoWriteAccess: return "書き込みが許されていません";
+    case CPLE_UserInterrupt: return "中断されました";
+    default: return "GDAL の処理に失敗しました";
+  }
+}
+
+bool OgrOutput::TakeFailure(std::string* text) {
+  if (!failed_) return false;
+  failed_ = false;
+  *text = std::move(failure_.text);
+  failure_ = Message{};
+  return true;
+}
+
 void OgrOutput::Check(bool ok, const char* doing) {
-  if (ok && failure_.empty()) return;
-  std::string message = what_ + " を書けません (" + doing + ")";
-  if (!failure_.empty()) message += ": GDAL: " + failure_;
-  failure_.clear();
+  if (ok && !failed_) return;
+  const Message m = failed_ ? failure_ : Message{};
+  failed_ = false;
+  failure_ = Message{};
+  if (m.number == CPLE_OutOfMemory) throw std::bad_alloc();
+  std::string message = what_ + " を書けません: ";
+  message += m.text.empty() && m.number == CPLE_None ? "GDAL が理由を示さずに失敗しました"
+                                                      : GdalErrorText(m.number);
+  message += std::string(" (") + doing;
+  if (!m.text.empty()) message += "; GDAL: " + m.text;
+  message += ")";
   throw ConvError(file_, 0, message);
 }
 
 void* OgrOutput::Create(const char* driver, const std::string& name,
                         const std::vector<std::string>& options) {
   GDALDriverH d = GDALGetDriverByName(driver);
-  Check(d != nullptr, "GDAL にこの形式のドライバがありません");
+  Check(d != nullptr, "GDAL のドライバの取得");
   std::vector<const char*> opts;
   for (const std::string& o : options) opts.push_back(o.c_str());
   opts.push_back(nullptr);
   dataset_ = GDALCreate(d, (folder_ + name).c_str(), 0, 0, 0, GDT_Unknown,
                         const_cast<char**>(opts.data()));
-  Check(dataset_ != nullptr, "ファイルを作成できません");
+  Check(dataset_ != nullptr, "ファイルの作成");
   return dataset_;
 }
 
@@ -199,7 +256,7 @@ void OgrOutput::Close() {
   if (dataset_ == nullptr) return;
   GDALClose(static_cast<GDALDatasetH>(dataset_));
   dataset_ = nullptr;
-  Check(true, "ファイルを閉じられません");
+  Check(true, "ファイルを閉じて書き終えるとき");
 }
 
 void OgrOutput::Collect(OutputFiles& out, const std::vector<std::string>& expected,
@@ -220,7 +277,7 @@ void OgrOutput::Collect(OutputFiles& out, const std::vector<std::string>& expect
     const std::string path = folder_ + name;
     vsi_l_offset size = 0;
     GByte* bytes = VSIGetMemFileBuffer(path.c_str(), &size, TRUE);
-    if (bytes == nullptr && size != 0) Check(false, "ファイルを取り出せません");
+    if (bytes == nullptr && size != 0) Check(false, "メモリ上のファイルの取り出し");
     try {
       char* data = reinterpret_cast<char*>(bytes);
       const size_t n = bytes == nullptr ? 0 : static_cast<size_t>(size);
@@ -234,81 +291,115 @@ void OgrOutput::Collect(OutputFiles& out, const std::vector<std::string>& expect
 }
 
 void OgrOutput::TakeWarnings(std::vector<Finding>* findings) {
-  for (const std::string& w : warnings_) {
+  for (const Message& w : warnings_) {
     Finding f;
     f.kind = FindingKind::kInfo;
     f.file = file_;
-    f.message = what_ + " を書くときの GDAL の警告: " + w;
+    f.message = what_ + " を書くときに GDAL が警告しました (GDAL: " + w.text + ")";
     findings->push_back(std::move(f));
   }
   warnings_.clear();
 }
 
-void* MakeSrs(const SetCoordSys& cs, bool from_params, const std::string& file) {
+OgrSrs::~OgrSrs() {
+  if (handle_ != nullptr) OSRDestroySpatialReference(static_cast<OGRSpatialReferenceH>(handle_));
+}
+
+OgrSrs& OgrSrs::operator=(OgrSrs&& other) noexcept {
+  if (this != &other) {
+    OgrSrs old(handle_);
+    handle_ = other.handle_;
+    other.handle_ = nullptr;
+  }
+  return *this;
+}
+
+OgrSrs MakeSrs(OgrOutput& out, const SetCoordSys& cs, OgrSrsFrom from) {
   RegisterOnce();
-  if (cs.params.empty() && !from_params) return nullptr;
-  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+  const bool by_code = from == OgrSrsFrom::kEpsg && cs.epsg != 0;
+  if (from == OgrSrsFrom::kEpsg && cs.params.empty()) return OgrSrs();
+  OgrSrs srs(OSRNewSpatialReference(nullptr));
+  const auto h = static_cast<OGRSpatialReferenceH>(srs.get());
+  const std::string what = by_code ? "EPSG:" + std::to_string(cs.epsg)
+                           : cs.params.empty()
+                               ? std::string("CoordSys NonEarth Units \"m\"")
+                               : "CoordSys Earth Projection " + Cp932ToUtf8Lossy(cs.params);
   OGRErr err = OGRERR_NONE;
-  if (cs.epsg != 0 && !from_params) {
-    err = OSRImportFromEPSG(srs, cs.epsg);
+  if (by_code) {
+    err = OSRImportFromEPSG(h, cs.epsg);
   } else if (cs.params.empty()) {
-    err = OSRImportFromMICoordSys(srs, "NonEarth Units \"m\"");
+    err = OSRImportFromMICoordSys(h, "NonEarth Units \"m\"");
   } else {
-    err = OSRImportFromMICoordSys(srs, ("Earth Projection " + cs.params).c_str());
+    err = OSRImportFromMICoordSys(h, ("Earth Projection " + cs.params).c_str());
   }
-  if (err != OGRERR_NONE) {
-    OSRDestroySpatialReference(srs);
-    const std::string what = cs.epsg != 0 && !from_params
-                                 ? "EPSG:" + std::to_string(cs.epsg)
-                                 : "CoordSys Earth Projection " + Cp932ToUtf8Lossy(cs.params);
-    throw ConvError(file, 0, "座標系 " + what + " を GDAL で扱えません");
+  std::string gdal;
+  if (out.TakeFailure(&gdal) || err != OGRERR_NONE) {
+    throw ConvError(out.File(), 0, "座標系 " + what + " を GDAL で扱えません" +
+                                       (gdal.empty() ? std::string() : " (GDAL: " + gdal + ")"));
   }
-  OSRSetAxisMappingStrategy(srs, OAMS_TRADITIONAL_GIS_ORDER);
+  OSRSetAxisMappingStrategy(h, OAMS_TRADITIONAL_GIS_ORDER);
   return srs;
 }
 
-void* UndefinedCartesianSrs() {
+OgrSrs UndefinedCartesianSrs() {
   RegisterOnce();
-  OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-  OSRSetLocalCS(srs, "Undefined cartesian SRS");
+  OgrSrs srs(OSRNewSpatialReference(nullptr));
+  OSRSetLocalCS(static_cast<OGRSpatialReferenceH>(srs.get()), "Undefined cartesian SRS");
   return srs;
-}
-
-void ReleaseSrs(void* srs) {
-  if (srs != nullptr) OSRDestroySpatialReference(static_cast<OGRSpatialReferenceH>(srs));
 }
 
 void WriteOgrLayer(OgrOutput& out, void* dataset, const std::string& layer_name,
-                   const TableLayout& table, const SurveyStores& stores, void* srs, OgrText text,
-                   const std::vector<std::string>& layer_options,
-                   const std::function<std::string(const TableColumn&, size_t)>& field_name,
-                   const std::string& style) {
+                   const TableLayout& table, const SurveyStores& stores, void* srs,
+                   const OgrLayerOptions& options, std::vector<Finding>* findings) {
   auto ds = static_cast<GDALDatasetH>(dataset);
   const bool points = table.kind == TableKind::kBoundaryPoints || table.kind == TableKind::kControlPoints;
   std::vector<const char*> opts;
-  for (const std::string& o : layer_options) opts.push_back(o.c_str());
+  for (const std::string& o : options.creation) opts.push_back(o.c_str());
   opts.push_back(nullptr);
   OGRLayerH layer = GDALDatasetCreateLayer(ds, layer_name.c_str(), static_cast<OGRSpatialReferenceH>(srs),
                                            points ? wkbPoint : wkbPolygon,
                                            const_cast<char**>(opts.data()));
-  out.Check(layer != nullptr, "レイヤを作成できません");
+  out.Check(layer != nullptr, "レイヤの作成");
+  std::vector<std::string> fields;
   for (size_t k = 0; k < table.columns.size(); ++k) {
-    OGRFieldDefnH d = FieldOf(table.columns[k], field_name(table.columns[k], k));
+    fields.push_back(options.field_name(table.columns[k], k));
+    OGRFieldDefnH d = FieldOf(table.columns[k], fields.back());
     const OGRErr err = OGR_L_CreateField(layer, d, FALSE);
     OGR_Fld_Destroy(d);
-    out.Check(err == OGRERR_NONE, "列を作成できません");
+    out.Check(err == OGRERR_NONE, "列の作成");
+  }
+  for (size_t k : options.indexed) {
+    // A field name holds no blank (a column block's names cannot); the
+    // layer's name is quoted.
+    const std::string sql = std::string("CREATE INDEX ON \"") + OGR_L_GetName(layer) +
+                            "\" USING " + fields.at(k);
+    GDALDatasetExecuteSQL(ds, sql.c_str(), nullptr, nullptr);
+    out.Check(true, "索引の作成");
   }
   const bool transaction = GDALDatasetTestCapability(ds, ODsCTransactions) != 0;
-  if (transaction) out.Check(GDALDatasetStartTransaction(ds, FALSE) == OGRERR_NONE, "書き込みを始められません");
+  if (transaction) out.Check(GDALDatasetStartTransaction(ds, FALSE) == OGRERR_NONE, "書き込みの開始");
   OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer);
   std::vector<std::string> values;
   std::vector<double> xs, ys;
-  const int fields = static_cast<int>(table.columns.size());
+  const int count = static_cast<int>(table.columns.size());
+  struct Cuts {
+    int64_t count = 0;
+    int32_t first_row = 0;
+    std::string first;
+  };
+  std::vector<Cuts> cuts(table.columns.size());
   for (int32_t i = 1; i <= table.rows; ++i) {
     OGRFeatureH f = OGR_F_Create(defn);
     table.values(i, &values);
-    for (int k = 0; k < fields; ++k) {
-      SetValue(f, k, table.columns[static_cast<size_t>(k)], values[static_cast<size_t>(k)], text);
+    for (int k = 0; k < count; ++k) {
+      const auto uk = static_cast<size_t>(k);
+      std::string whole;
+      if (options.cut_to_width && cuts[uk].count == 0) whole = values[uk];
+      if (SetValue(f, k, table.columns[uk], values[uk], options.text, options.cut_to_width) &&
+          cuts[uk].count++ == 0) {
+        cuts[uk].first_row = i;
+        cuts[uk].first = std::move(whole);
+      }
     }
     OGRGeometryH g = nullptr;
     switch (table.kind) {
@@ -347,12 +438,82 @@ void WriteOgrLayer(OgrOutput& out, void* dataset, const std::string& layer_name,
       }
     }
     OGR_F_SetGeometryDirectly(f, g);
-    if (!style.empty()) OGR_F_SetStyleString(f, style.c_str());
+    if (!options.style.empty()) OGR_F_SetStyleString(f, options.style.c_str());
     const OGRErr err = OGR_L_CreateFeature(layer, f);
     OGR_F_Destroy(f);
-    out.Check(err == OGRERR_NONE, "地物を書き込めません");
+    out.Check(err == OGRERR_NONE, "地物の書き込み");
   }
-  if (transaction) out.Check(GDALDatasetCommitTransaction(ds) == OGRERR_NONE, "書き込みを終えられません");
+  if (transaction) out.Check(GDALDatasetCommitTransaction(ds) == OGRERR_NONE, "書き込みの確定");
+  for (size_t k = 0; k < cuts.size(); ++k) {
+    if (cuts[k].count == 0) continue;
+    const TableColumn& c = table.columns[k];
+    Finding f;
+    f.kind = FindingKind::kInfo;
+    f.file = out.File();
+    uint64_t chars = 0;
+    for (size_t b = 0; b < cuts[k].first.size(); ++chars) {
+      b += IsCp932LeadByte(static_cast<unsigned char>(cuts[k].first[b])) ? 2 : 1;
+    }
+    f.subject = ValueSubject(cuts[k].first, chars);
+    f.message = "列「" + Cp932ToUtf8Lossy(c.name) + "」の値 " + std::to_string(cuts[k].count) +
+                " 件が列の幅 (" + std::to_string(c.width) +
+                " バイト) を超えるため、文字の境目で切り詰めました (最初は " +
+                std::to_string(cuts[k].first_row) + " 行目)";
+    findings->push_back(std::move(f));
+  }
+}
+
+const DbfFieldName kDbfFieldNames[] = {
+    {"数値取得方法", "数値取得法"},         // 筆界点
+    {"図根点等の兼用", "図根点兼用"},       // 筆界点
+    {"図根点の等級又は次数", "等級次数"},   // 図根点
+    {"所有者コード", "所有者CD"},           // 調査後
+    {"市区町村コード", "市区町村CD"},       // 調査後 (map XML)
+};
+const size_t kDbfFieldNameCount = std::size(kDbfFieldNames);
+
+std::vector<std::string> UniqueShortNames(const std::vector<std::string>& in, size_t max_bytes) {
+  std::vector<std::string> names;
+  auto taken = [&names](const std::string& n) {
+    for (const std::string& m : names) {
+      if (SameIgnoringAsciiCase(m, n)) return true;
+    }
+    return false;
+  };
+  for (const std::string& whole : in) {
+    std::string name = whole.substr(0, Cp932CutLength(whole, max_bytes));
+    if (taken(name)) {
+      for (int k = 1;; ++k) {
+        const std::string digits = std::to_string(k);
+        const std::string base = name.substr(0, Cp932CutLength(name, max_bytes - digits.size()));
+        if (!taken(base + digits)) {
+          name = base + digits;
+          break;
+        }
+      }
+    }
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::vector<std::string> DbfFieldNames(const std::vector<TableColumn>& columns) {
+  constexpr size_t kMaxFieldBytes = 10;
+  std::vector<std::string> names;
+  for (const TableColumn& c : columns) {
+    std::string name = c.name;
+    if (name.size() > kMaxFieldBytes) {
+      for (const DbfFieldName& f : kDbfFieldNames) {
+        std::string column, field;
+        if (Utf8ToCp932(f.column, &column) && name == column && Utf8ToCp932(f.field, &field)) {
+          name = field;
+          break;
+        }
+      }
+    }
+    names.push_back(std::move(name));
+  }
+  return UniqueShortNames(names, kMaxFieldBytes);
 }
 
 }  // namespace sima2mif

@@ -1,5 +1,6 @@
 #include "run/conversion.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -156,7 +157,8 @@ void RefuseOutputAsInput(Env& env, const std::vector<std::string>& in_paths,
   }
 }
 
-// The files of the writers other than the MIF/MID one, into the set.
+// The files of the writers other than the MIF/MID one, into the set; it
+// knows which it was given.
 class SetFiles : public OutputFiles {
  public:
   explicit SetFiles(OutputSet& set) : set_(set) {}
@@ -164,10 +166,20 @@ class SetFiles : public OutputFiles {
     OutFile& file = set_.Add(name);
     file.Put(bytes);
     file.Close();
+    added_.push_back(name);
+  }
+  // Those of `names` it was given, in their order.
+  std::vector<std::string> Added(const std::vector<std::string>& names) const {
+    std::vector<std::string> out;
+    for (const std::string& n : names) {
+      if (std::find(added_.begin(), added_.end(), n) != added_.end()) out.push_back(n);
+    }
+    return out;
   }
 
  private:
   OutputSet& set_;
+  std::vector<std::string> added_;
 };
 
 bool Has(const std::vector<OutputFormat>& formats, OutputFormat f) {
@@ -397,7 +409,7 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
       SetFiles files(set);
       for (auto& [format, writer] : writers) {
         writer->Write(tables_out, files, &format_findings);
-        summary.outputs.push_back({format, writer->FileNames(written_names)});
+        summary.outputs.push_back({format, files.Added(writer->FileNames(written_names))});
       }
     }
     beside.Wait();

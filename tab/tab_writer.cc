@@ -14,9 +14,6 @@ namespace sima2mif {
 
 namespace {
 
-// The placeholder GDAL is given for column k.
-std::string Placeholder(size_t k) { return "F" + std::to_string(k + 1); }
-
 // The numbers and the one quoted text of a clause "Name (a,b,...)".
 bool ClauseArgs(std::string_view clause, std::string_view keyword, std::vector<long>* numbers,
                 std::string* text) {
@@ -61,12 +58,51 @@ std::string Hex(long rgb) {
   return buf;
 }
 
+// The columns (0-based) of `t` to index: those of its Index line, but a
+// Char column only when GDAL's index keeps every value of it (findings for
+// those left out).
+std::vector<size_t> IndexedColumns(const TableLayout& t, const std::string& file,
+                                   std::vector<Finding>* findings) {
+  std::vector<size_t> indexed, texts;
+  for (int n : t.indexed) {
+    const auto k = static_cast<size_t>(n - 1);
+    (t.columns[k].type == ColumnType::kChar ? texts : indexed).push_back(k);
+  }
+  std::vector<std::string> values;
+  std::vector<std::string> refused(t.columns.size());
+  for (int32_t i = 1; i <= t.rows && !texts.empty(); ++i) {
+    t.values(i, &values);
+    for (auto it = texts.begin(); it != texts.end();) {
+      if (TabIndexKeepsValue(values[*it])) {
+        ++it;
+      } else {
+        refused[*it] = values[*it];
+        it = texts.erase(it);
+      }
+    }
+  }
+  for (size_t k = 0; k < t.columns.size(); ++k) {
+    if (refused[k].empty()) continue;
+    Finding f;
+    f.kind = FindingKind::kInfo;
+    f.file = file;
+    f.subject = refused[k];
+    f.message = "列「" + Cp932ToUtf8Lossy(t.columns[k].name) +
+                "」には索引を付けていません (2 バイト目が英小文字の全角文字を含む値があり、GDAL の作る"
+                "索引では MapInfo の検索で見つからないことがあるため。MapInfo の「テーブル構造」で付けられます)";
+    findings->push_back(std::move(f));
+  }
+  indexed.insert(indexed.end(), texts.begin(), texts.end());
+  std::sort(indexed.begin(), indexed.end());
+  return indexed;
+}
+
 class TabWriter : public FormatWriter {
  public:
   std::vector<std::string> FileNames(const std::vector<std::string>& tables) const override {
     std::vector<std::string> names;
     for (const std::string& t : tables) {
-      for (const char* ext : {".tab", ".dat", ".map", ".id"}) names.push_back(t + ext);
+      for (const char* ext : {".tab", ".dat", ".map", ".id", ".ind"}) names.push_back(t + ext);
     }
     return names;
   }
@@ -79,26 +115,44 @@ class TabWriter : public FormatWriter {
                   box.max_x, box.max_y);
     for (const TableLayout& t : set.tables) {
       const std::string name = t.name + ".tab";
-      OgrOutput out(set.out_dir + name, "MapInfo TAB");
-      void* srs = MakeSrs(set.coordsys, true, set.out_dir + name);
-      struct Release {
-        void* srs;
-        ~Release() { ReleaseSrs(srs); }
-      } release{srs};
-      void* ds = out.Create("MapInfo File", name);
-      std::string style;
+      const std::string path = set.out_dir + name;
+      OgrOutput out(path, "MapInfo TAB");
+      const OgrSrs srs = MakeSrs(out, set.coordsys, OgrSrsFrom::kMapInfo);
+      // GDAL is to keep the names it is given (it would replace every byte
+      // of Japanese by "_" in the header, which gets the columns' names).
+      const char* const keep_names = "STRICT_FIELDS_NAME_LAUNDERING=NO";
+      void* ds = out.Create("MapInfo File", name, {keep_names});
+      OgrLayerOptions options;
+      options.text = OgrText::kCp932;
+      options.creation = {bounds, keep_names};
       if (t.kind == TableKind::kBoundaryPoints || t.kind == TableKind::kControlPoints) {
-        style = OgrStyleOfMif(t.symbol);
+        options.style = OgrStyleOfMif(t.symbol);
       } else {
         const std::string pen = OgrStyleOfMif(t.pen), brush = OgrStyleOfMif(t.brush);
-        style = pen.empty() ? brush : brush.empty() ? pen : pen + ";" + brush;
+        options.style = pen.empty() ? brush : brush.empty() ? pen : pen + ";" + brush;
       }
-      WriteOgrLayer(out, ds, t.name, t, set.stores, srs, OgrText::kCp932, {bounds},
-                    [](const TableColumn&, size_t k) { return Placeholder(k); }, style);
-      const std::string stem = t.name;
-      out.Collect(files, FileNames({stem}), [&](const std::string& file, char* bytes, size_t size) {
+      // GDAL's field names go into the .dat (a dBase file): names a dBase
+      // reader takes. The .TAB gets the columns' own.
+      const std::vector<std::string> dat_names = DbfFieldNames(t.columns);
+      const std::vector<std::string> tab_names = TabFieldNames(t.columns);
+      for (size_t k = 0; k < t.columns.size(); ++k) {
+        if (tab_names[k] == t.columns[k].name) continue;
+        Finding f;
+        f.kind = FindingKind::kInfo;
+        f.file = path;
+        f.subject = t.columns[k].name;
+        f.message = "列名「" + Cp932ToUtf8Lossy(t.columns[k].name) + "」を、MapInfo の列名に使える " +
+                    std::to_string(kTabMaxNameBytes) + " バイトまでの「" +
+                    Cp932ToUtf8Lossy(tab_names[k]) + "」にしました";
+        findings->push_back(std::move(f));
+      }
+      options.field_name = [&dat_names](const TableColumn&, size_t k) { return dat_names[k]; };
+      options.cut_to_width = true;
+      options.indexed = IndexedColumns(t, path, findings);
+      WriteOgrLayer(out, ds, t.name, t, set.stores, srs.get(), options, findings);
+      out.Collect(files, FileNames({t.name}), [&](const std::string& file, char* bytes, size_t size) {
         if (file != name) return false;
-        files.AddFile(file, TabHeaderWithNames(std::string_view(bytes, size), t, set.out_dir + name));
+        files.AddFile(file, TabHeaderWithNames(std::string_view(bytes, size), tab_names, path));
         return true;
       });
       out.TakeWarnings(findings);
@@ -116,7 +170,22 @@ bool TabBounds(const TableSet& set, TabBox* box) {
   return true;
 }
 
-std::string TabHeaderWithNames(std::string_view tab, const TableLayout& table,
+std::vector<std::string> TabFieldNames(const std::vector<TableColumn>& columns) {
+  std::vector<std::string> names;
+  for (const TableColumn& c : columns) names.push_back(c.name);
+  return UniqueShortNames(names, kTabMaxNameBytes);
+}
+
+bool TabIndexKeepsValue(std::string_view value) {
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (!IsCp932LeadByte(static_cast<unsigned char>(value[i])) || i + 1 >= value.size()) continue;
+    const char trail = value[++i];
+    if (trail >= 'a' && trail <= 'z') return false;
+  }
+  return true;
+}
+
+std::string TabHeaderWithNames(std::string_view tab, const std::vector<std::string>& names,
                                const std::string& file) {
   auto bad = [&file]() {
     return ConvError(file, 0, "内部エラー: GDAL の書いた .TAB の見出しが予定の形をしていません");
@@ -148,22 +217,23 @@ std::string TabHeaderWithNames(std::string_view tab, const TableLayout& table,
       continue;
     }
     if (word.substr(0, 7) == "Fields ") {
+      if (word.substr(7) != std::to_string(names.size())) throw bad();
       in_fields = true;
       out += line;
       continue;
     }
-    if (in_fields && next_field < table.columns.size()) {
-      const std::string ph = Placeholder(next_field) + " ";
-      if (word.substr(0, ph.size()) != ph) throw bad();
-      out += std::string(body.substr(0, indent)) + table.columns[next_field].name + " " +
-             std::string(word.substr(ph.size()));
+    if (in_fields && next_field < names.size()) {
+      // "<name> <type> [Index n] ;": GDAL's name holds no blank.
+      const size_t blank = word.find(' ');
+      if (blank == std::string_view::npos || blank == 0 || word.back() != ';') throw bad();
+      out += std::string(body.substr(0, indent)) + names[next_field] + std::string(word.substr(blank));
       out += eol;
       ++next_field;
       continue;
     }
     out += line;
   }
-  if (next_field != table.columns.size()) throw bad();
+  if (next_field != names.size()) throw bad();
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@
 #include "core/errors.h"
 #include "core/plane_zones.h"
 #include "ogr/ogr_output.h"
+#include "platform/env.h"
 #include "run/conversion.h"
+#include "run/output_formats.h"
 #include "shp/shp_writer.h"
 #include "sima/sima_reader.h"
 #include "tab/tab_writer.h"
@@ -210,10 +213,11 @@ class FormatsTest : public ::testing::Test {
                             std::optional<ZoneDatum> datum = std::nullopt,
                             std::vector<OutputFormat> formats = {
                                 OutputFormat::kMif, OutputFormat::kTab, OutputFormat::kGpkg,
-                                OutputFormat::kShp, OutputFormat::kDxf, OutputFormat::kSima}) {
+                                OutputFormat::kShp, OutputFormat::kDxf, OutputFormat::kSima},
+                            Env* env = Env::Default()) {
     fs::create_directories(dir.File("out"));
     SurveyStores stores;
-    ConversionContext ctx{stores, ui, Env::Default(), dir.File("bin/sima2mif"), params};
+    ConversionContext ctx{stores, ui, env, dir.File("bin/sima2mif"), params};
     ctx.datum = datum;
     ConversionOptions options;
     options.formats = std::move(formats);
@@ -233,7 +237,7 @@ class FormatsTest : public ::testing::Test {
       std::vector<TableColumn> columns;
       for (const std::string& f : mif.fields) columns.push_back(TableColumn{Sjis(f)});
       std::vector<std::string> shp_names;
-      for (const std::string& n : ShpFieldNames(columns)) shp_names.push_back(Utf8(n));
+      for (const std::string& n : DbfFieldNames(columns)) shp_names.push_back(Utf8(n));
       ExpectSameFeatures(mif, ReadLayer(Out(t + ".shp")), shp_names, t + ".shp");
     }
   }
@@ -303,6 +307,91 @@ TEST_F(FormatsTest, TemplatesGiveTheirColumnsAndStylesToTheOtherFormats) {
   EXPECT_NE(style.find("c:#0000ff"), std::string::npos) << style;
   EXPECT_NE(style.find("w:2px"), std::string::npos) << style;
   EXPECT_NE(style.find("mapinfo-brush-1"), std::string::npos) << style;
+}
+
+// The .dat's field names (a dBase header: 32 bytes a field from byte 32,
+// the name in the first 11, NUL-padded).
+std::vector<std::string> DatFieldNames(const std::string& dat) {
+  std::vector<std::string> names;
+  for (size_t at = 32; at + 32 <= dat.size() && dat[at] != '\r'; at += 32) {
+    const std::string slot = dat.substr(at, 11);
+    names.push_back(slot.substr(0, slot.find('\0')));
+  }
+  return names;
+}
+
+TEST_F(FormatsTest, TabNamesItsColumnsAsMapInfoTakesThemAndKeepsTheMidBytes) {
+  // A template of names MapInfo cannot take (beyond 31 bytes; two alike in
+  // their first 31) and a point name column too narrow for 境界杭1.
+  fs::create_directories(dir.File("bin"));
+  const std::string long_name = "とても長い列の名前でございますけれども";  // 38 bytes
+  WriteFileBytes(dir.File("bin/sima2mif.Ft1"),
+                 Sjis("Columns 12\r\n  番号 Integer\r\n  点名 Char(5)\r\n  " + long_name + "甲 Decimal(12, 2)\r\n  " +
+                      long_name + "乙 Decimal(12, 2)\r\n  高さ Decimal(8, 2)\r\n  区分 Integer\r\n"
+                      "  標識 Integer\r\n  材質 Integer\r\n  年月 Char(6)\r\n  方式 Integer\r\n"
+                      "  取得の方法についての区分 Integer\r\n  兼用 Date\r\n"));
+  Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", kZone9, std::nullopt,
+          {OutputFormat::kMif, OutputFormat::kTab});
+  const std::string cut = "とても長い列の名前でございます";  // 30 bytes
+  const GdalLayer tab = ReadLayer(Out("筆界点.tab"));
+  ASSERT_TRUE(tab.found);
+  EXPECT_EQ(tab.fields[2], cut);
+  EXPECT_EQ(tab.fields[3], cut + "1");
+  EXPECT_EQ(tab.fields[10], "取得の方法についての区分");
+  const std::string header = Cp932ToUtf8Lossy(ReadFileBytes(Out("筆界点.tab")));
+  EXPECT_NE(header.find("Charset \"WindowsJapanese\""), std::string::npos) << header;
+  // The .dat's own names are what a dBase reader takes: at most 10 bytes of
+  // whole characters.
+  EXPECT_EQ(DatFieldNames(ReadFileBytes(Out("筆界点.dat"))),
+            (std::vector<std::string>{Sjis("番号"), Sjis("点名"), Sjis("とても長い"), Sjis("とても長1"),
+                                      Sjis("高さ"), Sjis("区分"), Sjis("標識"), Sjis("材質"),
+                                      Sjis("年月"), Sjis("方式"), Sjis("取得の方法"), Sjis("兼用")}));
+  // 境界杭1 cut to its whole characters in Char(5), said in the report.
+  ASSERT_FALSE(tab.features.empty());
+  EXPECT_EQ(tab.features[0].values[1], "境界");
+  const std::string report = Cp932ToUtf8Lossy(ReadFileBytes(Out("点検結果.csv")));
+  EXPECT_NE(report.find("列「点名」の値 13 件が列の幅 (5 バイト) を超えるため、文字の境目で切り詰めました"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("を、MapInfo の列名に使える 31 バイトまでの「" + cut + "1」にしました"),
+            std::string::npos)
+      << report;
+  // The parcels' values are the MID's bytes.
+  const GdalLayer mif = ReadLayer(Out("調査後.MIF"));
+  ExpectSameFeatures(mif, ReadLayer(Out("調査後.tab")), mif.fields, "調査後.tab");
+}
+
+TEST_F(FormatsTest, TabIndexesTheColumnsOfTheMifIndexLine) {
+  Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", kZone9, std::nullopt, {OutputFormat::kTab});
+  const std::string header = Cp932ToUtf8Lossy(ReadFileBytes(Out("調査後.tab")));
+  for (const char* line : {"調査前ID Integer Index 1 ;", "調査後ID Integer Index 2 ;",
+                           "大字コード Integer Index 3 ;", "小字コード Integer Index 4 ;",
+                           "地番 Char (20) Index 5 ;", "ID Integer ;"}) {
+    EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+  }
+  EXPECT_TRUE(fs::exists(Out("調査後.ind")));
+  EXPECT_FALSE(fs::exists(Out("筆界点.ind")));
+  // GDAL finds a parcel through the index.
+  GDALDatasetH ds = GDALOpenEx(Out("調査後.tab").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+  ASSERT_NE(ds, nullptr);
+  OGRLayerH l = GDALDatasetGetLayer(ds, 0);
+  ASSERT_EQ(OGR_L_SetAttributeFilter(l, "\"地番\" = '101-2'"), OGRERR_NONE);
+  EXPECT_EQ(OGR_L_GetFeatureCount(l, TRUE), 1);
+  GDALClose(ds);
+
+  // A 地番 whose character GDAL's index would change (ノ: its second byte is
+  // "m") leaves 地番 without an index, and the report says so.
+  EXPECT_TRUE(TabIndexKeepsValue(Sjis("101-1 アイウ表")));
+  EXPECT_FALSE(TabIndexKeepsValue(Sjis("イノ1")));
+  WriteFileBytes(dir.File("ya.sim"), Sjis("A01,1,p,0,0,\r\nA01,2,q,0,10,\r\nA01,3,r,10,0,\r\n"
+                                          "D00,1,1,1,\r\nB01,1,\r\nB01,2,\r\nB01,3,\r\nD99,\r\n"
+                                          "D00,2,イノ1,1,\r\nB01,3,\r\nB01,2,\r\nB01,1,\r\nD99,\r\n"));
+  Convert(dir.File("ya.sim"), kZone9, std::nullopt, {OutputFormat::kTab});
+  const std::string ya = Cp932ToUtf8Lossy(ReadFileBytes(Out("調査後.tab")));
+  EXPECT_NE(ya.find("地番 Char (20) ;"), std::string::npos) << ya;
+  EXPECT_NE(ya.find("調査前ID Integer Index 1 ;"), std::string::npos) << ya;
+  const std::string report = Cp932ToUtf8Lossy(ReadFileBytes(Out("点検結果.csv")));
+  EXPECT_NE(report.find("\"イノ1\",\"列「地番」には索引を付けていません"), std::string::npos) << report;
 }
 
 TEST_F(FormatsTest, EpsgCodeFollowsTheDatumAndALocalPlaneHasNone) {
@@ -473,6 +562,29 @@ TEST_F(FormatsTest, MapXmlReadBackFromSimaGivesTheSamePointsAndRings) {
   EXPECT_NE(report.find("SIMA には穴がないため"), std::string::npos) << report;
 }
 
+TEST_F(FormatsTest, AnOpenRingIsClosedAsAMapInfoRegionIs) {
+  WriteFileBytes(dir.File("tricky.sim"), Sjis(kTrickySima));
+  const ConversionSummary s = Convert(dir.File("tricky.sim"), kZone9, std::nullopt,
+                                      {OutputFormat::kMif, OutputFormat::kGpkg});
+  for (const Finding& f : s.findings) EXPECT_EQ(f.message.find("GDAL"), std::string::npos) << f.message;
+  GDALDatasetH ds = GDALOpenEx(Out("調査後.gpkg").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+  ASSERT_NE(ds, nullptr);
+  OGRLayerH l = GDALDatasetGetLayerByName(ds, "調査後");
+  int rings = 0;
+  while (OGRFeatureH f = OGR_L_GetNextFeature(l)) {
+    OGRGeometryH ring = OGR_G_GetGeometryRef(OGR_F_GetGeometryRef(f), 0);
+    const int n = OGR_G_GetPointCount(ring);
+    EXPECT_EQ(OGR_G_GetX(ring, 0), OGR_G_GetX(ring, n - 1));
+    EXPECT_EQ(OGR_G_GetY(ring, 0), OGR_G_GetY(ring, n - 1));
+    ++rings;
+    OGR_F_Destroy(f);
+  }
+  GDALClose(ds);
+  EXPECT_EQ(rings, 2);  // 1-1 and 開いた筆 (2-1 is a block of type 2)
+  const GdalLayer mif = ReadLayer(Out("調査後.MIF"));
+  ExpectSameFeatures(mif, ReadLayer(Out("調査後.gpkg"), "調査後"), mif.fields, "調査後.gpkg");
+}
+
 TEST_F(FormatsTest, AFailingFormatLeavesTheEarlierSet) {
   Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", kZone9);
   const auto before = SnapshotDir(dir.File("out"));
@@ -497,25 +609,121 @@ TEST_F(FormatsTest, AFailingFormatLeavesTheEarlierSet) {
   EXPECT_EQ(SnapshotDir(dir.File("out")), before);
 }
 
-TEST(OgrOutputTest, GdalFailuresBecomeJapaneseErrorsNamingTheFile) {
-  OgrOutput out("/data/out/調査後.gpkg", "GeoPackage");
-  out.Check(true, "unused");
-  CPLError(CE_Warning, CPLE_AppDefined, "a warning");
-  CPLError(CE_Failure, CPLE_AppDefined, "disk full");
-  try {
-    out.Check(true, "レイヤを作成できません");
-    ADD_FAILURE() << "no error";
-  } catch (const ConvError& e) {
-    EXPECT_EQ(e.path(), "/data/out/調査後.gpkg");
-    EXPECT_EQ(e.message(), "GeoPackage を書けません (レイヤを作成できません): GDAL: disk full");
+// Fails the first creation of a file (EACCES: a folder the user may not
+// write) or the first write (ENOSPC: a full disk), as the system would.
+class FirstFails : public EnvWrapper {
+ public:
+  explicit FirstFails(ErrorKind kind) : EnvWrapper(Env::Default()), kind_(kind) {}
+  int CreateTemp(const std::string& pre, uint32_t m, std::string* p, FileHandle* f) override {
+    if (kind_ == ErrorKind::kAccessDenied && !failed_) return Fail();
+    return EnvWrapper::CreateTemp(pre, m, p, f);
   }
+  int Write(FileHandle f, const char* d, size_t n) override {
+    if (kind_ == ErrorKind::kNoSpace && !failed_) return Fail();
+    return EnvWrapper::Write(f, d, n);
+  }
+
+ private:
+  int Fail() {
+    failed_ = true;
+    return CodeOf(kind_);
+  }
+  ErrorKind kind_;
+  bool failed_ = false;
+};
+
+TEST_F(FormatsTest, AnUnwritableFolderOrAFullDiskIsSaidInJapaneseNamingTheFile) {
+  Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", kZone9);
+  const auto before = SnapshotDir(dir.File("out"));
+  const struct {
+    ErrorKind kind;
+    const char* what;
+  } cases[] = {
+      {ErrorKind::kAccessDenied, "出力ファイルを作成できません: "},
+      {ErrorKind::kNoSpace, "書き込みに失敗しました: "},
+  };
+  for (const auto& c : cases) {
+    FirstFails env(c.kind);
+    try {
+      Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", kZone9, std::nullopt, {OutputFormat::kGpkg},
+              &env);
+      ADD_FAILURE() << c.what;
+    } catch (const ConvError& e) {
+      EXPECT_EQ(e.path(), Out("調査後.gpkg"));
+      EXPECT_EQ(e.message(), c.what + SystemReason(CodeOf(c.kind)));
+    }
+    EXPECT_EQ(SnapshotDir(dir.File("out")), before) << c.what;
+  }
+}
+
+TEST_F(FormatsTest, ACoordinateSystemGdalCannotMakeIsNamedWithTheFile) {
+  const std::string params = "8, 999, 7, 139.5, 36, 0.9999, 0, 0";
+  for (OutputFormat f : {OutputFormat::kTab, OutputFormat::kGpkg, OutputFormat::kShp}) {
+    try {
+      Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", params, std::nullopt, {f});
+      ADD_FAILURE() << InfoOf(f).key;
+    } catch (const ConvError& e) {
+      EXPECT_EQ(e.path(), Out(f == OutputFormat::kGpkg ? "調査後.gpkg"
+                              : f == OutputFormat::kTab ? "筆界点.tab"
+                                                        : "筆界点.shp"));
+      EXPECT_EQ(e.message().rfind("座標系 CoordSys Earth Projection " + params + " を GDAL で扱えません (GDAL: ", 0),
+                0u)
+          << e.message();
+    }
+  }
+}
+
+TEST(OgrOutputTest, GdalFailuresBecomeJapaneseErrorsNamingTheFile) {
+  const struct {
+    CPLErrorNum number;
+    const char* reason;
+  } cases[] = {
+      {CPLE_OpenFailed, "ファイルを開けません"},
+      {CPLE_FileIO, "ファイルの読み書きに失敗しました"},
+      {CPLE_NoWriteAccess, "書き込みが許されていません"},
+      {CPLE_NotSupported, "この形式では扱えない内容です"},
+      {CPLE_IllegalArg, "GDAL に渡した値が正しくありません"},
+      {CPLE_AssertionFailed, "GDAL の内部の検査に失敗しました"},
+      {CPLE_UserInterrupt, "中断されました"},
+      {CPLE_AppDefined, "GDAL の処理に失敗しました"},
+      {CPLE_ObjectNull, "GDAL の処理に失敗しました"},
+  };
+  for (const auto& c : cases) {
+    OgrOutput out("/data/out/調査後.gpkg", "GeoPackage");
+    out.Check(true, "unused");
+    CPLError(CE_Failure, c.number, "first words");
+    CPLError(CE_Failure, CPLE_AppDefined, "later words");
+    try {
+      out.Check(true, "レイヤの作成");
+      ADD_FAILURE() << c.reason;
+    } catch (const ConvError& e) {
+      EXPECT_EQ(e.path(), "/data/out/調査後.gpkg");
+      EXPECT_EQ(e.message(), std::string("GeoPackage を書けません: ") + c.reason +
+                                 " (レイヤの作成; GDAL: first words)");
+    }
+    out.Check(true, "the failure was told once");
+  }
+  OgrOutput out("/data/out/調査後.gpkg", "GeoPackage");
+  // GDAL's running out of memory is the program's.
+  CPLError(CE_Failure, CPLE_OutOfMemory, "out of memory");
+  EXPECT_THROW(out.Check(true, "地物の書き込み"), std::bad_alloc);
+  // A call that failed without a word from GDAL.
+  try {
+    out.Check(false, "索引の作成");
+    ADD_FAILURE();
+  } catch (const ConvError& e) {
+    EXPECT_EQ(e.message(), "GeoPackage を書けません: GDAL が理由を示さずに失敗しました (索引の作成)");
+  }
+  // Warnings: Japanese findings with GDAL's words as the detail.
+  CPLError(CE_Warning, CPLE_AppDefined, "a warning");
   std::vector<Finding> findings;
   out.TakeWarnings(&findings);
   ASSERT_EQ(findings.size(), 1u);
-  EXPECT_NE(findings[0].message.find("a warning"), std::string::npos);
+  EXPECT_EQ(findings[0].message, "GeoPackage を書くときに GDAL が警告しました (GDAL: a warning)");
+  EXPECT_EQ(findings[0].file, "/data/out/調査後.gpkg");
 }
 
-TEST(ShpFieldNamesTest, AtMostTenBytesOfWholeCharactersAndUnique) {
+TEST(DbfFieldNamesTest, AtMostTenBytesOfWholeCharactersAndUnique) {
   const struct {
     const char* column;
     const char* field;
@@ -532,10 +740,10 @@ TEST(ShpFieldNamesTest, AtMostTenBytesOfWholeCharactersAndUnique) {
   };
   std::vector<TableColumn> columns;
   for (const auto& c : cases) columns.push_back(TableColumn{Sjis(c.column)});
-  const std::vector<std::string> names = ShpFieldNames(columns);
+  const std::vector<std::string> names = DbfFieldNames(columns);
   ASSERT_EQ(names.size(), columns.size());
   for (size_t i = 0; i < columns.size(); ++i) EXPECT_EQ(names[i], Sjis(cases[i].field)) << cases[i].column;
-  for (const ShpFieldName& f : std::vector<ShpFieldName>(kShpFieldNames, kShpFieldNames + kShpFieldNameCount)) {
+  for (const DbfFieldName& f : std::vector<DbfFieldName>(kDbfFieldNames, kDbfFieldNames + kDbfFieldNameCount)) {
     EXPECT_LE(Sjis(f.field).size(), 10u) << f.field;
     EXPECT_GT(Sjis(f.column).size(), 10u) << f.column;
   }
