@@ -1,6 +1,7 @@
 #include "mapxml/map_shapes.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/errors.h"
 #include "core/numbers.h"
@@ -113,7 +114,7 @@ const MapShapes::Entry* MapShapes::IdTable::Find(std::string_view id) const {
 }
 
 MapShapes::MapShapes(const XmlDoc& doc, const NsScope& names, pugi::xml_node spatial)
-    : doc_(doc), names_(names) {
+    : doc_(doc), names_(names), max_positions_(doc.Size() / kMinBytesPerPosition) {
   // Room for an id a child, but no more than the text can hold shapes
   // (a point takes some 200 bytes; a child of a few bytes is no shape).
   size_t children = 0;
@@ -207,6 +208,12 @@ void MapShapes::CurvePositions(std::string_view id, pugi::xml_node generator,
       if (out->size() > before && !piece.empty() && piece.front().SamePlace(out->back())) skip = 1;
       out->insert(out->end(), piece.begin() + static_cast<ptrdiff_t>(skip), piece.end());
     }
+  }
+  positions_ += out->size() - before;
+  if (positions_ > max_positions_) {
+    doc_.Fail(generator, "頂点が文書の大きさに比べて多すぎます: 線と面の参照から " +
+                             std::to_string(max_positions_) + " 個を超える頂点ができます (線" +
+                             QuoteUtf8(id) + "や、それを使う面が何度も参照されています)");
   }
   if (out->size() - before < 2) {
     doc_.Fail(curve, "線" + QuoteUtf8(id) + "の位置が 2 つありません");

@@ -75,7 +75,9 @@ class MapShapes {
   };
   void Index(pugi::xml_node child, Kind kind);
   void ReadPoint(pugi::xml_node node);
-  // Appends the curve's positions to *out; throws for a bad curve.
+  // Appends the curve's positions to *out; throws for a bad curve, and
+  // once the curves referred to have given more positions than the
+  // document could hold without naming the same curves again and again.
   void CurvePositions(std::string_view id, pugi::xml_node generator, std::vector<MapPos>* out) const;
   void Column(pugi::xml_node column, std::vector<MapPos>* out) const;
   void Chain(pugi::xml_node ring, MapRing* out) const;
@@ -85,6 +87,16 @@ class MapShapes {
   IdTable ids_;
   std::vector<MapPos> points_;
   std::vector<pugi::xml_node> curves_, surfaces_;
+  // The positions all rings may take from their curves, and what they
+  // took so far: a reference of some 60 bytes can repeat a whole curve,
+  // and a parcel's of 30 a whole surface, so that a few megabytes would
+  // make billions of vertices. A position costs a document about 100
+  // bytes to write and a curve bounds two parcels; 16 bytes a position
+  // leaves room for any map and keeps the vertices in proportion to the
+  // text.
+  static constexpr size_t kMinBytesPerPosition = 16;
+  size_t max_positions_ = 0;
+  mutable size_t positions_ = 0;
 };
 
 }  // namespace sima2mif

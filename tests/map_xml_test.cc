@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -411,6 +412,32 @@ TEST(MapXmlTest, BadInputIsRefusedNamingTheLineAndLeavesTheStoresAlone) {
     const ConvError e = Refused(c.xml, c.name, c.message);
     EXPECT_EQ(e.line(), c.line) << c.name << ": " << e.what();
     EXPECT_EQ(e.path(), "t.xml") << c.name;
+  }
+}
+
+// A reference of a few bytes can repeat a whole curve, or a whole surface:
+// a document of kilobytes naming the same shapes again and again would
+// make millions of vertices. It is refused where the references outgrow
+// what the text could hold, before they take the memory.
+TEST(MapXmlTest, ShapesNamedAgainAndAgainAreRefusedAtTheReference) {
+  const auto there_and_back = [](int n) {  // P1, P2, P1, ... : n positions
+    std::vector<F::Pos> pos;
+    for (int k = 0; k < n; ++k) pos.push_back(F::Ref(k % 2 == 0 ? "F1-P1" : "F1-P2"));
+    return pos;
+  };
+  F ring;
+  ring.SquareParcel("F1", "1", 0, 0, 1, 1).Curve("L", there_and_back(200));
+  ring.Surface("LS", std::vector<std::string>(2000, "L")).Fude("F2", {{"地番", "2"}}, "LS");
+  F parcels;
+  parcels.SquareParcel("F1", "1", 0, 0, 1, 1).Curve("L", there_and_back(401)).Surface("LS", {"L"});
+  for (int k = 0; k < 3000; ++k) parcels.Fude("R" + std::to_string(k), {{"地番", "3"}}, "LS");
+  for (const auto& [name, xml] : {std::pair{"a ring naming one curve 2,000 times", ring.Xml()},
+                                  std::pair{"3,000 parcels on one surface", parcels.Xml()}}) {
+    const ConvError e = Refused(xml, name, "頂点が文書の大きさに比べて多すぎます");
+    EXPECT_NE(e.message().find("線「L」"), std::string::npos) << name << ": " << e.what();
+    const size_t surface = xml.find("GM_Surface id=\"LS\"");
+    EXPECT_EQ(e.line(), 1 + std::count(xml.begin(), xml.begin() + static_cast<ptrdiff_t>(surface), '\n'))
+        << name;
   }
 }
 
