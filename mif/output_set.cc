@@ -14,7 +14,9 @@ namespace {
 // version 1, left by an older program, is read the same way.
 constexpr std::string_view kJournalHeader = "sima2mif-journal 2";
 constexpr std::string_view kJournalHeaderV1 = "sima2mif-journal 1";
-constexpr std::string_view kManifestHeader = "sima2mif-set 1";
+// The record's versions: 2 adds each member's time of writing to its size.
+constexpr std::string_view kManifestHeader = "sima2mif-set 2";
+constexpr std::string_view kManifestHeaderSizesOnly = "sima2mif-set 1";
 constexpr const char* kGoneSuffix = ".gone";
 constexpr std::string_view kJournalEnd = "end";
 constexpr const char* kBackupSuffix = ".bak";
@@ -92,9 +94,16 @@ bool ParseJournal(std::string_view text, std::vector<OutputSet::Entry>* entries)
   return true;
 }
 
-// The record of a set: a header, then two NUL-ended fields per member
-// (its name, its size in decimal), then an end mark.
-bool ParseManifest(std::string_view text, std::vector<std::pair<std::string, uint64_t>>* members) {
+// The record of a set: a header, then three NUL-ended fields per member
+// (its name, its size and its time of writing, FileInfo::modified, in
+// decimal; a record of the first version has no time), then an end mark.
+struct Member {
+  std::string name;
+  uint64_t size = 0;
+  uint64_t modified = 0;  // 0: not recorded
+};
+
+bool ParseManifest(std::string_view text, std::vector<Member>* members) {
   std::vector<std::string_view> fields;
   while (!text.empty()) {
     const size_t nul = text.find('\0');
@@ -102,20 +111,27 @@ bool ParseManifest(std::string_view text, std::vector<std::pair<std::string, uin
     fields.push_back(text.substr(0, nul));
     text.remove_prefix(nul + 1);
   }
-  if (fields.size() < 2 || fields.front() != kManifestHeader || fields.back() != kJournalEnd ||
-      (fields.size() - 2) % 2 != 0) {
-    return false;
-  }
-  for (size_t i = 1; i + 1 < fields.size(); i += 2) {
-    const std::string_view name = fields[i], size = fields[i + 1];
-    if (name.empty() || name == "." || name == ".." || StartsWith(name, ".sima2mif") ||
-        size.empty() || size.size() > 19 || size.find_first_not_of("0123456789") != std::string_view::npos) {
+  if (fields.size() < 2 || fields.back() != kJournalEnd) return false;
+  size_t per_member = 0;
+  if (fields.front() == kManifestHeader) per_member = 3;
+  if (fields.front() == kManifestHeaderSizesOnly) per_member = 2;
+  if (per_member == 0 || (fields.size() - 2) % per_member != 0) return false;
+  const auto number = [](std::string_view s, uint64_t* v) {
+    if (s.empty() || s.size() > 19 || s.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    *v = std::stoull(std::string(s));
+    return true;
+  };
+  for (size_t i = 1; i + 1 < fields.size(); i += per_member) {
+    Member m;
+    m.name = std::string(fields[i]);
+    if (m.name.empty() || m.name == "." || m.name == ".." || StartsWith(m.name, ".sima2mif") ||
+        !number(fields[i + 1], &m.size) || (per_member == 3 && !number(fields[i + 2], &m.modified))) {
       return false;
     }
-    for (char c : name) {
+    for (char c : m.name) {
       if (IsPathSeparator(c)) return false;
     }
-    members->emplace_back(std::string(name), std::stoull(std::string(size)));
+    members->push_back(std::move(m));
   }
   return true;
 }
@@ -304,7 +320,7 @@ void OutputSet::Spare(const std::string& path) {
 std::vector<std::string> OutputSet::Departing() {
   std::vector<std::string> departing;
   std::string text;
-  std::vector<std::pair<std::string, uint64_t>> members;
+  std::vector<Member> members;
   // No record: an older version's set, or none. A damaged one owns
   // nothing either.
   if (int err = env_->ReadFileToString(dir_ + kManifestName, &text)) {
@@ -314,15 +330,18 @@ std::vector<std::string> OutputSet::Departing() {
   if (!ParseManifest(text, &members)) return departing;
   std::vector<std::string> written;
   for (const auto& f : files_) written.push_back(FileNameKey(f->final_path().substr(dir_.size())));
-  for (const auto& [name, size] : members) {
+  for (const Member& m : members) {
+    const std::string& name = m.name;
     if (std::find(written.begin(), written.end(), FileNameKey(name)) != written.end()) continue;
     FileInfo info;
     if (int err = env_->Stat(dir_ + name, false, &info)) {
       if (KindOf(err) == ErrorKind::kNotFound) continue;  // gone already
       Fail(dir_ + name, "前回の出力ファイルを確かめられません", err);
     }
-    // Still the file the set wrote: a regular file of its size.
-    if (info.kind != FileKind::kRegular || info.size != size) continue;
+    // Still the file the set wrote: a regular file of its size, not
+    // written since (a user's edit may keep the size).
+    if (info.kind != FileKind::kRegular || info.size != m.size) continue;
+    if (m.modified != 0 && info.modified != m.modified) continue;
     bool spared = false;
     for (const FileInfo& s : spared_) spared = spared || s.SameFileAs(info);
     if (!spared) departing.push_back(name);
@@ -341,6 +360,8 @@ std::string OutputSet::ManifestText() {
     text += f->final_path().substr(dir_.size());
     text += '\0';
     text += std::to_string(info.size);
+    text += '\0';
+    text += std::to_string(info.modified);
     text += '\0';
   }
   text += kJournalEnd;

@@ -34,16 +34,17 @@
 // back; an undo journal found at opening is finished the same way.
 //
 // The set owns its members: its record .sima2mif.set (one of its files,
-// replaced with them) names every file it wrote and its size. A commit
-// removes, in the same journaled replacement, the members of the folder's
-// previous set that it does not write itself (a table of an earlier input
-// format, a report not asked for this time): whatever a writer adds with
-// Add is covered, by name. A file is removed only while it is still the
-// one the previous set wrote (of the recorded size; a file the user put
-// in its place stays), and never one Spare names. Each removal is a
-// rename to a backup name (temporary + ".gone" + number) in the journal,
-// after the new files' renames; an undo renames it back. A folder without
-// a record (left by an older version) loses nothing.
+// replaced with them) names every file it wrote, its size and its time of
+// writing. A commit removes, in the same journaled replacement, the
+// members of the folder's previous set that it does not write itself (a
+// table of an earlier input format, a report not asked for this time):
+// whatever a writer adds with Add is covered, by name. A file is removed
+// only while it is still the one the previous set wrote (of the recorded
+// size and time of writing: a file the user put in its place, or edited,
+// stays), and never one Spare names. Each removal is a rename to a backup
+// name (temporary + ".gone" + number) in the journal, after the new
+// files' renames; an undo renames it back. A folder without a record
+// (left by an older version) loses nothing.
 #ifndef SIMA2MIF_MIF_OUTPUT_SET_H_
 #define SIMA2MIF_MIF_OUTPUT_SET_H_
 
@@ -150,7 +151,7 @@ class OutputSet {
   int lock_slot_ = -1;
   // The previous set's members to remove at Commit, from its record.
   std::vector<std::string> Departing();
-  // The record of this set: its files, with their sizes.
+  // The record of this set: its files, with their sizes and times.
   std::string ManifestText();
 
   std::vector<std::unique_ptr<OutFile>> files_;

@@ -74,6 +74,10 @@ struct FileInfo {
   uint64_t device = 0;
   uint64_t inode = 0;
   uint64_t links = 0;       // number of names of the file
+  // The last change of its data: an opaque count that grows with time
+  // (POSIX: nanoseconds since 1970; Windows: the 100-nanosecond steps of
+  // its write time); equal for the same file until it is written again.
+  uint64_t modified = 0;
 
   bool SameFileAs(const FileInfo& o) const { return device == o.device && inode == o.inode; }
 };

@@ -118,6 +118,8 @@ void FillInfo(const struct stat& st, FileInfo* info) {
   info->device = static_cast<uint64_t>(st.st_dev);
   info->inode = static_cast<uint64_t>(st.st_ino);
   info->links = static_cast<uint64_t>(st.st_nlink);
+  info->modified = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+                   static_cast<uint64_t>(st.st_mtim.tv_nsec);
 }
 
 // Six characters for a temporary name; mkostemp picks them.

@@ -203,6 +203,8 @@ void FillInfo(const BY_HANDLE_FILE_INFORMATION& bh, bool symlink, FileInfo* info
   info->device = bh.dwVolumeSerialNumber;
   info->inode = (static_cast<uint64_t>(bh.nFileIndexHigh) << 32) | bh.nFileIndexLow;
   info->links = bh.nNumberOfLinks;
+  info->modified = (static_cast<uint64_t>(bh.ftLastWriteTime.dwHighDateTime) << 32) |
+                   bh.ftLastWriteTime.dwLowDateTime;
 }
 
 // Opens `path` for `access` with every sharing allowed (a folder too).

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -193,10 +194,20 @@ class OutputSetTest : public ::testing::Test {
     return SnapshotDir(dir.File(folder), true);
   }
 
+  // The old set in out/ as the run left it (its files' times too, which
+  // its record names), and the user's file.
   void PutOldSet() {
     fs::remove_all(dir.File("out"));
     fs::create_directories(dir.File("out"));
-    for (const auto& [name, bytes] : old_set) WriteFileBytes(dir.File("out/") + name, bytes);
+    for (const auto& [name, bytes] : old_set) {
+      const std::string from = dir.File("old/") + name, to = dir.File("out/") + name;
+      if (!fs::exists(from)) {
+        WriteFileBytes(to, bytes);
+        continue;
+      }
+      fs::copy_file(from, to);
+      fs::last_write_time(to, fs::last_write_time(from));
+    }
   }
 
   // Converts `input` (b.sim unless named) into out/ through `env`; true
@@ -674,6 +685,24 @@ TEST(OutputSetOwnsTest, TheMembersOfThePreviousSetGoAndNothingElse) {
       {"a member the user replaced stays",
        [](const std::string& d) { WriteFileBytes(d + "b", "the user's own, longer"); }, false, false,
        {"a", "b", "u", ".sima2mif.set"}},
+      {"a member the user edited, of the same size, stays",
+       [](const std::string& d) {
+         WriteFileBytes(d + "b", "first B");
+         // As an edit some time after the conversion (the system's clock
+         // may not have moved since the first set).
+         fs::last_write_time(d + "b", fs::last_write_time(d + "b") + std::chrono::minutes(5));
+       },
+       false, false, {"a", "b", "u", ".sima2mif.set"}},
+      {"a record of sizes only, as the first version wrote",
+       [](const std::string& d) {
+         std::string record;
+         for (const char* field : {"sima2mif-set 1", "a", "7", "b", "7", "c", "7", "end"}) {
+           record += field;
+           record += '\0';
+         }
+         WriteFileBytes(d + ".sima2mif.set", record);
+       },
+       false, false, {"a", "u", ".sima2mif.set"}},
       {"no record: an older version's set",
        [](const std::string& d) { fs::remove(d + ".sima2mif.set"); }, false, false,
        {"a", "b", "c", "u", ".sima2mif.set"}},

@@ -112,12 +112,35 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() {
 const char* const kDefaultTableFiles[6] = {"筆界点.MIF", "筆界点.MID", "図根点.MIF",
                                            "図根点.MID", "調査後.MIF", "調査後.MID"};
 
+namespace {
+
+// The record with its members' times of writing left out: two runs that
+// write the same files write the same record but for them.
+std::string RecordWithoutTimes(const std::string& record) {
+  std::vector<std::string> fields;
+  size_t at = 0;
+  for (size_t nul; (nul = record.find('\0', at)) != std::string::npos; at = nul + 1) {
+    fields.push_back(record.substr(at, nul - at));
+  }
+  if (fields.empty() || fields.front() != "sima2mif-set 2") return record;
+  std::string text;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const bool time = i > 0 && i + 1 < fields.size() && i % 3 == 0;
+    text += time ? "<time>" : fields[i];
+    text += '\0';
+  }
+  return text + record.substr(at);
+}
+
+}  // namespace
+
 std::map<std::string, std::string> SnapshotDir(const std::string& dir, bool with_record) {
   std::map<std::string, std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(FsPath(dir))) {
-    if (!with_record && e.path().filename() == ".sima2mif.set") continue;
-    files[PathText(e.path().filename())] =
-        e.is_regular_file() ? ReadFileBytes(PathText(e.path())) : "<not a file>";
+    const bool record = e.path().filename() == ".sima2mif.set";
+    if (!with_record && record) continue;
+    std::string bytes = e.is_regular_file() ? ReadFileBytes(PathText(e.path())) : "<not a file>";
+    files[PathText(e.path().filename())] = record ? RecordWithoutTimes(bytes) : bytes;
   }
   return files;
 }

@@ -67,7 +67,8 @@ class ScopedFileSizeLimit {
 extern const char* const kDefaultTableFiles[6];
 
 // Every entry of `dir` with its contents ("<not a file>" for others); the
-// output set's record of its members (.sima2mif.set) only `with_record`.
+// output set's record of its members (.sima2mif.set) only `with_record`,
+// and without the times of writing it records.
 std::map<std::string, std::string> SnapshotDir(const std::string& dir, bool with_record = false);
 
 // Whole-file helpers (binary).

@@ -32,6 +32,9 @@ inputs=("$src"/examples/*.sim "$src"/examples/*.xml "$src"/fuzz/corpus/map_xml_f
 while IFS= read -r -d '' f; do inputs+=("$f"); done \
   < <(find "$src/fuzz/corpus/sima_reader_fuzz" "$src/fuzz/corpus/zip_fuzz" -type f -size -64k -print0 2>/dev/null | sort -z | head -z -n 44)
 n=0
+# The files and sizes the set's record names (each member's time of
+# writing is the system's own).
+members() { tr '\0' '\n' <"$1/.sima2mif.set" | awk 'NR == 1 || NR % 3 != 1'; }
 for input in "${inputs[@]}"; do
   n=$((n + 1))
   # Japanese folder and file names: ソ and 表 end in byte 0x5C in Shift_JIS.
@@ -58,9 +61,12 @@ for input in "${inputs[@]}"; do
   win_made=$([ -e "$work/win/表ソ$n 能" ] && echo yes || echo no)
   if [ "$linux_made" != "$win_made" ]; then
     complain "$input: output folder made on Linux: $linux_made, on Windows: $win_made"
-  elif [ "$linux_made" = yes ] && ! diff -r "$work/linux/表ソ$n" "$work/win/表ソ$n 能" >/dev/null; then
+  elif [ "$linux_made" = yes ] && ! diff -r -x .sima2mif.set "$work/linux/表ソ$n" "$work/win/表ソ$n 能" >/dev/null; then
     complain "$input: the tables differ"
-    diff -r "$work/linux/表ソ$n" "$work/win/表ソ$n 能" | head -5 >&2 || true
+    diff -r -x .sima2mif.set "$work/linux/表ソ$n" "$work/win/表ソ$n 能" | head -5 >&2 || true
+  elif [ "$linux_made" = yes ] &&
+    ! cmp -s <(members "$work/linux/表ソ$n") <(members "$work/win/表ソ$n 能"); then
+    complain "$input: the set's records name other files or sizes"
   fi
 done
 converted=$(find "$work/win" -name '*.MIF' | wc -l)
