@@ -72,6 +72,19 @@ uint64_t Prefix(std::string_view name) {
   return prefix;
 }
 
+// The codes that tell apart parcels of one 地番 in a municipality (map
+// XML's 大字, 丁目, 小字 and 予備; all empty for SIMA): -1, 0 or 1 as
+// parcel a's come before, equal or after parcel b's.
+int CompareCodes(const FileParcels& parcels, size_t a, size_t b) {
+  const auto& texts = parcels.Stores().fude.Texts();
+  for (const int field : {FudeStore::kOazaCode, FudeStore::kChomeCode, FudeStore::kKoazaCode,
+                          FudeStore::kYobiCode}) {
+    const int c = texts.Text(parcels.Index(a), field).compare(texts.Text(parcels.Index(b), field));
+    if (c != 0) return c < 0 ? -1 : 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void CheckSameNames(const FileParcels& parcels, FileFindings& out) {
@@ -90,12 +103,14 @@ void CheckSameNames(const FileParcels& parcels, FileFindings& out) {
   }
   std::sort(by_name.begin(), by_name.end(), [&](const Named& a, const Named& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    const int c = parcels.Name(a.index).compare(parcels.Name(b.index));
+    int c = parcels.Name(a.index).compare(parcels.Name(b.index));
+    if (c == 0) c = CompareCodes(parcels, a.index, b.index);
     return c != 0 ? c < 0 : a.index < b.index;
   });
   for (size_t k = 1, head = 0; k < by_name.size(); ++k) {
     if (by_name[k].prefix != by_name[head].prefix ||
-        parcels.Name(by_name[k].index) != parcels.Name(by_name[head].index)) {
+        parcels.Name(by_name[k].index) != parcels.Name(by_name[head].index) ||
+        CompareCodes(parcels, by_name[k].index, by_name[head].index) != 0) {
       head = k;
       continue;
     }

@@ -57,6 +57,18 @@ TEST(MapXmlCheckTest, PointsNamedTwiceAndParcelsInHoles) {
   parcels.Surface("OS", {"O"}, {{"H"}}).Fude("O", {{"地番", "1"}}, "OS");
   parcels.Surface("IS", {"H"}).Fude("I", {{"地番", "2"}}, "IS");
   parcels.SquareParcel("X", "3", 25, 25, 35, 35);
+  // 地番 repeat across 大字 (and 丁目, 小字): 5 in 大字 001 twice, once in
+  // 002, once in 001 丁目 001 (the 筆 on lines 36 to 39).
+  F names;
+  const struct {
+    const char* oaza;
+    const char* chome;
+  } codes[] = {{"001", "000"}, {"002", "000"}, {"001", "001"}, {"001", "000"}};
+  for (int k = 0; k < 4; ++k) {
+    const std::string id = "N" + std::to_string(k);
+    SquareRing(names, id, 0, 100 * k, 10, 100 * k + 10).Surface(id + "S", {id});
+    names.Fude(id, {{"大字コード", codes[k].oaza}, {"丁目コード", codes[k].chome}, {"地番", "5"}}, id + "S");
+  }
   const struct {
     const char* name;
     const F& map;
@@ -68,6 +80,7 @@ TEST(MapXmlCheckTest, PointsNamedTwiceAndParcelsInHoles) {
        {"16/14 「1002」「T.1」(行 14) と同じ座標です"}},
       {"a parcel in a hole, and one across the corner", parcels,
        {"35/33 「3」区画「1」(行 33) と重なっています"}},
+      {"a 地番 of two 大字, and twice in one", names, {"39/36 「5」同じ地番の区画が 行 36 にもあります"}},
   };
   for (const auto& c : cases) EXPECT_EQ(CheckMapXml(c.map.Xml()), c.findings) << c.name;
 }
