@@ -793,6 +793,12 @@ TEST(WindowLogicTest, AnInputOfSeveralSystemsConvertsASetPerSystemWhenAsked) {
   ASSERT_EQ(f.requests.size(), 4u);
   EXPECT_EQ(f.requests[1].options.only_maps, (std::vector<std::string>{f.dir.File("town.zip") + "/b9.xml"}));
   EXPECT_EQ(f.requests[1].out_path, out_dir + "公共座標9系" + sep + "x.mif");
+  // Each told where the other sets' maps of a zone lie, for the check of
+  // where its maps lie (a map declared in its neighbours' zone lands in a
+  // set alone).
+  ASSERT_EQ(f.requests[1].options.neighbour_maps.size(), 1u);
+  EXPECT_EQ(f.requests[1].options.neighbour_maps[0].name, f.dir.File("town.zip") + "/a2.xml");
+  EXPECT_EQ(f.requests[1].options.neighbour_maps[0].zone, 2);
   const struct {
     std::string folder;
     size_t parcels;  // lines of 調査後.MID

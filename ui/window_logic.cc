@@ -522,6 +522,7 @@ std::vector<WindowLogic::SetEnded> WindowLogic::ConvertSets(const std::vector<Ba
     ConversionRequest req = form;
     req.out_path = set.out_dir + form.out_path.substr(out_dir.size());
     req.options.only_maps = set.only_maps;
+    req.options.neighbour_maps = set.neighbour_maps;
     SetEnded e{set.out_dir.substr(out_dir.size()), std::nullopt, std::string()};
     try {
       e.summary = RunOne(req, nullptr);
