@@ -6,6 +6,7 @@
 #include "core/cp932.h"
 #include "core/errors.h"
 #include "core/plane_zones.h"
+#include "run/map_coordsys.h"
 
 namespace sima2mif {
 
@@ -115,13 +116,12 @@ std::string CoordSysParams(const CliOptions& o, const std::string& list_path) {
   return cp932;
 }
 
-// The coordinate system as the map's title shows it (UTF-8): the list
-// entry's display text, the parameters given, or empty for none. The
-// choice has been checked by CoordSysParams.
+// The coordinate system as the map's title shows it (UTF-8), as the
+// window names it too: the list entry's display text, the zone
+// ("平面直角座標系 第IX系 (JGD2011)"), the parameters of another projection,
+// or empty for none. The choice has been checked by CoordSysParams.
 std::string ZoneText(const CliOptions& o, const std::string& list_path) {
-  if (o.coordsys) {
-    return o.coordsys->empty() ? std::string() : "CoordSys Earth Projection " + *o.coordsys;
-  }
+  if (o.coordsys) return ChoiceText(CoordSysParams(o, list_path), std::nullopt);
   if (o.coordsys_entry) {
     std::vector<std::string> entries = LoadCoordSysList(list_path);
     const std::string& entry = entries[std::stoul(*o.coordsys_entry) - 1];
@@ -129,9 +129,7 @@ std::string ZoneText(const CliOptions& o, const std::string& list_path) {
   }
   if (o.epsg || o.zone) {
     const ZoneOfEpsg z = o.epsg ? EpsgZone(o) : NamedZone(o);
-    const std::string named = "平面直角座標系 " + ZoneName(z.zone) + " (" + DatumName(z.datum) + ")";
-    return (o.epsg ? "EPSG:" + *o.epsg + " " + named : named) + "  CoordSys Earth Projection " +
-           ZoneParams(o);
+    return ZoneSystemText(ZoneSystem{z.zone, z.datum});
   }
   return std::string();
 }

@@ -31,14 +31,6 @@ int ZoneOfParams(const std::string& params, bool* tokyo) {
   return 0;
 }
 
-// How the user's choice is named: the zone when it is one, else the
-// parameters.
-std::string ChoiceText(const std::string& params, std::optional<ZoneDatum> stated) {
-  const ZoneSystem system = ZoneSystemOfParams(params, stated);
-  if (system.zone != 0) return ZoneSystemText(system);
-  return "CoordSys Earth Projection " + Cp932ToUtf8Lossy(params);
-}
-
 // How a document's system is named: "公共座標9系 (平面直角座標系 第IX系)",
 // "任意座標系".
 std::string MapSystemText(int zone) {
@@ -59,6 +51,13 @@ std::string Described(const MapDocument& m) { return m.name + " は" + MapSystem
 }
 
 }  // namespace
+
+std::string ChoiceText(const std::string& params, std::optional<ZoneDatum> stated) {
+  if (params.empty()) return std::string();
+  const ZoneSystem system = ZoneSystemOfParams(params, stated);
+  if (system.zone != 0) return ZoneSystemText(system);
+  return "CoordSys Earth Projection " + Cp932ToUtf8Lossy(params);
+}
 
 ZoneSystem ZoneSystemOfParams(const std::string& params, std::optional<ZoneDatum> stated) {
   bool tokyo = false;
@@ -106,7 +105,7 @@ TableCoordSys ChooseTableCoordSys(const std::vector<MapDocument>& maps,
   const std::string params = *PlaneZoneParams(first.zone, system.datum);
   return {params,
           "平面直角座標系 " + ZoneName(first.zone) + " (" + DatumName(system.datum) + "、地図XMLの" +
-              CrsText(first.zone) + "による)  CoordSys Earth Projection " + params,
+              CrsText(first.zone) + "による)",
           system};
 }
 

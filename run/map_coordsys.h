@@ -76,6 +76,12 @@ ZoneSystem ZoneSystemOfParams(const std::string& params, std::optional<ZoneDatum
 // zone 0 "座標系なし".
 std::string ZoneSystemText(const ZoneSystem& system);
 
+// How messages and the map's title name projection parameters (CP932) the
+// user chose, on the datum `stated`: the zone when they are one
+// (ZoneSystemText), else "CoordSys Earth Projection " and the parameters;
+// empty for none.
+std::string ChoiceText(const std::string& params, std::optional<ZoneDatum> stated);
+
 // The system of the records one run reads, for the stores
 // (HeldCoordSys): `tables` as ChooseTableCoordSys chose it from `maps`
 // (for inputs without map XML: the user's parameters and the map's title

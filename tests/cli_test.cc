@@ -134,7 +134,8 @@ TEST_F(CliTest, ZoneOptionsAreRefusedNamingWhatIsAccepted) {
 }
 
 // --zone with --datum, and --epsg, give exactly the shipped list's entry
-// for that zone and datum.
+// for that zone and datum, and the map's title names the zone as the
+// entry does (as the window shows it).
 TEST_F(CliTest, ZoneOptionsGiveTheShippedListsParameters) {
   const std::string shipped = std::string(SIMA2MIF_SOURCE_DIR) + "/data/sima2mif.PRJ";
   std::vector<std::string> entries;
@@ -157,14 +158,33 @@ TEST_F(CliTest, ZoneOptionsGiveTheShippedListsParameters) {
       args.push_back(dir.File("small.sim"));
       const std::string shown = std::string(d.datum ? d.datum : "default") + " zone " +
                                 std::to_string(zone);
+      const std::string& entry = entries[static_cast<size_t>(d.first_entry + zone - 1)];
+      const std::string title = "\"zone\":\"" + Cp932ToUtf8Lossy(entry.substr(0, entry.find(','))) + "\"";
       ASSERT_EQ(Run(args), 0) << shown << err.str();
       EXPECT_EQ(Header("筆界点"), want) << shown;
+      EXPECT_NE(ReadFileBytes(dir.File("out/調査後.html")).find(title), std::string::npos) << shown;
       ASSERT_EQ(Run({"-q", "-o", dir.File("out"), "--epsg", std::to_string(d.first_epsg + zone - 1),
                      dir.File("small.sim")}),
                 0)
           << shown << err.str();
       EXPECT_EQ(Header("調査後"), want) << shown << " by EPSG";
+      EXPECT_NE(ReadFileBytes(dir.File("out/調査後.html")).find(title), std::string::npos)
+          << shown << " by EPSG";
     }
+  }
+  // Parameters given: the zone they are, else themselves.
+  const struct {
+    const char* params;
+    const char* title;
+  } given[] = {{"8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0", "平面直角座標系 第IX系 (JGD2011)"},
+               {"8, 97, 7, 139.833333333333, 36, 0.9999, 0, 0", "平面直角座標系 第IX系 (旧日本測地系 Tokyo)"},
+               {"8, 152, 7, 139.5, 36, 0.9996, 500000, 0",
+                "CoordSys Earth Projection 8, 152, 7, 139.5, 36, 0.9996, 500000, 0"}};
+  for (const auto& g : given) {
+    ASSERT_EQ(Run({"-q", "-o", dir.File("out"), "-c", g.params, dir.File("small.sim")}), 0) << err.str();
+    EXPECT_NE(ReadFileBytes(dir.File("out/調査後.html")).find("\"zone\":\"" + std::string(g.title) + "\""),
+              std::string::npos)
+        << g.params;
   }
 }
 

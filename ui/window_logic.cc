@@ -642,12 +642,12 @@ ConversionSummary WindowLogic::RunOne(const ConversionRequest& req, Checker* che
   ConversionContext ctx{stores_, *this, env_, files_.exe_path, CoordSysParams()};
   ctx.checker = checker;
   // The map beside the tables; its title names the coordinate system: the
-  // list entry's text before its first comma, or the parameters typed.
+  // list entry's text before its first comma, else the parameters as the
+  // command line names them too (the zone they are, if they are one).
   const std::string coord = view_.CoordText();
   const size_t comma = coord.find(',');
-  ctx.zone_text = coord.empty()                  ? std::string()
-                  : comma != std::string::npos ? coord.substr(0, comma)
-                                               : "CoordSys Earth Projection " + coord;
+  const std::string entry_name = comma != std::string::npos ? coord.substr(0, comma) : std::string();
+  ctx.zone_text = !entry_name.empty() ? entry_name : ChoiceText(ctx.coordsys_params, std::nullopt);
   // The entry's name says the datum: for map XML, whose files name only
   // their zone, it decides JGD2011 or JGD2000.
   if (comma != std::string::npos) ctx.datum = DatumNamedIn(ctx.zone_text);
