@@ -45,6 +45,13 @@ writeFileSync(
 );
 const sample = join(sourceDir, 'examples', 'sample.sim');
 const sampleMap = join(sourceDir, 'examples', 'sample-map.xml');
+// The map XML sample with 地番 203 in two 大字: its 中島 202 made 本町 203.
+const twiceMap = join(workDir, 'twice.xml');
+const twiceText = readFileSync(sampleMap, 'utf8').replace(
+  /(<筆 id="H02">\s*<大字コード>)001(<\/大字コード>[\s\S]*?<大字名>)中島(<\/大字名>\s*<地番>)202(<\/地番>)/,
+  '$1002$2本町$3203$4',
+);
+writeFileSync(twiceMap, twiceText);
 function convert(name, args) {
   execFileSync(exe, ['-q', '-o', join(workDir, name), ...args], { stdio: ['ignore', 'ignore', 'inherit'] });
   return join(workDir, name, '調査後.html');
@@ -54,6 +61,7 @@ const maps = {
   xml: convert('xml', [sampleMap]),
   warn: convert('warn', [warnSim]),
   merged: convert('merged', ['--zone', '9', sample, warnSim]),
+  twice: convert('twice', [twiceMap]),
 };
 
 const chromium = await launchChromium(buildDir, { protocolTimeout: 30000 });
@@ -94,20 +102,40 @@ try {
     await page.close();
   }
 
-  // #find= selects the parcel and shows its popup.
+  // #find= selects the parcel and shows its popup; a 地番 of two 大字
+  // lists both, shows the first and says there is another.
   {
-    const { page, errors } = await open(maps.xml, `#find=${encodeURIComponent('203')}`);
-    const popup = await page.evaluate(() => {
-      const cell = (k) => document.querySelector(`#popup td[data-key="${k}"]`)?.textContent;
-      const box = document.getElementById('popup').getBoundingClientRect();
-      return { chiban: cell('地番'), oaza: cell('大字名'), shown: box.width > 0 && box.height > 0 };
-    });
-    check('#find=203: the popup shows 地番 203', popup.chiban === '203', popup.chiban);
-    check('#find=203: the popup shows 大字名 中島', popup.oaza === '中島', popup.oaza);
-    check('#find=203: the popup is on the page', popup.shown);
+    check('twice: the sample has 本町 203 beside 中島 203', twiceText.includes('<大字名>本町</大字名>'));
+    const { page, errors } = await open(maps.twice, `#find=${encodeURIComponent('203')}`);
+    const state = () =>
+      page.evaluate(() => {
+        const cell = (k) => document.querySelector(`#popup td[data-key="${k}"]`)?.textContent;
+        const box = document.getElementById('popup').getBoundingClientRect();
+        return {
+          chiban: cell('地番'),
+          oaza: cell('大字名'),
+          same: cell('同じ地番'),
+          shown: box.width > 0 && box.height > 0,
+          listed: [...document.querySelectorAll('#results li.match')].map((li) => li.firstChild.textContent),
+          current: document.querySelector('#results li.current')?.firstChild.textContent,
+          note: document.getElementById('ambiguous')?.textContent,
+        };
+      });
+    let at = await state();
+    check('#find=203: the popup shows 地番 203', at.chiban === '203', at.chiban);
+    check('#find=203: the popup shows the first, 本町', at.oaza === '本町', at.oaza);
+    check('#find=203: the popup is on the page', at.shown);
+    check('#find=203: the list holds 203 of both 大字', at.listed.includes('本町 203') && at.listed.includes('中島 203'), JSON.stringify(at.listed));
+    check('#find=203: the list marks the one shown', at.current === '本町 203', at.current);
+    check('#find=203: the panel says there are two', /2 筆/.test(at.note || ''), at.note);
+    check('#find=203: the popup says there is another', /1 筆/.test(at.same || ''), at.same);
     check('#find=203: no console errors', errors.length === 0, errors.join(' | '));
     await page.screenshot({ path: join(workDir, 'find.png') });
-    // "大字名 地番" finds it too.
+    // The other one chosen from the list.
+    await page.evaluate(() => [...document.querySelectorAll('#results li.match')].find((li) => li.firstChild.textContent === '中島 203').click());
+    at = await state();
+    check('#find=203: a click on 中島 203 shows it', at.oaza === '中島' && at.chiban === '203' && at.current === '中島 203', JSON.stringify(at));
+    // "大字名 地番" finds the one.
     await page.evaluate(() => {
       location.hash = `find=${encodeURIComponent('中島 201')}`;
     });
@@ -115,6 +143,8 @@ try {
       () => check('#find=中島 201: the popup shows 201', true),
       () => check('#find=中島 201: the popup shows 201', false),
     );
+    at = await state();
+    check('#find=中島 201: one match, nothing said of others', at.note === undefined && at.same === undefined, JSON.stringify(at));
     await page.close();
   }
 

@@ -743,7 +743,7 @@ export function start(data) {
     return line ? `${baseName(file)}:${line}` : baseName(file);
   }
 
-  function showParcel(i, at) {
+  function showParcel(i, at, others = 0) {
     state.selected = i;
     selectSource.clear();
     const { flat, ends } = parcelFlat(parcels, i);
@@ -763,6 +763,7 @@ export function start(data) {
     const holes = parcels.ringStart[i + 1] - parcels.ringStart[i] - 1;
     rows.push(['頂点数', holes ? `${nv}（穴 ${holes}）` : String(nv)]);
     rows.push(['ID', String(i + 1)]);
+    if (others > 0) rows.push(['同じ地番', `ほかに ${count(others)} 筆（左の一覧から選べます）`]);
     popupEl.replaceChildren(
       el('button', { class: 'popup-close', title: '閉じる', onclick: () => closePopup() }, '×'),
       el(
@@ -825,9 +826,12 @@ export function start(data) {
   const searchBox = el('input', { type: 'search', id: 'search', placeholder: '地番で探す（大字名 地番 も可）', autocomplete: 'off' });
   const results = el('ul', { id: 'results', class: 'results' });
   let byName = null;
+  // The parcels a search finds: every parcel whose 地番 is the text (the
+  // exact ones, in the data's order), then the first 2,000 whose 地番
+  // begins with it; "大字名 地番" keeps those of that 大字.
   function matches(query) {
     const q = query.trim().replace(/[\u3000\s]+/g, ' ');
-    if (!q) return [];
+    if (!q) return { list: [], exact: 0, chiban: '' };
     if (!byName) {
       byName = [];
       for (let i = 0; i < parcels.n; i++) byName.push(normalized(parcels.name[i] || ''));
@@ -841,40 +845,70 @@ export function start(data) {
       const name = byName[i];
       if (!name.startsWith(chiban)) continue;
       if (oaza && !normalized(columnText(parcels.oaza, i)).includes(oaza)) continue;
-      // Every exact match, the first 2,000 beginning with the text.
       if (name === chiban) exact.push(i);
       else if (prefix.length < 2000) prefix.push(i);
     }
-    return exact.concat(prefix);
+    return { list: exact.concat(prefix), exact: exact.length, chiban };
   }
-  function listMatches(list) {
+  // The matches in the panel: every exact one (a 地番 that several 大字
+  // share is each of them, with its 大字名), then those beginning with
+  // the text; `shown` is the one the map shows.
+  const SHOWN_MATCHES = 500;
+  function listMatches(found, shown) {
     results.replaceChildren();
-    for (const i of list.slice(0, 100)) {
+    const { list, exact, chiban } = found;
+    if (exact > 1) {
+      results.append(
+        el('li', { class: 'more', id: 'ambiguous' }, `地番「${chiban}」の筆は ${count(exact)} 筆あります。` + (shown !== undefined ? '1 件目を表示しています。' : '') + '大字名で選んでください。'),
+      );
+    }
+    const limit = Math.max(exact, 100);
+    for (const i of list.slice(0, Math.min(limit, SHOWN_MATCHES))) {
       const label = [columnText(parcels.oaza, i), columnText(parcels.koaza, i), parcels.name[i]].filter(Boolean).join(' ');
       const where = columnText(parcels.map, i) || parcelSourceText(i);
-      results.append(el('li', { 'data-i': String(i), onclick: () => goToParcel(i) }, label, where ? el('small', {}, ` ${where}`) : null));
+      const item = el('li', { 'data-i': String(i), class: i === shown ? 'match current' : 'match', onclick: () => chooseMatch(i) }, label, where ? el('small', {}, ` ${where}`) : null);
+      results.append(item);
     }
-    if (list.length > 100) results.append(el('li', { class: 'more' }, `ほか ${count(list.length - 100)} 件`));
+    const listed = Math.min(list.length, limit, SHOWN_MATCHES);
+    if (list.length > listed) results.append(el('li', { class: 'more' }, `ほか ${count(list.length - listed)} 件`));
     if (!list.length && searchBox.value.trim()) results.append(el('li', { class: 'more' }, '見つかりません'));
+    lastFound = found;
+  }
+  let lastFound = null;
+  // A match chosen in the list: shown, and marked as the one shown.
+  function chooseMatch(i) {
+    for (const li of results.querySelectorAll('li.match')) li.classList.toggle('current', li.dataset.i === String(i));
+    goToParcel(i, sameNameCount(i));
+  }
+  // How many other parcels the last search found with the same 地番.
+  function sameNameCount(i) {
+    if (!lastFound || lastFound.exact < 2 || !lastFound.list.slice(0, lastFound.exact).includes(i)) return 0;
+    return lastFound.exact - 1;
+  }
+  // Finds the text and shows its first match (and the list of all).
+  function find(query) {
+    const found = matches(query);
+    listMatches(found, found.list.length ? found.list[0] : undefined);
+    if (found.list.length) goToParcel(found.list[0], sameNameCount(found.list[0]));
+    return found;
   }
   searchBox.addEventListener('input', () => listMatches(matches(searchBox.value)));
   searchBox.addEventListener('keydown', (e) => {
-    if (e.key !== 'Enter') return;
-    const list = matches(searchBox.value);
-    listMatches(list);
-    if (list.length) goToParcel(list[0]);
+    if (e.key === 'Enter') find(searchBox.value);
   });
 
   function fitBox(box) {
     view.fit(box, { padding: [60, 60, 60, 60], maxZoom: MAX_ZOOM - 2, duration: 0 });
   }
-  function goToParcel(i) {
+  // Shows parcel i and its popup; `others`: how many other parcels a
+  // search found with the same 地番.
+  function goToParcel(i, others = 0) {
     const b = parcels.box.subarray(4 * i, 4 * i + 4);
     const w = b[2] - b[0];
     const h = b[3] - b[1];
     const grow = Math.max(w, h) * 0.8 + 2;
     fitBox([b[0] - grow, b[1] - grow, b[2] + grow, b[3] + grow]);
-    showParcel(i);
+    showParcel(i, undefined, others);
   }
 
   // Findings, by file (a map XML document is one map), in the file's order.
@@ -900,7 +934,12 @@ export function start(data) {
       if (!groups.has(f.file)) groups.set(f.file, []);
       groups.get(f.file).push(f);
     }
-    for (const [file, list] of groups) {
+    // Files in natural order (…-2, …-10, …-100), as a municipality's
+    // maps are numbered.
+    const natural = new Intl.Collator('ja', { numeric: true });
+    const files = [...groups.keys()].sort((a, b) => natural.compare(baseName(a), baseName(b)) || natural.compare(a, b));
+    for (const file of files) {
+      const list = groups.get(file);
       const mapName = fileMap.get(file);
       const w = list.filter((f) => f.w).length;
       const details = el(
@@ -995,9 +1034,7 @@ export function start(data) {
     if (params.has('find')) {
       const q = params.get('find');
       searchBox.value = q;
-      const list = matches(q);
-      listMatches(list);
-      if (list.length) goToParcel(list[0]);
+      find(q);
       return true;
     }
     if (params.has('x') && params.has('y')) {
