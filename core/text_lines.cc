@@ -93,6 +93,27 @@ LineIndex::LineIndex(std::string_view text) : size_(text.size()) {
   }
 }
 
+uint64_t CountLineEnds(std::string_view text) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  uint64_t count = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 64 <= n; i += 64) {
+    uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
+      bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
+              << (16 * k);
+    }
+    count += Bits(bits);
+  }
+#endif
+  for (; i < n; ++i) count += p[i] == '\n';
+  return count;
+}
+
 int64_t LineIndex::LineOf(size_t offset) const {
   if (bits_.empty()) return 1;
   offset = std::min(offset, size_);

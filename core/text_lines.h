@@ -49,6 +49,10 @@ class LineIndex {
   std::vector<uint64_t> counts_;  // LFs before word 8 b
 };
 
+// The LFs of `text`, as LineIndex counts them: text[0, n) begins the line
+// 1 + CountLineEnds(text.substr(0, n)).
+uint64_t CountLineEnds(std::string_view text);
+
 // Reads a file through a buffer of its own. Not copyable.
 class LineReader {
  public:

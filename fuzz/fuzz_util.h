@@ -7,15 +7,12 @@
 #include <string_view>
 
 #include "core/stores.h"
+#include "fuzz/read_compare.h"
 
 namespace sima2mif {
 
 // Aborts with `what` when `ok` is false.
 void Require(bool ok, const std::string& what);
-
-// The stores in a compact text form, every record and every byte of every
-// name, for comparing two reads.
-std::string DumpStores(SurveyStores& stores);
 
 // An earlier run's records, which every later run must keep untouched
 // (put in directly: a reader run per input costs enough).

@@ -4,6 +4,9 @@
 // stores exactly as they were; a successful one must leave consistent
 // stores (boxes, labels, holes right after their outer rings) and tell the
 // observer every parcel and vertex it added, with lines of the document.
+// The document is read twice, parsed whole and in small pieces: both
+// reads must fail with the same error, or leave the same stores and tell
+// the observer the same things.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,20 +58,29 @@ class Watcher : public ReadObserver {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string text(reinterpret_cast<const char*>(data), size);
-  int64_t lines = 1;
-  for (char c : text) lines += c == '\n';
+namespace {
+
+// One read of the document: what it left, or its error.
+struct Outcome {
+  std::string error;  // what(), empty when the read succeeded
+  std::string stores;
+  std::string told;
+};
+
+Outcome ReadOnce(std::string text, int64_t lines, size_t piece_bytes) {
   NullUi ui;
   SurveyStores stores;
   AddEarlierRun(stores);
   const std::string before = DumpStores(stores);
   const int32_t parcels_before = stores.fude.FudeCount();
   Watcher watcher(lines, stores);
+  ReadLog log(&watcher);
+  Outcome out;
   try {
     MapXmlOptions options;
-    options.include_outside = size % 2 == 1;
-    const MapXmlInfo info = ReadMapXml(text, "fuzz.xml", stores, ui, options, &watcher);
+    options.include_outside = text.size() % 2 == 1;
+    options.piece_bytes = piece_bytes;
+    const MapXmlInfo info = ReadMapXml(text, "fuzz.xml", stores, ui, options, &log);
     CheckStoreInvariants(stores);
     Require(info.zone >= 0 && info.zone <= 19, "a zone outside 0..19");
     Require(stores.fude.FudeCount() - parcels_before == info.parcels && watcher.parcels == info.parcels,
@@ -78,6 +90,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(e.line() >= 0 && e.line() <= lines, "error line " + std::to_string(e.line()) +
                                                     " is not a line of the document");
     Require(DumpStores(stores) == before, "a failed read changed the stores");
+    out.error = e.what();
+  }
+  out.stores = DumpStores(stores);
+  out.told = log.Text();
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  int64_t lines = 1;
+  for (char c : text) lines += c == '\n';
+  const Outcome whole = ReadOnce(text, lines, 0);
+  // Pieces of a few dozen bytes: most elements are cut, and grow.
+  const Outcome pieces = ReadOnce(text, lines, 16 + size % 61);
+  Require(whole.error == pieces.error, "the pieces' error differs: " + pieces.error + " / whole: " + whole.error);
+  if (whole.error.empty()) {
+    Require(whole.stores == pieces.stores, "the pieces' stores differ from the whole document's");
+    Require(whole.told == pieces.told, "the pieces told other than the whole document: " + pieces.told);
   }
   return 0;
 }

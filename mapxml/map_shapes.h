@@ -1,12 +1,21 @@
 // The shapes of a map XML document (its 空間属性): points, curves and
 // surfaces by their ids, and a surface's rings chained from its curves.
+//
+// The shapes are taken one element at a time, as the parser gives them
+// (a document read in pieces has no tree of them all), and kept compact:
+// a point's position, a curve's positions as the ordinals of the points it
+// names, a surface's rings as the ids of their curves. What is wrong with a
+// curve or a surface is kept with it, and said when a parcel uses it, as
+// when it was read from the tree.
 #ifndef SIMA2MIF_MAPXML_MAP_SHAPES_H_
 #define SIMA2MIF_MAPXML_MAP_SHAPES_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/errors.h"
 #include "mapxml/xml_doc.h"
 
 namespace sima2mif {
@@ -25,10 +34,19 @@ using MapRing = std::vector<MapPos>;
 
 class MapShapes {
  public:
-  // Indexes the children of `spatial` (the 空間属性 element) and reads every
-  // point's coordinates. Throws ConvError (through doc.Fail) for a point
-  // without X and Y or with a coordinate that is not a number.
-  MapShapes(const XmlDoc& doc, const NsScope& names, pugi::xml_node spatial);
+  // `name` names the document in errors; `document_bytes`: its size.
+  MapShapes(std::string name, size_t document_bytes)
+      : name_(std::move(name)), max_positions_(document_bytes / kMinBytesPerPosition) {}
+
+  // Room for `ids` shapes.
+  void Reserve(size_t ids);
+
+  // Takes a child of the 空間属性 element, of `part`, in the document's
+  // order: a GM_Point, GM_Curve or GM_Surface; anything else is passed
+  // over. Throws ConvError naming the line for a point without X and Y or
+  // with a coordinate that is not a number, and for an id that an earlier
+  // shape has.
+  void Add(const XmlPart& part, const NsScope& names, pugi::xml_node child);
 
   // The point with id `id`: its ordinal (1-based), or 0 when there is none.
   int32_t PointId(std::string_view id) const;
@@ -44,7 +62,7 @@ class MapShapes {
   // Reads the X and Y children of `position` (a DirectPosition or the
   // like; X northing, Y easting) as a store position; throws ConvError
   // naming the line when one is missing or not a number.
-  static MapPos ReadXY(const XmlDoc& doc, const NsScope& names, pugi::xml_node position);
+  static MapPos ReadXY(const XmlPart& part, const NsScope& names, pugi::xml_node position);
 
  private:
   enum class Kind : uint8_t { kPoint, kCurve, kSurface };
@@ -73,20 +91,68 @@ class MapShapes {
     std::vector<Slot> slots_;
     size_t used_ = 0;
   };
-  void Index(pugi::xml_node child, Kind kind);
-  void ReadPoint(pugi::xml_node node);
+
+  // A curve: its positions items_[first, the next curve's first), its line.
+  struct CurveRec {
+    uint32_t first;
+    int32_t line;
+  };
+  // An item of a curve: > 0 the ordinal of a point; kLineString: a
+  // GM_LineString of the curve begins; otherwise -(1 + 4 i + what), what
+  // one of kDirect (directs_[i]), kRef (refs_[i]: a point not yet read, or
+  // none) and kError (errors_[i]: the position's error).
+  static constexpr int32_t kLineString = INT32_MIN;
+  enum What : uint32_t { kDirect = 0, kRef = 1, kError = 2 };
+  struct PointRef {
+    std::string_view id;  // kept beyond the element's piece
+    int32_t line;         // where a missing point is reported
+  };
+  // A surface: rings_[first, the next surface's first).
+  struct SurfaceRec {
+    uint32_t first;
+    int32_t line;
+    bool exterior;  // it has a GM_SurfaceBoundary.exterior
+  };
+  // A ring: generators_[first, the next ring's first); `line` the
+  // GM_Ring's, or, when it has none (`ring` false), its side's.
+  struct RingRec {
+    uint32_t first;
+    int32_t line;
+    bool ring;
+  };
+  struct Generator {
+    std::string_view id;  // the curve's, kept beyond the element's piece
+    int32_t line;
+  };
+
+  void Index(const XmlPart& part, pugi::xml_node child, Kind kind);
+  void AddPoint(const XmlPart& part, const NsScope& names, pugi::xml_node node);
+  void AddCurve(const XmlPart& part, const NsScope& names, pugi::xml_node curve);
+  // False when the column's item is an error (the curve's last item).
+  bool AddColumn(const XmlPart& part, const NsScope& names, pugi::xml_node column);
+  void AddSurface(const XmlPart& part, const NsScope& names, pugi::xml_node surface);
+  void AddRing(const XmlPart& part, const NsScope& names, pugi::xml_node side);
+  int32_t Code(What what, size_t index) const;
+
+  [[noreturn]] void Fail(int64_t line, const std::string& message) const;
   // Appends the curve's positions to *out; throws for a bad curve, and
   // once the curves referred to have given more positions than the
   // document could hold without naming the same curves again and again.
-  void CurvePositions(std::string_view id, pugi::xml_node generator, std::vector<MapPos>* out) const;
-  void Column(pugi::xml_node column, std::vector<MapPos>* out) const;
-  void Chain(pugi::xml_node ring, MapRing* out) const;
+  void CurvePositions(std::string_view id, int32_t generator_line, std::vector<MapPos>* out) const;
+  const MapPos& Position(int32_t item) const;
+  void Chain(const RingRec& ring, size_t end, MapRing* out) const;
 
-  const XmlDoc& doc_;
-  const NsScope& names_;
+  std::string name_;
   IdTable ids_;
   std::vector<MapPos> points_;
-  std::vector<pugi::xml_node> curves_, surfaces_;
+  std::vector<CurveRec> curves_;
+  std::vector<int32_t> items_;
+  std::vector<MapPos> directs_;
+  std::vector<PointRef> refs_;
+  std::vector<ConvError> errors_;
+  std::vector<SurfaceRec> surfaces_;
+  std::vector<RingRec> rings_;
+  std::vector<Generator> generators_;
   // The positions all rings may take from their curves, and what they
   // took so far: a reference of some 60 bytes can repeat a whole curve,
   // and a parcel's of 30 a whole surface, so that a few megabytes would

@@ -5,6 +5,7 @@
 #ifndef SIMA2MIF_MAPXML_MAP_XML_H_
 #define SIMA2MIF_MAPXML_MAP_XML_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ struct MapXmlOptions {
   // a map of 任意座標系 is then told to get its place that way, not to be
   // written without a coordinate system.
   bool placed = false;
+  // How much text a piece of the document begins with when its shapes and
+  // parcels are parsed a piece at a time (mapxml/xml_pieces.h), so that a
+  // large document costs little more than its text; 0 parses it whole.
+  // The tables are the same either way.
+  size_t piece_bytes = size_t{256} << 10;
 };
 
 // What a map XML document was, besides what went into the stores.
@@ -38,6 +44,8 @@ struct MapXmlInfo {
   int32_t boundary_points = 0;
   int32_t control_points = 0;
   int32_t sheets = 0;
+  // The document was parsed a piece at a time (MapXmlOptions::piece_bytes).
+  bool in_pieces = false;
   // PeekMapXml: a point of the map, the first position of its shapes
   // (store orientation, thousandths), when the head reaches one.
   bool has_point = false;

@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "mapxml/map_shapes.h"
 #include "mapxml/map_xml.h"
 #include "mapxml/xml_doc.h"
+#include "mapxml/xml_pieces.h"
 
 namespace sima2mif {
 
@@ -88,19 +90,33 @@ bool IsMapRoot(const NsScope& names, pugi::xml_node root) {
   return root && names.Is(root, Ns::kTizu, "地図");
 }
 
+// The elements of the root read in pieces, and their order in XmlPieces'
+// list.
+enum Run : size_t { kSpatialRun, kThemesRun };
+const std::vector<XmlRun> kRuns = {{Ns::kTizu, "空間属性"}, {Ns::kTizu, "主題属性"}};
+
 class MapXmlReader {
  public:
   MapXmlReader(std::string& text, const std::string& name, SurveyStores& stores, UiPort& ui,
                const MapXmlOptions& options, ReadObserver* observer)
-      : doc_(text, name), names_(doc_), stores_(stores), ui_(ui),
+      : text_(text), name_(name), stores_(stores), ui_(ui),
         options_(options), observer_(observer ? observer : &null_observer_) {}
 
   MapXmlInfo Read();
 
  private:
+  // Parses the document, in pieces when it can be (the shapes and the
+  // parcels' ids then read as the pieces go by), else whole.
+  void Parse();
+  // Whether run `run`'s contents were read in pieces.
+  bool InPieces(Run run) const { return pieces_ && pieces_->RunElement(run); }
+  // The document's size without its byte-order mark.
+  size_t DocumentBytes() const { return text_.size() - (text_.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0); }
+  void ReadShapes();
   void ReadSheets(pugi::xml_node root);
   void ReadSheet(pugi::xml_node sheet);
   void ReadThemes();
+  void ReadTheme(pugi::xml_node c, int32_t* seen);
   void AddParcel(pugi::xml_node fude);
   void AddRings(int32_t parcel, const std::vector<MapRing>& rings);
   void AddPoint(pugi::xml_node element, bool boundary);
@@ -112,16 +128,25 @@ class MapXmlReader {
   void Report(FindingKey key, FindingKind kind, pugi::xml_node where, std::string subject,
               std::string message);
   std::string_view ChildText(pugi::xml_node parent, const char* local) const {
-    return TextOf(ChildNamed(names_, parent, Ns::kTizu, local));
+    return TextOf(ChildNamed(*names_, parent, Ns::kTizu, local));
   }
 
-  XmlDoc doc_;
-  NsScope names_;
+  std::string& text_;
+  const std::string& name_;
   SurveyStores& stores_;
   UiPort& ui_;
   const MapXmlOptions& options_;
   ReadObserver null_observer_;
   ReadObserver* observer_;
+
+  // The document parsed whole, or in pieces.
+  std::optional<XmlDoc> whole_;
+  std::optional<NsScope> whole_names_;
+  std::unique_ptr<XmlPieces> pieces_;
+  const XmlDoc* doc_ = nullptr;    // the whole document or its skeleton
+  const XmlPart* part_ = nullptr;  // where the nodes being read lie
+  const NsScope* names_ = nullptr;
+  std::optional<ConvError> shapes_error_;  // met in the pieces, said in turn
 
   MapXmlInfo info_;
   Header header_;
@@ -132,11 +157,49 @@ class MapXmlReader {
   std::vector<MapRing> rings_;
 };
 
+void MapXmlReader::Parse() {
+  if (options_.piece_bytes > 0) {
+    shapes_ = std::make_unique<MapShapes>(name_, DocumentBytes());
+    // About the registry's files: a shape every 700 bytes.
+    shapes_->Reserve(text_.size() / 640);
+    pieces_ = std::make_unique<XmlPieces>(text_, name_, kRuns, options_.piece_bytes);
+    const bool read = pieces_->Parse([this](size_t run, const XmlPart& part, const NsScope& names,
+                                            pugi::xml_node node) {
+      if (run == kSpatialRun) {
+        if (shapes_error_) return;
+        try {
+          shapes_->Add(part, names, node);
+        } catch (const ConvError& e) {
+          shapes_error_ = e;
+        }
+      } else if (names.Is(node, Ns::kTizu, "筆")) {
+        parcel_ids_.insert(part.Keep(node.attribute("id").value()));
+      }
+    });
+    if (read) {
+      info_.in_pieces = true;
+      doc_ = &pieces_->Skeleton();
+      names_ = &pieces_->Names();
+      part_ = doc_;
+      return;
+    }
+    pieces_.reset();
+    shapes_.reset();
+    shapes_error_.reset();
+    parcel_ids_ = {};
+  }
+  whole_.emplace(text_, name_);
+  whole_names_.emplace(*whole_);
+  doc_ = &*whole_;
+  names_ = &*whole_names_;
+  part_ = doc_;
+}
+
 void MapXmlReader::Report(FindingKey key, FindingKind kind, pugi::xml_node where,
                           std::string subject, std::string message) {
   Finding f;
   f.kind = kind;
-  f.line = where ? doc_.LineOf(where) : 0;
+  f.line = where ? part_->LineOf(where) : 0;
   f.subject = std::move(subject);
   f.message = std::move(message);
   observer_->OnFinding(key, std::move(f));
@@ -172,14 +235,15 @@ std::string MapXmlReader::Cp932(std::string_view utf8, size_t width, pugi::xml_n
 }
 
 MapXmlInfo MapXmlReader::Read() {
-  const pugi::xml_node root = doc_.Root();
-  if (!IsMapRoot(names_, root)) doc_.Fail(root, "地図XMLではありません");
-  header_ = ReadHeaderOf(names_, root);
-  if (!header_.crs_node) doc_.Fail(root, "座標系がありません");
+  Parse();
+  const pugi::xml_node root = doc_->Root();
+  if (!IsMapRoot(*names_, root)) doc_->Fail(root, "地図XMLではありません");
+  header_ = ReadHeaderOf(*names_, root);
+  if (!header_.crs_node) doc_->Fail(root, "座標系がありません");
   info_.zone = ZoneOf(header_.crs);
   if (info_.zone < 0) {
-    doc_.Fail(header_.crs_node, "座標系" + QuoteUtf8(header_.crs) +
-                                    "は公共座標1系～19系、任意座標系のどれでもありません");
+    doc_->Fail(header_.crs_node, "座標系" + QuoteUtf8(header_.crs) +
+                                     "は公共座標1系～19系、任意座標系のどれでもありません");
   }
   info_.map_name = std::string(header_.map_name);
   map_name_ = Cp932(header_.map_name, kTextWidth, header_.crs_node, "地図名", "");
@@ -192,11 +256,11 @@ MapXmlInfo MapXmlReader::Read() {
     Report(FindingKey::kNoEarthPosition, FindingKind::kWarning, header_.crs_node, "",
            "任意座標系の地図です: 地球上の位置を持たないため、テーブルは座標系なし (NonEarth) で書きます");
   }
-  if (!header_.spatial) doc_.Fail(root, "空間属性がありません");
-  shapes_ = std::make_unique<MapShapes>(doc_, names_, header_.spatial);
-  if (header_.themes) {
+  if (!header_.spatial) doc_->Fail(root, "空間属性がありません");
+  ReadShapes();
+  if (header_.themes && !InPieces(kThemesRun)) {
     for (pugi::xml_node c = header_.themes.first_child(); c; c = c.next_sibling()) {
-      if (names_.Is(c, Ns::kTizu, "筆")) parcel_ids_.insert(c.attribute("id").value());
+      if (names_->Is(c, Ns::kTizu, "筆")) parcel_ids_.insert(c.attribute("id").value());
     }
   }
   // The observer makes room by what the document holds, not by its bytes
@@ -217,44 +281,62 @@ MapXmlInfo MapXmlReader::Read() {
   return info_;
 }
 
+void MapXmlReader::ReadShapes() {
+  if (InPieces(kSpatialRun)) {
+    // Read with the pieces; what was wrong is said now, as reading them
+    // here would.
+    if (shapes_error_) throw *shapes_error_;
+    return;
+  }
+  shapes_ = std::make_unique<MapShapes>(name_, DocumentBytes());
+  // Room for an id a child, but no more than the text can hold shapes
+  // (a point takes some 200 bytes; a child of a few bytes is no shape).
+  size_t children = 0;
+  for (pugi::xml_node c = header_.spatial.first_child(); c; c = c.next_sibling()) ++children;
+  shapes_->Reserve(std::min(children, DocumentBytes() / 64));
+  for (pugi::xml_node c = header_.spatial.first_child(); c; c = c.next_sibling()) {
+    shapes_->Add(*part_, *names_, c);
+  }
+}
+
 void MapXmlReader::ReadSheets(pugi::xml_node root) {
   for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
-    if (names_.Is(c, Ns::kTizu, "図郭")) ReadSheet(c);
+    if (names_->Is(c, Ns::kTizu, "図郭")) ReadSheet(c);
   }
 }
 
 void MapXmlReader::ReadSheet(pugi::xml_node sheet) {
   TSheetRec rec;
   const std::string_view number = ChildText(sheet, "地図番号");
-  const pugi::xml_node scale_node = ChildNamed(names_, sheet, Ns::kTizu, "縮尺分母");
+  const pugi::xml_node scale_node = ChildNamed(*names_, sheet, Ns::kTizu, "縮尺分母");
   std::string_view scale;
   if (!SoleTextOf(scale_node, &scale)) {
-    doc_.Fail(scale_node, "縮尺分母が数値ではありません (値の中に XML の要素やコメントがあります)");
+    part_->Fail(scale_node, "縮尺分母が数値ではありません (値の中に XML の要素やコメントがあります)");
   }
   int32_t denominator = 0;
   if (!scale.empty() && StrToInt(scale, &denominator) && denominator > 0) rec.Scale = denominator;
   // The parcels it refers to; the first sheet of a parcel gives its scale.
   for (pugi::xml_node c = sheet.first_child(); c; c = c.next_sibling()) {
-    if (!names_.Is(c, Ns::kTizu, "筆参照")) continue;
+    if (!names_->Is(c, Ns::kTizu, "筆参照")) continue;
     const std::string_view id = c.attribute("idref").value();
-    if (parcel_ids_.count(id) == 0) doc_.Fail(c, "参照先の筆" + QuoteUtf8(id) + "がありません");
+    if (parcel_ids_.count(id) == 0) part_->Fail(c, "参照先の筆" + QuoteUtf8(id) + "がありません");
     ++rec.Parcels;
     if (!scale.empty()) scale_of_.emplace(id, "1/" + std::string(scale));
   }
   const char* const corners[4] = {"左下座標", "右下座標", "右上座標", "左上座標"};
   for (int k = 0; k < 4; ++k) {
-    const pugi::xml_node corner = ChildNamed(names_, sheet, Ns::kTizu, corners[k]);
+    const pugi::xml_node corner = ChildNamed(*names_, sheet, Ns::kTizu, corners[k]);
     if (!corner) {
       Report(FindingKey::kSheetCorners, FindingKind::kWarning, sheet, std::string(number),
              std::string("図郭に") + corners[k] + " がないため、図郭テーブルに書きません");
       return;
     }
-    const MapPos p = MapShapes::ReadXY(doc_, names_, corner);
+    const MapPos p = MapShapes::ReadXY(*part_, *names_, corner);
     rec.X[k] = p.x;
     rec.Y[k] = p.y;
   }
   const std::string name = Cp932(number, kTextWidth, sheet, "地図番号", "");
-  const pugi::xml_node made = ChildNamed(names_, sheet, Ns::kTizu, "地図作成年月日");
+  const pugi::xml_node made = ChildNamed(*names_, sheet, Ns::kTizu, "地図作成年月日");
   std::string month;
   if (made) {
     const std::string_view y = ChildText(made, "年"), m = ChildText(made, "月");
@@ -277,7 +359,7 @@ void MapXmlReader::ReadSheet(pugi::xml_node sheet) {
   std::array<std::string_view, SheetStore::kTextCount> views;
   for (size_t i = 0; i < texts.size(); ++i) views[i] = texts[i];
   if (!stores_.sheet.AddSheet(rec, name, &index) || !stores_.sheet.Texts().SetRow(index, views)) {
-    doc_.Fail(sheet, "図郭の名前を記録する領域が一杯です");
+    part_->Fail(sheet, "図郭の名前を記録する領域が一杯です");
   }
   ++info_.sheets;
 }
@@ -285,27 +367,37 @@ void MapXmlReader::ReadSheet(pugi::xml_node sheet) {
 void MapXmlReader::ReadThemes() {
   if (!header_.themes) return;
   int32_t seen = 0;
-  for (pugi::xml_node c = header_.themes.first_child(); c; c = c.next_sibling()) {
-    const char* local = names_.LocalIn(c, Ns::kTizu);
-    if (local == nullptr) continue;
-    if (SameName(local, "筆")) {
-      AddParcel(c);
-      if ((++seen & 511) == 0) ui_.ProcessEvents();
-    } else if (SameName(local, "筆界点")) {
-      AddPoint(c, true);
-    } else if (SameName(local, "基準点")) {
-      AddPoint(c, false);
-    }
+  if (InPieces(kThemesRun)) {
+    pieces_->ReadAgain(kThemesRun, [&](size_t, const XmlPart& part, const NsScope&, pugi::xml_node c) {
+      part_ = &part;
+      ReadTheme(c, &seen);
+    });
+    part_ = doc_;
+    return;
+  }
+  for (pugi::xml_node c = header_.themes.first_child(); c; c = c.next_sibling()) ReadTheme(c, &seen);
+}
+
+void MapXmlReader::ReadTheme(pugi::xml_node c, int32_t* seen) {
+  const char* local = names_->LocalIn(c, Ns::kTizu);
+  if (local == nullptr) return;
+  if (SameName(local, "筆")) {
+    AddParcel(c);
+    if ((++*seen & 511) == 0) ui_.ProcessEvents();
+  } else if (SameName(local, "筆界点")) {
+    AddPoint(c, true);
+  } else if (SameName(local, "基準点")) {
+    AddPoint(c, false);
   }
 }
 
 void MapXmlReader::AddPoint(pugi::xml_node element, bool boundary) {
   const char* name_element = boundary ? "点番名" : "名称";
-  const pugi::xml_node shape = ChildNamed(names_, element, Ns::kTizu, "形状");
+  const pugi::xml_node shape = ChildNamed(*names_, element, Ns::kTizu, "形状");
   const std::string_view id = shape.attribute("idref").value();
   const int32_t ordinal = shapes_->PointId(id);
   if (ordinal == 0) {
-    doc_.Fail(shape ? shape : element,
+    part_->Fail(shape ? shape : element,
               shape ? "参照先の点" + QuoteUtf8(id) + "がありません"
                     : std::string(boundary ? "筆界点" : "基準点") + "に形状がありません");
   }
@@ -333,8 +425,8 @@ void MapXmlReader::AddPoint(pugi::xml_node element, bool boundary) {
     }
     ++info_.control_points;
   }
-  if (!ok) doc_.Fail(element, "点の名前を記録する領域が一杯です");
-  observer_->OnFinalPoint(boundary, index, doc_.LineOf(element), ordinal, false);
+  if (!ok) part_->Fail(element, "点の名前を記録する領域が一杯です");
+  observer_->OnFinalPoint(boundary, index, part_->LineOf(element), ordinal, false);
 }
 
 void MapXmlReader::AddParcel(pugi::xml_node fude) {
@@ -343,7 +435,7 @@ void MapXmlReader::AddParcel(pugi::xml_node fude) {
                                               "小字名", "丁目コード", "丁目名", "予備コード", "予備名",
                                               "精度区分", "座標値種別", "筆界未定構成筆"};
   pugi::xml_node child[std::size(kChildren)];
-  ChildrenNamed(names_, fude, Ns::kTizu, kChildren, child);
+  ChildrenNamed(*names_, fude, Ns::kTizu, kChildren, child);
   const std::string_view chiban = TextOf(child[0]);
   if (!options_.include_outside && IsOutside(chiban)) {
     ++info_.outside;
@@ -351,9 +443,9 @@ void MapXmlReader::AddParcel(pugi::xml_node fude) {
   }
   const pugi::xml_node shape = child[1];
   const std::string_view surface = shape.attribute("idref").value();
-  if (!shape) doc_.Fail(fude, "筆" + QuoteUtf8(chiban) + "に形状がありません");
+  if (!shape) part_->Fail(fude, "筆" + QuoteUtf8(chiban) + "に形状がありません");
   if (!shapes_->Surface(surface, &rings_)) {
-    doc_.Fail(shape, "参照先の面" + QuoteUtf8(surface) + "がありません");
+    part_->Fail(shape, "参照先の面" + QuoteUtf8(surface) + "がありません");
   }
   const std::string name = Cp932(chiban, kBuiltinWidth, fude, "地番", "");
   using T = FudeStore;
@@ -404,9 +496,9 @@ void MapXmlReader::AddParcel(pugi::xml_node fude) {
   std::array<std::string_view, T::kTextCount> views;
   for (size_t i = 0; i < texts.size(); ++i) views[i] = texts[i];
   if (!stores_.fude.AddFude(name, &parcel) || !stores_.fude.Texts().SetRow(parcel, views)) {
-    doc_.Fail(fude, "筆の名前を記録する領域が一杯です");
+    part_->Fail(fude, "筆の名前を記録する領域が一杯です");
   }
-  observer_->OnParcel(parcel, doc_.LineOf(fude), true);
+  observer_->OnParcel(parcel, part_->LineOf(fude), true);
   AddRings(parcel, rings_);
   TFudeRec rec = stores_.fude.Get(parcel);
   FudeLabelPos(stores_, parcel, &rec.LabelX, &rec.LabelY);

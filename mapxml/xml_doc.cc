@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "core/cp932.h"
 #include "core/errors.h"
@@ -131,16 +132,16 @@ std::string_view WideEncodingOf(std::string_view head) {
   return {};
 }
 
-XmlDoc::XmlDoc(std::string& text, std::string name) : name_(std::move(name)) {
-  if (!XmlMemoryInstalled()) throw ConvError(name_, 0, "内部エラー: XML のメモリ管理が準備されていません");
+XmlDoc::XmlDoc(std::string& text, std::string name) : XmlPart(std::move(name)) {
+  if (!XmlMemoryInstalled()) throw ConvError(this->name(), 0, "内部エラー: XML のメモリ管理が準備されていません");
   if (const std::string_view wide = WideEncodingOf(text); !wide.empty()) {
-    throw ConvError(name_, 0, "UTF-8 ではありません (" + std::string(wide) + ")");
+    throw ConvError(this->name(), 0, "UTF-8 ではありません (" + std::string(wide) + ")");
   }
   const size_t skip = std::string_view(text).substr(0, 3) == kBom ? 3 : 0;
   begin_ = text.data() + skip;
   size_ = text.size() - skip;
   // The lines are indexed before the parser writes into the buffer.
-  lines_ = LineIndex(std::string_view(begin_, size_));
+  SetBuffer(begin_, size_, LineIndex(std::string_view(begin_, size_)));
   CheckEncoding(std::string_view(begin_, size_));
   end_ = size_;
   while (end_ > 0 && IsXmlBlank(begin_[end_ - 1])) --end_;
@@ -149,15 +150,13 @@ XmlDoc::XmlDoc(std::string& text, std::string name) : name_(std::move(name)) {
   end_place_ = LineAndColumn(end_);
   const size_t gt = std::string_view(begin_, end_).rfind('>');
   last_tag_end_ = gt == std::string_view::npos ? 0 : gt + 1;
-  const unsigned flags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype |
-                         pugi::parse_embed_pcdata | pugi::parse_fragment;
   pugi::xml_parse_result result;
   {
     XmlNodeBudget budget(kMaxNodeBytesPerByte * size_ + kNodeBytesAllowance);
-    result = doc_.load_buffer_inplace(text.data() + skip, size_, flags, pugi::encoding_utf8);
+    result = doc_.load_buffer_inplace(text.data() + skip, size_, kXmlParseOptions, pugi::encoding_utf8);
     if (!result && budget.Exceeded()) {
       doc_.reset();
-      throw ConvError(name_, 0,
+      throw ConvError(this->name(), 0,
                       "XML の要素が文書の大きさに比べて多すぎます (中身のない要素ばかりの文書は"
                       "地図XMLではありません)");
     }
@@ -175,7 +174,7 @@ void XmlDoc::CheckEncoding(std::string_view text) const {
   if (text.substr(0, 3) == kBom) FailAt(0, "UTF-8 のバイト順マーク (BOM) が二つ続いています");
   const std::string_view declared = DeclaredEncoding(text);
   if (!declared.empty() && !EqualsIgnoringCase(declared, "UTF-8")) {
-    throw ConvError(name_, 1,
+    throw ConvError(name(), 1,
                     "UTF-8 ではありません (文字コード" + QuoteUtf8(declared) +
                         "と宣言されています。地図XMLは UTF-8 で読みます)");
   }
@@ -211,7 +210,7 @@ void XmlDoc::CheckParsed(const pugi::xml_parse_result& result) const {
   // An error after the last ">" of the text, or at its last byte: the
   // text stops inside the root element (a download or a copy cut short).
   if (Root() && end_ > 0 && (offset >= last_tag_end_ || offset + 1 >= end_)) {
-    throw ConvError(name_, static_cast<long>(end_place_.first), static_cast<long>(end_place_.second),
+    throw ConvError(name(), static_cast<long>(end_place_.first), static_cast<long>(end_place_.second),
                     "ファイルが途中で終わっています (要素" + QuoteUtf8(Root().name()) + "が閉じられていません)");
   }
   FailAt(offset, std::string("XML の形式が正しくありません: ") + ParseReason(result.status));
@@ -259,21 +258,21 @@ bool DeclaresNamespace(const char* name) {
 
 }  // namespace
 
-void XmlDoc::CheckAttributes() {
-  const pugi::xml_node root = Root();
+AttributeTrouble ScanAttributes(pugi::xml_node top, pugi::xml_node root) {
+  AttributeTrouble trouble;
   std::vector<const char*> names;
-  pugi::xml_node n = root;
+  pugi::xml_node n = top;
   while (n) {
     const pugi::xml_attribute first = n.first_attribute();
     const pugi::xml_attribute second = first ? first.next_attribute() : pugi::xml_attribute();
     if (first && !second) {
       // Most elements have one attribute or none.
-      if (n != root && DeclaresNamespace(first.name())) nested_namespaces_ = true;
+      if (n != root && DeclaresNamespace(first.name())) trouble.nested_namespaces = true;
     } else if (first) {
       // Two are compared as they are, more sorted.
       names.clear();
       for (pugi::xml_attribute a = first; a; a = a.next_attribute()) {
-        if (n != root && DeclaresNamespace(a.name())) nested_namespaces_ = true;
+        if (n != root && DeclaresNamespace(a.name())) trouble.nested_namespaces = true;
         names.push_back(a.name());
       }
       const char* twice = nullptr;
@@ -288,8 +287,9 @@ void XmlDoc::CheckAttributes() {
         }
       }
       if (twice != nullptr) {
-        const size_t at = static_cast<size_t>(std::max(twice, begin_) - begin_);
-        FailAt(at, "要素" + QuoteUtf8(n.name()) + "に属性" + QuoteUtf8(twice) + "が二つあります");
+        trouble.element = n;
+        trouble.twice = twice;
+        return trouble;
       }
     }
     // The next node in document order, without recursion.
@@ -297,36 +297,91 @@ void XmlDoc::CheckAttributes() {
       n = child;
       continue;
     }
-    while (n != root && !n.next_sibling()) n = n.parent();
-    if (n == root) break;
+    while (n != top && !n.next_sibling()) n = n.parent();
+    if (n == top) break;
     n = n.next_sibling();
+  }
+  return trouble;
+}
+
+void XmlDoc::CheckAttributes() {
+  const AttributeTrouble trouble = ScanAttributes(Root(), Root());
+  nested_namespaces_ = trouble.nested_namespaces;
+  if (trouble.twice != nullptr) {
+    const size_t at = static_cast<size_t>(std::max(trouble.twice, begin_) - begin_);
+    FailAt(at, "要素" + QuoteUtf8(trouble.element.name()) + "に属性" + QuoteUtf8(trouble.twice) + "が二つあります");
   }
 }
 
 std::pair<int64_t, int64_t> XmlDoc::LineAndColumn(size_t offset) const {
   offset = std::min(offset, size_);
-  const int64_t line = lines_.LineOf(offset);
+  const int64_t line = Lines().LineOf(offset);
   int64_t column = 1;
-  for (size_t i = lines_.LineStart(offset); i < offset; ++i) {
+  for (size_t i = Lines().LineStart(offset); i < offset; ++i) {
     // Each character counts once: UTF-8 continuation bytes do not.
     if ((static_cast<unsigned char>(begin_[i]) & 0xC0) != 0x80) ++column;
   }
   return {line, column};
 }
 
-int64_t XmlDoc::LineOf(pugi::xml_node node) const {
-  const ptrdiff_t offset = node.offset_debug();
-  if (offset < 0) return 0;
-  return lines_.LineOf(static_cast<size_t>(offset));
-}
-
-void XmlDoc::Fail(pugi::xml_node node, const std::string& message) const {
-  throw ConvError(name_, static_cast<long>(LineOf(node)), message);  // documents < 2 GiB
-}
-
 void XmlDoc::FailAt(size_t offset, const std::string& message) const {
   const auto [line, column] = LineAndColumn(offset);
-  throw ConvError(name_, static_cast<long>(line), static_cast<long>(column), message);
+  throw ConvError(name(), static_cast<long>(line), static_cast<long>(column), message);
+}
+
+void XmlPart::SetBuffer(const char* buffer, size_t size, LineIndex lines) {
+  buffer_ = buffer;
+  buffer_size_ = size;
+  lines_ = std::move(lines);
+  segment_count_ = 1;
+  segments_[0] = Segment();
+}
+
+void XmlPart::SetOriginal(const char* original, std::deque<std::string>* kept) {
+  original_ = original;
+  kept_ = kept;
+}
+
+void XmlPart::AddSegment(size_t begin, int64_t delta) {
+  if (begin == 0) {
+    segments_[0].delta = delta;
+    return;
+  }
+  if (segment_count_ == std::size(segments_)) throw std::logic_error("XmlPart: too many segments");
+  segments_[segment_count_++] = Segment{begin, delta};
+}
+
+int64_t XmlPart::LineOf(pugi::xml_node node) const {
+  const ptrdiff_t at = node.offset_debug();
+  if (at < 0) return 0;
+  const size_t offset = static_cast<size_t>(at);
+  size_t k = segment_count_ - 1;
+  while (k > 0 && segments_[k].begin > offset) --k;
+  return lines_.LineOf(offset) + segments_[k].delta;
+}
+
+ConvError XmlPart::ErrorAt(pugi::xml_node node, const std::string& message) const {
+  return ConvError(name_, static_cast<long>(LineOf(node)), message);  // documents < 2 GiB
+}
+
+void XmlPart::Fail(pugi::xml_node node, const std::string& message) const { throw ErrorAt(node, message); }
+
+std::string_view XmlPart::Keep(std::string_view text) const {
+  if (original_ == nullptr || text.empty()) return text;
+  const size_t at = static_cast<size_t>(text.data() - buffer_);
+  if (text.data() >= buffer_ && at <= buffer_size_ && text.size() <= buffer_size_ - at &&
+      std::memcmp(original_ + at, text.data(), text.size()) == 0) {
+    return std::string_view(original_ + at, text.size());
+  }
+  kept_->emplace_back(text);
+  return kept_->back();
+}
+
+bool IsCleanXmlText(std::string_view text) {
+  if (!WideEncodingOf(text).empty() || text.substr(0, 3) == kBom) return false;
+  const std::string_view declared = DeclaredEncoding(text);
+  if (!declared.empty() && !EqualsIgnoringCase(declared, "UTF-8")) return false;
+  return FirstBadByte(text) == std::string_view::npos;
 }
 
 void NsScope::Bindings::Add(std::string_view prefix, Ns ns) {
@@ -372,10 +427,9 @@ void NsScope::Declarations(pugi::xml_node node, Bindings* out) {
   }
 }
 
-NsScope::NsScope(const XmlDoc& doc) {
-  Declarations(doc.Root(), &root_);
-  nested_ = doc.NestedNamespaces();
-}
+NsScope::NsScope(const XmlDoc& doc) : NsScope(doc.Root(), doc.NestedNamespaces()) {}
+
+NsScope::NsScope(pugi::xml_node root, bool nested) : nested_(nested) { Declarations(root, &root_); }
 
 bool NsScope::DeclaredAt(pugi::xml_node node, std::string_view prefix, Ns* ns) const {
   // Few attributes are looked at as they are; many are read into a table

@@ -15,19 +15,23 @@
 // would take out of all proportion to the text, as no map does: see
 // kMaxNodeBytesPerByte), a bit a byte for the lines, and for namespace
 // declarations a table by prefix, so that every look-up is constant time
-// however many the document declares.
+// however many the document declares. A large document is better parsed
+// in pieces (mapxml/xml_pieces.h), whose nodes and lines are those of one
+// piece at a time.
 #ifndef SIMA2MIF_MAPXML_XML_DOC_H_
 #define SIMA2MIF_MAPXML_XML_DOC_H_
 
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/text_lines.h"
 
 namespace sima2mif {
@@ -51,7 +55,78 @@ constexpr size_t kNodeBytesAllowance = size_t{32} << 20;
 // otherwise.
 std::string_view WideEncodingOf(std::string_view head);
 
-class XmlDoc {
+// The nodes of one parsed buffer as places of a document: their lines,
+// errors that name them, and their texts kept beyond the buffer. The
+// buffer is the whole document (XmlDoc) or parts of it parsed on their own
+// (mapxml/xml_pieces.h), whose bytes lie elsewhere in the document's text.
+class XmlPart {
+ public:
+  const std::string& name() const { return name_; }
+
+  // The 1-based line of a node (0 when unknown).
+  int64_t LineOf(pugi::xml_node node) const;
+  // The error "name:line: message" at the line of `node`.
+  ConvError ErrorAt(pugi::xml_node node, const std::string& message) const;
+  // Throws ErrorAt(node, message).
+  [[noreturn]] void Fail(pugi::xml_node node, const std::string& message) const;
+
+  // A text of the buffer's nodes as a view that outlives the buffer: the
+  // same bytes in the document's own text when they stand there as they
+  // are, else a copy the document keeps.
+  std::string_view Keep(std::string_view text) const;
+
+  // From byte `begin` of the buffer on (begins in ascending order, the
+  // first 0), a line of the buffer is that line of the document plus
+  // `delta`: for a buffer joined from parts of the document.
+  void AddSegment(size_t begin, int64_t delta);
+
+ protected:
+  explicit XmlPart(std::string name) : name_(std::move(name)) {}
+  // The buffer the parser reads (offset_debug counts from its first byte)
+  // and the index of its lines, made before the parser changes it.
+  void SetBuffer(const char* buffer, size_t size, LineIndex lines);
+  // Where the buffer's bytes stand in the document's text, and where the
+  // copies of texts that do not are kept.
+  void SetOriginal(const char* original, std::deque<std::string>* kept);
+  const LineIndex& Lines() const { return lines_; }
+
+ private:
+  struct Segment {
+    size_t begin = 0;
+    int64_t delta = 0;
+  };
+  std::string name_;
+  const char* buffer_ = nullptr;
+  size_t buffer_size_ = 0;
+  LineIndex lines_;
+  Segment segments_[4];
+  size_t segment_count_ = 1;
+  const char* original_ = nullptr;  // null: the buffer is the document's text
+  std::deque<std::string>* kept_ = nullptr;
+};
+
+// True when `text` (a document after its byte-order mark, if any) is UTF-8
+// without characters XML forbids and declares no other encoding: what
+// XmlDoc checks before it parses.
+bool IsCleanXmlText(std::string_view text);
+
+// What the attributes of the elements at and below `top` hold that XmlDoc
+// refuses or must know: the first element (in document order) naming an
+// attribute twice, with that attribute (the later of the two), and
+// whether an element other than `root` declares a namespace (up to the
+// first such element).
+struct AttributeTrouble {
+  pugi::xml_node element;
+  const char* twice = nullptr;
+  bool nested_namespaces = false;
+};
+AttributeTrouble ScanAttributes(pugi::xml_node top, pugi::xml_node root);
+
+// The parser's options for a document (and its pieces).
+constexpr unsigned kXmlParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype |
+                                      pugi::parse_embed_pcdata | pugi::parse_fragment;
+
+class XmlDoc : public XmlPart {
  public:
   // Parses `text` (UTF-8, with or without a byte-order mark) in place: the
   // buffer must outlive the document and is changed by it. `name` names
@@ -64,17 +139,12 @@ class XmlDoc {
   XmlDoc(std::string& text, std::string name);
 
   pugi::xml_node Root() const { return doc_.document_element(); }
-  const std::string& name() const { return name_; }
   // The text's length in bytes (without a byte-order mark).
   size_t Size() const { return size_; }
 
-  // The 1-based line of an element (0 when unknown).
-  int64_t LineOf(pugi::xml_node node) const;
   // The line and the 1-based column (in characters) of a byte offset.
   std::pair<int64_t, int64_t> LineAndColumn(size_t offset) const;
 
-  // Throws ConvError naming the document and the line of `node`.
-  [[noreturn]] void Fail(pugi::xml_node node, const std::string& message) const;
   // Throws ConvError naming the document, the line and the column of the
   // byte at `offset`.
   [[noreturn]] void FailAt(size_t offset, const std::string& message) const;
@@ -90,10 +160,8 @@ class XmlDoc {
   // namespaces below the root noted.
   void CheckAttributes();
 
-  std::string name_;
   const char* begin_;
   size_t size_;
-  LineIndex lines_;
   size_t end_ = 0;             // the text's length without blanks at its end
   bool ends_with_tag_ = false;  // its last character (before parsing) is ">"
   size_t last_tag_end_ = 0;     // the offset after its last ">" (0: none)
@@ -110,6 +178,9 @@ class XmlDoc {
 class NsScope {
  public:
   explicit NsScope(const XmlDoc& doc);
+  // The declarations of `root`; `nested`: an element below it declares a
+  // namespace too.
+  NsScope(pugi::xml_node root, bool nested);
 
   Ns NsOf(pugi::xml_node node, std::string_view* local) const;
   // True when `node` is the element `local` of namespace `ns`.

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -11,21 +12,17 @@ namespace sima2mif {
 
 namespace {
 
-// Each block carries a header: which kind it is.
-constexpr size_t kHeader = 16;
-constexpr uint64_t kFromRegion = 0x5245474e;  // "REGN"
-constexpr uint64_t kFromHeap = 0x48454150;    // "HEAP"
 constexpr size_t kChunk = size_t{4} << 20;
-// What a region keeps for the next document once a document is gone.
-constexpr size_t kKeptChunks = 32;  // 128 MB
 
 // One thread's region: chunks handed out from the front, all reused at
 // once when no block of them is alive.
 struct Region {
+  explicit Region(size_t kept) : kept_chunks(kept) {}
   std::vector<char*> chunks;
   size_t current = 0;  // the chunk blocks come from
   size_t used = 0;     // bytes of it handed out
   size_t live = 0;     // blocks handed out and not yet freed
+  size_t kept_chunks;  // what it keeps for the next document once one is gone
   ~Region() {
     for (char* c : chunks) std::free(c);
   }
@@ -44,19 +41,31 @@ struct Region {
     ++live;
     return block;
   }
-  void Give(char* /*block*/) {
+  void Give() {
     if (--live > 0) return;
     // The last block of the document: everything is free again.
     current = 0;
     used = 0;
-    while (chunks.size() > kKeptChunks) {
+    while (chunks.size() > kept_chunks) {
       std::free(chunks.back());
       chunks.pop_back();
     }
   }
 };
 
-thread_local Region region;
+// The documents' region keeps 128 MB for the next document, the pieces'
+// a chunk (a piece's nodes take less).
+thread_local Region documents(32);
+thread_local Region pieces(1);
+thread_local Region* new_blocks = &documents;
+
+// Each block carries a header: the region it came from, or none for a
+// block of the heap.
+constexpr size_t kHeader = 16;
+struct BlockHeader {
+  Region* region;
+};
+static_assert(sizeof(BlockHeader) <= kHeader);
 
 // The budget of the document being parsed on this thread (XmlNodeBudget).
 struct NodeBudget {
@@ -65,8 +74,6 @@ struct NodeBudget {
   bool exceeded = false;
 };
 thread_local NodeBudget node_budget;
-
-void Tag(char* block, uint64_t tag) { *reinterpret_cast<uint64_t*>(block) = tag; }
 
 const bool installed = [] {
   pugi::set_memory_management_functions(XmlAllocate, XmlDeallocate);
@@ -83,38 +90,49 @@ void* XmlAllocate(size_t bytes) {
   }
   node_budget.taken += size;
   char* block;
+  Region* region = nullptr;
   if (size > kChunk / 4) {
     block = static_cast<char*>(std::malloc(size));
-    if (block == nullptr) return nullptr;
-    Tag(block, kFromHeap);
   } else {
-    block = static_cast<char*>(region.Take(size));
-    if (block == nullptr) return nullptr;
-    Tag(block, kFromRegion);
+    region = new_blocks;
+    block = static_cast<char*>(region->Take(size));
   }
+  if (block == nullptr) return nullptr;
+  reinterpret_cast<BlockHeader*>(block)->region = region;
   return block + kHeader;
 }
 
 void XmlDeallocate(void* p) {
   if (p == nullptr) return;
   char* block = static_cast<char*>(p) - kHeader;
-  if (*reinterpret_cast<uint64_t*>(block) == kFromHeap) {
+  Region* region = reinterpret_cast<BlockHeader*>(block)->region;
+  if (region == nullptr) {
     std::free(block);
   } else {
-    region.Give(block);
+    region->Give();
   }
 }
 
-}  // namespace sima2mif
-
-namespace sima2mif {
-
 bool XmlMemoryInstalled() { return installed; }
 
-XmlNodeBudget::XmlNodeBudget(size_t bytes) { node_budget = NodeBudget{bytes, 0, false}; }
+XmlNodeBudget::XmlNodeBudget(size_t bytes)
+    : outer_limit_(node_budget.limit), outer_taken_(node_budget.taken), outer_exceeded_(node_budget.exceeded),
+      bound_by_outer_(outer_limit_ - outer_taken_ <= bytes) {
+  node_budget = NodeBudget{std::min(bytes, outer_limit_ - outer_taken_), 0, false};
+}
 
-XmlNodeBudget::~XmlNodeBudget() { node_budget = NodeBudget(); }
+XmlNodeBudget::~XmlNodeBudget() {
+  const NodeBudget inner = node_budget;
+  node_budget = NodeBudget{outer_limit_, outer_taken_ + inner.taken,
+                           outer_exceeded_ || (inner.exceeded && bound_by_outer_)};
+}
 
 bool XmlNodeBudget::Exceeded() const { return node_budget.exceeded; }
+
+size_t XmlNodeBudget::Taken() const { return node_budget.taken; }
+
+XmlPieceNodes::XmlPieceNodes() { new_blocks = &pieces; }
+
+XmlPieceNodes::~XmlPieceNodes() { new_blocks = &documents; }
 
 }  // namespace sima2mif

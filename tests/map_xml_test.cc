@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "fuzz/read_compare.h"
 #include "tests/map_xml_fixture.h"
 #include "tests/test_util.h"
 
@@ -49,10 +50,43 @@ struct Recorder : ReadObserver {
   std::vector<VertexSeen> vertices;
 };
 
-MapXmlInfo Read(std::string xml, SurveyStores& stores, Recorder* recorder = nullptr,
+// Reads `xml` parsed whole and in pieces of several sizes (down to a few
+// dozen bytes, which cut most elements): each read must fail with the
+// same error, or leave the same stores, tell the same and count the same.
+// The last is the read the test sees.
+MapXmlInfo Read(const std::string& xml, SurveyStores& stores, Recorder* recorder = nullptr,
                 MapXmlOptions options = {}) {
   NullUi ui;
-  return ReadMapXml(xml, "t.xml", stores, ui, options, recorder);
+  std::string first_error, first_stores, first_told;
+  for (const size_t piece_bytes : {size_t{0}, size_t{20}, size_t{150}, options.piece_bytes}) {
+    SurveyStores these;
+    ReadLog log;
+    MapXmlOptions o = options;
+    o.piece_bytes = piece_bytes;
+    std::string text = xml, error;
+    MapXmlInfo info;
+    try {
+      info = ReadMapXml(text, "t.xml", these, ui, o, &log);
+      // A document that is well formed and simply laid out is read in
+      // pieces.
+      EXPECT_EQ(info.in_pieces, piece_bytes > 0) << "pieces of " << piece_bytes;
+    } catch (const ConvError& e) {
+      error = e.what();
+    }
+    const std::string counts = std::to_string(info.parcels) + ' ' + std::to_string(info.outside) + ' ' +
+                               std::to_string(info.sheets) + ' ' + std::to_string(info.boundary_points);
+    if (piece_bytes == 0) {
+      first_error = error;
+      first_stores = DumpStores(these) + counts;
+      first_told = log.Text();
+    } else {
+      EXPECT_EQ(error, first_error) << "pieces of " << piece_bytes;
+      EXPECT_EQ(DumpStores(these) + counts, first_stores) << "pieces of " << piece_bytes;
+      EXPECT_EQ(log.Text(), first_told) << "pieces of " << piece_bytes;
+    }
+  }
+  std::string text = xml;
+  return ReadMapXml(text, "t.xml", stores, ui, options, recorder);
 }
 
 // The error reading `xml` gives, which must say `message` and leave the
