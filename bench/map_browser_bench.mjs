@@ -45,14 +45,18 @@ for (let run = 0; run < runs; run++) {
       };
       requestAnimationFrame(tick);
       const long = [];
+      // (A frame counts for the step it begins in: the first step's list
+      // would otherwise get the end of the first view's drawing.)
+      let stepStart = 0;
       new PerformanceObserver((list) => {
-        for (const e of list.getEntries()) long.push(e.duration);
+        for (const e of list.getEntries()) if (e.startTime >= stepStart) long.push(e.duration);
       }).observe({ type: 'long-animation-frame', buffered: false });
       async function step(name, change) {
         frames.length = 0;
         long.length = 0;
         last = performance.now();
         const t0 = performance.now();
+        stepStart = t0;
         // Until the change (and its animation, if any) has ended and the map
         // has rendered completely after it.
         await new Promise((resolve) => {
@@ -92,6 +96,13 @@ for (let run = 0; run < runs; run++) {
       const i = Math.floor(p.n / 2);
       out.push(await step('zoom to one parcel', () => window.sima2mifMap.goToParcel(i)));
       out.push(await step('pan at parcel scale', () => view.setCenter([view.getCenter()[0] + 300 * view.getResolution(), view.getCenter()[1]])));
+      // A search by 地番 in the box, Enter: the list and the parcel.
+      const j = Math.floor(p.n / 3);
+      out.push(await step('find a 地番', () => {
+        const box = document.getElementById('search');
+        box.value = p.name[j];
+        box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter' }));
+      }));
       counting = false;
       return out;
     });

@@ -319,7 +319,10 @@ export class BoxGrid {
     this.size = Math.sqrt((w * h) / cells) || 1;
     this.cols = Math.max(1, Math.ceil(w / this.size));
     this.rows = Math.max(1, Math.ceil(h / this.size));
-    this.cells = new Map();
+    this.cells = new Array(this.cols * this.rows);
+    // Which search saw an id last (an id in several cells is found once).
+    this.seen = new Uint32Array(0);
+    this.searches = 0;
   }
 
   cellRange(minX, minY, maxX, maxY) {
@@ -338,27 +341,39 @@ export class BoxGrid {
     for (let r = r0; r <= r1; r++) {
       for (let c = c0; c <= c1; c++) {
         const key = r * this.cols + c;
-        let list = this.cells.get(key);
-        if (!list) this.cells.set(key, (list = []));
-        list.push(id);
+        const list = this.cells[key];
+        if (list) list.push(id);
+        else this.cells[key] = [id];
       }
+    }
+    if (id >= this.seen.length) {
+      const grown = new Uint32Array(Math.max(id + 1, 2 * this.seen.length));
+      grown.set(this.seen);
+      this.seen = grown;
     }
   }
 
-  // The ids whose cells meet the box, each once.
-  search(minX, minY, maxX, maxY, seen) {
+  // The ids whose cells meet the box, each once; with `boxes` (minX,
+  // minY, maxX, maxY of each id), only those whose box meets it.
+  search(minX, minY, maxX, maxY, boxes) {
     const [c0, r0, c1, r1] = this.cellRange(minX, minY, maxX, maxY);
     const out = [];
-    const mark = seen || new Set();
+    const seen = this.seen;
+    const stamp = ++this.searches;
+    if (stamp === 0xffffffff) {
+      seen.fill(0);
+      this.searches = 1;
+    }
     for (let r = r0; r <= r1; r++) {
       for (let c = c0; c <= c1; c++) {
-        const list = this.cells.get(r * this.cols + c);
+        const list = this.cells[r * this.cols + c];
         if (!list) continue;
-        for (const id of list) {
-          if (!mark.has(id)) {
-            mark.add(id);
-            out.push(id);
-          }
+        for (let k = 0; k < list.length; k++) {
+          const id = list[k];
+          if (seen[id] === this.searches) continue;
+          seen[id] = this.searches;
+          if (boxes && (boxes[4 * id + 2] < minX || boxes[4 * id] > maxX || boxes[4 * id + 3] < minY || boxes[4 * id + 1] > maxY)) continue;
+          out.push(id);
         }
       }
     }

@@ -297,6 +297,7 @@ export function start(data) {
       ? null
       : new TileLayer({
           minResolution: overviewRes,
+          opacity: 0.55,
           zIndex: 10,
           source: new ImageTile({
             projection: proj,
@@ -307,10 +308,7 @@ export function start(data) {
           }),
         });
   function parcelsIn(e) {
-    const b = parcels.box;
-    return parcelGrid
-      .search(e[0], e[1], e[2], e[3])
-      .filter((i) => !(b[4 * i + 2] < e[0] || b[4 * i] > e[2] || b[4 * i + 3] < e[1] || b[4 * i + 1] > e[3]));
+    return parcelGrid.search(e[0], e[1], e[2], e[3], parcels.box);
   }
   function drawOverviewTile(z, x, y) {
     const e = tileGrid.getTileCoordExtent([z, x, y]);
@@ -318,22 +316,33 @@ export function start(data) {
     const canvas = document.createElement('canvas');
     canvas.width = TILE_PX;
     canvas.height = TILE_PX;
-    const ctx = canvas.getContext('2d');
-    // Opaque where a vector tile is translucent: the many parcels of an
-    // overview pixel would otherwise add up to a darker colour.
-    ctx.fillStyle = COLOURS.parcelFill;
-    ctx.strokeStyle = 'rgba(138, 106, 20, 0.3)';
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    // Opaque, the layer translucent as a whole: the many parcels of an
+    // overview pixel, filled a slice at a time, would otherwise add up to
+    // a darker colour (the outline's colour is its faint one over the fill).
+    ctx.fillStyle = 'rgb(255, 236, 160)';
+    ctx.strokeStyle = 'rgb(220, 197, 118)';
     ctx.lineWidth = 0.5;
-    const ids = parcelsIn(e);
     const { ringStart, vtxStart, xy } = parcels;
     // Outlines only where parcels are a few pixels across at least.
     const outline = r < typical / 4;
+    // The tile's parcels are found in its first task, not when the map
+    // asks for the tile (in the middle of drawing a frame); they are drawn
+    // a slice at a time, each slice's path filled before the next (the
+    // filling is the larger part of the cost), until the task's time is up.
+    let ids = null;
     let next = 0;
+    let slice = 200;
     return later((deadline) => {
-      ctx.beginPath();
+      if (!ids) {
+        ids = parcelsIn(e);
+        if (performance.now() >= deadline) return undefined;
+      }
       while (next < ids.length && performance.now() < deadline) {
-        const slice = Math.min(ids.length, next + 500);
-        for (; next < slice; next++) {
+        const t0 = performance.now();
+        const end = Math.min(ids.length, next + slice);
+        ctx.beginPath();
+        for (; next < end; next++) {
           const i = ids[next];
           const bx = parcels.box;
           const w = (bx[4 * i + 2] - bx[4 * i]) / r;
@@ -347,8 +356,10 @@ export function start(data) {
             const a = vtxStart[ring];
             const b = vtxStart[ring + 1];
             if (b <= a) continue;
-            let px = (xy[2 * a] - e[0]) / r;
-            let py = (e[3] - xy[2 * a + 1]) / r;
+            const sx = (xy[2 * a] - e[0]) / r;
+            const sy = (e[3] - xy[2 * a + 1]) / r;
+            let px = sx;
+            let py = sy;
             ctx.moveTo(px, py);
             // Vertices within half a pixel of the last one drawn add nothing.
             for (let k = a + 1; k < b; k++) {
@@ -359,12 +370,21 @@ export function start(data) {
               px = qx;
               py = qy;
             }
-            ctx.closePath();
+            // Back to the start (the fill closes the ring itself): a
+            // closePath costs Chromium's canvas far more than a line.
+            if (outline) ctx.lineTo(sx, sy);
           }
         }
+        ctx.fill('evenodd');
+        if (outline) ctx.stroke();
+        // The browser paints a canvas's recorded drawing later, all of it
+        // in the frame that shows it; reading a pixel paints it now, in
+        // this task, where it is timed.
+        ctx.getImageData(0, 0, 1, 1);
+        // Slices of about 3 ms.
+        const took = performance.now() - t0;
+        slice = Math.max(50, Math.min(5000, Math.round((slice * 3) / Math.max(took, 0.1))));
       }
-      ctx.fill('evenodd');
-      if (outline) ctx.stroke();
       return next >= ids.length ? canvas : undefined;
     });
   }
@@ -825,17 +845,26 @@ export function start(data) {
   // Search by 地番 (and 大字名).
   const searchBox = el('input', { type: 'search', id: 'search', placeholder: '地番で探す（大字名 地番 も可）', autocomplete: 'off' });
   const results = el('ul', { id: 'results', class: 'results' });
-  let byName = null;
+  // The 地番 as the search compares them, made while the page is idle
+  // after the first view (a municipality's take a few hundred
+  // milliseconds), or at once by a search before that.
+  const byName = new Array(parcels.n);
+  let byNameMade = 0;
+  function makeNames(until = Infinity) {
+    while (byNameMade < parcels.n && performance.now() < until) {
+      const end = Math.min(parcels.n, byNameMade + 2000);
+      for (let i = byNameMade; i < end; i++) byName[i] = normalized(parcels.name[i] || '');
+      byNameMade = end;
+    }
+    return byNameMade >= parcels.n;
+  }
   // The parcels a search finds: every parcel whose 地番 is the text (the
   // exact ones, in the data's order), then the first 2,000 whose 地番
   // begins with it; "大字名 地番" keeps those of that 大字.
   function matches(query) {
     const q = query.trim().replace(/[\u3000\s]+/g, ' ');
     if (!q) return { list: [], exact: 0, chiban: '' };
-    if (!byName) {
-      byName = [];
-      for (let i = 0; i < parcels.n; i++) byName.push(normalized(parcels.name[i] || ''));
-    }
+    makeNames();
     const parts = normalized(q).split(' ');
     const chiban = parts[parts.length - 1];
     const oaza = parts.length > 1 ? parts.slice(0, -1).join(' ') : '';
@@ -1072,6 +1101,7 @@ export function start(data) {
       document.documentElement.dataset.ready = 'true';
       state.firstDraw = performance.now();
       resolve(state.firstDraw);
+      whenIdle(() => makeNames(performance.now() + 8));
     });
   });
 
@@ -1112,10 +1142,11 @@ function typicalParcelSize(parcels) {
   return sizes[Math.floor(sizes.length / 2)] || 1;
 }
 
-// Work done in tasks of about 25 ms, so that frames come between them:
+// Work done in tasks of about TASK_MS, so that frames come between them:
 // later(step) calls step(deadline) in such tasks until it returns
 // something, and resolves to that; a step may work until the deadline
 // (a performance.now() time).
+const TASK_MS = 12;
 const work = [];
 let working = false;
 // The next task: a message, which (unlike a timer) the browser does not
@@ -1134,10 +1165,10 @@ function later(step) {
 }
 function runWork() {
   const t0 = performance.now();
-  while (work.length && performance.now() - t0 < 25) {
+  while (work.length && performance.now() - t0 < TASK_MS) {
     const w = work[0];
     try {
-      const done = w.step(t0 + 25);
+      const done = w.step(t0 + TASK_MS);
       if (done !== undefined) {
         work.shift();
         w.resolve(done);
@@ -1149,6 +1180,16 @@ function runWork() {
   }
   if (work.length) nextTask();
   else working = false;
+}
+
+// Work for when the page is idle: step() is called in idle time until it
+// returns true (a step of a few milliseconds).
+function whenIdle(step) {
+  const idle = globalThis.requestIdleCallback || ((f) => setTimeout(() => f(), 50));
+  const run = () => {
+    if (!step()) idle(run, { timeout: 5000 });
+  };
+  idle(run, { timeout: 5000 });
 }
 
 function niceFactor(v) {
