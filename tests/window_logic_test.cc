@@ -856,6 +856,39 @@ TEST(WindowLogicTest, AnInputOfSeveralSystemsConvertsASetPerSystemWhenAsked) {
   EXPECT_EQ(Log(h.view.log.begin() + 1, h.view.log.end()), (Log{"running", "idle", "close"}));
 }
 
+// The sets of a split are each in their maps' own system: of the entry
+// chosen in the 座標系 box (a zone the other sets do not have, as a
+// user's SIMA work leaves it), only its datum is used.
+TEST(WindowLogicTest, TheSetsOfASplitTakeOnlyTheDatumOfTheChosenEntry) {
+  Fixture f;
+  WriteFileBytes(f.dir.File("town.zip"),
+                 MakeZip({{"a2.xml", MapXmlFixture("公共座標2系").SquareParcel("A", "1", 0, 0, 10, 10).Xml()},
+                          {"b9.xml", MapXmlFixture("公共座標9系").SquareParcel("A", "2", 0, 0, 10, 10).Xml()},
+                          {"c.xml", MapXmlFixture("任意座標系").SquareParcel("A", "3", 0, 0, 10, 10).Xml()}}));
+  std::vector<std::pair<std::string, std::optional<ZoneDatum>>> seen;  // params, datum
+  f.during = [&](const ConversionContext& ctx) {
+    seen.emplace_back(ctx.coordsys_params, ctx.datum);
+    return ConvertOne(ctx, f.requests.back());
+  };
+  f.Open("平面直角座標系 第IX系 (JGD2011),8, 152, 7, 139.833333333333, 36, 0.9999, 0, 0\r\n");
+  f.logic->cCoordPicked(0);
+  f.view.ask_answers = {0};
+  f.Convert(f.dir.File("town.zip"), f.dir.File("out/x.mif"));
+  ASSERT_EQ(f.view.log.size(), 4u) << f.view.log.back();
+  EXPECT_NE(f.view.log[0].find("\n各組は地図XMLの座標系で、「座標系」の測地系 (JGD2011) で書きます。\n"),
+            std::string::npos)
+      << f.view.log[0];
+  EXPECT_NE(f.view.log[3].find("合計 3 組: 成功 3 組、失敗 0 組"), std::string::npos) << f.view.log[3];
+  ASSERT_EQ(seen.size(), 3u);
+  for (const auto& [params, datum] : seen) {
+    EXPECT_EQ(params, "");
+    EXPECT_EQ(datum, ZoneDatum::kJgd2011);
+  }
+  const std::string sep(1, PreferredSeparator());
+  EXPECT_NE(ReadFileBytes(f.dir.File("out/公共座標2系/調査後.MIF")).find(" 131, 33,"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(f.dir.File("out/任意座標系/テスト図/調査後.MIF")).find("NonEarth"), std::string::npos);
+}
+
 // A conversion replaces the folder's set: the members of the previous one
 // that it does not write go (a map's sheet table, an area list), a file of
 // the user's stays.

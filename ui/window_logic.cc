@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -502,6 +503,17 @@ bool WindowLogic::AskToSplit(const MixedCoordSys& mixed, const std::vector<Batch
     text += "\n  " + sets[i].out_dir.substr(out_dir.size());
   }
   if (sets.size() > kNamed) text += "\n  ほか " + std::to_string(sets.size() - kNamed) + " フォルダ";
+  // Each set is written in its maps' system: of the 座標系 box, only the
+  // datum its entry names is used.
+  const std::string coord = view_.CoordText();
+  if (!coord.empty()) {
+    const size_t comma = coord.find(',');
+    const std::optional<ZoneDatum> datum =
+        comma == std::string::npos ? std::nullopt : DatumNamedIn(coord.substr(0, comma));
+    text += datum ? "\n各組は地図XMLの座標系で、「座標系」の測地系 (" + std::string(DatumName(*datum)) +
+                        ") で書きます。"
+                  : std::string("\n各組は地図XMLの座標系で書きます (「座標系」の指定は使いません)。");
+  }
   if (stores_.HasRecords()) {
     text += "\n前回までに変換した " + std::to_string(stores_.fude.FudeCount()) + " 筆・" +
             std::to_string(int64_t{stores_.ften.FTenCount()} + stores_.zten.ZTenCount()) +
@@ -525,7 +537,7 @@ std::vector<WindowLogic::SetEnded> WindowLogic::ConvertSets(const std::vector<Ba
     req.options.neighbour_maps = set.neighbour_maps;
     SetEnded e{set.out_dir.substr(out_dir.size()), std::nullopt, std::string()};
     try {
-      e.summary = RunOne(req, nullptr);
+      e.summary = RunOne(req, nullptr, true);
     } catch (const std::bad_alloc&) {
       e.error = form.in_path + ": " + kOutOfMemoryText;
     } catch (const std::exception& ex) {
@@ -635,11 +647,13 @@ ConversionSummary WindowLogic::RunWhileBusy(const ConversionRequest& req) {
   return RunOne(req, checker_.get());
 }
 
-ConversionSummary WindowLogic::RunOne(const ConversionRequest& req, Checker* checker) {
+ConversionSummary WindowLogic::RunOne(const ConversionRequest& req, Checker* checker,
+                                      bool own_systems) {
   last_yield_ = std::chrono::steady_clock::now();
   last_progress_ = {};  // the first move shows at once
 
-  ConversionContext ctx{stores_, *this, env_, files_.exe_path, CoordSysParams()};
+  ConversionContext ctx{stores_, *this, env_, files_.exe_path,
+                        own_systems ? std::string() : CoordSysParams()};
   ctx.checker = checker;
   // The map beside the tables; its title names the coordinate system: the
   // list entry's text before its first comma, else the parameters as the
@@ -651,6 +665,9 @@ ConversionSummary WindowLogic::RunOne(const ConversionRequest& req, Checker* che
   // The entry's name says the datum: for map XML, whose files name only
   // their zone, it decides JGD2011 or JGD2000.
   if (comma != std::string::npos) ctx.datum = DatumNamedIn(ctx.zone_text);
+  // The sets of a split are each in their maps' own system, whatever zone
+  // the box names; its entry still says the datum, as --datum does.
+  if (own_systems) ctx.zone_text.clear();
   // The map names every input whose records the set holds: the earlier
   // conversions' included ones, then this one's.
   ctx.extra_files = [this, &req](const ExtraFileInputs& in) {

@@ -252,7 +252,9 @@ class WindowLogic : public UiPort {
   ConversionSummary RunWhileBusy(const ConversionRequest& req);
   // Runs one conversion of `req` (in a Busy time), its check pass joining
   // `checker` (null: one of its own).
-  ConversionSummary RunOne(const ConversionRequest& req, Checker* checker);
+  // `own_systems`: the input's maps name the system (a set of a split),
+  // and the 座標系 box gives only the datum its entry names.
+  ConversionSummary RunOne(const ConversionRequest& req, Checker* checker, bool own_systems = false);
 
   SurveyStores& stores_;
   Env* env_;
