@@ -1,8 +1,12 @@
 #include "ui/message_sink.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 #include <vector>
 
 namespace sima2mif {
@@ -11,7 +15,10 @@ namespace {
 
 constexpr const char* kTitle = "sima2mif";
 
-// The smaller second line below a box's text (a path is not broken up).
+// The smaller lines below a box's text: a path is not broken up, unless a
+// line would pass the width a box may take (QMessageBox's own limit, the
+// screen less 480 pixels and at most 1000, less its icon and margins),
+// where it would be cut off unseen.
 void SetDetail(QMessageBox& box, const QString& detail) {
   if (detail.isEmpty()) return;
   box.setInformativeText(detail);
@@ -19,7 +26,20 @@ void SetDetail(QMessageBox& box, const QString& detail) {
     QFont small = label->font();
     small.setPixelSize(11);
     label->setFont(small);
-    label->setWordWrap(false);
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const int room = (screen ? std::min(screen->availableGeometry().width() - 480, 1000) : 800) - 120;
+    const QFontMetrics metrics(small);
+    int widest = 0;
+    for (const QString& line : detail.split(QLatin1Char('\n'))) {
+      widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    if (widest > room) {
+      // As wide as the box may be, the longest lines broken.
+      label->setWordWrap(true);
+      label->setMinimumWidth(room);
+    } else {
+      label->setWordWrap(false);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +160,37 @@ class MainWindowTest : public QObject {
     QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("キャンセル"));
     QCOMPARE(QCoreApplication::translate("QFileDialog", "File &name:"), QString("ファイル名(&N):"));
     QCOMPARE(QCoreApplication::translate("QLineEdit", "&Paste"), QString("貼り付け(&P)"));
+  }
+
+  // The lines below a box's text show whole: a path stays on its line
+  // where it fits, a line too long for the widest box is broken, never cut
+  // off (the report of a split's failed set is such a line).
+  void aBoxShowsEveryLineOfItsDetail() {
+    const QString path = "/home/user/地籍/2026/出力/公共座標10系/";
+    const QString long_line = path + ": 失敗: " + path.repeated(6) + "町.zip/12103-0006.xml: 地図XMLの座標系は公共座標10系です";
+    for (const QString& detail : {path, long_line}) {
+      int needed = -1, width = -1;
+      bool wraps = false;
+      std::function<void()> look = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+          QTimer::singleShot(10, look);
+          return;
+        }
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+          needed = QFontMetrics(label->font()).horizontalAdvance(detail);
+          width = label->width();
+          wraps = label->wordWrap();
+        }
+        box->button(QMessageBox::Ok)->click();
+      };
+      QTimer::singleShot(0, look);
+      BoxMessageSink().Message(nullptr, "変換終了", detail, {});
+      QVERIFY2(width > 0, "no box with the detail showed");
+      QVERIFY2(wraps || needed <= width,
+               qPrintable(QString("%1 pixels of text in a label %2 wide").arg(needed).arg(width)));
+      if (detail == long_line) QVERIFY(wraps);
+    }
   }
 
   void layoutMatchesTheDesign() {
