@@ -83,6 +83,8 @@ class SimaText {
         const THoleRec& hole = s_.fude_vtx.Hole(r.FirstHole + h);
         const std::string suffix = Cp932(("(穴" + std::to_string(h + 1) + ")").c_str());
         const std::string base = name.substr(0, Cp932CutLength(name, kMaxNameLen - suffix.size()));
+        // SIMA's own note, a Z00 line, says what the block is.
+        Line("Z00," + base + suffix + Cp932(" は ") + name + Cp932(" の穴 (SIMA に穴がないため区画として),"));
         const int64_t line = lines_ + 1;
         Block(++block, base + suffix, hole.VtxCount > 0 ? &s_.fude_vtx.Get(hole.FirstVtx) : nullptr,
               hole.VtxCount);

@@ -16,8 +16,9 @@
 //
 // SIMA has no holes: each hole of a parcel is written as a block of its
 // own after the parcel's, named after the parcel with "(穴N)" appended,
-// and a finding (情報) for the check report says so, naming the block's
-// line. A comma in a name (the field separator) becomes a full-width "，",
+// after a Z00 line (SIMA's note, which readers pass over) saying so:
+// "Z00,203(穴1) は 203 の穴 (SIMA に穴がないため区画として),"; a finding
+// (情報) for the check report says so too, naming the block's line. A comma in a name (the field separator) becomes a full-width "，",
 // a line end a blank, each with a finding. More than 999,999 points do not
 // fit the point numbers of SIMA: ConvError.
 #ifndef SIMA2MIF_SIMA_SIMA_WRITER_H_

@@ -557,7 +557,12 @@ TEST_F(FormatsTest, MapXmlReadBackFromSimaGivesTheSamePointsAndRings) {
   }
   EXPECT_EQ(p, back.fude.FudeCount());
   EXPECT_GT(holes, 0);
-  // The check report says where each hole went.
+  // The file says so in its own way, a Z00 note before the hole's block;
+  // the check report says where each hole went.
+  const std::string sima = Cp932ToUtf8Lossy(ReadFileBytes(Out("調査後.sim")));
+  EXPECT_NE(sima.find("\r\nZ00,203(穴1) は 203 の穴 (SIMA に穴がないため区画として),\r\nD00,4,203(穴1),1,\r\n"),
+            std::string::npos)
+      << sima;
   const std::string report = Cp932ToUtf8Lossy(ReadFileBytes(Out("点検結果.csv")));
   EXPECT_NE(report.find("SIMA には穴がないため"), std::string::npos) << report;
 }
