@@ -63,6 +63,38 @@ struct SetCoordSys {
   int epsg = 0;
 };
 
+// Where a writer puts a file's bytes as it makes them, in pieces: they go
+// on to the file (to the disk) as they come. Throws ConvError.
+class OutputStream {
+ public:
+  virtual ~OutputStream() = default;
+  virtual void Put(std::string_view bytes) = 0;
+};
+
+// Text made into a buffer and passed to an OutputStream whenever it holds
+// a piece (kPiece bytes), so that a writer holds little of its file.
+class PieceWriter {
+ public:
+  static constexpr size_t kPiece = size_t{256} << 10;
+  explicit PieceWriter(OutputStream& out) : out_(out) { buf_.reserve(kPiece + 4096); }
+  PieceWriter(const PieceWriter&) = delete;
+  PieceWriter& operator=(const PieceWriter&) = delete;
+  // The buffer, to append to; call Passed() after each record.
+  std::string& text() { return buf_; }
+  void Passed() {
+    if (buf_.size() >= kPiece) Flush();
+  }
+  // Passes on what the buffer holds (call once at the end).
+  void Flush() {
+    if (!buf_.empty()) out_.Put(buf_);
+    buf_.clear();
+  }
+
+ private:
+  OutputStream& out_;
+  std::string buf_;
+};
+
 // Receives the files of a writer; each becomes a member of the output set,
 // written, synced and committed with the tables or not at all.
 class OutputFiles {
@@ -70,6 +102,10 @@ class OutputFiles {
   virtual ~OutputFiles() = default;
   // `name` lies in the output folder (UTF-8). Throws ConvError.
   virtual void AddFile(const std::string& name, std::string_view bytes) = 0;
+  // The file `name`, its bytes given to the stream by `write` as they are
+  // made. Throws ConvError (or what `write` throws).
+  virtual void WriteFile(const std::string& name,
+                         const std::function<void(OutputStream&)>& write) = 0;
 };
 
 struct TableSet {

@@ -24,6 +24,8 @@ void PutMetres(std::string* out, int64_t v) {
 
 class Dxf {
  public:
+  explicit Dxf(OutputStream& out) : pieces_(out), out_(pieces_.text()) {}
+
   // One group: its code, right-aligned in three places, then its value.
   void Group(int code, std::string_view value) {
     char c[8];
@@ -31,6 +33,7 @@ class Dxf {
     out_ += c;
     out_ += value;
     out_ += "\r\n";
+    pieces_.Passed();
   }
   void Group(int code, int value) { Group(code, std::to_string(value)); }
   void Coord(int code, int64_t thousandths) {
@@ -39,6 +42,7 @@ class Dxf {
     out_ += c;
     PutMetres(&out_, thousandths);
     out_ += "\r\n";
+    pieces_.Passed();
   }
   void Real(int code, double v) {
     char c[40];
@@ -104,10 +108,12 @@ class Dxf {
     Text(8, layer);
   }
 
-  std::string& out() { return out_; }
+  // Passes on the rest.
+  void End() { pieces_.Flush(); }
 
  private:
-  std::string out_;
+  PieceWriter pieces_;
+  std::string& out_;
 };
 
 // The name of a table as the drawing's layer: CP932 bytes of the UTF-8
@@ -173,21 +179,14 @@ class DxfWriter : public FormatWriter {
   }
   void Write(const TableSet& set, OutputFiles& files, std::vector<Finding>*) override {
     const TableLayout* parcels = FindTable(set, TableKind::kParcels);
-    files.AddFile(parcels->name + ".dxf", DxfBytes(set));
+    files.WriteFile(parcels->name + ".dxf", [&set](OutputStream& out) { WriteDxf(set, out); });
   }
 };
 
 }  // namespace
 
-std::string DxfBytes(const TableSet& set) {
-  Dxf d;
-  // Room for all of it at once (a point with its text takes about 200
-  // bytes, a vertex 80), so that the text is never copied as it grows;
-  // pages reserved and not written take no memory.
-  const SurveyStores& stores = set.stores;
-  d.out().reserve(4096 + 256 * size_t(stores.ften.FTenCount() + stores.zten.ZTenCount()) +
-                  96 * size_t(stores.fude_vtx.Count()) + 512 * size_t(stores.fude.FudeCount()) +
-                  768 * size_t(stores.sheet.SheetCount()));
+void WriteDxf(const TableSet& set, OutputStream& out) {
+  Dxf d(out);
   Header(d, set);
   d.Group(0, "SECTION");
   d.Group(2, "ENTITIES");
@@ -235,7 +234,7 @@ std::string DxfBytes(const TableSet& set) {
   }
   d.Group(0, "ENDSEC");
   d.Group(0, "EOF");
-  return std::move(d.out());
+  d.End();
 }
 
 std::unique_ptr<FormatWriter> NewDxfWriter() { return std::make_unique<DxfWriter>(); }

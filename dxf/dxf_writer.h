@@ -23,8 +23,8 @@ namespace sima2mif {
 
 std::unique_ptr<FormatWriter> NewDxfWriter();
 
-// The drawing's bytes.
-std::string DxfBytes(const TableSet& set);
+// The drawing, its bytes given to `out` as they are made.
+void WriteDxf(const TableSet& set, OutputStream& out);
 
 // Text heights in metres (drawing units).
 constexpr double kDxfParcelTextHeight = 1.0;

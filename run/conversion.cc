@@ -168,6 +168,18 @@ class SetFiles : public OutputFiles {
     file.Close();
     added_.push_back(name);
   }
+  void WriteFile(const std::string& name, const std::function<void(OutputStream&)>& write) override {
+    struct ToFile : OutputStream {
+      explicit ToFile(OutFile& f) : file(f) {}
+      void Put(std::string_view bytes) override { file.Put(bytes); }
+      OutFile& file;
+    };
+    OutFile& file = set_.Add(name);
+    ToFile stream(file);
+    write(stream);
+    file.Close();
+    added_.push_back(name);
+  }
   // Those of `names` it was given, in their order.
   std::vector<std::string> Added(const std::vector<std::string>& names) const {
     std::vector<std::string> out;

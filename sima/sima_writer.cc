@@ -41,16 +41,12 @@ uint64_t Key(int32_t x, int32_t y) {
 
 class SimaText {
  public:
-  SimaText(const SurveyStores& stores, const std::string& file, std::vector<Finding>* findings)
-      : s_(stores), file_(file), findings_(findings) {}
+  SimaText(const SurveyStores& stores, const std::string& file, std::vector<Finding>* findings,
+           OutputStream& out)
+      : s_(stores), file_(file), findings_(findings), pieces_(out), out_(pieces_.text()) {}
 
-  std::string Make(const std::string& title) {
+  void Make(const std::string& title) {
     NumberPoints();
-    // Room for all of it at once (an A01 line takes about 60 bytes and its
-    // name, a B01 20 and its name), never copied as it grows; pages
-    // reserved and not written take no memory.
-    out_.reserve(4096 + 384 * (size_t(ften_count_) + corners_.size() + size_t(s_.zten.ZTenCount())) +
-                 320 * size_t(s_.fude_vtx.Count()) + 320 * size_t(s_.fude.FudeCount()));
     Line("G00,01," + Clean(title, "表題") + ",");
     Line("Z00," + Cp932("座標ﾃﾞｰﾀ") + ",");
     Line("A00,");
@@ -101,13 +97,14 @@ class SimaText {
       f.message = "ほかに " + std::to_string(left_out_) + " 件、穴を区画として書いたか名前の文字を置き換えました";
       findings_->push_back(std::move(f));
     }
-    return std::move(out_);
+    pieces_.Flush();
   }
 
  private:
   void Line(const std::string& text) {
     out_ += text;
     out_ += "\r\n";
+    pieces_.Passed();
     ++lines_;
   }
 
@@ -225,7 +222,8 @@ class SimaText {
   const SurveyStores& s_;
   const std::string& file_;
   std::vector<Finding>* findings_;
-  std::string out_;
+  PieceWriter pieces_;
+  std::string& out_;
   int64_t lines_ = 0;
   int32_t ften_count_ = 0;
   std::unordered_map<uint64_t, int32_t> at_;  // a place's point number
@@ -245,15 +243,17 @@ class SimaWriter : public FormatWriter {
     const std::string name = parcels->name + ".sim";
     std::string title;
     if (!Utf8ToCp932(parcels->name, &title)) title.clear();
-    files.AddFile(name, SimaBytes(set.stores, title, set.out_dir + name, findings));
+    files.WriteFile(name, [&](OutputStream& out) {
+      WriteSima(set.stores, title, set.out_dir + name, findings, out);
+    });
   }
 };
 
 }  // namespace
 
-std::string SimaBytes(const SurveyStores& stores, const std::string& title, const std::string& file,
-                      std::vector<Finding>* findings) {
-  return SimaText(stores, file, findings).Make(title);
+void WriteSima(const SurveyStores& stores, const std::string& title, const std::string& file,
+               std::vector<Finding>* findings, OutputStream& out) {
+  SimaText(stores, file, findings, out).Make(title);
 }
 
 std::unique_ptr<FormatWriter> NewSimaWriter() { return std::make_unique<SimaWriter>(); }

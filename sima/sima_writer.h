@@ -34,10 +34,11 @@
 
 namespace sima2mif {
 
-// The SIMA text of `stores`, titled `title` (CP932) in its G00 line;
-// findings name `file` (the output's path).
-std::string SimaBytes(const SurveyStores& stores, const std::string& title, const std::string& file,
-                      std::vector<Finding>* findings);
+// The SIMA text of `stores`, titled `title` (CP932) in its G00 line, its
+// bytes given to `out` as they are made; findings name `file` (the
+// output's path).
+void WriteSima(const SurveyStores& stores, const std::string& title, const std::string& file,
+               std::vector<Finding>* findings, OutputStream& out);
 
 std::unique_ptr<FormatWriter> NewSimaWriter();
 

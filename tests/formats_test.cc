@@ -647,17 +647,19 @@ TEST_F(FormatsTest, AnUnwritableFolderOrAFullDiskIsSaidInJapaneseNamingTheFile) 
       {ErrorKind::kAccessDenied, "出力ファイルを作成できません: "},
       {ErrorKind::kNoSpace, "書き込みに失敗しました: "},
   };
-  for (const auto& c : cases) {
-    FirstFails env(c.kind);
-    try {
-      Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", kZone9, std::nullopt, {OutputFormat::kGpkg},
-              &env);
-      ADD_FAILURE() << c.what;
-    } catch (const ConvError& e) {
-      EXPECT_EQ(e.path(), Out("調査後.gpkg"));
-      EXPECT_EQ(e.message(), c.what + SystemReason(CodeOf(c.kind)));
+  // A format through GDAL, and one the program streams to its file.
+  for (OutputFormat f : {OutputFormat::kGpkg, OutputFormat::kDxf}) {
+    for (const auto& c : cases) {
+      FirstFails env(c.kind);
+      try {
+        Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", kZone9, std::nullopt, {f}, &env);
+        ADD_FAILURE() << c.what;
+      } catch (const ConvError& e) {
+        EXPECT_EQ(e.path(), Out(std::string("調査後.") + InfoOf(f).key));
+        EXPECT_EQ(e.message(), c.what + SystemReason(CodeOf(c.kind)));
+      }
+      EXPECT_EQ(SnapshotDir(dir.File("out")), before) << c.what;
     }
-    EXPECT_EQ(SnapshotDir(dir.File("out")), before) << c.what;
   }
 }
 
