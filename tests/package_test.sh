@@ -39,7 +39,12 @@ files=(/usr/bin/sima2mif /usr/share/sima2mif/sima2mif.PRJ /usr/share/sima2mif/sa
        /usr/share/mime/packages/sima2mif.xml /usr/share/doc/sima2mif/changelog.gz
        /usr/share/doc/sima2mif/copyright /usr/share/doc/sima2mif/guide.md
        /usr/share/doc/sima2mif/window.png /usr/share/doc/sima2mif/GDAL.txt
+       /usr/share/doc/sima2mif/pugixml.txt /usr/share/doc/sima2mif/Eigen.txt
        /usr/share/lintian/overrides/sima2mif)
+# The licences of the map script's packages (the bundle is in the program).
+for l in ol proj4 mgrs wkt-parser rbush quickselect; do
+  files+=("/usr/share/doc/sima2mif/map-script/$l.txt")
+done
 if [ "$with_ui" = ON ]; then
   files+=(/usr/share/applications/sima2mif.desktop
           /usr/share/icons/hicolor/scalable/apps/sima2mif.svg)

@@ -1,10 +1,12 @@
 // Bundles the map's script (src/main.js with OpenLayers and proj4) into
 // one minified file, and writes it as a C++ source the map library
-// compiles in.
+// compiles in; the licence of every package the bundle holds goes to
+// licenses/<package>.txt beside OUT.js, for the program's packages to
+// ship (the bundle is part of the program).
 //
 //   node build.mjs OUT.js OUT.cc
 import { build } from 'esbuild';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -14,7 +16,7 @@ if (!outJs || !outCc) {
   process.exit(2);
 }
 const here = dirname(fileURLToPath(import.meta.url));
-await build({
+const result = await build({
   entryPoints: [join(here, 'src', 'main.js')],
   bundle: true,
   minify: true,
@@ -25,7 +27,22 @@ await build({
   charset: 'utf8',
   outfile: outJs,
   logLevel: 'warning',
+  metafile: true,
 });
+const packages = new Set();
+for (const input of Object.keys(result.metafile.inputs)) {
+  const m = input.match(/node_modules\/((?:@[^/]+\/)?[^/]+)\//);
+  if (m) packages.add(m[1]);
+}
+const licenses = join(dirname(outJs), 'licenses');
+rmSync(licenses, { recursive: true, force: true });
+mkdirSync(licenses, { recursive: true });
+for (const name of [...packages].sort()) {
+  const dir = join(here, 'node_modules', name);
+  const file = readdirSync(dir).find((f) => /^licen[cs]e(\.(md|txt))?$/i.test(f));
+  if (!file) throw new Error(`the bundled package ${name} has no licence file`);
+  writeFileSync(join(licenses, `${name.replace('/', '-')}.txt`), readFileSync(join(dir, file)));
+}
 let js = readFileSync(outJs, 'utf8');
 // Inside <script>, "</script" would end the element early.
 js = js.replace(/<\/(script)/gi, '<\\/$1');
