@@ -54,7 +54,7 @@ run_packages=(
 packages=(
   "${build_packages[@]}"
   "${run_packages[@]}"
-  gdal-bin
+  gdal-bin python3-gdal   # GDAL 3.6, the reader of our tables independent of the GDAL linked in
   xvfb xauth
   clang libclang-rt-14-dev
   locales
