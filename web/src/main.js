@@ -405,24 +405,39 @@ export function start(data) {
     }
     return best;
   }
+  // A vector source's loader that makes its features in tasks (later),
+  // not in the frame that asks for them: make(id, extent) for each id that
+  // search(extent) gives, a feature or nothing.
+  function loadLater(search, make) {
+    return (e) => {
+      let ids = null;
+      let k = 0;
+      const features = [];
+      return later((deadline) => {
+        if (!ids) ids = search(e);
+        while (k < ids.length && (k % 256 !== 0 || performance.now() < deadline)) {
+          const f = make(ids[k++], e);
+          if (f) features.push(f);
+        }
+        return k >= ids.length ? features : undefined;
+      });
+    };
+  }
   const labelSource = new VectorSource({
     strategy: bboxStrategy,
-    loader: (e, resolution, projection, success) => {
-      const ids = parcelGrid.search(e[0], e[1], e[2], e[3]);
-      const features = [];
-      for (const i of ids) {
-        if (loadedLabels.has(i) || !parcels.name[i]) continue;
+    loader: loadLater(
+      (e) => parcelGrid.search(e[0], e[1], e[2], e[3]),
+      (i, e) => {
+        if (loadedLabels.has(i) || !parcels.name[i]) return null;
         const x = parcels.label[2 * i];
         const y = parcels.label[2 * i + 1];
-        if (x < e[0] || x > e[2] || y < e[1] || y > e[3]) continue;
+        if (x < e[0] || x > e[2] || y < e[1] || y > e[3]) return null;
         loadedLabels.add(i);
         const f = new Feature(new Point([x, y]));
         f.set('i', i);
-        features.push(f);
-      }
-      labelSource.addFeatures(features);
-      success(features);
-    },
+        return f;
+      },
+    ),
   });
   const loadedLabels = new Set();
   const labelStyleCache = new globalThis.Map();
@@ -466,23 +481,20 @@ export function start(data) {
   const NAME_RES = POINT_RES / 8;
   function pointSource(points, grid, kind) {
     const loaded = new Set();
-    const source = new VectorSource({
+    return new VectorSource({
       strategy: bboxStrategy,
-      loader: (e, resolution, projection, success) => {
-        const features = [];
-        for (const i of grid.search(e[0], e[1], e[2], e[3])) {
-          if (loaded.has(i)) continue;
+      loader: loadLater(
+        (e) => grid.search(e[0], e[1], e[2], e[3]),
+        (i) => {
+          if (loaded.has(i)) return null;
           loaded.add(i);
           const f = new Feature(new Point([points.xy[2 * i], points.xy[2 * i + 1]]));
           f.set('name', points.name[i] || '');
           f.set('kind', kind);
-          features.push(f);
-        }
-        source.addFeatures(features);
-        success(features);
-      },
+          return f;
+        },
+      ),
     });
-    return source;
   }
   const ftenSymbol = new CircleStyle({ radius: 3, fill: new Fill({ color: COLOURS.boundary }) });
   const ztenSymbol = new RegularShape({
