@@ -3,8 +3,8 @@
 # (tests/formats_readback.py: the input read by the script itself, the
 # formats by Debian's GDAL, not the one the program links): SIMA with the
 # zone on each datum, a SIMA of awkward names and places, map XML with a
-# hole, its placeholder parcels kept, and a municipality of maps in two
-# zones and 任意座標 split by --each.
+# hole, its placeholder parcels kept, templates, and a municipality of maps
+# in two zones and 任意座標 split by --each.
 #
 #   formats_readback_test.sh SIMA2MIF MAPXML_GEN SOURCE_DIR WORK_DIR
 set -euo pipefail
@@ -45,6 +45,21 @@ printf '%s\r\n' 'G00,01,手作り,' 'Z00,座標ﾃﾞｰﾀ,' 'A00,' \
   'D00,2,一点,1,' 'B01,7,' 'D99,' 'D00,3,開いた筆表,1,' 'B01,1,' 'B01,2,' 'B01,3,' \
   'D00,4,,1,' 'B01,1,' 'B01,4,' 'B01,3,' 'D99,' 'A99,END' | iconv -f UTF-8 -t CP932 >"$work/hand.sim"
 check sima-tokyo "$work/hand.sim" epsg:30179 --zone 19 --datum tokyo
+# Templates beside a copy of the program: the boundary points' columns
+# (names beyond a DBF's 10 bytes, other types), a symbol, a pen and brush.
+mkdir "$work/bin"
+cp "$bin" "$work/bin/"
+printf '%s\r\n' 'Columns 12' '  番号 Integer' '  点の名前 Char(30)' '  東 Decimal(12, 2)' \
+  '  北 Decimal(12, 2)' '  高さ Decimal(8, 2)' '  区分 SmallInt' '  標識 Integer' '  材質 Integer' \
+  '  年月 Char(6)' '  方式 Integer' '  取得の方法についての区分 Integer' '  兼用 Date' |
+  iconv -f UTF-8 -t CP932 >"$work/bin/sima2mif.Ft1"
+printf '%s\r\n' 'Symbol (34,16711680,10)' >"$work/bin/sima2mif.Ft2"
+printf '%s\r\n' 'Pen (2,2,255)' 'Brush (1,0,16777215)' >"$work/bin/sima2mif.Fu2"
+bin_of_templates=$work/bin/$(basename "$bin")
+bin_saved=$bin
+bin=$bin_of_templates
+check templates "$src/examples/sample.sim" epsg:6677 --zone 9
+bin=$bin_saved
 check mapxml "$src/examples/sample-map.xml" epsg:2451
 check mapxml-outside "$src/examples/sample-map.xml" epsg:6677 --include-outside --datum jgd2011
 
