@@ -26,6 +26,10 @@ bool IsNameByte(char c) {
 // (and its header), whatever the document holds.
 constexpr size_t kParserPage = size_t{33} << 10;
 
+// The longest piece: an element of the registry's files takes a few
+// kilobytes (a surface of many curves some dozens).
+constexpr size_t kLongestPiece = size_t{8} << 20;
+
 }  // namespace
 
 // One piece of the document, parsed in a copy of its bytes; the copy is the
@@ -68,6 +72,10 @@ XmlPieces::XmlPieces(std::string_view text, std::string name, std::vector<XmlRun
 }
 
 XmlPieces::~XmlPieces() = default;
+
+bool XmlPieces::TooMuchSkeleton(size_t size) const {
+  return size > text_.size() / 4 && size > (size_t{1} << 20);
+}
 
 size_t XmlPieces::Rest() const { return node_limit_ - charged_ + kParserPage; }
 
@@ -195,9 +203,11 @@ size_t XmlPieces::ParseRun(Run& run, size_t index, const Visit& visit) {
       }
       return e;
     }
-    // An element longer than the piece: a longer piece.
-    if (b == n) return kNone;
-    want *= 2;
+    // An element longer than the piece: a longer piece, up to what no
+    // map's element takes (a longer one is parsed whole, not copied).
+    const size_t longest = std::max(kLongestPiece, piece_bytes_);
+    if (b == n || b - a >= longest) return kNone;
+    want = std::min(2 * want, longest);
   }
   return kNone;
 }
@@ -212,7 +222,7 @@ bool XmlPieces::ParseSkeleton() {
   // it would cost more than the pieces save.
   size_t size = text_.size();
   for (const Run* r : order) size -= r->end - r->begin;
-  if (size > text_.size() / 4 && size > (size_t{1} << 20)) return false;
+  if (TooMuchSkeleton(size)) return false;
   skeleton_text_.clear();
   skeleton_text_.reserve(size);
   size_t from = 0;
@@ -279,7 +289,8 @@ bool XmlPieces::Parse(const Visit& visit) {
     }
     if (best == runs_.size()) break;
     Run& run = runs_[best];
-    if (!any && !ParseHead(run.begin)) return false;
+    // The skeleton holds the head at least.
+    if (!any && (TooMuchSkeleton(run.begin) || !ParseHead(run.begin))) return false;
     any = true;
     run.begin_line = LineAt(run.begin);
     const size_t end = ParseRun(run, best, visit);

@@ -13,7 +13,8 @@
 // that a document not read so can be parsed whole. That is the rule for
 // everything a piece cannot hold as the whole document would: an error of
 // any kind, a declaration or DOCTYPE in a run, a namespace declared below
-// the root, an attribute named twice, nodes out of proportion to the text.
+// the root, an attribute named twice, an element of megabytes, a skeleton
+// of much of the text, nodes out of proportion to the text.
 // A document read in pieces is then one the whole parse would read without
 // an error, into the same nodes.
 #ifndef SIMA2MIF_MAPXML_XML_PIECES_H_
@@ -102,6 +103,9 @@ class XmlPieces {
   // run holds as the whole document would.
   bool Show(size_t index, const Cut& cut, bool check, const Visit& visit);
   bool ParseSkeleton();
+  // A skeleton of `size` bytes would cost more than the pieces save: a
+  // large copy of the text.
+  bool TooMuchSkeleton(size_t size) const;
   int64_t LineAt(size_t offset);
   // Counts what a parse took, less the page any parse takes; false when
   // the pieces and the skeleton have taken more than they may.

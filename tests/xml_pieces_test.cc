@@ -143,6 +143,8 @@ TEST(XmlPiecesTest, WhatPiecesCannotHoldIsLeftToTheWholeParse) {
       {"an error after the runs", Map(points, parcels, "<a b=>")},
       {"text that is not UTF-8", with_point("\xFF")},
       {"no run at all", "<地図 xmlns=\"http://www.moj.go.jp/MINJI/tizuxml\"><地図名>x</地図名></地図>"},
+      {"an element of more than 8 MB", Map(points, "<筆><地番>" + std::string(9 << 20, '1') + "</地番></筆>")},
+      {"a head of more than a quarter of the text and 1 MB", Map(points, parcels, std::string(2 << 20, '\n'))},
   };
   for (const auto& c : cases) {
     for (const size_t piece_bytes : {16, 1000, 1 << 20}) {
