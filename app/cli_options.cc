@@ -32,11 +32,13 @@ const OptionSpec kOptions[] = {
      "平面直角座標系の系 (1〜19: 第I系〜第XIX系)。\n"
      "地図XMLでは地図XMLと同じ系のこと"},
     {"datum", 0, "D", &O::datum,
-     "the datum: jgd2011 (default with --zone), jgd2000\n"
-     "or tokyo; alone, the datum of map XML's 公共座標\n"
-     "(default jgd2000: the files do not say)",
-     "測地系: jgd2011 (--zone の既定)、jgd2000、tokyo。\n"
-     "単独では地図XML (公共座標) の測地系 (既定 jgd2000:\n"
+     "the datum: jgd2011 (SIMA's default with --zone),\n"
+     "jgd2000 or tokyo; alone or with --zone, the datum\n"
+     "of map XML's 公共座標 (default jgd2000: the files\n"
+     "do not say)",
+     "測地系: jgd2011 (SIMA で --zone のときの既定)、\n"
+     "jgd2000、tokyo。地図XML (公共座標) では単独でも\n"
+     "--zone と一緒でもその測地系 (既定 jgd2000:\n"
      "地図XMLはどちらか書いていません)"},
     {"epsg", 0, "CODE", &O::epsg,
      "the zone of an EPSG code: 6669-6687 (JGD2011),\n"
