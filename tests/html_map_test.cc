@@ -328,14 +328,15 @@ TEST_F(HtmlMapTest, SimaDataDecodesToTheStoresAndStaysInsideItsScript) {
 
 // Names as a stem and a number: running numbers, leading zeros, a number
 // alone, no number, more digits than a number takes, more stems than the
-// coder keeps, half-width katakana and kanji before the digits, none.
+// coder keeps, half-width katakana and kanji before the digits, none, two
+// running numbers interleaved.
 TEST_F(HtmlMapTest, NamesOfEveryShapeDecodeAsStored) {
   const std::vector<std::string> names = {
       "K1", "K2", "K3", "K01", "K007", "T.000", "0", "境界杭9", "境界杭10", "ｶﾅ1",
       "A1", "B1", "C1", "D1", "E1", "F1", "G1", "H1", "I1", "A2", "K4",
       "12345678901234567890", "1234567890123456", "X000000000000005", "0", "境界杭0070",
       "AB-1234567", "ABCDEFGH", "地番", "", "P-3",
-      "P-2", "P-12"};
+      "P-2", "P-12", "Q5", "R90", "Q6", "R91"};
   std::string sima;
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string n = std::to_string(i + 1);

@@ -43,6 +43,27 @@ writeFileSync(
     'D00,1,7-1,1,\r\nB01,1,\r\nB01,2,\r\nB01,3,\r\nB01,4,\r\nD99,\r\n' +
     'D00,2,7-1,1,\r\nB01,5,\r\nB01,3,\r\nB01,7,\r\nB01,6,\r\nD99,\r\n',
 );
+// Names of every shape the page's names code must carry (as
+// tests/html_map_test.cc has them): running numbers, leading zeros, a
+// number alone, more digits than a number takes, more stems than the code
+// keeps, half-width katakana and kanji before digits, none, two running
+// numbers interleaved.
+const cp932 = { 境: [0x8b, 0xab], 界: [0x8a, 0x45], 杭: [0x8d, 0x59], ｶ: [0xb6], ﾅ: [0xc5] };
+const shapes = ['K1', 'K2', 'K01', 'K007', 'T.000', '0', '境界杭9', '境界杭10', 'ｶﾅ1', 'A1', 'B1', 'C1', 'D1', 'E1', 'F1',
+  'G1', 'H1', 'I1', 'A2', 'K3', '12345678901234567890', 'X000000000000005', '境界杭0070', 'AB-1234567', 'P-3', 'P-12', '',
+  'Q5', 'R90', 'Q6', 'R91'];
+const namesSim = join(workDir, 'names.sim');
+{
+  const bytes = [];
+  const put = (text) => {
+    for (const ch of text) bytes.push(...(cp932[ch] || [ch.charCodeAt(0)]));
+  };
+  shapes.forEach((name, k) => {
+    const n = k + 1;
+    put(`A01,${n},${name},${n}.000,${n}.500,,\r\nD00,${n},${name},1,\r\nB01,${n},\r\nD99,\r\n`);
+  });
+  writeFileSync(namesSim, Buffer.from(bytes));
+}
 const sample = join(sourceDir, 'examples', 'sample.sim');
 const sampleMap = join(sourceDir, 'examples', 'sample-map.xml');
 // The map XML sample with 地番 203 in two 大字: its 中島 202 made 本町 203.
@@ -62,6 +83,7 @@ const maps = {
   warn: convert('warn', [warnSim]),
   merged: convert('merged', ['--zone', '9', sample, warnSim]),
   twice: convert('twice', [twiceMap]),
+  names: convert('names', [namesSim]),
 };
 
 const chromium = await launchChromium(buildDir, { protocolTimeout: 30000 });
@@ -180,6 +202,14 @@ try {
     });
     check('findings: a click centres the view on the finding', moved.dx !== undefined && Math.abs(moved.dx) < 0.01 && Math.abs(moved.dy) < 0.01, JSON.stringify(moved));
     check('findings: no console errors', errors.length === 0, errors.join(' | '));
+    await page.close();
+  }
+
+  // The names as the script decodes them.
+  {
+    const { page } = await open(maps.names);
+    const got = await page.evaluate(() => window.sima2mifMap.parcels.name);
+    check('names: every shape decodes as written', JSON.stringify(got) === JSON.stringify(shapes), JSON.stringify(got));
     await page.close();
   }
 
