@@ -69,6 +69,7 @@ struct Header {
   std::string_view map_name, city_code, city_name, crs;
   pugi::xml_node crs_node;
   pugi::xml_node spatial, themes;
+  pugi::xml_node marked;  // the first of the texts above that holds markup
 };
 
 Header ReadHeaderOf(const NsScope& names, pugi::xml_node root) {
@@ -76,10 +77,15 @@ Header ReadHeaderOf(const NsScope& names, pugi::xml_node root) {
   for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
     std::string_view local;
     if (c.type() != pugi::node_element || names.NsOf(c, &local) != Ns::kTizu) continue;
-    if (local == "地図名") h.map_name = TextOf(c);
-    else if (local == "市区町村コード") h.city_code = TextOf(c);
-    else if (local == "市区町村名") h.city_name = TextOf(c);
-    else if (local == "座標系") { h.crs = TextOf(c); h.crs_node = c; }
+    std::string_view* text = local == "地図名"           ? &h.map_name
+                             : local == "市区町村コード" ? &h.city_code
+                             : local == "市区町村名"     ? &h.city_name
+                             : local == "座標系"         ? &h.crs
+                                                         : nullptr;
+    if (text != nullptr) {
+      if (!SoleTextOf(c, text) && !h.marked) h.marked = c;
+      if (local == "座標系") h.crs_node = c;
+    }
     else if (local == "空間属性") h.spatial = c;
     else if (local == "主題属性") h.themes = c;
   }
@@ -128,7 +134,18 @@ class MapXmlReader {
   void Report(FindingKey key, FindingKind kind, pugi::xml_node where, std::string subject,
               std::string message);
   std::string_view ChildText(pugi::xml_node parent, const char* local) const {
-    return TextOf(ChildNamed(*names_, parent, Ns::kTizu, local));
+    return TextIn(ChildNamed(*names_, parent, Ns::kTizu, local), local);
+  }
+  // The text of `element` (named `local`, or none); refused when it holds
+  // markup (an element, a comment) among its text, which would otherwise
+  // be cut at the markup.
+  std::string_view TextIn(pugi::xml_node element, const char* local) const {
+    std::string_view text;
+    if (!SoleTextOf(element, &text)) MarkupIn(element, local);
+    return text;
+  }
+  [[noreturn]] void MarkupIn(pugi::xml_node element, std::string_view local) const {
+    part_->Fail(element, "「" + std::string(local) + "」の値の中に XML の要素やコメントがあります");
   }
 
   std::string& text_;
@@ -239,6 +256,11 @@ MapXmlInfo MapXmlReader::Read() {
   const pugi::xml_node root = doc_->Root();
   if (!IsMapRoot(*names_, root)) doc_->Fail(root, "地図XMLではありません");
   header_ = ReadHeaderOf(*names_, root);
+  if (header_.marked) {
+    std::string_view local;
+    names_->NsOf(header_.marked, &local);
+    doc_->Fail(header_.marked, "「" + std::string(local) + "」の値の中に XML の要素やコメントがあります");
+  }
   if (!header_.crs_node) doc_->Fail(root, "座標系がありません");
   info_.zone = ZoneOf(header_.crs);
   if (info_.zone < 0) {
@@ -436,7 +458,7 @@ void MapXmlReader::AddParcel(pugi::xml_node fude) {
                                               "精度区分", "座標値種別", "筆界未定構成筆"};
   pugi::xml_node child[std::size(kChildren)];
   ChildrenNamed(*names_, fude, Ns::kTizu, kChildren, child);
-  const std::string_view chiban = TextOf(child[0]);
+  const std::string_view chiban = TextIn(child[0], "地番");
   if (!options_.include_outside && IsOutside(chiban)) {
     ++info_.outside;
     return;
@@ -473,7 +495,7 @@ void MapXmlReader::AddParcel(pugi::xml_node fude) {
       "the fields are the children after 地番 and 形状, in order");
   for (size_t k = 0; k < std::size(fields); ++k) {
     const auto& f = fields[k];
-    texts[f.field] = Cp932(TextOf(child[k + 2]), f.width, fude, f.element, name);
+    texts[f.field] = Cp932(TextIn(child[k + 2], f.element), f.width, fude, f.element, name);
   }
   // Codes are written as the file has them; one that is not all digits
   // will not join with the registry's code tables.

@@ -438,6 +438,13 @@ TEST(MapXmlTest, BadInputIsRefusedNamingTheLineAndLeavesTheStoresAlone) {
       {"an empty coordinate", replace(good, "<zmn:Y>0.000</zmn:Y>", "<zmn:Y></zmn:Y>"),
        "座標「」が数値ではありません", 10},
       {"a point without Y", replace(good, "<zmn:Y>0.000</zmn:Y>", ""), "座標の Y がありません", 10},
+      // A text with markup among it would be cut at the markup.
+      {"a 地番 with a comment inside", replace(good, "<地番>1</地番>", "<地番>1<!-- -->2</地番>"),
+       "「地番」の値の中に XML の要素やコメントがあります", 21},
+      {"a 大字名 with an element inside", replace(good, "<大字名>中島</大字名>", "<大字名><b>中島</b></大字名>"),
+       "「大字名」の値の中に XML の要素やコメントがあります", 21},
+      {"a 地図名 with a comment inside", replace(good, "<地図名>テスト図</地図名>", "<地図名>テスト<!-- -->図</地図名>"),
+       "「地図名」の値の中に XML の要素やコメントがあります", 4},
       {"a sheet referring to no parcel",
        F(base).Sheet("1", "500", {{"0", "0"}, {"0", "1"}, {"1", "1"}, {"1", "0"}}, {"F9"}).Xml(),
        "参照先の筆「F9」がありません", 23},
