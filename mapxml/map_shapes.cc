@@ -141,14 +141,6 @@ void MapShapes::Index(const XmlPart& part, pugi::xml_node child, Kind kind) {
   }
 }
 
-namespace {
-
-int32_t LineOf(const XmlPart& part, pugi::xml_node node) {
-  return static_cast<int32_t>(part.LineOf(node));  // documents < 2 GiB
-}
-
-}  // namespace
-
 void MapShapes::AddPoint(const XmlPart& part, const NsScope& names, pugi::xml_node node) {
   MapPos p = ReadXY(part, names, node);
   p.line = part.LineOf(node);
@@ -169,7 +161,7 @@ int32_t MapShapes::Code(What what, size_t index) const {
 }
 
 void MapShapes::AddCurve(const XmlPart& part, const NsScope& names, pugi::xml_node curve) {
-  curves_.push_back(CurveRec{static_cast<uint32_t>(items_.size()), LineOf(part, curve)});
+  curves_.push_back(CurveRec{static_cast<uint32_t>(items_.size()), part.LineOf(curve)});
   for (pugi::xml_node seg = curve.first_child(); seg; seg = seg.next_sibling()) {
     if (!names.Is(seg, Ns::kZumen, "GM_Curve.segment")) continue;
     for (pugi::xml_node line = seg.first_child(); line; line = line.next_sibling()) {
@@ -209,7 +201,7 @@ bool MapShapes::AddColumn(const XmlPart& part, const NsScope& names, pugi::xml_n
         items_.push_back(ordinal);
       } else {
         items_.push_back(Code(kRef, refs_.size()));
-        refs_.push_back(PointRef{part.Keep(id), LineOf(part, ref ? ref : c)});
+        refs_.push_back(PointRef{part.Keep(id), part.LineOf(ref ? ref : c)});
       }
       return true;
     }
@@ -225,7 +217,7 @@ void MapShapes::AddSurface(const XmlPart& part, const NsScope& names, pugi::xml_
     boundary = ChildNamed(names, boundary, Ns::kZumen, step);
   }
   const pugi::xml_node exterior = ChildNamed(names, boundary, Ns::kZumen, "GM_SurfaceBoundary.exterior");
-  surfaces_.push_back(SurfaceRec{static_cast<uint32_t>(rings_.size()), LineOf(part, surface), bool(exterior)});
+  surfaces_.push_back(SurfaceRec{static_cast<uint32_t>(rings_.size()), part.LineOf(surface), bool(exterior)});
   if (!exterior) return;
   AddRing(part, names, exterior);
   for (pugi::xml_node c = boundary.first_child(); c; c = c.next_sibling()) {
@@ -236,10 +228,10 @@ void MapShapes::AddSurface(const XmlPart& part, const NsScope& names, pugi::xml_
 void MapShapes::AddRing(const XmlPart& part, const NsScope& names, pugi::xml_node side) {
   const pugi::xml_node ring = ChildNamed(names, side, Ns::kZumen, "GM_Ring");
   rings_.push_back(
-      RingRec{static_cast<uint32_t>(generators_.size()), LineOf(part, ring ? ring : side), bool(ring)});
+      RingRec{static_cast<uint32_t>(generators_.size()), part.LineOf(ring ? ring : side), bool(ring)});
   for (pugi::xml_node g = ring.first_child(); g; g = g.next_sibling()) {
     if (names.Is(g, Ns::kZumen, "GM_CompositeCurve.generator")) {
-      generators_.push_back(Generator{part.Keep(g.attribute("idref").value()), LineOf(part, g)});
+      generators_.push_back(Generator{part.Keep(g.attribute("idref").value()), part.LineOf(g)});
     }
   }
 }
@@ -266,7 +258,7 @@ const MapPos& MapShapes::Position(int32_t item) const {
   }
 }
 
-void MapShapes::CurvePositions(std::string_view id, int32_t generator_line, std::vector<MapPos>* out) const {
+void MapShapes::CurvePositions(std::string_view id, int64_t generator_line, std::vector<MapPos>* out) const {
   const Entry* e = ids_.Find(id);
   if (e == nullptr || e->kind != Kind::kCurve) {
     Fail(generator_line, "参照先の線" + QuoteUtf8(id) + "がありません");

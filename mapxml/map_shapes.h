@@ -95,7 +95,7 @@ class MapShapes {
   // A curve: its positions items_[first, the next curve's first), its line.
   struct CurveRec {
     uint32_t first;
-    int32_t line;
+    int64_t line;
   };
   // An item of a curve: > 0 the ordinal of a point; kLineString: a
   // GM_LineString of the curve begins; otherwise -(1 + 4 i + what), what
@@ -105,24 +105,24 @@ class MapShapes {
   enum What : uint32_t { kDirect = 0, kRef = 1, kError = 2 };
   struct PointRef {
     std::string_view id;  // kept beyond the element's piece
-    int32_t line;         // where a missing point is reported
+    int64_t line;         // where a missing point is reported
   };
   // A surface: rings_[first, the next surface's first).
   struct SurfaceRec {
     uint32_t first;
-    int32_t line;
+    int64_t line;
     bool exterior;  // it has a GM_SurfaceBoundary.exterior
   };
   // A ring: generators_[first, the next ring's first); `line` the
   // GM_Ring's, or, when it has none (`ring` false), its side's.
   struct RingRec {
     uint32_t first;
-    int32_t line;
+    int64_t line;
     bool ring;
   };
   struct Generator {
     std::string_view id;  // the curve's, kept beyond the element's piece
-    int32_t line;
+    int64_t line;
   };
 
   void Index(const XmlPart& part, pugi::xml_node child, Kind kind);
@@ -138,7 +138,7 @@ class MapShapes {
   // Appends the curve's positions to *out; throws for a bad curve, and
   // once the curves referred to have given more positions than the
   // document could hold without naming the same curves again and again.
-  void CurvePositions(std::string_view id, int32_t generator_line, std::vector<MapPos>* out) const;
+  void CurvePositions(std::string_view id, int64_t generator_line, std::vector<MapPos>* out) const;
   const MapPos& Position(int32_t item) const;
   void Chain(const RingRec& ring, size_t end, MapRing* out) const;
 
