@@ -16,6 +16,11 @@ __extension__ using UInt128 = unsigned __int128;
 // a hint only, which changes no result.
 inline void Prefetch(const void* address) { __builtin_prefetch(address); }
 
+// Before a function: asks the compiler to inline it into every caller, for
+// the small helper of a hot loop that its heuristics would leave out of
+// line (the HTML map's number writer); a hint only, which changes no result.
+#define SIMA2MIF_ALWAYS_INLINE [[gnu::always_inline]]
+
 }  // namespace sima2mif
 
 #endif  // SIMA2MIF_CORE_COMPILER_H_

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "check/checker.h"
+#include "core/compiler.h"
 #include "core/cp932.h"
 #include "geometry/tm.h"
 #include "map/map_bundle.h"
@@ -174,7 +175,7 @@ class DigitSink {
   // and the count of them kept, without a branch on it: the sizes of
   // coordinate deltas vary at random, and a mispredicted branch a number
   // would cost more than the rest of writing it.
-  [[gnu::always_inline]] void Put(uint64_t v) {
+  SIMA2MIF_ALWAYS_INLINE void Put(uint64_t v) {
     if (pos_ >= limit_ || v >= (uint64_t{1} << 20)) {
       PutSlowly(v);
       return;
@@ -190,7 +191,7 @@ class DigitSink {
     p[3] = static_cast<char>(chars >> 24);
     pos_ = p + kDigits.digits[bits];
   }
-  [[gnu::always_inline]] void Signed(int64_t v) {
+  SIMA2MIF_ALWAYS_INLINE void Signed(int64_t v) {
     Put((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
   }
   // The closing quote.
@@ -276,7 +277,7 @@ class NameCoder {
  public:
   explicit NameCoder(DigitSink* out) : out_(*out) {}
 
-  [[gnu::always_inline]] void Put(std::string_view name) {
+  SIMA2MIF_ALWAYS_INLINE void Put(std::string_view name) {
     const char* b = name.data();
     const auto size = static_cast<uint32_t>(name.size());
     uint32_t cut = size;
@@ -452,7 +453,7 @@ void AppendNames(PageText& page, size_t n, NameOf name_of) {
 class DeltaPoints {
  public:
   DeltaPoints(PageText& page, int64_t ox, int64_t oy) : out_(page), x_(ox), y_(oy) {}
-  [[gnu::always_inline]] void Put(int32_t x, int32_t y) {
+  SIMA2MIF_ALWAYS_INLINE void Put(int32_t x, int32_t y) {
     out_.Signed(int64_t{x} - x_);
     out_.Signed(int64_t{y} - y_);
     x_ = x;
