@@ -284,7 +284,9 @@ class NameCoder {
     int64_t number = 0;
     TrailingNumber(b, size, &cut, &number);
     const bool numbered = cut < size;
-    while (numbered && cut + 1 < size && b[cut] == '0') ++cut;
+    if (numbered && b[cut] == '0') {
+      while (cut + 1 < size && b[cut] == '0') ++cut;
+    }
     const Stem stem{b, cut, Head(b, size, cut)};
     // The stem's place among the last ones: order_ holds their indexes
     // into stems_, a byte each, the latest lowest.
@@ -394,8 +396,18 @@ class NameCoder {
   // `readable` bytes, as a number (zeros after its end).
   static uint64_t Head(const char* b, uint32_t readable, uint32_t size) {
     uint64_t w = 0;
-    if (readable >= 8 && std::endian::native == std::endian::little) {
-      std::memcpy(&w, b, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      if (readable >= 8) {
+        std::memcpy(&w, b, 8);
+      } else if (readable >= 4) {
+        // Two words of four that overlap: the name's bytes, none after it.
+        uint32_t lo, hi;
+        std::memcpy(&lo, b, 4);
+        std::memcpy(&hi, b + readable - 4, 4);
+        w = lo | uint64_t{hi} << (8 * (readable - 4));
+      } else {
+        for (uint32_t k = 0; k < readable; ++k) w |= uint64_t{static_cast<unsigned char>(b[k])} << (8 * k);
+      }
     } else {
       for (uint32_t k = 0; k < readable && k < 8; ++k) {
         w |= uint64_t{static_cast<unsigned char>(b[k])} << (8 * k);
