@@ -290,6 +290,13 @@ TEST_F(HtmlMapTest, SimaDataDecodesToTheStoresAndStaysInsideItsScript) {
     EXPECT_EQ(page.find(banned), std::string::npos) << banned;
   }
 
+  // The page carries the licences of the packages its script holds.
+  const size_t notices = page.find("/*! The map's script holds these packages");
+  ASSERT_NE(notices, std::string::npos);
+  for (const char* notice : {"== ol ==", "OpenLayers Contributors", "== proj4 =="}) {
+    EXPECT_NE(page.find(notice, notices), std::string::npos) << notice;
+  }
+
   const json data = PageData(page);
   ASSERT_TRUE(data.is_object()) << "the data is not JSON";
   ExpectParcelsAsStored(data);

@@ -2,7 +2,8 @@
 // one minified file, and writes it as a C++ source the map library
 // compiles in; the licence of every package the bundle holds goes to
 // licenses/<package>.txt beside OUT.js, for the program's packages to
-// ship (the bundle is part of the program).
+// ship (the bundle is part of the program), and into a comment at the
+// bundle's end, which every page carries.
 //
 //   node build.mjs OUT.js OUT.cc
 import { build } from 'esbuild';
@@ -37,13 +38,19 @@ for (const input of Object.keys(result.metafile.inputs)) {
 const licenses = join(dirname(outJs), 'licenses');
 rmSync(licenses, { recursive: true, force: true });
 mkdirSync(licenses, { recursive: true });
+// The same notices at the end of the script, so that every page that
+// carries the packages carries their licences with them.
+let notices = "\n/*! The map's script holds these packages; their licences follow.\n";
 for (const name of [...packages].sort()) {
   const dir = join(here, 'node_modules', name);
   const file = readdirSync(dir).find((f) => /^licen[cs]e(\.(md|txt))?$/i.test(f));
   if (!file) throw new Error(`the bundled package ${name} has no licence file`);
-  writeFileSync(join(licenses, `${name.replace('/', '-')}.txt`), readFileSync(join(dir, file)));
+  const text = readFileSync(join(dir, file), 'utf8');
+  writeFileSync(join(licenses, `${name.replace('/', '-')}.txt`), text);
+  notices += `\n== ${name} ==\n${text.replace(/\*\//g, '* /').trimEnd()}\n`;
 }
-let js = readFileSync(outJs, 'utf8');
+notices += '*/\n';
+let js = readFileSync(outJs, 'utf8') + notices;
 // Inside <script>, "</script" would end the element early.
 js = js.replace(/<\/(script)/gi, '<\\/$1');
 // The C++ source: raw string pieces (a compiler limits one literal).
