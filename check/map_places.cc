@@ -350,12 +350,24 @@ struct Budget {
   bool Spent() const { return boxes <= 0 || tests <= 0; }
 };
 
-// The live parcels of a map: three corners or more and an area.
+// A placeholder of map XML, kept when asked: a 地番 beginning 地区外 or 別図
+// stands for the area that other maps show, and lies on them.
+bool IsPlaceholder(std::string_view name_cp932) {
+  const auto cp932 = [](std::string_view utf8) {
+    bool substituted = false;
+    return Utf8ToCp932Substituting(utf8, &substituted);
+  };
+  static const std::string outside = cp932("地区外"), other = cp932("別図");
+  return name_cp932.substr(0, outside.size()) == outside || name_cp932.substr(0, other.size()) == other;
+}
+
+// The live parcels of a map: three corners or more and an area, no
+// placeholder.
 std::vector<Lot> LotsOf(const SurveyStores& stores, const SetMap& m, size_t* widest) {
   std::vector<Lot> lots;
   for (int32_t p = m.first_fude; p <= m.last_fude; ++p) {
     const TFudeRec& r = stores.fude.Get(p);
-    if (r.VtxCount < 3) continue;
+    if (r.VtxCount < 3 || IsPlaceholder(stores.fude.FudeNameView(r))) continue;
     const TFudeVtxRec& first = stores.fude_vtx.Get(r.FirstVtx);
     const TFudeVtxRec& last = stores.fude_vtx.Get(r.FirstVtx + r.VtxCount - 1);
     const uint32_t corners =

@@ -60,6 +60,9 @@ struct MapSpec {
   std::string name;   // its file and 地図名
   std::string crs = "公共座標9系";
   double north = 0, east = 0;
+  // A placeholder parcel 地区外1 around the map, 50 m wide, reaching into
+  // its neighbours (the area the map does not show).
+  bool outside = false;
 };
 
 std::string MapDocumentXml(const MapSpec& m) {
@@ -72,6 +75,17 @@ std::string MapDocumentXml(const MapSpec& m) {
       const double x0 = m.north + 100 * r, y0 = m.east + 100 * c;
       f.SquareParcel(id, m.name + "-" + std::to_string(k), x0, y0, x0 + 100, y0 + 100);
     }
+  }
+  if (m.outside) {
+    const auto ring = [&f](const std::string& id, double x0, double y0, double x1, double y1) {
+      const auto s = [](double v) { return std::to_string(v); };
+      f.Point(id + "0", s(x0), s(y0)).Point(id + "1", s(x0), s(y1)).Point(id + "2", s(x1), s(y1));
+      f.Point(id + "3", s(x1), s(y0));
+      f.Curve(id, {F::Ref(id + "0"), F::Ref(id + "1"), F::Ref(id + "2"), F::Ref(id + "3"), F::Ref(id + "0")});
+    };
+    ring("XO", m.north - 50, m.east - 50, m.north + 250, m.east + 250);
+    ring("XI", m.north, m.east, m.north + 200, m.east + 200);
+    f.Surface("XS", {"XO"}, {{"XI"}}).Fude("X", {{"地番", "地区外1"}}, "XS");
   }
   return f.Xml();
 }
@@ -96,11 +110,13 @@ std::vector<Finding> CheckSet(const std::vector<MapSpec>& maps) {
   SurveyStores stores;
   Checker checker(stores, *PlaneZoneParams(9, ZoneDatum::kJgd2011));
   NullUi ui;
+  MapXmlOptions options;
+  options.include_outside = true;  // kept where a map has them
   for (const MapSpec& m : maps) {
     const std::string path = "町.zip/" + m.name + ".xml";
     checker.BeginFile(path);
     std::string xml = MapDocumentXml(m);
-    const MapXmlInfo info = ReadMapXml(xml, path, stores, ui, MapXmlOptions(), &checker);
+    const MapXmlInfo info = ReadMapXml(xml, path, stores, ui, options, &checker);
     checker.AddMap(path, info.zone, false, info.map_name);
   }
   return checker.SortedFindings();
@@ -142,6 +158,9 @@ TEST(MapPlacesTest, EachWrongPlaceIsFoundOnItsMapAndACleanMunicipalityIsSilent) 
     size_t findings;                // wrong-place findings in all
   } cases[] = {
       {"clean", -1, 0, 0, "公共座標9系", {}, 0},
+      // Placeholders kept (地区外・別図 ticked) lie on the neighbours: no
+      // map is out of place for them.
+      {"clean, with its placeholder parcels", -1, 0, 0, "公共座標9系", {}, 0},
       {"20 km away", 8, kNorth + 400, kEast + 400 + 20000, "公共座標9系",
        {"地図「図9」は同じ市区町村のほかの地図 (8 枚) の範囲から 19.", " km 離れています"}, 1},
       {"the numbers of the neighbouring zone", 8, north10, east10, "公共座標9系",
@@ -158,6 +177,9 @@ TEST(MapPlacesTest, EachWrongPlaceIsFoundOnItsMapAndACleanMunicipalityIsSilent) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<MapSpec> maps = Municipality();
+    if (std::string(c.name) == "clean, with its placeholder parcels") {
+      for (MapSpec& m : maps) m.outside = true;
+    }
     if (c.moved >= 0) {
       maps[static_cast<size_t>(c.moved)].north = c.north;
       maps[static_cast<size_t>(c.moved)].east = c.east;
