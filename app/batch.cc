@@ -35,12 +35,14 @@ class NoticeUi : public NullUi {
   std::vector<std::string>* notices_;
 };
 
-BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
+// One input's conversion; *out_of_memory tells a failure for memory.
+BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings, bool* out_of_memory) {
   BatchResult result;
+  *out_of_memory = false;
   try {
     NoticeUi ui(&result.notices);
     SurveyStores stores;
-    ConversionContext ctx{stores, ui, Env::Default(), settings.exe_path, settings.coordsys_params};
+    ConversionContext ctx{stores, ui, settings.env, settings.exe_path, settings.coordsys_params};
     ctx.zone_text = settings.zone_text;
     ctx.datum = settings.datum;
     if (settings.maps.html || settings.maps.svg) {
@@ -61,7 +63,8 @@ BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings) {
   } catch (const ConvError& e) {
     result.text = FailureText(item, e);
   } catch (const std::bad_alloc&) {
-    result.text = item.input + ": メモリが足りません (-j で同時に変換する数を減らすか、ほかのプログラムを閉じてください)";
+    result.text = item.input + ": " + kOutOfMemoryText;
+    *out_of_memory = true;
   }
   return result;
 }
@@ -81,7 +84,7 @@ std::vector<BatchResult> RunBatch(
   std::vector<NewFolders> made;
   made.reserve(items.size());
   for (size_t i = 0; i < items.size(); ++i) {
-    made.emplace_back(Env::Default());
+    made.emplace_back(settings.env);
     try {
       CreateOutputFolder(made[i], items[i].out_dir);
     } catch (const ConvError& e) {
@@ -93,16 +96,25 @@ std::vector<BatchResult> RunBatch(
   std::mutex report_mutex;
   size_t done = 0;
   size_t failed = 0;
+  const size_t threads = std::min<size_t>(std::max(jobs, 1u), items.size());
+  std::vector<size_t> again;  // ran out of memory beside others
+  const auto report = [&](size_t i) {
+    ++done;
+    if (!results[i].ok) ++failed;
+    if (finished) finished(done, failed);
+  };
   auto work = [&] {
     for (size_t i = next++; i < items.size(); i = next++) {
-      if (ready[i]) results[i] = ConvertOne(items[i], settings);
+      bool out_of_memory = false;
+      if (ready[i]) results[i] = ConvertOne(items[i], settings, &out_of_memory);
       std::lock_guard<std::mutex> lock(report_mutex);
-      ++done;
-      if (!results[i].ok) ++failed;
-      if (finished) finished(done, failed);
+      if (out_of_memory && threads > 1) {
+        again.push_back(i);
+        continue;
+      }
+      report(i);
     }
   };
-  size_t threads = std::min<size_t>(std::max(jobs, 1u), items.size());
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) {
     try {
@@ -113,6 +125,13 @@ std::vector<BatchResult> RunBatch(
   }
   work();  // this thread is one of the workers
   for (std::thread& t : pool) t.join();
+  // What the others' memory kept from converting, alone now, in order.
+  std::sort(again.begin(), again.end());
+  for (size_t i : again) {
+    bool out_of_memory = false;
+    results[i] = ConvertOne(items[i], settings, &out_of_memory);
+    report(i);
+  }
   // A failed input leaves nothing, not even the folders made for it. The
   // last inputs' first: a folder made for an earlier input may hold theirs.
   for (size_t i = items.size(); i-- > 0;) {

@@ -28,6 +28,7 @@ struct BatchSettings {
   MapChoice maps;             // the maps beside the tables
   std::string zone_text;      // the map's title: the coordinate system, UTF-8
   std::optional<ZoneDatum> datum;  // the datum named (ConversionContext::datum)
+  Env* env = Env::Default();       // every call of the conversions (tests wrap it)
 };
 
 // How one input ended.
@@ -51,7 +52,10 @@ struct BatchResult {
 // conversion keeps the all-or-nothing guarantee of a single one; the
 // folders made for a failed input (its own, and the output folder's
 // parents it was the first to need) are removed again when they are empty.
-// Each conversion's stores live only while it runs. `finished` (may be empty)
+// Each conversion's stores live only while it runs. An input that runs out
+// of memory while others convert beside it is converted again, alone, once
+// they have ended, so that `jobs` never changes which inputs convert.
+// `finished` (may be empty)
 // is called, one call at a time, after each item with the number of items
 // finished and failed so far.
 std::vector<BatchResult> RunBatch(

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <set>
 #include <map>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -224,6 +226,55 @@ TEST_F(BatchTest, ProgressIsOneLineOnATerminal) {
   EXPECT_NE(text.find("\r変換中 3/3 (失敗 1)\r\x1b[K"), std::string::npos) << text;
   // Until the line is cleared nothing else is printed.
   EXPECT_EQ(text.substr(0, text.find("\x1b[K")).find('\n'), std::string::npos) << text;
+}
+
+// Memory shared by conversions side by side: an input that runs out of it
+// beside another is converted again alone once the others have ended, so
+// that -j never changes which inputs convert; alone, it fails.
+TEST_F(BatchTest, AnInputOutOfMemoryBesideOthersIsConvertedAgainAlone) {
+  // The first read of b.SIM finds no memory.
+  class NoMemoryOnce : public EnvWrapper {
+   public:
+    explicit NoMemoryOnce(std::string path) : EnvWrapper(Env::Default()), path_(std::move(path)) {}
+    int OpenRead(const std::string& p, FileHandle* f, uint64_t* size) override {
+      if (p == path_ && !failed_.exchange(true)) throw std::bad_alloc();
+      return EnvWrapper::OpenRead(p, f, size);
+    }
+
+   private:
+    std::string path_;
+    std::atomic<bool> failed_{false};
+  };
+  for (const unsigned jobs : {3u, 1u}) {
+    SCOPED_TRACE(jobs);
+    NoMemoryOnce no_memory(dir.File("in/b.SIM"));
+    std::vector<BatchItem> items;
+    std::string message;
+    ASSERT_TRUE(PlanBatch(Env::Default(), {dir.File("in/a.sim"), dir.File("in/b.SIM"), dir.File("in/c.sim")},
+                          dir.File("out" + std::to_string(jobs)), &items, &message))
+        << message;
+    BatchSettings settings;
+    settings.exe_path = dir.File("bin/sima2mif");
+    settings.fude_table = "調査後";
+    settings.ften_table = "筆界点";
+    settings.zten_table = "図根点";
+    settings.env = &no_memory;
+    std::vector<size_t> finished;
+    const std::vector<BatchResult> results =
+        RunBatch(items, jobs, settings, [&](size_t n, size_t) { finished.push_back(n); });
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_TRUE(results[0].ok) << results[0].text;
+    EXPECT_TRUE(results[2].ok) << results[2].text;
+    EXPECT_EQ(finished, (std::vector<size_t>{1, 2, 3}));
+    if (jobs > 1) {
+      EXPECT_TRUE(results[1].ok) << results[1].text;
+      EXPECT_TRUE(fs::exists(dir.File("out3/b/調査後.MIF")));
+    } else {
+      EXPECT_FALSE(results[1].ok);
+      EXPECT_EQ(results[1].text, dir.File("in/b.SIM") + ": " + kOutOfMemoryText);
+      EXPECT_FALSE(fs::exists(dir.File("out1/b")));
+    }
+  }
 }
 
 TEST(BatchPlanTest, StemsAndFolders) {
