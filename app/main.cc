@@ -13,6 +13,7 @@
 // arguments the command line runs, without creating any window (no display
 // needed).
 int main(int argc, char** argv) {
+  sima2mif::FitAllocatorToAddressLimit();
   sima2mif::SetUpProjData(sima2mif::Env::Default(), sima2mif::Env::Default()->ExecutablePath());
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string input_file;

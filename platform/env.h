@@ -298,6 +298,14 @@ class EnvWrapper : public Env {
   Env* target_;
 };
 
+// Called first thing in main, before any thread starts: under a limit of
+// the address space (ulimit -v), keeps the C library's allocator from
+// reserving an arena of 64 MB of it for each thread (GNU libc), which is no
+// memory used yet would count against the limit, so that the conversions
+// side by side of a batch fail for memory when the memory they use is
+// short, not their number. Does nothing elsewhere.
+void FitAllocatorToAddressLimit();
+
 // The permission bits a plain new file gets (0666 less the umask on
 // POSIX); what CreateTemp should be given for a new output file.
 uint32_t DefaultFileMode();

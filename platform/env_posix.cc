@@ -2,11 +2,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -506,6 +510,16 @@ class PosixEnv : public Env {
 Env* Env::Default() {
   static PosixEnv* env = new PosixEnv;  // never destroyed: used up to exit
   return env;
+}
+
+void FitAllocatorToAddressLimit() {
+#if defined(__GLIBC__)
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    // Two arenas: the main thread's and one all others share.
+    ::mallopt(M_ARENA_MAX, 2);
+  }
+#endif
 }
 
 uint32_t DefaultFileMode() {

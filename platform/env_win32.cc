@@ -583,6 +583,8 @@ Env* Env::Default() {
   return env;
 }
 
+void FitAllocatorToAddressLimit() {}
+
 uint32_t DefaultFileMode() { return 0666; }
 
 // ----------------------------------------------------------------- paths
