@@ -1,6 +1,7 @@
 #include "run/batch_plan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <set>
@@ -65,6 +66,23 @@ std::string FolderName(const std::string& name) {
     folder += refused ? '_' : c;
   }
   if (folder.find_first_not_of(". ") == std::string::npos) return std::string();
+  // No longer than a name any file system takes (UTF-8, cut between
+  // characters), and the same folder on Windows, which drops dots and
+  // blanks at a name's end and keeps device names (CON, COM1 …) for the
+  // devices.
+  constexpr size_t kMaxBytes = 100;
+  if (folder.size() > kMaxBytes) {
+    size_t cut = kMaxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(folder[cut]) & 0xC0) == 0x80) --cut;
+    folder.resize(cut);
+  }
+  if (folder.back() == '.' || folder.back() == ' ') folder.back() = '_';
+  std::string stem = folder.substr(0, folder.find('.'));
+  for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool device = stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" ||
+                      (stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
+                       std::isdigit(static_cast<unsigned char>(stem[3])));
+  if (device) folder.insert(stem.size(), "_");
   return folder;
 }
 

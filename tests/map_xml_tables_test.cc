@@ -413,7 +413,12 @@ TEST_F(MapXmlTablesTest, EachSplitsARegionsArchiveBySystem) {
                  MakeZip({{"a.xml", zone9},
                           {"b.xml", SampleMap("公共座標10系")},
                           {"c.xml", LocalMap("甲図")},
-                          {"d.zip", MakeZip({{"e.xml", LocalMap("乙/図")}, {"f.xml", zone9}})}}));
+                          {"d.zip", MakeZip({{"e.xml", LocalMap("乙/図")}, {"f.xml", zone9}})},
+                          // Names no folder can have as they are: a device's
+                          // on Windows, one that ends in a dot, one too long.
+                          {"g.xml", LocalMap("con.図")},
+                          {"h.xml", LocalMap("丙図.")},
+                          {"i.xml", LocalMap(std::string(300, 'x') + "図")}}));
   WriteFileBytes(dir.File("in/one.xml"), zone9);
   ASSERT_EQ(Convert("--each -o " + Out("out") + " " + Out("in")), 0) << output;
   const struct {
@@ -425,6 +430,10 @@ TEST_F(MapXmlTablesTest, EachSplitsARegionsArchiveBySystem) {
       {"out/town/公共座標10系/", 3, "第X系 (JGD2000、地図XMLの公共座標10系による)"},
       {"out/town/任意座標系/甲図/", 3, "任意座標系 (地図XMLによる)"},
       {"out/town/任意座標系/乙_図/", 3, "任意座標系 (地図XMLによる)"},
+      {"out/town/任意座標系/con_.図/", 3, "任意座標系 (地図XMLによる)"},
+      {"out/town/任意座標系/丙図_/", 3, "任意座標系 (地図XMLによる)"},
+      {"out/town/任意座標系/xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx/", 3,
+       "任意座標系 (地図XMLによる)"},
       {"out/one/", 3, "第IX系 (JGD2000、地図XMLの公共座標9系による)"},
   };
   for (const auto& set : sets) {
