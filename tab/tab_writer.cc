@@ -97,6 +97,22 @@ std::vector<size_t> IndexedColumns(const TableLayout& t, const std::string& file
   return indexed;
 }
 
+// GDAL leaves in each .dat field descriptor, after the name's NUL, what
+// its memory held there: the bytes differ from run to run and carry bits
+// of the process's heap into the file. A dBase name is NUL-padded.
+void ZeroDatNameTails(char* bytes, size_t size) {
+  constexpr size_t kHeader = 32, kDescriptor = 32, kNameBytes = 11;
+  if (size < kHeader) return;
+  const size_t header_size = static_cast<unsigned char>(bytes[8]) |
+                             static_cast<size_t>(static_cast<unsigned char>(bytes[9])) << 8;
+  for (size_t d = kHeader; d + kDescriptor <= std::min(size, header_size) && bytes[d] != '\x0d';
+       d += kDescriptor) {
+    char* name = bytes + d;
+    char* end = std::find(name, name + kNameBytes, '\0');
+    std::fill(end, name + kNameBytes, '\0');
+  }
+}
+
 class TabWriter : public FormatWriter {
  public:
   std::vector<std::string> FileNames(const std::vector<std::string>& tables) const override {
@@ -150,7 +166,12 @@ class TabWriter : public FormatWriter {
       options.cut_to_width = true;
       options.indexed = IndexedColumns(t, path, findings);
       WriteOgrLayer(out, ds, t.name, t, set.stores, srs.get(), options, findings);
+      const std::string dat = t.name + ".dat";
       out.Collect(files, FileNames({t.name}), [&](const std::string& file, char* bytes, size_t size) {
+        if (file == dat) {
+          ZeroDatNameTails(bytes, size);
+          return false;  // collected as it is now
+        }
         if (file != name) return false;
         files.AddFile(file, TabHeaderWithNames(std::string_view(bytes, size), tab_names, path));
         return true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -269,6 +270,12 @@ TEST_F(FormatsTest, SimaInputInEveryFormat) {
   for (const auto& e : fs::directory_iterator(dir.File("out"))) present.push_back(e.path().filename());
   std::sort(present.begin(), present.end());
   EXPECT_EQ(present, listed);
+  // The same input gives the same TAB files, byte for byte: nothing of the
+  // process's memory in them (the .dat's field descriptors among them).
+  std::map<std::string, std::string> first;
+  for (const char* ext : {".tab", ".dat", ".map", ".id"}) first[ext] = ReadFileBytes(Out(std::string("筆界点") + ext));
+  Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", kZone9);
+  for (const auto& [ext, bytes] : first) EXPECT_EQ(ReadFileBytes(Out("筆界点" + ext)), bytes) << ext;
 }
 
 TEST_F(FormatsTest, MapXmlWithHolesAndSheetsInEveryFormat) {
