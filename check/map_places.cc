@@ -348,7 +348,17 @@ struct Budget {
   int64_t boxes = 20'000'000;
   int64_t tests = 200'000;
   bool Spent() const { return boxes <= 0 || tests <= 0; }
+  // The findings said, in all: a pair of parcels each, and a pair of maps
+  // each; past them, counted.
+  int64_t parcel_findings = 10'000;
+  int64_t map_findings = 1'000;
+  int64_t parcels_unsaid = 0, maps_unsaid = 0;
 };
+
+// The pairs of maps whose extents meet that are kept to be looked at:
+// maps piled on one another would otherwise make a list of the square of
+// their number (20,000 maps, 3 GB) of which the budget looks at a few.
+constexpr size_t kMaxMapPairs = 2'000'000;
 
 // A placeholder of map XML, kept when asked: a 地番 beginning 地区外 or 別図
 // stands for the area that other maps show, and lies on them.
@@ -459,10 +469,20 @@ void CheckPair(const SurveyStores& stores, const Placed& a, const Placed& b, con
       f.message = MapNamed(*a.map) + "の区画" +
                   QuoteUtf8(Cp932ToUtf8Lossy(stores.fude.FudeNameView(stores.fude.Get(x->fude)))) +
                   (line_a > 0 ? "(" + LineText(line_a) + ")" : std::string()) + " と重なっています";
-      out->push_back({b.map->file, FindingKey::kMapParcelOverlap, std::move(f)});
+      if (budget->parcel_findings > 0) {
+        --budget->parcel_findings;
+        out->push_back({b.map->file, FindingKey::kMapParcelOverlap, std::move(f)});
+      } else {
+        ++budget->parcels_unsaid;
+      }
     }
   }
   if (pairs == 0) return;
+  if (budget->map_findings <= 0) {
+    ++budget->maps_unsaid;
+    return;
+  }
+  --budget->map_findings;
   size_t overlapping = 0, deep = 0;
   int64_t deep_area = 0;
   for (size_t k = 0; k < sb.size(); ++k) {
@@ -503,13 +523,19 @@ void CheckOverlapsOfMaps(const SurveyStores& stores, const std::vector<Placed>& 
   Budget budget;
   std::vector<size_t> order(placed.size());
   std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return placed[a].box[0] < placed[b].box[0]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return placed[a].box[0] < placed[b].box[0]; });
   std::vector<std::pair<size_t, size_t>> pairs;
-  for (size_t k = 0; k < order.size(); ++k) {
+  bool more = false;  // pairs beyond kMaxMapPairs
+  for (size_t k = 0; k < order.size() && !more; ++k) {
     const Placed& a = placed[order[k]];
     for (size_t m = k + 1; m < order.size() && placed[order[m]].box[0] <= a.box[2]; ++m) {
       const Placed& b = placed[order[m]];
       if (b.box[1] > a.box[3] || b.box[3] < a.box[1]) continue;
+      if (pairs.size() == kMaxMapPairs) {
+        more = true;
+        break;
+      }
       pairs.emplace_back(std::min(order[k], order[m]), std::max(order[k], order[m]));
     }
   }
@@ -520,12 +546,21 @@ void CheckOverlapsOfMaps(const SurveyStores& stores, const std::vector<Placed>& 
     CheckPair(stores, placed[a], placed[b], lots[a], lots[b], test, &budget, parcel_line, out);
     ++looked;
   }
-  if (budget.Spent() && looked < pairs.size()) {
+  if ((budget.Spent() && looked < pairs.size()) || more) {
     Finding f;
     f.kind = FindingKind::kInfo;
-    f.message = "地図どうしの重なりが多いため、範囲の重なる地図 " + std::to_string(pairs.size()) + " 組のうち " +
-                std::to_string(looked) + " 組だけ筆の重なりを調べました";
-    out->push_back({placed[pairs[looked].second].map->file, FindingKey::kMapOverlap, std::move(f)});
+    f.message = "地図どうしの重なりが多いため、範囲の重なる地図 " + std::to_string(pairs.size()) +
+                (more ? " 組以上" : " 組") + "のうち " + std::to_string(looked) + " 組だけ筆の重なりを調べました";
+    const size_t at = looked < pairs.size() ? looked : pairs.size() - 1;
+    out->push_back({placed[pairs[at].second].map->file, FindingKey::kMapOverlap, std::move(f)});
+  }
+  if (budget.parcels_unsaid > 0 || budget.maps_unsaid > 0) {
+    Finding f;
+    f.kind = FindingKind::kInfo;
+    f.message = "地図どうしの重なりの指摘が多いため、重なる筆の組 " + std::to_string(budget.parcels_unsaid) +
+                " 組と地図の組 " + std::to_string(budget.maps_unsaid) + " 組は一つずつは書いていません";
+    out->push_back({placed[pairs[looked > 0 ? looked - 1 : 0].second].map->file, FindingKey::kMapOverlap,
+                    std::move(f)});
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -228,6 +229,34 @@ TEST(MapPlacesTest, EachWrongPlaceIsFoundOnItsMapAndACleanMunicipalityIsSilent) 
     ASSERT_EQ(said.size(), 1u);
     for (const std::string& s : c.says) EXPECT_NE(said[0].find(s), std::string::npos) << said[0];
   }
+}
+
+// Maps piled on one another (a hostile archive of thousands of copies):
+// the pairs of maps kept to look at, the tests and the findings are
+// bounded, and two notes say what was left out.
+TEST(MapPlacesTest, MapsPiledOnOneAnotherCostABoundedCheck) {
+  std::vector<MapSpec> maps;
+  for (int k = 0; k < 2100; ++k) {  // 2,203,950 pairs of maps
+    MapSpec m;
+    m.name = "図" + std::to_string(k);
+    m.north = kNorth;
+    m.east = kEast;
+    maps.push_back(m);
+  }
+  size_t parcel_pairs = 0, map_pairs = 0;
+  std::vector<std::string> notes;
+  for (const Finding& f : CheckSet(maps)) {
+    if (f.message.find("の区画「") != std::string::npos) ++parcel_pairs;
+    if (f.message.find("の筆と重なっています") != std::string::npos) ++map_pairs;
+    if (f.kind == FindingKind::kInfo && f.message.rfind("地図どうしの重なり", 0) == 0) notes.push_back(f.message);
+  }
+  EXPECT_EQ(parcel_pairs, 10000u);
+  EXPECT_EQ(map_pairs, 1000u);
+  // Four tests a pair of maps: 50,000 pairs of the 2,000,000 kept.
+  std::sort(notes.begin(), notes.end());
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "地図どうしの重なりが多いため、範囲の重なる地図 2000000 組以上のうち 50000 組だけ筆の重なりを調べました",
+                       "地図どうしの重なりの指摘が多いため、重なる筆の組 190000 組と地図の組 49000 組は一つずつは書いていません"}));
 }
 
 TEST(MapPlacesTest, TheToleranceOfEachAccuracyClass) {
