@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check/pair_test.h"
@@ -92,21 +94,67 @@ void ReportOverlap(const FileParcels& parcels, size_t i, const HoleRing& later,
   out.Add(FindingKey::kHolesOverlap, std::move(f));
 }
 
-// Every two of the holes whose boxes share area, tested for an overlap.
+// What the test of a parcel's holes against one another may spend: the
+// pairs of boxes looked at and the pairs of holes tested. A parcel of
+// thousands of holes piled on one another (a hostile input) would
+// otherwise cost the square of their number.
+constexpr uint64_t kMaxHoleBoxes = 20'000'000;
+constexpr uint64_t kMaxHoleTests = 1'000'000;
+
+// Every two of the holes whose boxes share area, tested for an overlap:
+// the holes swept in the order of their boxes' left sides, the pairs that
+// overlap reported in the order of the holes.
 void CheckHolePairs(const FileParcels& parcels, size_t i, PairTest& test,
                     const std::vector<std::unique_ptr<HoleRing>>& holes,
                     const std::vector<P>& inside, FileFindings& out) {
-  for (size_t a = 0; a < holes.size(); ++a) {
-    for (size_t b = a + 1; b < holes.size(); ++b) {
-      const Box& ba = holes[a]->box;
-      const Box& bb = holes[b]->box;
+  std::vector<size_t> order(holes.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return holes[a]->box.x0 < holes[b]->box.x0; });
+  std::vector<std::pair<size_t, size_t>> found;
+  uint64_t boxes = 0, tests = 0, looked = 0;
+  bool cut = false;
+  for (size_t k = 0; k < order.size() && !cut; ++k) {
+    const Box& ba = holes[order[k]]->box;
+    for (size_t m = k + 1; m < order.size(); ++m) {
+      const Box& bb = holes[order[m]]->box;
+      if (bb.x0 >= ba.x1) break;  // nor any hole after it: no common area
+      if (++boxes > kMaxHoleBoxes) {
+        cut = true;
+        break;
+      }
       const Box in{2 * std::max(ba.x0, bb.x0), 2 * std::max(ba.y0, bb.y0),
                    2 * std::min(ba.x1, bb.x1), 2 * std::min(ba.y1, bb.y1)};
-      if (in.x0 >= in.x1 || in.y0 >= in.y1) continue;
+      if (in.x0 >= in.x1 || in.y0 >= in.y1) {
+        ++looked;
+        continue;
+      }
+      if (++tests > kMaxHoleTests) {
+        cut = true;
+        break;
+      }
+      ++looked;
+      const size_t a = std::min(order[k], order[m]), b = std::max(order[k], order[m]);
       const Shape sa{holes[a]->ring, nullptr, 0, inside[a]};
       const Shape sb{holes[b]->ring, nullptr, 0, inside[b]};
-      if (test.Overlap(sa, sb, in)) ReportOverlap(parcels, i, *holes[b], *holes[a], out);
+      if (test.Overlap(sa, sb, in)) found.emplace_back(a, b);
     }
+  }
+  std::sort(found.begin(), found.end());
+  for (size_t k = 0; k < found.size(); ++k) {
+    if (k < static_cast<size_t>(kMaxPerKind)) {
+      ReportOverlap(parcels, i, *holes[found[k].second], *holes[found[k].first], out);
+    } else {
+      out.Counts(FindingKey::kHolesOverlap);  // for the cap's note
+    }
+  }
+  if (cut) {
+    Finding f = parcels.ParcelFinding(i);
+    f.line = parcels.Line(i);
+    f.message = "区画の穴が多すぎるため、穴の組を " + std::to_string(looked) +
+                " 組見たところで穴の重なりの点検を打ち切りました: 重なる穴の組は少なくとも " +
+                std::to_string(found.size()) + " 組あります";
+    out.Keep(std::move(f));
   }
 }
 

@@ -69,6 +69,17 @@ TEST(MapXmlCheckTest, PointsNamedTwiceAndParcelsInHoles) {
     SquareRing(names, id, 0, 100 * k, 10, 100 * k + 10).Surface(id + "S", {id});
     names.Fude(id, {{"大字コード", codes[k].oaza}, {"丁目コード", codes[k].chome}, {"地番", "5"}}, id + "S");
   }
+  // A parcel of 6,400 holes one above the other: 20 million pairs of
+  // holes whose boxes share their width, none overlapping, looked at up to
+  // the bound (the 筆 on line 32,018).
+  F stacked;
+  std::vector<std::vector<std::string>> hole_rings;
+  for (int k = 0; k < 6400; ++k) {
+    const std::string id = "K" + std::to_string(k) + "-";
+    SquareRing(stacked, id, 2 * k + 1, 1, 2 * k + 2, 2);
+    hole_rings.push_back({id});
+  }
+  SquareRing(stacked, "KO", 0, 0, 12801, 3).Surface("KS", {"KO"}, hole_rings).Fude("K", {{"地番", "1"}}, "KS");
   const struct {
     const char* name;
     const F& map;
@@ -81,6 +92,9 @@ TEST(MapXmlCheckTest, PointsNamedTwiceAndParcelsInHoles) {
       {"a parcel in a hole, and one across the corner", parcels,
        {"35/33 「3」区画「1」(行 33) と重なっています"}},
       {"a 地番 of two 大字, and twice in one", names, {"39/36 「5」同じ地番の区画が 行 36 にもあります"}},
+      {"thousands of holes", stacked,
+       {"32018/0 「1」区画の穴が多すぎるため、穴の組を 20000000 組見たところで穴の重なりの点検を打ち切りました: "
+        "重なる穴の組は少なくとも 0 組あります"}},
   };
   for (const auto& c : cases) EXPECT_EQ(CheckMapXml(c.map.Xml()), c.findings) << c.name;
 }

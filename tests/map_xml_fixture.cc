@@ -11,11 +11,18 @@ std::string XY(const std::string& x, const std::string& y) {
   return "<{z}X>" + x + "</{z}X><{z}Y>" + y + "</{z}Y>";
 }
 
-std::string Replace(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
-    s.replace(at, from.size(), to);
+// Every `from` in `s` replaced by `to`, in one pass (large documents too).
+std::string Replace(const std::string& s, const std::string& from, const std::string& to) {
+  std::string out;
+  out.reserve(s.size());
+  size_t begin = 0;
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, begin)) {
+    out.append(s, begin, at - begin);
+    out += to;
+    begin = at + from.size();
   }
-  return s;
+  out.append(s, begin, std::string::npos);
+  return out;
 }
 
 std::string Metres(double v) {
