@@ -137,7 +137,7 @@ void PrintUsage(std::ostream& out) { PrintUsageText(out, UserLanguage()); }
 
 int ReportUsageError(std::ostream& err, const std::string& message, const std::string& option,
                      Language language) {
-  err << kProgram << ": " << message << "\n";
+  err << kProgram << ": " << Shown(message) << "\n";
   if (const OptionSpec* spec = option.empty() ? nullptr : FindOption(option)) {
     err << OptionHelp(*spec, language);
   }
@@ -152,7 +152,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   } catch (const UsageError& e) {
     return ReportUsageError(err, e.message, e.option, env.language);
   } catch (const ConvError& e) {
-    err << kProgram << ": " << e.what() << "\n";
+    err << kProgram << ": " << Shown(e.what()) << "\n";
     return 1;
   }
 }

@@ -29,7 +29,7 @@ class CliUi : public UiPort {
   void ProcessEvents() override {}
   void Notice(const std::string& text) override {
     Finish();
-    err_ << kProgram << ": " << text << "\n";
+    err_ << kProgram << ": " << Shown(text) << "\n";
     err_.flush();
   }
   void ReadProgress(uint64_t done, uint64_t total) override {
@@ -83,7 +83,7 @@ int WriteMapOnly(const CliOptions& o, const ConversionOptions& placing,
   }
   made.Keep();
   ui.Finish();
-  if (!o.quiet) err << kProgram << ": 地図を書きました: " << path << "\n";
+  if (!o.quiet) err << kProgram << ": 地図を書きました: " << Shown(path) << "\n";
   return 0;
 }
 
@@ -93,13 +93,13 @@ void ReportConversion(const CliOptions& o, const ConversionSummary& summary, std
   if (o.quiet) return;
   for (const Finding& f : summary.findings) {
     if (o.check || f.kind == FindingKind::kWarning) {
-      err << kProgram << ": " << FindingText(f) << "\n";
+      err << kProgram << ": " << Shown(FindingText(f)) << "\n";
     }
   }
-  if (!o.check) err << kProgram << ": 変換終了: " << SummaryText(summary) << "\n";
+  if (!o.check) err << kProgram << ": 変換終了: " << Shown(SummaryText(summary)) << "\n";
   // The formats written, when they are other than the tables alone.
   if (!o.check && o.format) {
-    for (const std::string& line : OutputLines(summary)) err << kProgram << ":   " << line << "\n";
+    for (const std::string& line : OutputLines(summary)) err << kProgram << ":   " << Shown(line) << "\n";
   }
   err << kProgram << ": " << CheckSummaryText(summary) << "\n";
 }
@@ -148,17 +148,17 @@ int ConvertOnce(const CliOptions& o, const CoordSysChoice& cs, const ConversionO
     return WriteTables(o, placing, ctx, ui, err);
   } catch (const MixedCoordSys& e) {
     ui.Finish();
-    err << kProgram << ": " << e.what()
+    err << kProgram << ": " << Shown(e.what())
         << (e.two_local() ? "。--each で地図ごとに変換してください\n"
                           : "。--each で座標系ごとに変換してください\n");
   } catch (const ConvError& e) {
     ui.Finish();
-    err << kProgram << ": " << e.what() << "\n";
+    err << kProgram << ": " << Shown(e.what()) << "\n";
   } catch (const std::bad_alloc&) {
     ui.Finish();
     std::string inputs;
     for (const std::string& in : o.inputs) inputs += (inputs.empty() ? "" : ", ") + in;
-    err << kProgram << ": " << inputs << ": " << kOutOfMemoryText << "\n";
+    err << kProgram << ": " << Shown(inputs) << ": " << kOutOfMemoryText << "\n";
   }
   return 1;
 }

@@ -46,17 +46,17 @@ BatchTotals ReportInputs(const std::vector<BatchItem>& items, const std::vector<
   for (size_t i = 0; i < items.size(); ++i) {
     const BatchResult& r = results[i];
     for (const std::string& notice : r.notices) {
-      err << kProgram << ": " << notice << "\n";  // it names the folder
+      err << kProgram << ": " << Shown(notice) << "\n";  // it names the folder
     }
     if (!r.ok) {
       ++totals.failed;
-      err << kProgram << ": 失敗: " << r.text << "\n";
+      err << kProgram << ": 失敗: " << Shown(r.text) << "\n";
       continue;
     }
     totals.warnings += r.warnings;
     totals.infos += r.infos;
     if (!quiet) {
-      err << kProgram << ": ok: " << items[i].input << ": " << r.text << " ("
+      err << kProgram << ": ok: " << Shown(items[i].input) << ": " << Shown(r.text) << " ("
           << CheckCounts(r.warnings, r.infos) << ")\n";
     }
   }

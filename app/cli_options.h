@@ -22,6 +22,11 @@ namespace sima2mif {
 // The program's name, which begins every line it writes to stderr.
 inline constexpr const char* kProgram = "sima2mif";
 
+// A line's text for the terminal: control characters (a line end, an
+// escape sequence of a file's name) as \xNN, so that a name can neither
+// start a line of its own nor change the terminal.
+std::string Shown(std::string_view text);
+
 // What the arguments ask for, as given (UTF-8); checked later.
 struct CliOptions {
   std::string output_dir = ".";

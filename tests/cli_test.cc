@@ -452,12 +452,17 @@ TEST_F(CliTest, FailedInputOrOutputExitsOneAndWritesNothing) {
        "sima2mif: " + dir.File("none.sim") + ": 入力ファイルを開けません: "},
       {{"-o", dir.File("out"), dir.File("small.sim"), dir.File("bad.sim")},
        "sima2mif: " + dir.File("bad.sim") + ":2: "},
+      // A name's control characters are shown, not sent to the terminal.
+      {{"-o", dir.File("out"), dir.File("b\x1b[31m\nad.sim")},
+       "sima2mif: " + dir.File("b\\x1B[31m\\x0Aad.sim") + ":2: "},
   };
+  WriteFileBytes(dir.File("b\x1b[31m\nad.sim"), ReadFileBytes(dir.File("bad.sim")));
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.args), 1) << c.error;
     EXPECT_EQ(err.str().rfind(c.error, 0), 0u) << err.str();
     const std::string text = err.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
   }
   EXPECT_TRUE(fs::is_empty(dir.File("out")));
 }
