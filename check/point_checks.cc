@@ -260,12 +260,17 @@ void CheckCentre(const Extent& e, const std::string& coordsys_params, FileFindin
   }
 }
 
-// A file with points and no block, or parcels that share no point.
+// A file with neither points nor blocks (its tables are empty), with
+// points and no block, or parcels that share no point.
 void CheckSharing(const FileState& fs, size_t points, FileFindings& out) {
   const int32_t parcels = fs.last_fude - fs.first_fude + 1;
   Finding f;
   f.kind = FindingKind::kInfo;
-  if (points > 0 && fs.records == 0) {
+  if (points == 0 && fs.records == 0) {
+    f.kind = FindingKind::kWarning;
+    f.message = "点も区画 (" + fs.parcel_records + ") もありません: テーブルは空です";
+    out.Add(FindingKey::kNoParcel, std::move(f));
+  } else if (points > 0 && fs.records == 0) {
     f.message = "点はありますが、区画 (" + fs.parcel_records + ") がありません";
     out.Add(FindingKey::kNoParcel, std::move(f));
   } else if (parcels >= 2 && !fs.shared) {

@@ -127,6 +127,9 @@ TEST(CheckerInputTest, FindingsOfAReaderWithoutPointNumbers) {
     std::vector<std::string> findings;
   };
   const std::vector<Case> cases = {
+      // Nothing read at all (a file of header lines): the tables are
+      // empty, which the report says rather than a bare 変換終了.
+      {"neither points nor parcels", {{}, {}, {}}, {"0/0 「」点も区画 (筆) もありません: テーブルは空です"}},
       {"two points at one place, named by their names",
        {{{"a", 5, 5, true, 12}, {"b", 6, 5, false, 20}, {"c", 5, 5, false, 30}}, {}, {}},
        {"0/0 「」点はありますが、区画 (筆) がありません",
@@ -249,6 +252,7 @@ TEST(CheckerInputTest, TheReadersFindingsAreCappedByTheirKey) {
   left_out.kind = FindingKind::kInfo;
   left_out.message = "地区外の筆 2 筆を除きました";
   input.findings.push_back({FindingKey::kLeftOut, left_out});
+  input.parcels = {{"1", 100, Square(0, 0, 0, 101), {}}};  // tables not empty
   SurveyStores stores;
   Checker checker(stores, "");
   Feed(input, stores, checker, "町.zip/b.xml");
