@@ -58,6 +58,7 @@ BatchResult ConvertOne(const BatchItem& item, const BatchSettings& settings, boo
                      settings.zten_table, options);
     result.ok = true;
     result.text = SummaryText(summary);
+    result.outputs = OutputLines(summary);
     result.warnings = summary.warnings;
     result.infos = summary.infos;
   } catch (const ConvError& e) {

@@ -38,6 +38,8 @@ struct BatchResult {
   // message", prefixed by the input's path when the error names another
   // file (the output, a template).
   std::string text;
+  // ok: what each format put into the folder (OutputLines).
+  std::vector<std::string> outputs;
   // What the conversion noticed on the way (UTF-8 lines): an interrupted
   // earlier write into its folder repaired, a wait for another run.
   std::vector<std::string> notices;

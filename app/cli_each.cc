@@ -39,9 +39,11 @@ struct BatchTotals {
 };
 
 // One line per input in the order given, after what its conversion
-// noticed, with its check's counts; failures even when quiet.
+// noticed, with its check's counts, and with -f the files of each format
+// under it, as a single conversion lists them; failures even when quiet.
 BatchTotals ReportInputs(const std::vector<BatchItem>& items, const std::vector<BatchResult>& results,
-                         bool quiet, std::ostream& err) {
+                         const CliOptions& o, std::ostream& err) {
+  const bool quiet = o.quiet;
   BatchTotals totals;
   for (size_t i = 0; i < items.size(); ++i) {
     const BatchResult& r = results[i];
@@ -58,6 +60,9 @@ BatchTotals ReportInputs(const std::vector<BatchItem>& items, const std::vector<
     if (!quiet) {
       err << kProgram << ": ok: " << Shown(items[i].input) << ": " << Shown(r.text) << " ("
           << CheckCounts(r.warnings, r.infos) << ")\n";
+      if (o.format) {
+        for (const std::string& line : r.outputs) err << kProgram << ":   " << Shown(line) << "\n";
+      }
     }
   }
   return totals;
@@ -80,7 +85,7 @@ int ConvertEach(const CliOptions& o, const CoordSysChoice& cs, const ConversionO
   finished(0, 0);
   std::vector<BatchResult> results = RunBatch(items, jobs, SettingsOf(o, cs, placing, env), finished);
   if (shown) err << "\r\x1b[K";
-  const BatchTotals totals = ReportInputs(items, results, o.quiet, err);
+  const BatchTotals totals = ReportInputs(items, results, o, err);
   if (!o.quiet) {
     err << kProgram << ": 合計 " << items.size() << " 件: 成功 " << items.size() - totals.failed
         << " 件、失敗 " << totals.failed << " 件、" << CheckCounts(totals.warnings, totals.infos)

@@ -357,15 +357,37 @@ TEST_F(CliTest, ConvertsWithSummaryAndChosenCoordSys) {
 }
 
 TEST_F(CliTest, FormatsChosenAreWrittenAndListed) {
-  EXPECT_EQ(Run({"-o", dir.File("out"), "--no-map", "-f", "SIMA,dxf", "--zone", "9",
-                 dir.File("small.sim")}), 0)
-      << err.str();
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir.File("out"))) names.insert(e.path().filename());
-  EXPECT_EQ(names, (std::set<std::string>{"調査後.sim", "調査後.dxf", "点検結果.csv", ".sima2mif.set"}));
-  EXPECT_NE(err.str().find("\nsima2mif:   SIMA: 調査後.sim\nsima2mif:   DXF: 調査後.dxf\n"),
-            std::string::npos)
-      << err.str();
+  // One conversion lists each format's files under 変換終了; --each under
+  // the input's own line.
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string folder;
+    std::string head;  // the line the files follow, up to its end
+  } cases[] = {
+      {"one conversion", {"-o", dir.File("out")}, "out", "sima2mif: 変換終了: "},
+      {"--each", {"--each", "-o", dir.File("each")}, "each/small",
+       "sima2mif: ok: " + dir.File("small.sim") + ": "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"--no-map", "-f", "SIMA,dxf", "--zone", "9"}) args.push_back(a);
+    args.push_back(dir.File("small.sim"));
+    EXPECT_EQ(Run(args), 0) << err.str();
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.File(c.folder))) names.insert(e.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"調査後.sim", "調査後.dxf", "点検結果.csv", ".sima2mif.set"}));
+    const std::string text = err.str();
+    const size_t head = text.find(c.head);
+    ASSERT_NE(head, std::string::npos) << text;
+    EXPECT_EQ(text.find("\n", head) + 1,
+              text.find("\nsima2mif:   SIMA: 調査後.sim\nsima2mif:   DXF: 調査後.dxf\n", head) + 1)
+        << text;
+  }
+  // Without -f the tables alone, and no list.
+  EXPECT_EQ(Run({"--each", "--no-map", "-o", dir.File("plain"), dir.File("small.sim")}), 0) << err.str();
+  EXPECT_EQ(err.str().find("sima2mif:   "), std::string::npos) << err.str();
 }
 
 TEST_F(CliTest, SeveralInputsMergeAndTableNamesNameTheFiles) {
