@@ -167,6 +167,19 @@ try {
     );
     at = await state();
     check('#find=中島 201: one match, nothing said of others', at.note === undefined && at.same === undefined, JSON.stringify(at));
+    // The fragment names the find while the view is the find's, and the
+    // place once the view is moved.
+    check('#find=中島 201: the fragment keeps the find', (await page.evaluate(() => location.hash)).startsWith('#find='));
+    const hash = await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const m = window.sima2mifMap;
+          m.map.once('moveend', () => resolve(location.hash));
+          const [x, y] = m.view.getCenter();
+          m.view.setCenter([x + 20, y]);
+        }),
+    );
+    check('#find=: a moved view puts its place in the fragment', /^#x=[-0-9.]+&y=[-0-9.]+&z=/.test(hash), hash);
     await page.close();
   }
 

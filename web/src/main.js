@@ -1070,12 +1070,16 @@ export function start(data) {
   });
 
   // ---- the URL fragment: #x=X&y=Y&z=Z (plane X north, Y east), #find=地番 ----
+  // #find= stays while the view is the one the find gave; once the user
+  // moves away the fragment says where the view is, as without a find.
+  const viewKey = () => `${view.getCenter()}/${view.getResolution()}`;
   function applyHash() {
     const params = new URLSearchParams(location.hash.slice(1));
     if (params.has('find')) {
       const q = params.get('find');
       searchBox.value = q;
       find(q);
+      state.findView = viewKey();
       return true;
     }
     if (params.has('x') && params.has('y')) {
@@ -1092,7 +1096,8 @@ export function start(data) {
   }
   window.addEventListener('hashchange', applyHash);
   map.on('moveend', () => {
-    if (!state.ready || new URLSearchParams(location.hash.slice(1)).has('find')) return;
+    if (!state.ready) return;
+    if (new URLSearchParams(location.hash.slice(1)).has('find') && viewKey() === state.findView) return;
     const [x, y] = view.getCenter();
     const z = view.getZoom();
     history.replaceState(null, '', `#x=${metres(y)}&y=${metres(x)}&z=${z.toFixed(2)}`);
