@@ -1,8 +1,9 @@
 // Writes the hostile inputs of the benchmark's hostile table: map XML and
 // ZIP archives made to cost a reader out of proportion to what they hold
 // (padding that inflates a thousandfold, nothing but line ends, namespace
-// declarations by the hundred thousand, parcels that all overlap, a 地番 of
-// a gigabyte, empty elements by the million). Made at run time at any
+// declarations by the hundred thousand, parcels that all overlap, a parcel
+// of thousands of holes each filled by a parcel, a 地番 of a gigabyte,
+// empty elements by the million). Made at run time at any
 // size, by the benchmark and, small, by the test of the hostile table.
 //
 //   hostile_gen CASE SIZE OUT
@@ -18,10 +19,12 @@
 //   chiban        bytes of a parcel's 地番 (bare XML)
 //   chiban-zip    the same, deflated in a ZIP
 //   empty         bytes of empty elements (<a/>) inside a small map
+//   holes         holes of one parcel, on a grid, each filled by a parcel
 //   map           parcels of a plain map, side by side (the reference)
 #include <zip.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -145,11 +148,29 @@ struct Map {
   std::string spatial, themes;
   int parcels = 0;
 
-  // A square parcel with its lower left corner at (x, y) metres (X
-  // northing, Y easting).
+  // A square parcel of 10 m with its lower left corner at (x, y) metres
+  // (X northing, Y easting).
   void Square(double x, double y, const std::string& chiban) {
+    const std::string id = Outline(x, y, 10);
+    Surface(id, {});
+    Theme(id, chiban);
+  }
+
+  // A square parcel of side `side` at (x, y) whose holes are the outlines
+  // of the parcels numbered `first` to `last`, already added.
+  void Holed(double x, double y, double side, int first, int last, const std::string& chiban) {
+    const std::string id = Outline(x, y, side);
+    std::vector<std::string> holes;
+    for (int k = first; k <= last; ++k) holes.push_back("F" + std::to_string(k));
+    Surface(id, holes);
+    Theme(id, chiban);
+  }
+
+ private:
+  // The four points and curves of a new parcel's square outline; its id.
+  std::string Outline(double x, double y, double side) {
     const std::string id = "F" + std::to_string(++parcels);
-    const double xs[4] = {x, x, x + 10, x + 10}, ys[4] = {y, y + 10, y + 10, y};
+    const double xs[4] = {x, x, x + side, x + side}, ys[4] = {y, y + side, y + side, y};
     char buf[160];
     for (int k = 0; k < 4; ++k) {
       std::snprintf(buf, sizeof buf,
@@ -168,17 +189,34 @@ struct Map {
       }
       spatial += "</zmn:GM_LineString.controlPoint></zmn:GM_LineString></zmn:GM_Curve.segment></zmn:GM_Curve>\n";
     }
+    return id;
+  }
+
+  // The ring of the four curves of outline `id`.
+  static std::string RingOf(const std::string& id) {
+    std::string ring = "<zmn:GM_Ring>";
+    for (int k = 0; k < 4; ++k) ring += "<zmn:GM_CompositeCurve.generator idref=\"" + id + "-C" + std::to_string(k) + "\"/>";
+    return ring + "</zmn:GM_Ring>";
+  }
+
+  // The surface of outline `id`, with the outlines `holes` as its holes.
+  void Surface(const std::string& id, const std::vector<std::string>& holes) {
     spatial += "<zmn:GM_Surface id=\"" + id + "-S\"><zmn:GM_Surface.patch><zmn:GM_Polygon><zmn:GM_Polygon.boundary>"
-               "<zmn:GM_SurfaceBoundary><zmn:GM_SurfaceBoundary.exterior><zmn:GM_Ring>";
-    for (int k = 0; k < 4; ++k) {
-      spatial += "<zmn:GM_CompositeCurve.generator idref=\"" + id + "-C" + std::to_string(k) + "\"/>";
+               "<zmn:GM_SurfaceBoundary><zmn:GM_SurfaceBoundary.exterior>" + RingOf(id) +
+               "</zmn:GM_SurfaceBoundary.exterior>";
+    for (const std::string& h : holes) {
+      spatial += "<zmn:GM_SurfaceBoundary.interior>" + RingOf(h) + "</zmn:GM_SurfaceBoundary.interior>";
     }
-    spatial += "</zmn:GM_Ring></zmn:GM_SurfaceBoundary.exterior></zmn:GM_SurfaceBoundary></zmn:GM_Polygon.boundary>"
-               "</zmn:GM_Polygon></zmn:GM_Surface.patch></zmn:GM_Surface>\n";
+    spatial += "</zmn:GM_SurfaceBoundary></zmn:GM_Polygon.boundary></zmn:GM_Polygon></zmn:GM_Surface.patch>"
+               "</zmn:GM_Surface>\n";
+  }
+
+  void Theme(const std::string& id, const std::string& chiban) {
     themes += "<筆 id=\"" + id + "\"><大字コード>001</大字コード><大字名>本町</大字名><地番>" + chiban +
               "</地番><形状 idref=\"" + id + "-S\"/></筆>\n";
   }
 
+ public:
   // The document before and after `padding` (placed after the header).
   std::string Head() const {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -274,6 +312,16 @@ int main(int argc, char** argv) {
     }
   } else if (kind == "empty") {
     Write(out, Padded("<a/>", size / 4));
+  } else if (kind == "holes") {
+    // Holes of 10 m, 5 m apart, in rows of `side`; the holed parcel 5 m
+    // beyond them, added last.
+    Map m;
+    const uint64_t side = std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(std::sqrt(static_cast<double>(size)))));
+    for (uint64_t i = 0; i < size; ++i) {
+      m.Square(15.0 * static_cast<double>(i / side), 15.0 * static_cast<double>(i % side), std::to_string(i + 1));
+    }
+    m.Holed(-5, -5, 15.0 * static_cast<double>(side) + 5, 1, static_cast<int>(size), std::to_string(size + 1));
+    Write(out, Whole(m.Text()));
   } else if (kind == "map") {
     Map m;
     for (uint64_t i = 0; i < size; ++i) {
