@@ -145,7 +145,8 @@ void Checker::CheckParcels(const FileState& fs) {
   }
   groups.Finish();
   CheckSameNames(parcels, fs.findings);
-  CheckOverlaps(parcels, corners, groups, shortcuts_.groups_apart, fs.findings);
+  CheckOverlaps(parcels, corners, groups, shortcuts_.groups_apart, shortcuts_.hole_boxes,
+                fs.findings);
 }
 
 int32_t Checker::Warnings() {

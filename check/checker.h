@@ -22,8 +22,8 @@
 //   the overlap test's parts: live_rings.h (the parcels that are areas),
 //     box_grid.h (candidate pairs), large_parcels.h (large parcels against
 //     small ones), pair_test.h (the exact test of a pair), ring_grid.h
-//     (rings of many corners), and its shortcuts tiled_groups.h and
-//     groups_apart.h (CheckShortcuts below);
+//     (rings of many corners), and its shortcuts tiled_groups.h,
+//     groups_apart.h and hole_boxes.h (CheckShortcuts below);
 //   shared: exact_geometry.h (integer geometry), vertex_key.h, wording.h
 //     (the Japanese phrases), block_array.h and prefetch_batch.h (large
 //     tables, looked up in batches), report.h (the CSV files and the text
@@ -78,8 +78,12 @@ struct CheckShortcuts {
   // A ring star-shaped from its label point is shown at once not to cross
   // itself, without the search for a crossing (self_crossing.h).
   bool star_rings = true;
+  // The overlap test of a parcel with holes looks only at the holes whose
+  // boxes meet its neighbour's, through a tree of their boxes made once
+  // (hole_boxes.h), instead of going over every hole for each neighbour.
+  bool hole_boxes = true;
   // Every shortcut off: the exact tests alone.
-  static CheckShortcuts None() { return {false, false, false}; }
+  static CheckShortcuts None() { return {false, false, false, false}; }
 };
 
 // Where a parcel came from, for the area list.

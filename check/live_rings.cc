@@ -4,7 +4,7 @@
 
 namespace sima2mif {
 
-LiveRings::LiveRings(const FileParcels& parcels, const RingCorners& corners)
+LiveRings::LiveRings(const FileParcels& parcels, const RingCorners& corners, bool hole_boxes)
     : parcels_(parcels), corners_(corners) {
   if (!corners.first_hole.empty()) hole_start_.assign(corners.outer.size() + 1, 0);
   for (size_t i = 0; i < corners.outer.size(); ++i) {
@@ -24,6 +24,21 @@ LiveRings::LiveRings(const FileParcels& parcels, const RingCorners& corners)
   for (size_t k = 0, g = 0; k < holes_.size(); ++k) {
     if (holes_[k].n > kGridCorners) holes_[k].grid = hole_grids_[g++].get();
   }
+  if (hole_boxes && !hole_start_.empty()) AddHoleBoxes();
+}
+
+void LiveRings::AddHoleBoxes() {
+  for (const uint32_t i : live_) {
+    const size_t count = hole_start_[i + 1] - hole_start_[i];
+    if (count == 0) continue;
+    box_parcels_.push_back(i);
+    hole_boxes_.emplace_back(&holes_[hole_start_[i]], count);
+  }
+}
+
+const HoleBoxes* LiveRings::BoxesOf(uint32_t i) const {
+  const auto it = std::lower_bound(box_parcels_.begin(), box_parcels_.end(), i);
+  return &hole_boxes_[static_cast<size_t>(it - box_parcels_.begin())];
 }
 
 const RingGrid* LiveRings::GridOf(uint32_t i) const {

@@ -10,6 +10,7 @@
 
 #include "check/exact_geometry.h"
 #include "check/file_parcels.h"
+#include "check/hole_boxes.h"
 #include "check/pair_test.h"
 #include "check/ring.h"
 #include "check/ring_checks.h"
@@ -22,8 +23,9 @@ namespace sima2mif {
 class LiveRings {
  public:
   // `parcels` and `corners` (CheckRing's) must outlive this. Rings of many
-  // corners get a grid of their edges.
-  LiveRings(const FileParcels& parcels, const RingCorners& corners);
+  // corners get a grid of their edges; with `hole_boxes`, the holes of
+  // each parcel a tree of their boxes (hole_boxes.h).
+  LiveRings(const FileParcels& parcels, const RingCorners& corners, bool hole_boxes);
 
   // The live parcels in ascending order, among Count() parcels.
   const std::vector<uint32_t>& Live() const { return live_; }
@@ -31,10 +33,11 @@ class LiveRings {
   // The most corners of a ring of theirs.
   size_t Widest() const { return widest_; }
   Shape ShapeOf(uint32_t i) const {
-    Shape s{RingOf(i), nullptr, 0, parcels_.Label(i)};
+    Shape s{RingOf(i), nullptr, 0, parcels_.Label(i), nullptr};
     if (!hole_start_.empty() && hole_start_[i + 1] > hole_start_[i]) {
       s.holes = &holes_[hole_start_[i]];
       s.hole_count = hole_start_[i + 1] - hole_start_[i];
+      if (!hole_boxes_.empty()) s.hole_boxes = BoxesOf(i);
     }
     return s;
   }
@@ -54,7 +57,10 @@ class LiveRings {
   // The grid of parcel i's outer ring, which has more than kGridCorners
   // corners.
   const RingGrid* GridOf(uint32_t i) const;
+  // The boxes of the holes of parcel i, which has live holes.
+  const HoleBoxes* BoxesOf(uint32_t i) const;
   void AddHoles(uint32_t i);
+  void AddHoleBoxes();
 
   const FileParcels& parcels_;
   const RingCorners& corners_;
@@ -69,6 +75,10 @@ class LiveRings {
   std::vector<Ring> holes_;
   std::vector<size_t> hole_start_;
   std::vector<std::unique_ptr<RingGrid>> hole_grids_;
+  // With hole_boxes: the trees of the parcels with live holes, by
+  // ascending parcel.
+  std::vector<uint32_t> box_parcels_;
+  std::vector<HoleBoxes> hole_boxes_;
 };
 
 }  // namespace sima2mif

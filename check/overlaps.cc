@@ -124,11 +124,12 @@ void ReportOverlap(const FileParcels& parcels, uint32_t a, uint32_t b, FileFindi
 }  // namespace
 
 void CheckOverlaps(const FileParcels& parcels, const RingCorners& corners,
-                   const TiledGroups& groups, bool groups_apart, FileFindings& out) {
+                   const TiledGroups& groups, bool groups_apart, bool hole_boxes,
+                   FileFindings& out) {
   const size_t live = static_cast<size_t>(
       std::count_if(corners.outer.begin(), corners.outer.end(), [](uint32_t n) { return n != 0; }));
   if (groups_apart && AllApart(live, groups)) return;  // the lots of blocks between roads
-  const LiveRings rings(parcels, corners);
+  const LiveRings rings(parcels, corners, hole_boxes);
   if (rings.Live().size() < 2) return;
   const std::unique_ptr<std::vector<uint8_t>> listed =
       groups_apart ? ParcelsToPair(rings, groups) : nullptr;

@@ -32,9 +32,11 @@ namespace sima2mif {
 // `groups`: the parcels' groups (finished), of those without holes whose
 // outer rings neither cross nor touch themselves; with `groups_apart`, the
 // groups apart from all others are left out of the grid (groups_apart.h).
-// Each overlapping pair is named once, on the later parcel.
+// With `hole_boxes`, parcels with holes get a tree of their boxes
+// (hole_boxes.h). Each overlapping pair is named once, on the later parcel.
 void CheckOverlaps(const FileParcels& parcels, const RingCorners& corners,
-                   const TiledGroups& groups, bool groups_apart, FileFindings& out);
+                   const TiledGroups& groups, bool groups_apart, bool hole_boxes,
+                   FileFindings& out);
 
 }  // namespace sima2mif
 

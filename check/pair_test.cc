@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "check/hole_boxes.h"
 #include "check/ring_grid.h"
 #include "check/vertex_key.h"
 
@@ -150,14 +151,33 @@ bool FirstInside(const Edge* e, size_t n, const Ring& other, const Box& in) {
   return false;
 }
 
+// Calls fn(h) for the holes of s that may meet `box` (stores' units):
+// those whose boxes meet it, or every hole when s has no boxes of them,
+// until fn returns true; returns whether it did.
+template <typename Fn>
+bool AnyHoleNear(const Shape& s, const Box& box, Fn&& fn) {
+  if (s.hole_boxes != nullptr) return s.hole_boxes->Any(box, fn);
+  for (size_t h = 0; h < s.hole_count; ++h) {
+    if (fn(h)) return true;
+  }
+  return false;
+}
+
+// The same for the rings of s (k as in RingAt): the outer ring first.
+template <typename Fn>
+bool AnyRingNear(const Shape& s, const Box& box, Fn&& fn) {
+  return fn(size_t{0}) || AnyHoleNear(s, box, [&](size_t h) { return fn(h + 1); });
+}
+
+// The box (stores' units) that holds p (doubled coordinates).
+Box BoxAround(const P& p) { return Box{p.x >> 1, p.y >> 1, (p.x + 1) >> 1, (p.y + 1) >> 1}; }
+
 }  // namespace
 
 bool InsideShape(const Shape& s, const P& p) {
   if (!StrictlyInside(s.outer, p)) return false;
-  for (size_t h = 0; h < s.hole_count; ++h) {
-    if (Locate(s.holes[h], p) != Where::kOutside) return false;
-  }
-  return true;
+  return !AnyHoleNear(s, BoxAround(p),
+                      [&](size_t h) { return Locate(s.holes[h], p) != Where::kOutside; });
 }
 
 bool PairTest::Overlap(const Shape& a, const Shape& b, const Box& in) {
@@ -218,17 +238,17 @@ bool PairTest::Test(const Shape& sa, const Edge* ea, size_t na, const Shape& sb,
 bool PairTest::TestWithHoles(const Shape& a, const Shape& b, const Box& in) {
   const Box box{in.x0 / 2, in.y0 / 2, in.x1 / 2, in.y1 / 2};
   splits_.clear();
-  for (size_t i = 0; i < a.RingCount(); ++i) {
+  // A ring with no edge in the box crosses nothing there.
+  const bool crossed = AnyRingNear(a, box, [&](size_t i) {
     const size_t na = EdgesIn(a.RingAt(i), box, edges_a_.data());
-    for (size_t j = 0; j < b.RingCount(); ++j) {
-      const size_t nb = EdgesIn(b.RingAt(j), box, edges_b_.data());
-      ring_a_ = static_cast<uint32_t>(i);
-      ring_b_ = static_cast<uint32_t>(j);
-      if (CrossOrCut(edges_a_.data(), na, b.RingAt(j), edges_b_.data(), nb)) {
-        return true;
-      }
-    }
-  }
+    return na != 0 && AnyRingNear(b, box, [&](size_t j) {
+             const size_t nb = EdgesIn(b.RingAt(j), box, edges_b_.data());
+             ring_a_ = static_cast<uint32_t>(i);
+             ring_b_ = static_cast<uint32_t>(j);
+             return CrossOrCut(edges_a_.data(), na, b.RingAt(j), edges_b_.data(), nb);
+           });
+  });
+  if (crossed) return true;
   if (SomeBoundaryInside(a, b, in) || SomeBoundaryInside(b, a, in)) return true;
   if (!splits_.empty() && SomePieceInside(a, b, in)) return true;
   return (InBox(a.label, in) && InsideShape(b, a.label) && InsideShape(a, a.label)) ||
@@ -239,19 +259,19 @@ bool PairTest::TestWithHoles(const Shape& a, const Shape& b, const Box& in) {
 // interior of `other`.
 bool PairTest::SomeBoundaryInside(const Shape& s, const Shape& other, const Box& in) {
   const Box box{in.x0 / 2, in.y0 / 2, in.x1 / 2, in.y1 / 2};
-  for (size_t i = 0; i < s.RingCount(); ++i) {
-    const Ring& r = s.RingAt(i);
-    const size_t n = EdgesIn(r, box, edges_a_.data());
+  return AnyRingNear(s, box, [&](size_t i) {
+    const size_t n = EdgesIn(s.RingAt(i), box, edges_a_.data());
     for (size_t k = 0; k < n; ++k) {
       const Edge& e = edges_a_[k];
       const P pa = KeyDoubled(e.k0);
       const P mid{int64_t{KeyX(e.k0)} + KeyX(e.k1), int64_t{KeyY(e.k0)} + KeyY(e.k1)};
-      if ((InBox(pa, in) && InsideShape(other, pa)) || (InBox(mid, in) && InsideShape(other, mid))) {
+      if ((InBox(pa, in) && InsideShape(other, pa)) ||
+          (InBox(mid, in) && InsideShape(other, mid))) {
         return true;
       }
     }
-  }
-  return false;
+    return false;
+  });
 }
 
 // True when a listed edge of one ring crosses one of ring rb (listed in

@@ -17,14 +17,20 @@
 
 namespace sima2mif {
 
+class HoleBoxes;
+
 // A parcel as the overlap test sees it: its outer ring, its holes (none
 // for SIMA parcels) and a point inside it (its label point, doubled
 // coordinates; a point outside it only makes equal outlines go unseen).
+// With the boxes of its holes (hole_boxes.h), the tests look only at the
+// holes near where they look; without, at every hole. The answers are the
+// same.
 struct Shape {
   Ring outer;
   const Ring* holes = nullptr;  // hole_count rings
   size_t hole_count = 0;
   P label{0, 0};
+  const HoleBoxes* hole_boxes = nullptr;  // of holes[0 .. hole_count), or none
 
   size_t RingCount() const { return 1 + hole_count; }
   const Ring& RingAt(size_t k) const { return k == 0 ? outer : holes[k - 1]; }

@@ -1,8 +1,9 @@
 // The check pass's shortcuts (CheckShortcuts) change nothing: over random
 // tilings of lots, with and without planted faults, the report with every
 // shortcut and with each of them off is the same, byte for byte, as the
-// report of the exact tests alone. bench/check_shortcuts_test.sh does the
-// same on the benchmark's files.
+// report of the exact tests alone; so too over random maps of a parcel with
+// many holes, filled, crossed or left empty. bench/check_shortcuts_test.sh
+// does the same on the benchmark's files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include "check/checker.h"
 #include "check/report.h"
 #include "core/ui_port.h"
+#include "mapxml/map_xml.h"
 #include "sima/sima_reader.h"
+#include "tests/map_xml_fixture.h"
 #include "tests/test_util.h"
 
 namespace sima2mif {
@@ -160,6 +163,94 @@ TEST(CheckShortcutsTest, TheReportOfRandomTilingsIsTheSameWithoutThem) {
   // Both kinds of tiling were seen in numbers.
   EXPECT_GT(overlapping, 50);
   EXPECT_GT(clean, 50);
+}
+
+// The report of map XML `xml` checked with `shortcuts`.
+std::string MapReport(std::string xml, const CheckShortcuts& shortcuts) {
+  NullUi ui;
+  SurveyStores stores;
+  Checker checker(stores, "");
+  checker.SetShortcuts(shortcuts);
+  checker.BeginFile("t.xml");
+  ReadMapXml(xml, "t.xml", stores, ui, MapXmlOptions{}, &checker);
+  return FindingsCsv(checker.SortedFindings());
+}
+
+// A map of one parcel with cols x rows holes of 10 m, 5 m apart, each
+// filled by a parcel on the hole's own points, holding a smaller parcel,
+// or left empty; in a faulty map some parcels lie across a hole's side, on
+// the holed parcel between holes, or fill a hole but for a corner moved.
+std::string HoledMap(std::mt19937& random, bool faulty) {
+  using F = MapXmlFixture;
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const int cols = 2 + pick(5), rows = 2 + pick(5);
+  F f;
+  const auto m = [](double v) { return std::to_string(v); };
+  std::vector<std::vector<std::string>> holes;
+  int parcels = 0;
+  const auto square = [&](double x, double y, double side) {
+    const std::string id = "L" + std::to_string(++parcels);
+    f.SquareParcel(id, id, x, y, x + side, y + side);
+  };
+  for (int k = 0; k < cols * rows; ++k) {
+    const double x = 5 + 15 * (k % cols), y = 5 + 15 * (k / cols);
+    const std::string id = "H" + std::to_string(k);
+    const double xs[4] = {x, x, x + 10, x + 10}, ys[4] = {y, y + 10, y + 10, y};
+    holes.emplace_back();
+    for (int c = 0; c < 4; ++c) f.Point(id + "-P" + std::to_string(c), m(xs[c]), m(ys[c]));
+    for (int c = 0; c < 4; ++c) {
+      holes.back().push_back(id + "-C" + std::to_string(c));
+      f.Curve(holes.back().back(), {F::Ref(id + "-P" + std::to_string(c)),
+                                    F::Ref(id + "-P" + std::to_string((c + 1) % 4))});
+    }
+    switch (faulty ? pick(6) : pick(3)) {
+      case 0:  // filled on the hole's own curves
+        f.Surface(id + "-S", holes.back()).Fude(id, {{"地番", id}}, id + "-S");
+        break;
+      case 1:
+        square(x + 1 + pick(3), y + 1 + pick(3), 5);
+        break;
+      case 2:
+        break;
+      case 3:  // across a side of the hole
+        square(x + 6 + pick(3), y + 2 + pick(3), 5);
+        break;
+      case 4:  // on the holed parcel, right of the hole
+        square(x + 10.5, y + 1 + pick(5), 4);
+        break;
+      default:  // the hole filled but for a corner
+        f.SquareParcel(id + "x", id, x, y, x + 10, y + 10.5);
+        break;
+    }
+  }
+  const double w = 15 * cols + 5, h = 15 * rows + 5;
+  f.Point("O-P0", "0", "0").Point("O-P1", "0", m(h));
+  f.Point("O-P2", m(w), m(h)).Point("O-P3", m(w), "0");
+  std::vector<std::string> outer;
+  for (int c = 0; c < 4; ++c) {
+    outer.push_back("O-C" + std::to_string(c));
+    f.Curve(outer.back(),
+            {F::Ref("O-P" + std::to_string(c)), F::Ref("O-P" + std::to_string((c + 1) % 4))});
+  }
+  f.Surface("O-S", outer, holes).Fude("O", {{"地番", "1"}}, "O-S");
+  return f.Xml();
+}
+
+TEST(CheckShortcutsTest, TheReportOfRandomHoledParcelsIsTheSameWithoutThem) {
+  std::mt19937 random(20270105);
+  CheckShortcuts no_boxes;
+  no_boxes.hole_boxes = false;
+  const std::string overlap = Sjis("重なっています");
+  int overlapping = 0, clean = 0;
+  for (int round = 0; round < 60; ++round) {
+    const std::string xml = HoledMap(random, round % 3 != 0);
+    const std::string exact = MapReport(xml, CheckShortcuts::None());
+    EXPECT_EQ(MapReport(xml, CheckShortcuts()), exact) << "round " << round;
+    EXPECT_EQ(MapReport(xml, no_boxes), exact) << "round " << round;
+    (exact.find(overlap) != std::string::npos ? overlapping : clean) += 1;
+  }
+  EXPECT_GT(overlapping, 20);
+  EXPECT_GT(clean, 10);
 }
 
 }  // namespace

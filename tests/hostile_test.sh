@@ -72,6 +72,7 @@ echo "the program alone: $base MB of address space"
 "$gen" chiban 20000000 "$work/chiban.xml"
 "$gen" chiban-zip 300000000 "$work/chiban.zip"
 "$gen" empty 40000000 "$work/empty.xml"
+"$gen" holes 10000 "$work/holes.xml"
 
 # Beyond the program: 100 MB, one and a half times the largest document
 # (the line ends' old index alone took 240 MB, the padding inflated 300).
@@ -86,6 +87,11 @@ run chiban 100 0 "…(全 20000000 文字)" "$work/chiban.xml"
 run chiban-zip 100 1 "倍) になります" "$work/chiban.zip"
 # 40 MB of empty elements would take 640 MB of nodes: refused at 152.
 run empty 200 1 "XML の要素が文書の大きさに比べて多すぎます" "$work/empty.xml"
+# One parcel of 10,000 holes, each filled by a parcel (36 MB): no overlap.
+run holes 100 0 "" "$work/holes.xml"
+if iconv -f CP932 -t UTF-8 "$work/out-holes/点検結果.csv" | grep -qF "重なっています"; then
+  fail "holes: a parcel that fills a hole said to overlap"
+fi
 
 # A batch refuses the same inputs the same way, one at a time or three.
 mkdir -p "$work/batch"

@@ -2,7 +2,8 @@
 // outlines: each case against the answer drawn with it, with the parcels
 // in both orders, each ring run both ways round, and again with the rings'
 // vertices starting at each corner, so that a test that looks only at
-// some edges, or only at one side, shows.
+// some edges, or only at one side, shows; parcels with holes with and
+// without the tree of their holes' boxes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "check/box_grid.h"
+#include "check/hole_boxes.h"
 #include "check/pair_test.h"
 #include "check/ring_grid.h"
 
@@ -29,10 +31,11 @@ struct Drawn {
 };
 
 // A drawn parcel as the overlap test takes it, with grids of the edges of
-// rings of many corners (as the check gives them).
+// rings of many corners (as the check gives them), and with `boxed` the
+// tree of its holes' boxes.
 class DrawnParcel {
  public:
-  DrawnParcel(const Drawn& d, bool reversed, size_t start) : d_(d) {
+  DrawnParcel(const Drawn& d, bool reversed, size_t start, bool boxed = false) : d_(d) {
     Put(d.outer, reversed, start);
     for (const Outline& h : d.holes) Put(h, reversed, start);
     rings_.resize(outlines_.size());
@@ -44,10 +47,13 @@ class DrawnParcel {
         rings_[k].grid = grids_[k].get();
       }
     }
+    if (boxed && rings_.size() > 1) {
+      boxes_ = std::make_unique<HoleBoxes>(&rings_[1], rings_.size() - 1);
+    }
   }
   Shape ShapeOf() const {
     return Shape{rings_[0], rings_.size() > 1 ? &rings_[1] : nullptr, rings_.size() - 1,
-                 P{2 * int64_t{d_.inside.X}, 2 * int64_t{d_.inside.Y}}};
+                 P{2 * int64_t{d_.inside.X}, 2 * int64_t{d_.inside.Y}}, boxes_.get()};
   }
   Box BoxOf() const {
     Box b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
@@ -76,6 +82,7 @@ class DrawnParcel {
   std::vector<Outline> outlines_;
   std::vector<Ring> rings_;
   std::vector<std::unique_ptr<RingGrid>> grids_;
+  std::unique_ptr<HoleBoxes> boxes_;
 };
 
 // A rectangle, counter-clockwise from its lower left corner.
@@ -116,6 +123,13 @@ std::vector<PairCase> PairCases() {
   // 100 corners; its right side slants from (1000, 0) to (1250, 1000).
   const Drawn dense{DenseOutline({{0, 0}, {1000, 0}, {1250, 1000}, {0, 1000}}, 25), {}, {500, 500}};
   const Outline right_of_dense{{1000, 0}, {2000, 0}, {2000, 1000}, {1250, 1000}};
+  // 12 holes of 10 by 10, 5 apart, in rows of 4: more than one node of the
+  // tree of their boxes holds.
+  Drawn holed{RectOutline(0, 0, 65, 50), {}, {2, 2}};
+  for (int32_t k = 0; k < 12; ++k) {
+    const int32_t x = 5 + 15 * (k % 4), y = 5 + 15 * (k / 4);
+    holed.holes.push_back(RectOutline(x, y, x + 10, y + 10));
+  }
   return {
       {"apart, in the notch of an L", ell, {RectOutline(11, 11, 20, 20), {}, {15, 15}}, false},
       {"in the notch of an L, sharing its sides",
@@ -194,6 +208,17 @@ std::vector<PairCase> PairCases() {
        {RectOutline(1000, 200, 1300, 400), {}, {1250, 300}},
        true},
       {"many corners each, identical", dense, dense, true},
+      {"filling the 7th of 12 holes", holed, {RectOutline(35, 20, 45, 30), {}, {40, 25}}, false},
+      {"in the 12th of 12 holes", holed, {RectOutline(52, 37, 58, 43), {}, {55, 40}}, false},
+      {"across the side of the 6th of 12 holes",
+       holed,
+       {RectOutline(25, 22, 33, 28), {}, {31, 25}},
+       true},
+      {"between 4 of 12 holes", holed, {RectOutline(31, 16, 34, 19), {}, {32, 17}}, true},
+      {"over 2 of 12 holes and between them",
+       holed,
+       {RectOutline(20, 5, 45, 15), {}, {32, 10}},
+       true},
   };
 }
 
@@ -202,16 +227,18 @@ TEST(OverlapPairTest, CasesInEveryOrderAndDirection) {
     for (int order = 0; order < 2; ++order) {
       const Drawn& first = order == 0 ? c.a : c.b;
       const Drawn& second = order == 0 ? c.b : c.a;
-      for (int way = 0; way < 4; ++way) {
+      for (int way = 0; way < 8; ++way) {
         const size_t starts = std::max(first.outer.size(), second.outer.size());
         for (size_t start = 0; start < std::min<size_t>(starts, 8); ++start) {
-          const DrawnParcel a(first, (way & 1) != 0, start);
-          const DrawnParcel b(second, (way & 2) != 0, start + 1);
+          const bool boxed = (way & 4) != 0;
+          const DrawnParcel a(first, (way & 1) != 0, start, boxed);
+          const DrawnParcel b(second, (way & 2) != 0, start + 1, boxed);
           Box in;
           ASSERT_TRUE(CommonArea(a.BoxOf(), b.BoxOf(), &in)) << c.name;
           PairTest test(std::max(a.Widest(), b.Widest()));
           EXPECT_EQ(test.Overlap(a.ShapeOf(), b.ShapeOf(), in), c.overlap)
-              << c.name << ", order " << order << ", directions " << way << ", start " << start;
+              << c.name << ", order " << order << ", directions and boxes " << way << ", start "
+              << start;
         }
       }
     }
