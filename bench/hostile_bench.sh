@@ -48,6 +48,7 @@ row() {
 [ -f "$work/chiban.zip" ] || "$gen" chiban-zip 1073741824 "$work/chiban.zip"
 [ -f "$work/chiban.xml" ] || "$gen" chiban 100000000 "$work/chiban.xml"
 [ -f "$work/empty.xml" ] || "$gen" empty 40000000 "$work/empty.xml"
+[ -f "$work/holes.xml" ] || "$gen" holes 30000 "$work/holes.xml"
 [ -f "$work/map.xml" ] || "$gen" map 20000 "$work/map.xml"
 mkdir -p "$work/batch"
 for n in 1 2 3; do cp "$work/nested.zip" "$work/batch/town$n.zip"; done
@@ -65,4 +66,5 @@ row "20,000 parcels that all overlap" "$work/overlaps.xml"
 row "a 1 GiB 地番 in a ZIP" "$work/chiban.zip"
 row "a 100 MB 地番 (bare XML)" "$work/chiban.xml"
 row "40 MB of empty elements" "$work/empty.xml"
+row "one parcel of 30,000 holes, each filled by a parcel" "$work/holes.xml"
 row "a plain map of 20,000 parcels (for scale)" "$work/map.xml"
