@@ -122,25 +122,55 @@ constexpr char DigitChar(uint32_t d) {
 }
 
 // Digit characters of numbers below 2^20, ten bits at a time (without
-// the marks that more follow), and for each count of significant bits:
-// how many digits, and what marks them.
+// the marks that more follow), and by the place of the highest bit set
+// (0 for the number 0): how many digits, and what marks them.
 struct DigitTables {
-  uint16_t pair[1024];  // the first digit's character low, the second's high
-  uint8_t digits[21];
-  uint32_t more[21];
-  constexpr DigitTables() : pair(), digits(), more() {
+  uint16_t low[1024];   // the first digit's character low, the second's high
+  uint32_t high[1024];  // the third's and the fourth's, in the high half
+  uint8_t digits[20];
+  uint32_t more[20];
+  constexpr DigitTables() : low(), high(), digits(), more() {
     for (uint32_t v = 0; v < 1024; ++v) {
-      pair[v] = static_cast<uint16_t>(static_cast<uint8_t>(DigitChar(v & 31)) |
-                                      static_cast<uint8_t>(DigitChar(v >> 5)) << 8);
+      low[v] = static_cast<uint16_t>(static_cast<uint8_t>(DigitChar(v & 31)) |
+                                     static_cast<uint8_t>(DigitChar(v >> 5)) << 8);
+      high[v] = uint32_t{low[v]} << 16;
     }
-    for (int bits = 0; bits <= 20; ++bits) {
-      const int n = bits <= 5 ? 1 : (bits + 4) / 5;
-      digits[bits] = static_cast<uint8_t>(n);
-      for (int k = 0; k + 1 < n; ++k) more[bits] |= uint32_t{58} << (8 * k);
+    for (int top = 0; top < 20; ++top) {
+      const int n = top / 5 + 1;
+      digits[top] = static_cast<uint8_t>(n);
+      for (int k = 0; k + 1 < n; ++k) more[top] |= uint32_t{58} << (8 * k);
     }
   }
 };
 constexpr DigitTables kDigits;
+
+// The digits of x < 2^20 at p, four characters written (the unused ones
+// overwritten by what follows); where the next number goes. The digits
+// come from the tables and their marks are added, and their count is
+// kept, without a branch on it: the sizes of coordinate deltas vary at
+// random, and a mispredicted branch a number would cost more than the
+// rest of writing it.
+SIMA2MIF_ALWAYS_INLINE inline char* Digits20(char* p, uint32_t x) {
+  const unsigned top = static_cast<unsigned>(std::countl_zero(x | 1)) ^ 31u;  // 31 - zeros
+  const uint32_t chars = (kDigits.low[x & 1023] | kDigits.high[x >> 10]) + kDigits.more[top];
+  p[0] = static_cast<char>(chars);
+  p[1] = static_cast<char>(chars >> 8);
+  p[2] = static_cast<char>(chars >> 16);
+  p[3] = static_cast<char>(chars >> 24);
+  return p + kDigits.digits[top];
+}
+
+// A signed number as the unsigned one the page writes.
+SIMA2MIF_ALWAYS_INLINE inline uint64_t Zigzag(int64_t v) {
+  return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
+}
+
+// Where a loop writes its digits: the next character, and how far it may
+// write before the sink must make room (a number or two beyond it fit).
+struct DigitCursor {
+  char* pos;
+  char* limit;
+};
 
 // The page as it is written: its text, and where it goes on to (null:
 // it stays in the text, the whole page).
@@ -170,29 +200,27 @@ class DigitSink {
   DigitSink(const DigitSink&) = delete;
   DigitSink& operator=(const DigitSink&) = delete;
 
-  // An unsigned number. Below 2^20 (almost every delta of a survey) its
-  // four digits are written at once, from a table and the marks added,
-  // and the count of them kept, without a branch on it: the sizes of
-  // coordinate deltas vary at random, and a mispredicted branch a number
-  // would cost more than the rest of writing it.
+  // An unsigned number.
   SIMA2MIF_ALWAYS_INLINE void Put(uint64_t v) {
     if (pos_ >= limit_ || v >= (uint64_t{1} << 20)) {
       PutSlowly(v);
       return;
     }
-    const auto x = static_cast<uint32_t>(v);
-    const auto bits = static_cast<unsigned>(std::bit_width(x | 1));
-    const uint32_t chars =
-        (kDigits.pair[x & 1023] | uint32_t{kDigits.pair[x >> 10]} << 16) + kDigits.more[bits];
-    char* p = pos_;
-    p[0] = static_cast<char>(chars);
-    p[1] = static_cast<char>(chars >> 8);
-    p[2] = static_cast<char>(chars >> 16);
-    p[3] = static_cast<char>(chars >> 24);
-    pos_ = p + kDigits.digits[bits];
+    pos_ = Digits20(pos_, static_cast<uint32_t>(v));
   }
-  SIMA2MIF_ALWAYS_INLINE void Signed(int64_t v) {
-    Put((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
+  SIMA2MIF_ALWAYS_INLINE void Signed(int64_t v) { Put(Zigzag(v)); }
+
+  // For a loop of many numbers: where they go, to keep in locals. A
+  // digit is a store through a char*, which may alias any member, so a
+  // loop that puts into members reloads them after every number; one
+  // that keeps a cursor keeps it in registers. Resume gives it back.
+  DigitCursor Cursor() const { return {pos_, limit_}; }
+  void Resume(DigitCursor c) { pos_ = c.pos; }
+  // Two unsigned numbers at `c`; what follows them.
+  SIMA2MIF_ALWAYS_INLINE DigitCursor PutPair(DigitCursor c, uint64_t a, uint64_t b) {
+    if (c.pos >= c.limit || ((a | b) >> 20) != 0) return PutPairSlowly(c, a, b);
+    c.pos = Digits20(Digits20(c.pos, static_cast<uint32_t>(a)), static_cast<uint32_t>(b));
+    return c;
   }
   // The closing quote.
   void End() {
@@ -205,11 +233,13 @@ class DigitSink {
   }
 
  private:
-  // A number takes at most 13 digits: room beyond the limit for one.
+  // A number takes at most 13 digits: room beyond the limit for one (or
+  // two below 2^20, four characters each).
   static constexpr size_t kSize = 32768;
   static constexpr size_t kSlack = 16;
 
   void PutSlowly(uint64_t v);
+  DigitCursor PutPairSlowly(DigitCursor c, uint64_t a, uint64_t b);
   void Flush();
 
   std::string& out_;
@@ -232,6 +262,13 @@ void DigitSink::PutSlowly(uint64_t v) {
     v >>= 5;
   }
   *pos_++ = DigitChar(static_cast<uint32_t>(v));
+}
+
+DigitCursor DigitSink::PutPairSlowly(DigitCursor c, uint64_t a, uint64_t b) {
+  pos_ = c.pos;
+  Put(a);
+  Put(b);
+  return Cursor();
 }
 
 void DigitSink::Flush() {
@@ -465,9 +502,18 @@ void AppendNames(PageText& page, size_t n, NameOf name_of) {
 class DeltaPoints {
  public:
   DeltaPoints(PageText& page, int64_t ox, int64_t oy) : out_(page), x_(ox), y_(oy) {}
-  SIMA2MIF_ALWAYS_INLINE void Put(int32_t x, int32_t y) {
-    out_.Signed(int64_t{x} - x_);
-    out_.Signed(int64_t{y} - y_);
+  // The points recs[0, n), records with members X and Y.
+  template <typename Rec>
+  void PutAll(const Rec* recs, size_t n) {
+    DigitCursor c = out_.Cursor();
+    int64_t x = x_, y = y_;
+    for (size_t i = 0; i < n; ++i) {
+      const int64_t nx = recs[i].X, ny = recs[i].Y;
+      c = out_.PutPair(c, Zigzag(nx - x), Zigzag(ny - y));
+      x = nx;
+      y = ny;
+    }
+    out_.Resume(c);
     x_ = x;
     y_ = y;
   }
@@ -544,7 +590,7 @@ void AppendPoints(PageText& page, const RecordArray<Rec>& recs, NameOf name_of, 
   JsonInt(out, recs.Count());
   *out += ",\"xy\":";
   DeltaPoints xy(page, ox, oy);
-  for (int32_t i = 1; i <= recs.Count(); ++i) xy.Put(recs.At(i).X, recs.At(i).Y);
+  if (recs.Count() > 0) xy.PutAll(&recs.At(1), static_cast<size_t>(recs.Count()));
   xy.End();
   *out += ",\"name\":";
   AppendNames(page, static_cast<size_t>(recs.Count()), [&](size_t i) {
@@ -769,10 +815,7 @@ class PageWriter {
       DeltaPoints xy(page_, ox_, oy_);
       auto put = [&](int32_t first, int32_t ring_size) {
         const int32_t written = closed(first, ring_size) ? ring_size - 1 : ring_size;
-        for (int32_t k = 0; k < written; ++k) {
-          const TFudeVtxRec& v = vtxs.Get(first + k);
-          xy.Put(v.X, v.Y);
-        }
+        if (written > 0) xy.PutAll(&vtxs.Get(first), static_cast<size_t>(written));
         rep_.vertices += ring_size;
       };
       for (int32_t i = 1; i <= n; ++i) {
@@ -789,13 +832,16 @@ class PageWriter {
     *d += ",\"label\":";
     {
       DigitSink labels(page_);
-      for (int32_t i = 1; i <= n; ++i) {
-        const TFudeRec& f = fudes.Get(i);
-        const int64_t bx = f.VtxCount > 0 ? vtxs.Get(f.FirstVtx).X : ox_;
-        const int64_t by = f.VtxCount > 0 ? vtxs.Get(f.FirstVtx).Y : oy_;
-        labels.Signed(f.LabelX - bx);
-        labels.Signed(f.LabelY - by);
+      DigitCursor c = labels.Cursor();
+      const TFudeRec* f = n > 0 ? &fudes.Get(1) : nullptr;
+      const TFudeVtxRec* v = vtxs.Count() > 0 ? &vtxs.Get(1) : nullptr;
+      const int64_t ox = ox_, oy = oy_;
+      for (int32_t i = 0; i < n; ++i) {
+        const int64_t bx = f[i].VtxCount > 0 ? v[f[i].FirstVtx - 1].X : ox;
+        const int64_t by = f[i].VtxCount > 0 ? v[f[i].FirstVtx - 1].Y : oy;
+        c = labels.PutPair(c, Zigzag(f[i].LabelX - bx), Zigzag(f[i].LabelY - by));
       }
+      labels.Resume(c);
       labels.End();
     }
     *d += ",\"name\":";

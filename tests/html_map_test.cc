@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -360,6 +362,45 @@ TEST_F(HtmlMapTest, NamesOfEveryShapeDecodeAsStored) {
   for (const std::string& n : names) want.push_back(Sjis(n));
   EXPECT_EQ(Names(data["ften"]["name"]), want);
   EXPECT_EQ(Names(data["fude"]["name"]), want);
+}
+
+// Coordinate deltas of every size the page writes: digit counts from one
+// to five and the places they change (the zigzag of a delta at 31/32,
+// 1023/1024, 2^15, 2^20), a big delta beside a small one, in pages long
+// enough to fill the digit buffer more than twice.
+TEST_F(HtmlMapTest, DeltasOfEverySizeDecodeAcrossBuffers) {
+  const std::vector<int64_t> deltas = {0,     1,      -1,     15,      -16,     16,     511,
+                                       -512,  512,    16383,  -16384,  16384,   524287, -524288,
+                                       524288, -524289, 1500000, -1500000, 3,    -2000000};
+  auto metres = [](int64_t mm) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%lld.%03lld", mm < 0 ? "-" : "", static_cast<long long>(std::llabs(mm) / 1000),
+                  static_cast<long long>(std::llabs(mm) % 1000));
+    return std::string(buf);
+  };
+  std::string sima;
+  int64_t x = 0, y = 0;
+  const int points = 12000;
+  for (int i = 1; i <= points; ++i) {
+    x += deltas[static_cast<size_t>(i) % deltas.size()];
+    y += deltas[static_cast<size_t>(i * 7 + 3) % deltas.size()];
+    sima += "A01," + std::to_string(i) + ",P" + std::to_string(i) + "," + metres(x) + "," + metres(y) + ",,\r\n";
+  }
+  // Parcels of four points, every other one closed by its first again.
+  for (int p = 0; p < points / 4; ++p) {
+    sima += "D00," + std::to_string(p + 1) + "," + std::to_string(p + 1) + ",1,\r\n";
+    for (int k = 1; k <= 4; ++k) sima += "B01," + std::to_string(4 * p + k) + ",\r\n";
+    if (p % 2 == 0) sima += "B01," + std::to_string(4 * p + 1) + ",\r\n";
+    sima += "D99,\r\n";
+  }
+  WriteFileBytes(dir.File("deltas.sim"), sima);
+  Convert(dir.File("deltas.sim"), "");
+  const json data = PageData(page);
+  ASSERT_TRUE(data.is_object());
+  ASSERT_EQ(stores.ften.FTenCount(), points);
+  ASSERT_GT(data["ften"]["xy"].get<std::string>().size(), 2u * 32768u);  // the buffer's size
+  ExpectPointsAsStored(data);
+  ExpectParcelsAsStored(data);
 }
 
 TEST_F(HtmlMapTest, MapXmlHolesSheetsAndTextsDecode) {
