@@ -589,13 +589,15 @@ void AppendPoints(PageText& page, const RecordArray<Rec>& recs, NameOf name_of, 
   *out += "{\"n\":";
   JsonInt(out, recs.Count());
   *out += ",\"xy\":";
+  // The records by a pointer of their own: one into the store would be
+  // read again after every digit written.
+  const Rec* first = recs.Count() > 0 ? &recs.At(1) : nullptr;
+  const auto n = static_cast<size_t>(recs.Count());
   DeltaPoints xy(page, ox, oy);
-  if (recs.Count() > 0) xy.PutAll(&recs.At(1), static_cast<size_t>(recs.Count()));
+  if (n > 0) xy.PutAll(first, n);
   xy.End();
   *out += ",\"name\":";
-  AppendNames(page, static_cast<size_t>(recs.Count()), [&](size_t i) {
-    return name_of(recs.At(static_cast<int32_t>(i) + 1));
-  });
+  AppendNames(page, n, [first, &name_of](size_t i) { return name_of(first[i]); });
   out->push_back('}');
 }
 
@@ -782,15 +784,17 @@ class PageWriter {
     const FudeVtxStore& vtxs = st_.fude_vtx;
     const int32_t n = fudes.FudeCount();
     const size_t count = static_cast<size_t>(n);
-    auto rec = [&fudes](size_t i) -> const TFudeRec& { return fudes.Get(static_cast<int32_t>(i) + 1); };
+    // The records by pointers of their own, as in AppendPoints.
+    const TFudeRec* recs = n > 0 ? &fudes.Get(1) : nullptr;
+    const TFudeVtxRec* vx = vtxs.Count() > 0 ? &vtxs.Get(1) : nullptr;  // vx[k - 1]: vertex k
     *d += "{\"n\":";
     JsonInt(d, n);
     // Each ring's vertices: twice their count, plus one when the last
     // repeats the first, which the page leaves out.
-    auto closed = [&vtxs](int32_t first, int32_t ring_size) {
+    auto closed = [vx](int32_t first, int32_t ring_size) {
       if (ring_size < 2) return false;
-      const TFudeVtxRec& a = vtxs.Get(first);
-      const TFudeVtxRec& b = vtxs.Get(first + ring_size - 1);
+      const TFudeVtxRec& a = vx[first - 1];
+      const TFudeVtxRec& b = vx[first + ring_size - 2];
       return a.X == b.X && a.Y == b.Y;
     };
     auto ring = [&closed](DigitSink& rings, int32_t first, int32_t ring_size) {
@@ -799,8 +803,8 @@ class PageWriter {
     *d += ",\"rings\":";
     {
       DigitSink rings(page_);
-      for (int32_t i = 1; i <= n; ++i) {
-        const TFudeRec& f = fudes.Get(i);
+      for (int32_t i = 0; i < n; ++i) {
+        const TFudeRec& f = recs[i];
         rings.Put(1 + static_cast<uint64_t>(f.HoleCount));
         ring(rings, f.FirstVtx, f.VtxCount);
         for (int32_t h = 0; h < f.HoleCount; ++h) {
@@ -813,13 +817,14 @@ class PageWriter {
     *d += ",\"xy\":";
     {
       DeltaPoints xy(page_, ox_, oy_);
+      int64_t vertices = 0;
       auto put = [&](int32_t first, int32_t ring_size) {
         const int32_t written = closed(first, ring_size) ? ring_size - 1 : ring_size;
-        if (written > 0) xy.PutAll(&vtxs.Get(first), static_cast<size_t>(written));
-        rep_.vertices += ring_size;
+        if (written > 0) xy.PutAll(vx + first - 1, static_cast<size_t>(written));
+        vertices += ring_size;
       };
-      for (int32_t i = 1; i <= n; ++i) {
-        const TFudeRec& f = fudes.Get(i);
+      for (int32_t i = 0; i < n; ++i) {
+        const TFudeRec& f = recs[i];
         put(f.FirstVtx, f.VtxCount);
         for (int32_t h = 0; h < f.HoleCount; ++h) {
           const THoleRec& hole = vtxs.Hole(f.FirstHole + h);
@@ -827,25 +832,25 @@ class PageWriter {
         }
       }
       xy.End();
+      rep_.vertices += vertices;
     }
     // The label point from the first vertex (from the origin without one).
     *d += ",\"label\":";
     {
       DigitSink labels(page_);
       DigitCursor c = labels.Cursor();
-      const TFudeRec* f = n > 0 ? &fudes.Get(1) : nullptr;
-      const TFudeVtxRec* v = vtxs.Count() > 0 ? &vtxs.Get(1) : nullptr;
       const int64_t ox = ox_, oy = oy_;
       for (int32_t i = 0; i < n; ++i) {
-        const int64_t bx = f[i].VtxCount > 0 ? v[f[i].FirstVtx - 1].X : ox;
-        const int64_t by = f[i].VtxCount > 0 ? v[f[i].FirstVtx - 1].Y : oy;
-        c = labels.PutPair(c, Zigzag(f[i].LabelX - bx), Zigzag(f[i].LabelY - by));
+        const TFudeRec& f = recs[i];
+        const int64_t bx = f.VtxCount > 0 ? vx[f.FirstVtx - 1].X : ox;
+        const int64_t by = f.VtxCount > 0 ? vx[f.FirstVtx - 1].Y : oy;
+        c = labels.PutPair(c, Zigzag(f.LabelX - bx), Zigzag(f.LabelY - by));
       }
       labels.Resume(c);
       labels.End();
     }
     *d += ",\"name\":";
-    AppendNames(page_, count, [&](size_t i) { return fudes.FudeNameView(rec(i)); });
+    AppendNames(page_, count, [recs, &fudes](size_t i) { return fudes.FudeNameView(recs[i]); });
     if (fudes.Texts().Count() > 0) {
       const auto& texts = fudes.Texts();
       auto column = [&](const char* key, int field) {
