@@ -325,26 +325,24 @@ class NameCoder {
       while (cut + 1 < size && b[cut] == '0') ++cut;
     }
     const Stem stem{b, cut, Head(b, size, cut)};
-    // The stem's place among the last ones: order_ holds their indexes
-    // into stems_, a byte each, the latest lowest.
+    const uint8_t print = Print(stem);
     int slot = 0;
-    while (slot < count_ && !Same(stems_[order_ >> (8 * slot) & 0xFF], stem)) ++slot;
-    const bool known = slot < count_;
+    int index = Find(stem, print, &slot);
+    const bool known = index < kStems;
     uint64_t code = static_cast<uint64_t>(known ? slot : kStems);
     if (numbered) {
       // From the last number of the stem, or of any name for a new stem.
-      const int64_t change = number - (known ? stems_[order_ >> (8 * slot) & 0xFF].last : last_);
+      const int64_t change = number - (known ? stems_[index].last : last_);
       last_ = number;
       code |= 16 | ((static_cast<uint64_t>(change) << 1) ^ static_cast<uint64_t>(change >> 63)) << 5;
     }
     out_.Put(code);
     if (!known) {
-      NewStem(stem);
-      slot = 0;
+      index = NewStem(stem, print);
     } else if (slot > 0) {
-      ToFront(slot);
+      ToFront(index, slot);
     }
-    if (numbered) stems_[order_ & 0xFF].last = number;
+    if (numbered) stems_[index].last = number;
   }
 
  private:
@@ -355,9 +353,38 @@ class NameCoder {
     int64_t last = 0;  // the number of the last name of the stem
   };
 
-  // A stem that is none of the last ones: written, and the latest.
-  void NewStem(const Stem& stem) {
-    const Stem* latest = count_ > 0 ? &stems_[order_ & 0xFF] : nullptr;
+  // The index into stems_ of the stem and its place among the last ones
+  // (0 the latest); kStems when it is none of them. The stems of its
+  // print are found at once, without a branch on how far down the order
+  // it is (random where a survey's names take turns between a few stems:
+  // a mispredicted branch a name would cost as much as finding it), then
+  // compared.
+  int Find(const Stem& stem, uint8_t print, int* slot) const {
+    uint64_t candidates = ZeroBytes(prints_ ^ (uint64_t{print} * kOnes)) & live_;
+    while (candidates != 0) {
+      const int index = std::countr_zero(candidates) / 8;
+      if (Same(stems_[index], stem)) {
+        *slot = static_cast<int>(places_ >> (8 * index) & 0xFF);
+        return index;
+      }
+      candidates &= candidates - 1;
+    }
+    return kStems;
+  }
+
+  // The high bit of each byte of x that is zero, and maybe of a byte
+  // above one that is, never of one below the lowest that is.
+  static uint64_t ZeroBytes(uint64_t x) { return (x - kOnes) & ~x & (kOnes << 7); }
+
+  // A byte of a stem's length and first bytes to find it by.
+  static uint8_t Print(const Stem& stem) {
+    return static_cast<uint8_t>(((stem.head + stem.size) * 0x9E3779B97F4A7C15u) >> 56);
+  }
+
+  // A stem that is none of the last ones: written, and the latest. Its
+  // index into stems_: a new one, or the oldest stem's.
+  int NewStem(const Stem& stem, uint8_t print) {
+    const Stem* latest = count_ > 0 ? &stems_[front_] : nullptr;
     uint32_t shared = 0;
     if (latest != nullptr) {
       while (shared < stem.size && shared < latest->size && stem.bytes[shared] == latest->bytes[shared]) {
@@ -370,25 +397,29 @@ class NameCoder {
       const auto byte = static_cast<unsigned char>(stem.bytes[k]);
       out_.Put(byte == '\n' ? ' ' : byte);
     }
-    int slot;
+    int index;
     if (count_ < kStems) {
       // A new index, last in the order.
-      order_ |= static_cast<uint64_t>(count_) << (8 * count_);
-      slot = count_++;
+      index = count_++;
+      live_ |= uint64_t{0xFF} << (8 * index);
+      places_ |= static_cast<uint64_t>(index) << (8 * index);
     } else {
-      slot = kStems - 1;  // the oldest stem's index is taken over
+      index = std::countr_zero(ZeroBytes(places_ ^ ((kStems - 1) * kOnes)) & live_) / 8;
     }
-    stems_[order_ >> (8 * slot) & 0xFF] = stem;
-    ToFront(slot);
+    stems_[index] = stem;
+    prints_ = (prints_ & ~(uint64_t{0xFF} << (8 * index))) | uint64_t{print} << (8 * index);
+    ToFront(index, static_cast<int>(places_ >> (8 * index) & 0xFF));
+    return index;
   }
 
-  // Moves the stem at `slot` (1 .. count_ - 1) of the order to its front.
-  void ToFront(int slot) {
-    const int shift = 8 * slot;
-    const uint64_t index = order_ >> shift & 0xFF;
-    const uint64_t below = order_ & ((uint64_t{1} << shift) - 1);
-    const uint64_t above = slot + 1 < 8 ? order_ >> (shift + 8) << (shift + 8) : 0;
-    order_ = above | below << 8 | index;
+  // Moves stems_[index], at `slot` of the order, to its front: the stems
+  // before it move one place down.
+  void ToFront(int index, int slot) {
+    const uint64_t high = kOnes << 7;
+    // The high bit of each place below `slot` (places are below 128).
+    const uint64_t before = ~((places_ | high) - static_cast<uint64_t>(slot) * kOnes) & high & live_;
+    places_ = (places_ + (before >> 7)) & ~(uint64_t{0xFF} << (8 * index));
+    front_ = index;
   }
 
   // The trailing digits of b[0, size) (at most kNumberDigits): where they
@@ -459,6 +490,7 @@ class NameCoder {
   }
 
   static constexpr int kStems = 8;
+  static constexpr uint64_t kOnes = 0x0101010101010101u;
   // At most so many digits make the number: its change times 32 stays
   // below 2^53, exact in the script's numbers.
   static constexpr uint32_t kNumberDigits = 12;
@@ -467,8 +499,13 @@ class NameCoder {
       10000000000, 100000000000};
   DigitSink& out_;
   Stem stems_[kStems] = {};
-  uint64_t order_ = 0;
+  // A byte for each of stems_ (stems_[i] in byte i): its print, its place
+  // in the order, 0xFF where it holds a stem.
+  uint64_t prints_ = 0;
+  uint64_t places_ = 0;
+  uint64_t live_ = 0;
   int count_ = 0;
+  int front_ = 0;  // the index of the latest stem
   int64_t last_ = 0;
 };
 

@@ -364,6 +364,36 @@ TEST_F(HtmlMapTest, NamesOfEveryShapeDecodeAsStored) {
   EXPECT_EQ(Names(data["fude"]["name"]), want);
 }
 
+// Names taking turns at random between more stems than the coder keeps:
+// stems found at every place of its order, the oldest given up again and
+// again, stems of the same first eight bytes and length that differ
+// after them, of the same length that differ in their first bytes, and
+// many enough pairs of stems for some to look alike at first glance.
+TEST_F(HtmlMapTest, NamesTakingTurnsBetweenManyStemsDecode) {
+  std::vector<std::string> stems = {"", "K", "T.", "境界杭", "境界鋲", "ABCDEFGH-1-", "ABCDEFGH-2-",
+                                    "ABCDEFGH-12-", "字表町", "字西浦", "P-", "Q-"};
+  for (int k = 0; k < 40; ++k) stems.push_back("S" + std::to_string(k) + "-");
+  std::string sima;
+  uint32_t state = 12345;
+  std::vector<int> numbers(stems.size(), 0);
+  const int count = 4000;
+  for (int i = 1; i <= count; ++i) {
+    state = state * 1103515245u + 12345u;
+    // Mostly the first dozen stems, now and then one of the rest.
+    const size_t pick = (state >> 16) % 16 < 14 ? (state >> 8) % 12 : 12 + (state >> 4) % 40;
+    numbers[pick] += 1 + static_cast<int>((state >> 20) % 3);
+    const std::string name = stems[pick] + std::to_string(numbers[pick]);
+    const std::string n = std::to_string(i);
+    sima += "A01," + n + "," + name + "," + n + ".000," + n + ".500,,\r\n";
+  }
+  WriteFileBytes(dir.File("turns.sim"), Sjis(sima));
+  Convert(dir.File("turns.sim"), "");
+  const json data = PageData(page);
+  ASSERT_TRUE(data.is_object());
+  ASSERT_EQ(stores.zten.ZTenCount(), count);  // points of no parcel
+  ExpectPointsAsStored(data);
+}
+
 // Coordinate deltas of every size the page writes: digit counts from one
 // to five and the places they change (the zigzag of a delta at 31/32,
 // 1023/1024, 2^15, 2^20), a big delta beside a small one, in pages long
