@@ -442,6 +442,7 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
     for (const ExtraFile& extra :
          ctx.extra_files({in_paths, summary.findings, tables.zone_text, fit, tables.params,
                           check ? &checker : nullptr, tables.system})) {
+      summary.extra_files.push_back(extra.name);
       OutFile& file = set.Add(extra.name);
       if (extra.write) {
         extra.write(file);
@@ -485,6 +486,11 @@ std::vector<std::string> OutputLines(const ConversionSummary& s) {
     } else {
       for (size_t i = 0; i < o.files.size(); ++i) line += (i ? "、" : "") + o.files[i];
     }
+    lines.push_back(std::move(line));
+  }
+  if (!s.extra_files.empty()) {
+    std::string line = "地図: ";
+    for (size_t i = 0; i < s.extra_files.size(); ++i) line += (i ? "、" : "") + s.extra_files[i];
     lines.push_back(std::move(line));
   }
   return lines;

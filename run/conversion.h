@@ -172,6 +172,7 @@ struct ConversionSummary {
   std::string sheet_table;        // written when not empty
   std::optional<ControlFit> control_fit;  // with options.control_path
   std::vector<FormatOutput> outputs;      // the formats written, in the options' order
+  std::vector<std::string> extra_files;   // what ctx.extra_files wrote beside them (the map)
   ZoneSystem system;                      // the tables' zone and datum; zone 0: none
 };
 

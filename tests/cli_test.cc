@@ -364,25 +364,30 @@ TEST_F(CliTest, FormatsChosenAreWrittenAndListed) {
     std::vector<std::string> args;
     std::string folder;
     std::string head;  // the line the files follow, up to its end
+    std::string map;   // the map's line after them, if any
   } cases[] = {
-      {"one conversion", {"-o", dir.File("out")}, "out", "sima2mif: 変換終了: "},
-      {"--each", {"--each", "-o", dir.File("each")}, "each/small",
-       "sima2mif: ok: " + dir.File("small.sim") + ": "},
+      {"one conversion", {"-o", dir.File("out"), "--no-map"}, "out", "sima2mif: 変換終了: ", ""},
+      {"--each", {"--each", "-o", dir.File("each"), "--no-map"}, "each/small",
+       "sima2mif: ok: " + dir.File("small.sim") + ": ", ""},
+      {"one conversion with its maps", {"-o", dir.File("maps"), "--svg"}, "maps", "sima2mif: 変換終了: ",
+       "sima2mif:   地図: 調査後.html、調査後.svg\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = c.args;
-    for (const char* a : {"--no-map", "-f", "SIMA,dxf", "--zone", "9"}) args.push_back(a);
+    for (const char* a : {"-f", "SIMA,dxf", "--zone", "9"}) args.push_back(a);
     args.push_back(dir.File("small.sim"));
     EXPECT_EQ(Run(args), 0) << err.str();
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir.File(c.folder))) names.insert(e.path().filename());
-    EXPECT_EQ(names, (std::set<std::string>{"調査後.sim", "調査後.dxf", "点検結果.csv", ".sima2mif.set"}));
+    std::set<std::string> expected{"調査後.sim", "調査後.dxf", "点検結果.csv", ".sima2mif.set"};
+    if (!c.map.empty()) expected.insert({"調査後.html", "調査後.svg"});
+    EXPECT_EQ(names, expected);
     const std::string text = err.str();
     const size_t head = text.find(c.head);
     ASSERT_NE(head, std::string::npos) << text;
     EXPECT_EQ(text.find("\n", head) + 1,
-              text.find("\nsima2mif:   SIMA: 調査後.sim\nsima2mif:   DXF: 調査後.dxf\n", head) + 1)
+              text.find("\nsima2mif:   SIMA: 調査後.sim\nsima2mif:   DXF: 調査後.dxf\n" + c.map, head) + 1)
         << text;
   }
   // Without -f the tables alone, and no list.
