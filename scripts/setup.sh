@@ -58,7 +58,7 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   locales
-  chromium
+  chromium firefox-esr    # the HTML map's browsers (tests/map_browser_test.mjs)
   desktop-file-utils shared-mime-info man-db file
   g++-mingw-w64-x86-64-posix wine64
   sqlite3 tcl             # the Windows build's SQLite (its amalgamation) and PROJ (proj.db)

@@ -1,22 +1,30 @@
-// The HTML map in a real browser: Debian's headless Chromium driven by
-// puppeteer-core (from the build's web/node_modules), the network off.
-// One browser serves every check; screenshots stay in WORK_DIR for a
-// person to look at.
+// The HTML map in a real browser: Debian's headless Chromium or Firefox
+// ESR driven by puppeteer-core (from the build's web/node_modules; CDP to
+// Chromium, WebDriver BiDi to Firefox), the network off. One browser
+// serves every check; screenshots stay in WORK_DIR for a person to look
+// at.
 //
-//   node tests/map_browser_test.mjs SIMA2MIF BUILD_DIR SOURCE_DIR WORK_DIR
+//   node tests/map_browser_test.mjs SIMA2MIF BUILD_DIR SOURCE_DIR WORK_DIR [chromium|firefox]
 //
-// Chromium as web/chromium.mjs finds it. Prints a line a check and
-// "N passed, N failed".
+// The browser as web/chromium.mjs or web/firefox.mjs finds it. Without
+// Firefox the Firefox run is skipped (exit 77), except under CI=true.
+// Prints a line a check and "N passed, N failed".
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launchChromium } from '../web/chromium.mjs';
+import { findFirefox, launchFirefox } from '../web/firefox.mjs';
 
-const [exe, buildDir, sourceDir, workDir] = process.argv.slice(2).map((p) => p && resolve(p));
-if (!workDir) {
-  console.error('usage: node tests/map_browser_test.mjs SIMA2MIF BUILD_DIR SOURCE_DIR WORK_DIR');
+const [exe, buildDir, sourceDir, workDir] = process.argv.slice(2, 6).map((p) => p && resolve(p));
+const browserName = process.argv[6] || 'chromium';
+if (!workDir || !['chromium', 'firefox'].includes(browserName)) {
+  console.error('usage: node tests/map_browser_test.mjs SIMA2MIF BUILD_DIR SOURCE_DIR WORK_DIR [chromium|firefox]');
   process.exit(2);
+}
+if (browserName === 'firefox' && !findFirefox() && process.env.CI !== 'true') {
+  console.log('skipped: no Firefox (Debian package firefox-esr, which scripts/setup.sh installs)');
+  process.exit(77);
 }
 
 let passed = 0;
@@ -86,11 +94,12 @@ const maps = {
   names: convert('names', [namesSim]),
 };
 
-const chromium = await launchChromium(buildDir, { protocolTimeout: 30000 });
-const browser = chromium.browser;
+const launched = await (browserName === 'firefox' ? launchFirefox : launchChromium)(buildDir, { protocolTimeout: 30000 });
+const browser = launched.browser;
 
-// A map opened in a new page: its errors, and the page once the map has
-// rendered completely.
+// A map opened in a new page: its errors (a request off the disk is one:
+// a failed load is not an error on Firefox's console), and the page once
+// the map has rendered completely.
 async function open(file, hash = '') {
   const page = await browser.newPage();
   await page.setViewport({ width: 1100, height: 700 });
@@ -100,6 +109,9 @@ async function open(file, hash = '') {
     if (m.type() === 'error') errors.push(m.text());
   });
   page.on('pageerror', (e) => errors.push(e.message));
+  page.on('request', (r) => {
+    if (!/^(file|data|blob|about):/.test(r.url())) errors.push(`a request off the disk: ${r.url()}`);
+  });
   await page.goto(pathToFileURL(file).href + hash);
   await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 20000 });
   return { page, errors };
@@ -110,7 +122,9 @@ const zoomBy = (page, dz) =>
     (d) =>
       new Promise((r) => {
         const { map, view } = window.sima2mifMap;
-        map.once('rendercomplete', r);
+        // Resolves to nothing: the event's object graph (the map) would
+        // be serialised back to the test (seconds over BiDi).
+        map.once('rendercomplete', () => r());
         view.setZoom(view.getZoom() + d);
       }),
     dz,
@@ -261,7 +275,7 @@ try {
 } catch (e) {
   check('the checks ran to their end', false, e.stack);
 } finally {
-  await chromium.close();
+  await launched.close();
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

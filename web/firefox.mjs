@@ -1,0 +1,81 @@
+// Debian's headless Firefox ESR for the map's tests, driven by the same
+// puppeteer-core as Chromium (web/chromium.mjs), over WebDriver BiDi.
+// Firefox is $SIMA2MIF_FIREFOX, else firefox-esr (or firefox) on PATH; a
+// profile of its own in a temporary folder; every request off the disk
+// goes to a proxy nobody listens on, and no first-run page, telemetry,
+// update or other background traffic.
+import { createRequire } from 'node:module';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+// The Firefox to run, or null when there is none.
+export function findFirefox() {
+  if (process.env.SIMA2MIF_FIREFOX) return process.env.SIMA2MIF_FIREFOX;
+  for (const name of ['firefox-esr', 'firefox']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {
+      // not this one
+    }
+  }
+  return null;
+}
+
+// Beside the preferences puppeteer sets for automation (no updates, no
+// safe browsing, no health report).
+const prefs = {
+  // A file: page opened by a user is its own origin, as in a Firefox of a
+  // user (puppeteer relaxes this).
+  'security.fileuri.strict_origin_policy': true,
+  // Nothing leaves the machine: every protocol through a closed port.
+  'network.proxy.type': 1,
+  'network.proxy.http': '127.0.0.1',
+  'network.proxy.http_port': 9,
+  'network.proxy.share_proxy_settings': true,
+  'network.proxy.no_proxies_on': '',
+  'network.proxy.allow_hijacking_localhost': true,
+  'network.proxy.socks_remote_dns': true,
+  'network.trr.mode': 5,
+  'network.dns.disablePrefetch': true,
+  'network.prefetch-next': false,
+  'network.predictor.enabled': false,
+  'network.connectivity-service.enabled': false,
+  'network.captive-portal-service.enabled': false,
+  'browser.region.network.url': '',
+  'browser.region.update.enabled': false,
+  'browser.aboutwelcome.enabled': false,
+  'browser.newtabpage.activity-stream.telemetry': false,
+  'toolkit.telemetry.enabled': false,
+  'toolkit.telemetry.unified': false,
+  'toolkit.telemetry.server': '',
+  'app.shield.optoutstudies.enabled': false,
+  'extensions.systemAddon.update.enabled': false,
+  'media.gmp-gmpopenh264.enabled': false,
+  'services.sync.engine.addons': false,
+};
+
+// The browser, and close() that ends it and removes its profile.
+export async function launchFirefox(buildDir, options = {}) {
+  const executablePath = findFirefox();
+  if (!executablePath) throw new Error('no Firefox on PATH (Debian package firefox-esr) and SIMA2MIF_FIREFOX not set');
+  const require = createRequire(join(resolve(buildDir), 'web', 'package.json'));
+  const puppeteer = require('puppeteer-core');
+  const profile = mkdtempSync(join(tmpdir(), 'sima2mif-firefox-'));
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath,
+    headless: true,
+    userDataDir: profile,
+    extraPrefsFirefox: prefs,
+    ...options,
+  });
+  return {
+    browser,
+    close: async () => {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
