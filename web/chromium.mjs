@@ -23,19 +23,21 @@ function findChromium() {
 
 // The browser, and close() that ends it and removes its profile.
 export async function launchChromium(buildDir, options = {}) {
-  const require = createRequire(join(resolve(buildDir), 'web', 'package.json'));
-  const puppeteer = require('puppeteer-core');
   const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update',
     '--disable-sync', '--no-first-run', '--disable-quic', '--disable-extensions', '--hide-scrollbars'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const profile = mkdtempSync(join(tmpdir(), 'sima2mif-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: findChromium(),
-    headless: true,
-    args,
-    userDataDir: profile,
-    ...options,
-  });
+  return launchWithProfile(buildDir, 'chromium', { executablePath: findChromium(), headless: true, args, ...options });
+}
+
+// A browser that puppeteer-core (from buildDir's web/node_modules)
+// launches with `options` and a profile of its own in a temporary folder
+// (web/firefox.mjs uses it too), and close() that ends it and removes the
+// profile.
+export async function launchWithProfile(buildDir, name, options) {
+  const require = createRequire(join(resolve(buildDir), 'web', 'package.json'));
+  const puppeteer = require('puppeteer-core');
+  const profile = mkdtempSync(join(tmpdir(), `sima2mif-${name}-`));
+  const browser = await puppeteer.launch({ userDataDir: profile, ...options });
   return {
     browser,
     close: async () => {

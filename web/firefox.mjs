@@ -4,11 +4,8 @@
 // profile of its own in a temporary folder; every request off the disk
 // goes to a proxy nobody listens on, and no first-run page, telemetry,
 // update or other background traffic.
-import { createRequire } from 'node:module';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { launchWithProfile } from './chromium.mjs';
 
 // The Firefox to run, or null when there is none.
 export function findFirefox() {
@@ -60,22 +57,11 @@ const prefs = {
 export async function launchFirefox(buildDir, options = {}) {
   const executablePath = findFirefox();
   if (!executablePath) throw new Error('no Firefox on PATH (Debian package firefox-esr) and SIMA2MIF_FIREFOX not set');
-  const require = createRequire(join(resolve(buildDir), 'web', 'package.json'));
-  const puppeteer = require('puppeteer-core');
-  const profile = mkdtempSync(join(tmpdir(), 'sima2mif-firefox-'));
-  const browser = await puppeteer.launch({
+  return launchWithProfile(buildDir, 'firefox', {
     browser: 'firefox',
     executablePath,
     headless: true,
-    userDataDir: profile,
     extraPrefsFirefox: prefs,
     ...options,
   });
-  return {
-    browser,
-    close: async () => {
-      await browser.close();
-      rmSync(profile, { recursive: true, force: true });
-    },
-  };
 }
