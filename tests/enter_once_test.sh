@@ -26,36 +26,18 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/win32/window_lib.sh"
-kind=$1
-if [ "$kind" = wine ]; then
-  xw_init "$2" "$3"
-  exe=$4 src=$5 program=sima2mif.exe hold=$6
-else
-  xw_init "" ""  # the X server and screenshots of the Wine tests, without Wine
-  exe=$2 src=$3 program=sima2mif
-fi
-work=$XW_TMP
-app=$work/app
-mkdir -p "$app" "$work/out"
-cp "$exe" "$app/$program"
-cp "$src/data/sima2mif.PRJ" "$app/"
+xw_program "$@"
+kind=$XW_KIND src=$XW_SRC app=$XW_APP hold=$XW_HOLD work=$XW_TMP
+mkdir -p "$work/out"
 cp "$src/examples/sample.sim" "$work/sample.sim"
-# A path as the program sees it (under Wine drive Z: is the root).
-native() { if [ "$kind" = wine ]; then local p=${1//\//\\}; printf 'Z:%s' "$p"; else printf '%s' "$1"; fi; }
 settings() {  # INPUT: the settings file beside the program
   printf '[変換前]\r\nファイル名=%s\r\n[変換後]\r\nファイル名=%s\r\n' "$1" "$work/out/x.mif" |
     iconv -f UTF-8 -t CP932 >"$app/sima2mif.ini"
 }
 
 start() {
-  if [ "$kind" = wine ]; then
-    xw_launch "$app/$program"
-  else
-    # A real X window, whatever the test run chose for Qt's other tests.
-    QT_QPA_PLATFORM=xcb "$app/$program" --window >"$work/program.log" 2>&1 &
-    XW_PID=$!
-  fi
-  win=$(xw_find 'SIMAからMIFへ変換' 60)
+  xw_open_window
+  win=$XW_WIN
   # 変換 focused as a keyboard user does: Tab from 入力ファイル (the
   # first focus) past 出力ファイル and the two 参照.
   xw_click "$win" 100 42

@@ -19,39 +19,24 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/win32/window_lib.sh"
-kind=$1
-if [ "$kind" = wine ]; then
-  xw_init "$2" "$3"
-  exe=$4 src=$5 program=sima2mif.exe hold=$6
-else
-  xw_init "" ""
-  exe=$2 src=$3 program=sima2mif
-fi
-work=$XW_TMP
+xw_program "$@"
+kind=$XW_KIND src=$XW_SRC app=$XW_APP hold=$XW_HOLD work=$XW_TMP
 case $work in
   *[!A-Za-z0-9/._-]*) xw_fail "the temporary folder $work is no ASCII path that can be typed" ;;
 esac
-app=$work/app out=$work/out
-mkdir -p "$app" "$out"
-cp "$exe" "$app/$program"
-cp "$src/data/sima2mif.PRJ" "$app/"
+out=$work/out
+mkdir -p "$out"
 cp "$src/examples/sample-map.xml" "$work/z9.xml"
 sed 's/公共座標9系/公共座標2系/' "$src/examples/sample-map.xml" >"$work/z2.xml"
 ziptool -n "$work/both.zip" add_file z2.xml "$work/z2.xml" 0 0 add_file z9.xml "$work/z9.xml" 0 0
 # Three points and a parcel, then a line whose point number is no number.
 printf 'A01,1,P1,0.000,0.000,,\r\nA01,2,P2,0.000,10.000,,\r\nA01,3,P3,10.000,0.000,,\r\nD00,1,X-1,1,\r\nB01,1,P1,\r\nB01,2,P2,\r\nB01,3,P3,\r\nD99,\r\nA01,Q9,Q,1.000,1.000,,\r\n' \
   >"$work/bad.sim"
-native() { if [ "$kind" = wine ]; then local p=${1//\//\\}; printf 'Z:%s' "$p"; else printf '%s' "$1"; fi; }
-printf '[変換前]\r\nファイル名=%s\r\n[変換後]\r\nファイル名=%s\r\n' "$(native "$work/z2.xml")" \
-  "$(native "$out/x.mif")" | iconv -f UTF-8 -t CP932 >"$app/sima2mif.ini"
+printf '[変換前]\r\nファイル名=%s\r\n[変換後]\r\nファイル名=%s\r\n' "$(xw_native "$work/z2.xml")" \
+  "$(xw_native "$out/x.mif")" | iconv -f UTF-8 -t CP932 >"$app/sima2mif.ini"
 
-if [ "$kind" = wine ]; then
-  xw_launch "$app/$program"
-else
-  QT_QPA_PLATFORM=xcb "$app/$program" --window >"$work/program.log" 2>&1 &
-  XW_PID=$!
-fi
-win=$(xw_find 'SIMAからMIFへ変換' 60)
+xw_open_window
+win=$XW_WIN
 
 box() { xw_box; }
 has_box() { [ -n "$(box)" ]; }
@@ -67,7 +52,7 @@ answer() {
 convert_file() {
   xw_click "$win" 100 42
   xw_key ctrl+a
-  xw_type "$(native "$1")"
+  xw_type "$(xw_native "$1")"
   xw_click_until "$win" 388 24 has_box || xw_fail "変換 with $1 showed no box"
 }
 # The files of the output folder itself and their sums.

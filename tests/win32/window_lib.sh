@@ -9,6 +9,16 @@
 #                            on an X server of its own; cleans up on exit;
 #                            exits 77 (skipped) when Xvfb, xdotool or
 #                            ImageMagick is missing
+#   xw_program qt SIMA2MIF SOURCE_DIR
+#   xw_program wine WINE_SH PREFIX SIMA2MIF_EXE SOURCE_DIR HOLD_ENTER_EXE
+#                            xw_init for a test of either window, then the
+#                            program and its coordinate-system list in
+#                            $XW_TMP/app; sets XW_KIND (qt or wine), XW_SRC,
+#                            XW_APP, XW_PROGRAM (its file name there) and
+#                            XW_HOLD (the Wine helper; empty for qt)
+#   xw_native PATH           PATH as the program sees it (Z:\… under Wine)
+#   xw_open_window           starts the program's window (sima2mif --window,
+#                            or the .exe under Wine); sets XW_WIN, its X window
 #   xw_launch PROGRAM ARG..  starts PROGRAM under Wine in the background (the
 #                            prefix brought up first when its server is down)
 #   xw_find TITLE [SECONDS]  prints the X window of the shown top-level
@@ -95,6 +105,42 @@ xw_init() {
   done
   [ -n "$n" ] || xw_fail "Xvfb did not start: $(cat "$XW_TMP/xvfb.log")"
   export DISPLAY=:$n
+}
+
+xw_program() {
+  XW_KIND=$1
+  local exe
+  if [ "$XW_KIND" = wine ]; then
+    xw_init "$2" "$3"
+    exe=$4 XW_SRC=$5 XW_PROGRAM=sima2mif.exe XW_HOLD=$6
+  else
+    xw_init "" ""  # the X server and screenshots of the Wine tests, without Wine
+    exe=$2 XW_SRC=$3 XW_PROGRAM=sima2mif XW_HOLD=
+  fi
+  XW_APP=$XW_TMP/app
+  mkdir -p "$XW_APP"
+  cp "$exe" "$XW_APP/$XW_PROGRAM"
+  cp "$XW_SRC/data/sima2mif.PRJ" "$XW_APP/"
+}
+
+xw_native() {
+  if [ "$XW_KIND" = wine ]; then
+    local p=${1//\//\\}
+    printf 'Z:%s' "$p"
+  else
+    printf '%s' "$1"
+  fi
+}
+
+xw_open_window() {
+  if [ "$XW_KIND" = wine ]; then
+    xw_launch "$XW_APP/$XW_PROGRAM"
+  else
+    # A real X window, whatever the test run chose for Qt's other tests.
+    QT_QPA_PLATFORM=xcb "$XW_APP/$XW_PROGRAM" --window >"$XW_TMP/program.log" 2>&1 &
+    XW_PID=$!
+  fi
+  XW_WIN=$(xw_find 'SIMAからMIFへ変換' 60)
 }
 
 xw_launch() {
