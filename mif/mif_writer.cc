@@ -866,8 +866,6 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
   TakeStyleLines(templates.zten_symbol, &w.styles.zten_symbol, nullptr);
   TakeStyleLines(templates.fude_styles, &w.styles.pen, &w.styles.brush);
 
-  // Each row is made into one buffer and split; a layout is used by one
-  // thread at a time.
   auto make = [](std::string name, TableKind kind, const std::string& block, int32_t rows) {
     TableLayout t;
     t.name = std::move(name);
@@ -879,26 +877,32 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
   std::vector<TableLayout> tables;
   const bool zten_texts = ZTenTexts(w, stores.zten);
   const bool fude_texts = FudeTexts(w, stores.fude);
-  constexpr size_t room = kRowMax + kTextValuesMax;
+  // A table's values: its MID row (`put`: the row of i at p, returning its
+  // end) made into the one shared buffer and split into the table's
+  // columns; a layout is used by one thread at a time.
+  auto rows = [shared](const TableLayout& t, auto put) {
+    return [shared, put, n = t.columns.size()](int32_t i, std::vector<std::string>* v) {
+      std::string& row = shared->row;
+      row.resize(kRowMax + kTextValuesMax);
+      char* end = put(shared->w, i, row.data());
+      SplitMidRow(std::string_view(row.data(), static_cast<size_t>(end - row.data())), n, v);
+    };
+  };
 
   TableLayout ften = make(ften_table, TableKind::kBoundaryPoints, FTenColumnBlock(w),
                           stores.ften.FTenCount());
   ften.symbol = w.styles.ften_symbol;
-  ften.values = [shared, &stores, n = ften.columns.size()](int32_t i, std::vector<std::string>* v) {
-    shared->row.resize(room);
-    char* end = PutFTenRow(shared->w, stores.ften, i, shared->row.data());
-    SplitMidRow(std::string_view(shared->row.data(), static_cast<size_t>(end - shared->row.data())), n, v);
-  };
+  ften.values = rows(ften, [&stores](const Writer& wr, int32_t i, char* p) {
+    return PutFTenRow(wr, stores.ften, i, p);
+  });
   tables.push_back(std::move(ften));
 
   TableLayout zten = make(zten_table, TableKind::kControlPoints, ZTenColumnBlock(w, stores.zten),
                           stores.zten.ZTenCount());
   zten.symbol = w.styles.zten_symbol;
-  zten.values = [shared, &stores, zten_texts, n = zten.columns.size()](int32_t i, std::vector<std::string>* v) {
-    shared->row.resize(room);
-    char* end = PutZTenRow(shared->w, stores.zten, zten_texts, i, shared->row.data());
-    SplitMidRow(std::string_view(shared->row.data(), static_cast<size_t>(end - shared->row.data())), n, v);
-  };
+  zten.values = rows(zten, [&stores, zten_texts](const Writer& wr, int32_t i, char* p) {
+    return PutZTenRow(wr, stores.zten, zten_texts, i, p);
+  });
   tables.push_back(std::move(zten));
 
   TableLayout fude = make(fude_table, TableKind::kParcels, FudeColumnBlock(w, stores.fude),
@@ -906,11 +910,9 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
   fude.pen = w.styles.pen;
   fude.brush = w.styles.brush;
   fude.indexed = ParseIndexLine(kFudeIndexLine, fude.columns.size());
-  fude.values = [shared, &stores, fude_texts, n = fude.columns.size()](int32_t i, std::vector<std::string>* v) {
-    shared->row.resize(room);
-    char* end = PutFudeRow(shared->w, stores, fude_texts, i, shared->row.data());
-    SplitMidRow(std::string_view(shared->row.data(), static_cast<size_t>(end - shared->row.data())), n, v);
-  };
+  fude.values = rows(fude, [&stores, fude_texts](const Writer& wr, int32_t i, char* p) {
+    return PutFudeRow(wr, stores, fude_texts, i, p);
+  });
   tables.push_back(std::move(fude));
 
   if (!options.sheet_table.empty()) {
@@ -918,11 +920,9 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
                              stores.sheet.SheetCount());
     sheet.pen = "Pen (1,2,8421504)";
     sheet.brush = "Brush (1,0,16777215)";
-    sheet.values = [shared, &stores, n = sheet.columns.size()](int32_t i, std::vector<std::string>* v) {
-      shared->row.resize(room);
-      char* end = PutSheetRow(stores.sheet, i, shared->row.data());
-      SplitMidRow(std::string_view(shared->row.data(), static_cast<size_t>(end - shared->row.data())), n, v);
-    };
+    sheet.values = rows(sheet, [&stores](const Writer&, int32_t i, char* p) {
+      return PutSheetRow(stores.sheet, i, p);
+    });
     tables.push_back(std::move(sheet));
   }
   return tables;
