@@ -317,7 +317,6 @@ OgrSrs& OgrSrs::operator=(OgrSrs&& other) noexcept {
 OgrSrs MakeSrs(OgrOutput& out, const SetCoordSys& cs, OgrSrsFrom from) {
   RegisterOnce();
   const bool by_code = from == OgrSrsFrom::kEpsg && cs.epsg != 0;
-  if (from == OgrSrsFrom::kEpsg && cs.params.empty()) return OgrSrs();
   OgrSrs srs(OSRNewSpatialReference(nullptr));
   const auto h = static_cast<OGRSpatialReferenceH>(srs.get());
   const std::string what = by_code ? "EPSG:" + std::to_string(cs.epsg)

@@ -108,10 +108,10 @@ class OgrSrs {
 
 // How the set's coordinate system is given to a format's driver.
 enum class OgrSrsFrom {
-  kEpsg,      // by its EPSG code when it has one, else from the MapInfo
-              // parameters; none for a local plane (GeoPackage)
+  kEpsg,      // by its EPSG code when it has one, else as kMapInfo
+              // (Shapefile's .prj, GeoPackage)
   kMapInfo,   // from the MapInfo parameters, a local plane as NonEarth in
-              // metres (TAB keeps the MIF's CoordSys; Shapefile's .prj)
+              // metres (TAB keeps the MIF's CoordSys)
 };
 
 // The spatial reference of `cs` made for `out`'s file. Throws ConvError

@@ -28,8 +28,7 @@ class ShpWriter : public FormatWriter {
       // By its EPSG code when it has one; a local plane too gets a .prj (a
       // LOCAL_CS), so that no .prj of an earlier set stays beside the new
       // files.
-      const OgrSrs srs = set.coordsys.params.empty() ? MakeSrs(out, set.coordsys, OgrSrsFrom::kMapInfo)
-                                                     : MakeSrs(out, set.coordsys, OgrSrsFrom::kEpsg);
+      const OgrSrs srs = MakeSrs(out, set.coordsys, OgrSrsFrom::kEpsg);
       void* ds = out.Create("ESRI Shapefile", name);
       const std::vector<std::string> fields = DbfFieldNames(t.columns);
       OgrLayerOptions options;
