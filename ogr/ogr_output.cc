@@ -37,8 +37,9 @@ void CPL_STDCALL CatchMessage(CPLErr level, CPLErrorNum number, const char* text
 
 // An attribute value as the MID holds it, for a field of column `c`: a
 // Decimal as many decimals as the column declares, as MapInfo reads it.
-// Returns true when it cut a Char value to the column's width (`cut`).
-bool SetValue(OGRFeatureH f, int field, const TableColumn& c, std::string& v, OgrText text,
+// Returns true when it cut a Char value to the column's width (`cut`); `v`
+// stays whole.
+bool SetValue(OGRFeatureH f, int field, const TableColumn& c, const std::string& v, OgrText text,
               bool cut) {
   const ColumnType type = c.type;
   switch (type) {
@@ -48,8 +49,8 @@ bool SetValue(OGRFeatureH f, int field, const TableColumn& c, std::string& v, Og
         return false;
       }
       if (cut && c.width > 0 && v.size() > static_cast<size_t>(c.width)) {
-        v.resize(Cp932CutLength(v, static_cast<size_t>(c.width)));
-        OGR_F_SetFieldString(f, field, v.c_str());
+        const std::string kept(v, 0, Cp932CutLength(v, static_cast<size_t>(c.width)));
+        OGR_F_SetFieldString(f, field, kept.c_str());
         return true;
       }
       OGR_F_SetFieldString(f, field, v.c_str());
@@ -392,12 +393,10 @@ void WriteOgrLayer(OgrOutput& out, void* dataset, const std::string& layer_name,
     table.values(i, &values);
     for (int k = 0; k < count; ++k) {
       const auto uk = static_cast<size_t>(k);
-      std::string whole;
-      if (options.cut_to_width && cuts[uk].count == 0) whole = values[uk];
       if (SetValue(f, k, table.columns[uk], values[uk], options.text, options.cut_to_width) &&
           cuts[uk].count++ == 0) {
         cuts[uk].first_row = i;
-        cuts[uk].first = std::move(whole);
+        cuts[uk].first = values[uk];
       }
     }
     OGRGeometryH g = nullptr;
