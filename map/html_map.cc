@@ -334,7 +334,7 @@ class NameCoder {
       // From the last number of the stem, or of any name for a new stem.
       const int64_t change = number - (known ? stems_[index].last : last_);
       last_ = number;
-      code |= 16 | ((static_cast<uint64_t>(change) << 1) ^ static_cast<uint64_t>(change >> 63)) << 5;
+      code |= 16 | Zigzag(change) << 5;
     }
     out_.Put(code);
     if (!known) {
