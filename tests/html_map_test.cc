@@ -84,8 +84,6 @@ std::vector<PageXy> Points(const std::string& b64, const json& origin) {
 
 std::string Utf8(std::string_view cp932) { return Cp932ToUtf8Lossy(cp932); }
 
-int64_t Unzigzag(uint64_t v);
-
 // Names as the page holds them, {"code", "bytes"}: each a number, its code
 // (the stem's place among the last eight, 8 a new one; +16 with a number)
 // plus 32 times its number's change from its stem's last number (a new
