@@ -18,11 +18,9 @@ void FileFindings::AddCapNotes() {
 
 void FileFindings::MovePlaces(const std::function<void(int32_t* x, int32_t* y)>& move) {
   for (Finding& f : list_) {
-    if (f.place == FindingPlace::kPoint || f.place == FindingPlace::kSegment ||
-        f.place == FindingPlace::kBox) {
-      move(&f.x, &f.y);
-    }
-    if (f.place == FindingPlace::kSegment || f.place == FindingPlace::kBox) move(&f.x2, &f.y2);
+    const int points = PlacePoints(f.place);
+    if (points >= 1) move(&f.x, &f.y);
+    if (points == 2) move(&f.x2, &f.y2);
   }
 }
 

@@ -38,6 +38,19 @@ struct Finding {
   int32_t fude_index = 0;  // 1-based index in FudeStore when place is kParcel
 };
 
+// How many of a finding's points its place has: (x, y) for a point, and
+// (x2, y2) besides for a segment and a box; none for a parcel or a file.
+inline int PlacePoints(FindingPlace place) {
+  switch (place) {
+    case FindingPlace::kPoint: return 1;
+    case FindingPlace::kSegment:
+    case FindingPlace::kBox: return 2;
+    case FindingPlace::kNone:
+    case FindingPlace::kParcel: break;
+  }
+  return 0;
+}
+
 // The kinds of finding, for the cap per kind: the check report keeps at
 // most so many findings of one kind about one input, then says how many it
 // left out, kind by kind in the order of this list. Readers and the check

@@ -988,14 +988,14 @@ class PageWriter {
         *d += ",\"place\":\"";
         *d += PlaceName(f.place);
         d->push_back('"');
-        if (f.place == FindingPlace::kPoint || f.place == FindingPlace::kSegment ||
-            f.place == FindingPlace::kBox) {
+        const int points = PlacePoints(f.place);
+        if (points >= 1) {
           *d += ",\"x\":";
           JsonInt(d, f.x);
           *d += ",\"y\":";
           JsonInt(d, f.y);
         }
-        if (f.place == FindingPlace::kSegment || f.place == FindingPlace::kBox) {
+        if (points == 2) {
           *d += ",\"x2\":";
           JsonInt(d, f.x2);
           *d += ",\"y2\":";

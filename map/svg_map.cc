@@ -269,11 +269,9 @@ Frame MakeFrame(const SurveyStores& stores, const std::vector<Finding>& findings
     for (int k = 0; k < 4; ++k) add(s.X[k], s.Y[k]);
   }
   for (const Finding& f : findings) {
-    if (f.place == FindingPlace::kPoint || f.place == FindingPlace::kSegment ||
-        f.place == FindingPlace::kBox) {
-      add(f.x, f.y);
-    }
-    if (f.place == FindingPlace::kSegment || f.place == FindingPlace::kBox) add(f.x2, f.y2);
+    const int points = PlacePoints(f.place);
+    if (points >= 1) add(f.x, f.y);
+    if (points == 2) add(f.x2, f.y2);
   }
   if (min_x > max_x) min_x = max_x = min_y = max_y = 0;
 
