@@ -735,9 +735,7 @@ class PageWriter {
     std::string t;
     for (size_t i = 0; i < src_.input_files.size() && i < 3; ++i) {
       if (i) t += "、";
-      std::string_view p = src_.input_files[i];
-      const size_t cut = p.find_last_of("/\\");
-      t += Utf8Of(cut == std::string_view::npos ? p : p.substr(cut + 1));
+      t += InputFileName(src_.input_files[i]);
     }
     if (src_.input_files.size() > 3) {
       t += " ほか " + std::to_string(src_.input_files.size() - 3) + " ファイル";

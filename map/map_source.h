@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/cp932.h"
 #include "core/finding.h"
 #include "core/stores.h"
 
@@ -44,6 +46,14 @@ struct MapSource {
   // not known. Parcels the checker did not see have no source.
   const Checker* checker = nullptr;
 };
+
+// The last part of an input's native path, as the maps show it: UTF-8 as
+// it stands, else CP932 shown as UTF-8.
+inline std::string InputFileName(std::string_view path) {
+  const size_t cut = path.find_last_of("/\\");
+  const std::string_view base = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  return IsValidUtf8(base) ? std::string(base) : Cp932ToUtf8Lossy(base);
+}
 
 }  // namespace sima2mif
 

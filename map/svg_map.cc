@@ -103,13 +103,6 @@ class Svg {
   std::string& out_;
 };
 
-// The last part of a native path, as UTF-8.
-std::string BaseName(const std::string& path) {
-  size_t cut = path.find_last_of("/\\");
-  std::string base = cut == std::string::npos ? path : path.substr(cut + 1);
-  return IsValidUtf8(base) ? base : Cp932ToUtf8Lossy(base);
-}
-
 // The width of a UTF-8 text in em: half for ASCII and half-width katakana.
 double TextEm(std::string_view utf8) {
   double em = 0;
@@ -370,7 +363,7 @@ void MapWriter::Head() {
   svg_ << "<title>";
   for (size_t i = 0; i < src_.input_files.size(); ++i) {
     if (i) svg_ << "、";
-    svg_.Text(BaseName(src_.input_files[i]));
+    svg_.Text(InputFileName(src_.input_files[i]));
   }
   svg_ << "</title>\n";
   svg_ << "<rect x=\"" << -Px(kMarginLeft) << "\" y=\"" << -Px(kMarginTop) << "\" width=\""
@@ -608,7 +601,7 @@ void MapWriter::Findings() {
     }
     if (!f.file.empty()) {
       svg_ << "\n";
-      svg_.Text(BaseName(f.file));
+      svg_.Text(InputFileName(f.file));
       if (f.line > 0) svg_ << ':' << f.line;
     }
     svg_ << "</title>"
@@ -721,7 +714,7 @@ void MapWriter::Title() {
   if (src_.input_files.empty()) svg_ << "SIMA";
   for (size_t i = 0; i < src_.input_files.size(); ++i) {
     if (i) svg_ << "、";
-    svg_.Text(BaseName(src_.input_files[i]));
+    svg_.Text(InputFileName(src_.input_files[i]));
   }
   svg_ << "</text>\n<text x=\"" << left << "\" y=\"" << -Px(kMarginTop - 44) << "\" font-size=\""
        << Px(12) << "\">";
