@@ -852,11 +852,9 @@ class PageWriter {
     *d += ",\"xy\":";
     {
       DeltaPoints xy(page_, ox_, oy_);
-      int64_t vertices = 0;
       auto put = [&](int32_t first, int32_t ring_size) {
         const int32_t written = closed(first, ring_size) ? ring_size - 1 : ring_size;
         if (written > 0) xy.PutAll(vx + first - 1, static_cast<size_t>(written));
-        vertices += ring_size;
       };
       for (int32_t i = 0; i < n; ++i) {
         const TFudeRec& f = recs[i];
@@ -867,7 +865,6 @@ class PageWriter {
         }
       }
       xy.End();
-      rep_.vertices += vertices;
     }
     // The label point from the first vertex (from the origin without one).
     *d += ",\"label\":";

@@ -31,7 +31,6 @@ namespace sima2mif {
 
 // What WriteHtmlMap wrote.
 struct HtmlMapReport {
-  int64_t vertices = 0;     // parcel vertices, outer rings and holes
   int64_t points = 0;       // boundary and control points
   size_t data_bytes = 0;    // the JSON data
   size_t script_bytes = 0;  // the map's script
