@@ -9,16 +9,25 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-function findChromium() {
-  if (process.env.SIMA2MIF_CHROMIUM) return process.env.SIMA2MIF_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+// The program the environment variable `variable` names, else the first
+// of `names` on PATH; null when there is none (web/firefox.mjs uses it
+// too).
+export function findProgram(variable, names) {
+  if (process.env[variable]) return process.env[variable];
+  for (const name of names) {
     try {
       return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
     } catch {
       // not this one
     }
   }
-  throw new Error('no Chromium on PATH (Debian package chromium) and SIMA2MIF_CHROMIUM not set');
+  return null;
+}
+
+function findChromium() {
+  const path = findProgram('SIMA2MIF_CHROMIUM', ['chromium', 'chromium-browser', 'google-chrome']);
+  if (!path) throw new Error('no Chromium on PATH (Debian package chromium) and SIMA2MIF_CHROMIUM not set');
+  return path;
 }
 
 // The browser, and close() that ends it and removes its profile.

@@ -4,20 +4,11 @@
 // profile of its own in a temporary folder; every request off the disk
 // goes to a proxy nobody listens on, and no first-run page, telemetry,
 // update or other background traffic.
-import { execFileSync } from 'node:child_process';
-import { launchWithProfile } from './chromium.mjs';
+import { findProgram, launchWithProfile } from './chromium.mjs';
 
 // The Firefox to run, or null when there is none.
 export function findFirefox() {
-  if (process.env.SIMA2MIF_FIREFOX) return process.env.SIMA2MIF_FIREFOX;
-  for (const name of ['firefox-esr', 'firefox']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch {
-      // not this one
-    }
-  }
-  return null;
+  return findProgram('SIMA2MIF_FIREFOX', ['firefox-esr', 'firefox']);
 }
 
 // Beside the preferences puppeteer sets for automation (no updates, no
