@@ -44,6 +44,18 @@ size_t Utf8CharLength(std::string_view s) {
   return n;
 }
 
+size_t Utf8CharCount(std::string_view text) {
+  size_t chars = 0;
+  for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return chars;
+}
+
+size_t Utf8CutLength(std::string_view s, size_t limit) {
+  if (limit >= s.size()) return s.size();
+  size_t n = limit;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
 
 bool IsValidUtf8(std::string_view text) {
   while (!text.empty()) {

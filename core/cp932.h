@@ -24,6 +24,15 @@ bool IsValidUtf8(std::string_view text);
 // `s` (not empty), or 0 when it is none.
 size_t Utf8CharLength(std::string_view s);
 
+// The characters of UTF-8 `text`: its bytes that continue no character
+// (any byte but 0x80..0xBF counts once, so that bytes that are not UTF-8
+// count too).
+size_t Utf8CharCount(std::string_view text);
+
+// The largest n <= limit such that the first n bytes of UTF-8 `s` end on
+// a character boundary (no continuation byte follows them).
+size_t Utf8CutLength(std::string_view s, size_t limit);
+
 // UTF-8 to CP932 for names read from a UTF-8 file: every character that
 // CP932 cannot hold, and every byte sequence that is not UTF-8, becomes
 // 〓 (0x81 0xAC); *substituted tells whether that happened.

@@ -1,7 +1,6 @@
 #include "core/errors.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 
 #include "core/cp932.h"
@@ -77,10 +76,8 @@ std::string QuoteUtf8(std::string_view text) {
   size_t shown = 0;
   while (!text.empty()) {
     if (shown++ == kShown) {
-      // The whole length: each byte that continues no character counts.
-      uint64_t chars = kShown;
-      for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-      s += "…(全 " + std::to_string(chars) + " 文字)";
+      // The whole length.
+      s += "…(全 " + std::to_string(kShown + Utf8CharCount(text)) + " 文字)";
       break;
     }
     const unsigned char c = static_cast<unsigned char>(text[0]);

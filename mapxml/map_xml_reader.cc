@@ -227,22 +227,14 @@ std::string MapXmlReader::Cp932(std::string_view utf8, size_t width, pugi::xml_n
   bool substituted = false;
   // What the column can hold comes from the first characters: a value of
   // a gigabyte is not converted whole (at most four bytes a character).
-  std::string_view head = utf8;
-  const size_t enough = 4 * (std::max(width, kSubjectChars) + 1);
-  if (head.size() > enough) {
-    size_t n = enough;
-    while (n > 0 && (static_cast<unsigned char>(head[n]) & 0xC0) == 0x80) --n;
-    head = head.substr(0, n);
-  }
+  const std::string_view head = utf8.substr(0, Utf8CutLength(utf8, 4 * (std::max(width, kSubjectChars) + 1)));
   std::string out = Utf8ToCp932Substituting(head, &substituted);
   if (substituted) {
     Report(FindingKey::kSubstituted, FindingKind::kWarning, where, std::string(subject),
            std::string(column) + " の Shift_JIS (CP932) で表せない文字を「〓」に置き換えました");
   }
   if (out.size() > width || head.size() < utf8.size()) {
-    uint64_t chars = 0;
-    for (const char c : utf8) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    std::string quoted = ValueSubject(out, chars);
+    std::string quoted = ValueSubject(out, Utf8CharCount(utf8));
     out.resize(Cp932CutLength(out, width));
     Report(FindingKey::kValueCut, FindingKind::kWarning, where, std::move(quoted),
            std::string(column) + " が " + std::to_string(width) + " バイトを超えるため" +
