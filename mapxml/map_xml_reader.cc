@@ -64,6 +64,13 @@ int ZoneOf(std::string_view text) {
   return digits.empty() && zone >= 1 && zone <= 19 ? zone : -1;
 }
 
+// An element's name without its prefix.
+std::string_view LocalName(pugi::xml_node n) {
+  std::string_view local = n.name();
+  if (const size_t colon = local.find(':'); colon != std::string_view::npos) local.remove_prefix(colon + 1);
+  return local;
+}
+
 // The header of a map XML document: what its first children say.
 struct Header {
   std::string_view map_name, city_code, city_name, crs;
@@ -248,11 +255,7 @@ MapXmlInfo MapXmlReader::Read() {
   const pugi::xml_node root = doc_->Root();
   if (!IsMapRoot(*names_, root)) doc_->Fail(root, "地図XMLではありません");
   header_ = ReadHeaderOf(*names_, root);
-  if (header_.marked) {
-    std::string_view local;
-    names_->NsOf(header_.marked, &local);
-    doc_->Fail(header_.marked, "「" + std::string(local) + "」の値の中に XML の要素やコメントがあります");
-  }
+  if (header_.marked) MarkupIn(header_.marked, LocalName(header_.marked));
   if (!header_.crs_node) doc_->Fail(root, "座標系がありません");
   info_.zone = ZoneOf(header_.crs);
   if (info_.zone < 0) {
@@ -580,12 +583,6 @@ XmlKind SniffXml(std::string_view head) {
 
 namespace {
 
-std::string_view LocalName(pugi::xml_node n) {
-  std::string_view local = n.name();
-  if (const size_t colon = local.find(':'); colon != std::string_view::npos) local.remove_prefix(colon + 1);
-  return local;
-}
-
 // The first X and Y (a DirectPosition's, X northing, Y easting in metres)
 // among the first elements below `spatial`.
 void PeekFirstPosition(pugi::xml_node spatial, MapXmlInfo* info) {
@@ -627,8 +624,7 @@ bool PeekMapXml(std::string_view head, MapXmlInfo* info) {
   // Only the root's own declarations: enough for the header.
   std::string_view crs, map_name;
   for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
-    std::string_view local = c.name();
-    if (const size_t colon = local.find(':'); colon != std::string_view::npos) local.remove_prefix(colon + 1);
+    const std::string_view local = LocalName(c);
     if (local == "座標系") crs = TextOf(c);
     if (local == "地図名") map_name = TextOf(c);
     if (local == "空間属性") {
