@@ -124,7 +124,7 @@ class MapXmlReader {
   // Whether run `run`'s contents were read in pieces.
   bool InPieces(Run run) const { return pieces_ && pieces_->RunElement(run); }
   // The document's size without its byte-order mark.
-  size_t DocumentBytes() const { return text_.size() - (text_.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0); }
+  size_t DocumentBytes() const { return WithoutBom(text_).size(); }
   void ReadShapes();
   void ReadSheets(pugi::xml_node root);
   void ReadSheet(pugi::xml_node sheet);
@@ -563,7 +563,7 @@ XmlKind SniffXml(std::string_view head) {
   // XML in an encoding the reader refuses is still XML: it says why.
   if (!WideEncodingOf(head).empty()) return XmlKind::kOtherXml;
   size_t i = 0;
-  while (head.size() >= i + 3 && head.compare(i, 3, "\xEF\xBB\xBF") == 0) i += 3;
+  while (head.size() >= i + 3 && head.compare(i, 3, kUtf8Bom) == 0) i += 3;
   while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
   if (i >= head.size() || head[i] != '<') return XmlKind::kNotXml;
   // The root's start tag is in the head: parse what there is (the parser
@@ -615,7 +615,7 @@ void PeekFirstPosition(pugi::xml_node spatial, MapXmlInfo* info) {
 
 bool PeekMapXml(std::string_view head, MapXmlInfo* info) {
   std::string copy(head);
-  size_t i = copy.size() >= 3 && copy.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  const size_t i = copy.size() - WithoutBom(copy).size();
   pugi::xml_document doc;
   doc.load_buffer_inplace(copy.data() + i, copy.size() - i, pugi::parse_minimal | pugi::parse_escapes,
                           pugi::encoding_utf8);

@@ -19,8 +19,6 @@ namespace sima2mif {
 
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
 const char* ParseReason(pugi::xml_parse_status status) {
   switch (status) {
     case pugi::status_out_of_memory: return "メモリが足りません";
@@ -137,7 +135,7 @@ XmlDoc::XmlDoc(std::string& text, std::string name) : XmlPart(std::move(name)) {
   if (const std::string_view wide = WideEncodingOf(text); !wide.empty()) {
     throw ConvError(this->name(), 0, "UTF-8 ではありません (" + std::string(wide) + ")");
   }
-  const size_t skip = std::string_view(text).substr(0, 3) == kBom ? 3 : 0;
+  const size_t skip = text.size() - WithoutBom(text).size();
   begin_ = text.data() + skip;
   size_ = text.size() - skip;
   // The lines are indexed before the parser writes into the buffer.
@@ -171,7 +169,7 @@ XmlDoc::XmlDoc(std::string& text, std::string name) : XmlPart(std::move(name)) {
 }
 
 void XmlDoc::CheckEncoding(std::string_view text) const {
-  if (text.substr(0, 3) == kBom) FailAt(0, "UTF-8 のバイト順マーク (BOM) が二つ続いています");
+  if (text.substr(0, 3) == kUtf8Bom) FailAt(0, "UTF-8 のバイト順マーク (BOM) が二つ続いています");
   const std::string_view declared = DeclaredEncoding(text);
   if (!declared.empty() && !EqualsIgnoringCase(declared, "UTF-8")) {
     throw ConvError(name(), 1,
@@ -378,7 +376,7 @@ std::string_view XmlPart::Keep(std::string_view text) const {
 }
 
 bool IsCleanXmlText(std::string_view text) {
-  if (!WideEncodingOf(text).empty() || text.substr(0, 3) == kBom) return false;
+  if (!WideEncodingOf(text).empty() || text.substr(0, 3) == kUtf8Bom) return false;
   const std::string_view declared = DeclaredEncoding(text);
   if (!declared.empty() && !EqualsIgnoringCase(declared, "UTF-8")) return false;
   return FirstBadByte(text) == std::string_view::npos;

@@ -41,6 +41,14 @@ enum class Ns { kOther, kTizu, kZumen };
 constexpr const char* kTizuNamespace = "http://www.moj.go.jp/MINJI/tizuxml";
 constexpr const char* kZumenNamespace = "http://www.moj.go.jp/MINJI/tizuzumen";
 
+// UTF-8's byte-order mark, which a document may begin with.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// `text` without the byte-order mark it begins with, if any.
+inline std::string_view WithoutBom(std::string_view text) {
+  return text.substr(0, kUtf8Bom.size()) == kUtf8Bom ? text.substr(kUtf8Bom.size()) : text;
+}
+
 // What the parser's nodes may take for a document, a multiple of its text
 // and a constant: the map XML's nodes take about as much as its text
 // (64 bytes an element, 40 an attribute; 1.25 times the text of the

@@ -12,8 +12,6 @@ namespace sima2mif {
 
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
 // A byte of an element's name (ASCII name characters, or any byte of a
 // character beyond ASCII).
 bool IsNameByte(char c) {
@@ -61,7 +59,7 @@ class XmlPieces::Piece : public XmlPart {
 };
 
 XmlPieces::XmlPieces(std::string_view text, std::string name, std::vector<XmlRun> runs, size_t piece_bytes)
-    : text_(text.substr(0, 3) == kUtf8Bom ? text.substr(3) : text),
+    : text_(WithoutBom(text)),
       name_(std::move(name)),
       piece_bytes_(std::max<size_t>(piece_bytes, 16)),
       piece_(std::make_unique<Piece>(name_)) {
