@@ -147,8 +147,6 @@ class XmlDoc : public XmlPart {
   XmlDoc(std::string& text, std::string name);
 
   pugi::xml_node Root() const { return doc_.document_element(); }
-  // The text's length in bytes (without a byte-order mark).
-  size_t Size() const { return size_; }
 
   // The line and the 1-based column (in characters) of a byte offset.
   std::pair<int64_t, int64_t> LineAndColumn(size_t offset) const;
@@ -205,7 +203,6 @@ class NsScope {
    public:
     void Add(std::string_view prefix, Ns ns);
     bool Find(std::string_view prefix, Ns* ns) const;
-    size_t Size() const { return few_.size() + many_.size(); }
     const std::vector<std::pair<std::string_view, Ns>>& Few() const { return few_; }
     bool Many() const { return !many_.empty(); }
 
