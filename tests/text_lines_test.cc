@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,37 @@ TEST(TextLinesTest, LineEndsAtEveryPositionOfTheScanBlocks) {
     if (round % 5 != 0) continue;  // files take longer; one in five is read
     WriteFileBytes(dir.File("t.txt"), text);
     ASSERT_EQ(ReadAll(dir.File("t.txt")), expected) << testing::PrintToString(text);
+  }
+}
+
+// The line of every byte, and where its line begins, as counting the LFs
+// before it says: texts of LFs alone, of none, and of LFs at random, across
+// the 64-byte words and the counts every 512 bytes of the index.
+TEST(TextLinesTest, LineIndexGivesEveryByteItsLineAndItsLinesStart) {
+  std::vector<std::string> texts = {"", "\n", std::string(1100, '\n'), std::string(1100, 'a'), "a\r\nb"};
+  uint64_t seed = 7;
+  for (const size_t length : {63, 64, 65, 511, 512, 513, 1300}) {
+    std::string text;
+    while (text.size() < length) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      text += (seed >> 33) % 5 == 0 ? '\n' : 'x';
+    }
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const LineIndex index(text);
+    int64_t line = 1;
+    size_t start = 0;
+    for (size_t at = 0; at <= text.size() + 1; ++at) {
+      const size_t in = std::min(at, text.size());
+      ASSERT_EQ(index.LineOf(at), line) << "at " << at << " of " << text.size();
+      ASSERT_EQ(index.LineStart(at), start) << "at " << at << " of " << text.size();
+      ASSERT_EQ(CountLineEnds(std::string_view(text).substr(0, in)), static_cast<uint64_t>(line - 1)) << "at " << at;
+      if (at < text.size() && text[at] == '\n') {
+        ++line;
+        start = at + 1;
+      }
+    }
   }
 }
 
