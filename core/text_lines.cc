@@ -25,6 +25,19 @@ inline uint64_t Bits(uint64_t x) {
   return (x * 0x0101010101010101ull) >> 56;
 }
 
+#if defined(__SSE2__)
+// The LFs of the 64 bytes at `p`: bit k for byte k.
+inline uint64_t LineFeedBits(const char* p) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << (16 * k);
+  }
+  return bits;
+}
+#endif
+
 // Position of the first CR, LF or Ctrl-Z in [p, end), or end. Sixteen
 // bytes at a time where the processor allows: lines are a few dozen bytes.
 const char* FindLineEnd(const char* p, const char* end) {
@@ -72,16 +85,7 @@ LineIndex::LineIndex(std::string_view text) : size_(text.size()) {
   const char* p = text.data();
   size_t w = 0;
 #if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; 64 * (w + 1) <= size_; ++w) {
-    uint64_t bits = 0;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 64 * w + 16 * k));
-      bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
-              << (16 * k);
-    }
-    bits_[w] = bits;
-  }
+  for (; 64 * (w + 1) <= size_; ++w) bits_[w] = LineFeedBits(p + 64 * w);
 #endif
   for (size_t i = 64 * w; i < size_; ++i) {
     if (p[i] == '\n') bits_[i / 64] |= uint64_t{1} << (i % 64);
@@ -99,16 +103,7 @@ uint64_t CountLineEnds(std::string_view text) {
   uint64_t count = 0;
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 64 <= n; i += 64) {
-    uint64_t bits = 0;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
-      bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
-              << (16 * k);
-    }
-    count += Bits(bits);
-  }
+  for (; i + 64 <= n; i += 64) count += Bits(LineFeedBits(p + i));
 #endif
   for (; i < n; ++i) count += p[i] == '\n';
   return count;
