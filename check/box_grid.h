@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <type_traits>
 #include <vector>
 
 #include "check/block_array.h"
@@ -102,7 +101,8 @@ class BoxGrid : public CellLayout {
     }
   }
   // fn(a, b, in) for every two small parcels a < b whose boxes share area
-  // `in`, once each, in the order of the cell of in's lower left corner.
+  // `in`, once each, in the order of the cell of in's lower left corner,
+  // until fn returns false.
   template <typename Fn>
   void ForEachSmallPair(Fn&& fn) const;
 
@@ -135,13 +135,8 @@ void BoxGrid::ForEachSmallPair(Fn&& fn) const {
         // Both boxes reach into this cell, so the common corner lies in it
         // or in one left of or below it, where the pair is looked at.
         if (in.x0 < cell_x0 || in.y0 < cell_y0) continue;
-        // members_ ascend within a cell: u's parcel comes first. A
-        // function that returns false stops the walk.
-        if constexpr (std::is_same_v<decltype(fn(live[0], live[0], in)), bool>) {
-          if (!fn(live[members_[u]], live[members_[w]], in)) return;
-        } else {
-          fn(live[members_[u]], live[members_[w]], in);
-        }
+        // members_ ascend within a cell: u's parcel comes first.
+        if (!fn(live[members_[u]], live[members_[w]], in)) return;
       }
     }
   }
