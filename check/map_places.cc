@@ -92,18 +92,13 @@ struct LatLon {
   double lat, lon;
 };
 LatLon Geographic(int zone, double east, double north) {
-  TmParams tm;
-  bool tokyo = false;
-  ParseTmCoordSys(*PlaneZoneParams(zone, ZoneDatum::kJgd2011), &tm, &tokyo);
   LatLon g{};
-  InverseTm(tm, east, north, &g.lat, &g.lon);
+  InverseTm(PlaneZoneTm(zone), east, north, &g.lat, &g.lon);
   return g;
 }
 
 LatLon ZoneOrigin(int zone) {
-  TmParams tm;
-  bool tokyo = false;
-  ParseTmCoordSys(*PlaneZoneParams(zone, ZoneDatum::kJgd2011), &tm, &tokyo);
+  const TmParams tm = PlaneZoneTm(zone);
   return LatLon{tm.lat0_deg, tm.lon0_deg};
 }
 

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/plane_zones.h"
+
 namespace sima2mif {
 
 namespace {
@@ -109,6 +111,13 @@ bool ParseTmCoordSys(std::string_view params, TmParams* p, bool* tokyo) {
   p->false_easting = v[6];
   p->false_northing = v[7];
   return true;
+}
+
+TmParams PlaneZoneTm(int zone) {
+  TmParams tm;
+  bool tokyo = false;
+  ParseTmCoordSys(*PlaneZoneParams(zone, ZoneDatum::kJgd2011), &tm, &tokyo);
+  return tm;
 }
 
 }  // namespace sima2mif

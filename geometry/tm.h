@@ -38,6 +38,10 @@ void InverseTm(const TmParams& p, double easting, double northing, double* lat_d
 // 80) or 97 (Tokyo, Bessel 1841); *tokyo tells the latter.
 bool ParseTmCoordSys(std::string_view params, TmParams* p, bool* tokyo);
 
+// The projection of plane rectangular zone `zone` (1..19) on GRS 80, as
+// its CoordSys clause (PlaneZoneParams) gives it.
+TmParams PlaneZoneTm(int zone);
+
 }  // namespace sima2mif
 
 #endif  // SIMA2MIF_GEOMETRY_TM_H_

@@ -20,9 +20,7 @@ int ZoneOfParams(const std::string& params, bool* tokyo) {
   TmParams got;
   if (!ParseTmCoordSys(params, &got, tokyo)) return 0;
   for (int zone = kFirstZone; zone <= kLastZone; ++zone) {
-    TmParams want;
-    bool ignored = false;
-    ParseTmCoordSys(*PlaneZoneParams(zone, ZoneDatum::kJgd2011), &want, &ignored);
+    const TmParams want = PlaneZoneTm(zone);
     if (std::fabs(want.lon0_deg - got.lon0_deg) < 1e-9 && std::fabs(want.lat0_deg - got.lat0_deg) < 1e-9 &&
         std::fabs(want.k0 - got.k0) < 1e-12 && got.false_easting == 0 && got.false_northing == 0) {
       return zone;

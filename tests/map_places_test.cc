@@ -37,9 +37,7 @@ constexpr double kNorth = -35000, kEast = -10000, kMap = 200;
 // Plane coordinates of (lat, lon) in `zone`: the inverse projection solved
 // by Newton's method, which is all the program has.
 void Forward(int zone, double lat, double lon, double* east, double* north) {
-  TmParams tm;
-  bool tokyo = false;
-  ASSERT_TRUE(ParseTmCoordSys(*PlaneZoneParams(zone, ZoneDatum::kJgd2011), &tm, &tokyo));
+  const TmParams tm = PlaneZoneTm(zone);
   double e = 0, n = 0;
   for (int k = 0; k < 30; ++k) {
     double la, lo, la_e, lo_e, la_n, lo_n;
@@ -141,12 +139,7 @@ size_t CountPlaceFindings(const std::vector<Finding>& findings) {
 
 TEST(MapPlacesTest, EachWrongPlaceIsFoundOnItsMapAndACleanMunicipalityIsSilent) {
   double lat, lon;
-  {
-    TmParams tm;
-    bool tokyo = false;
-    ASSERT_TRUE(ParseTmCoordSys(*PlaneZoneParams(9, ZoneDatum::kJgd2011), &tm, &tokyo));
-    InverseTm(tm, kEast + kMap * 2, kNorth + kMap * 2, &lat, &lon);  // map 9's corner
-  }
+  InverseTm(PlaneZoneTm(9), kEast + kMap * 2, kNorth + kMap * 2, &lat, &lon);  // map 9's corner
   double east10 = 0, north10 = 0;
   Forward(10, lat, lon, &east10, &north10);
 

@@ -104,5 +104,20 @@ TEST(TmTest, CoordSysParameters) {
   }
 }
 
+TEST(TmTest, TheProjectionOfAPlaneZone) {
+  const struct {
+    int zone;
+    double lon0, lat0;
+  } zones[] = {{1, 129.5, 33}, {9, 139.833333333333, 36}, {19, 154, 26}};
+  for (const auto& z : zones) {
+    const TmParams p = PlaneZoneTm(z.zone);
+    EXPECT_DOUBLE_EQ(p.lon0_deg, z.lon0) << z.zone;
+    EXPECT_DOUBLE_EQ(p.lat0_deg, z.lat0) << z.zone;
+    EXPECT_DOUBLE_EQ(p.k0, 0.9999) << z.zone;
+    EXPECT_DOUBLE_EQ(p.ellipsoid.a, kGrs80.a) << z.zone;
+    EXPECT_EQ(p.false_easting, 0) << z.zone;
+  }
+}
+
 }  // namespace
 }  // namespace sima2mif
