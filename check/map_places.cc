@@ -332,7 +332,7 @@ void CheckGround(std::vector<Placed>& placed, const std::vector<NeighbourMap>& n
 // A parcel as the overlap test of two maps sees it.
 struct Lot {
   int32_t fude;
-  int64_t box[4];  // doubled: x0, y0, x1, y1
+  Box box;  // doubled
   uint32_t corners;
 };
 
@@ -408,7 +408,7 @@ void CheckPair(const SurveyStores& stores, const Placed& a, const Placed& b, con
   const Box in_maps{2 * int64_t{std::max(a.box[0], b.box[0])}, 2 * int64_t{std::max(a.box[1], b.box[1])},
                     2 * int64_t{std::min(a.box[2], b.box[2])}, 2 * int64_t{std::min(a.box[3], b.box[3])}};
   const auto meets = [&in_maps](const Lot& l) {
-    return l.box[2] >= in_maps.x0 && l.box[0] <= in_maps.x1 && l.box[3] >= in_maps.y0 && l.box[1] <= in_maps.y1;
+    return l.box.x1 >= in_maps.x0 && l.box.x0 <= in_maps.x1 && l.box.y1 >= in_maps.y0 && l.box.y0 <= in_maps.y1;
   };
   std::vector<const Lot*> sa, sb;
   for (const Lot& l : la) {
@@ -417,13 +417,13 @@ void CheckPair(const SurveyStores& stores, const Placed& a, const Placed& b, con
   for (const Lot& l : lb) {
     if (meets(l)) sb.push_back(&l);
   }
-  const auto by_left = [](const Lot* x, const Lot* y) { return x->box[0] < y->box[0]; };
+  const auto by_left = [](const Lot* x, const Lot* y) { return x->box.x0 < y->box.x0; };
   std::sort(sa.begin(), sa.end(), by_left);
   std::sort(sb.begin(), sb.end(), by_left);
   // The widest of b's boxes bounds how far left of x a box that meets x
   // can begin.
   int64_t widest_b = 0;
-  for (const Lot* y : sb) widest_b = std::max<int64_t>(widest_b, y->box[2] - y->box[0]);
+  for (const Lot* y : sb) widest_b = std::max<int64_t>(widest_b, y->box.x1 - y->box.x0);
   std::vector<Ring> holes_a, holes_b;
   std::vector<char> b_seen(sb.size(), 0), b_deep(sb.size(), 0);
   size_t pairs = 0;
@@ -434,18 +434,16 @@ void CheckPair(const SurveyStores& stores, const Placed& a, const Placed& b, con
       cut = true;
       break;
     }
-    const int64_t from = x->box[0] - widest_b;
+    const int64_t from = x->box.x0 - widest_b;
     size_t k = static_cast<size_t>(
-        std::lower_bound(sb.begin(), sb.end(), from, [](const Lot* y, int64_t v) { return y->box[0] < v; }) -
+        std::lower_bound(sb.begin(), sb.end(), from, [](const Lot* y, int64_t v) { return y->box.x0 < v; }) -
         sb.begin());
     const Shape sx = ShapeOf(stores, *x, &holes_a);
-    for (; k < sb.size() && sb[k]->box[0] <= x->box[2] && !budget->Spent(); ++k) {
+    for (; k < sb.size() && sb[k]->box.x0 <= x->box.x1 && !budget->Spent(); ++k) {
       --budget->boxes;
       const Lot* y = sb[k];
       Box in;
-      const Box bx{x->box[0], x->box[1], x->box[2], x->box[3]};
-      const Box by{y->box[0], y->box[1], y->box[2], y->box[3]};
-      if (!CommonArea(bx, by, &in)) continue;
+      if (!CommonArea(x->box, y->box, &in)) continue;
       const Shape sy = ShapeOf(stores, *y, &holes_b);
       --budget->tests;
       if (!test.Overlap(sx, sy, in)) continue;
