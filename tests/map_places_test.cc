@@ -145,74 +145,37 @@ TEST(MapPlacesTest, EachWrongPlaceIsFoundOnItsMapAndACleanMunicipalityIsSilent) 
 
   const struct {
     const char* name;
-    int moved;  // the map (0-based) moved; -1: none
+    bool outside;  // every map with its placeholder parcel
+    int moved;     // the map (0-based) moved; -1: none
     double north, east;
-    std::string crs = "公共座標9系";
     std::vector<std::string> says;  // in the moved map's finding
     size_t findings;                // wrong-place findings in all
   } cases[] = {
-      {"clean", -1, 0, 0, "公共座標9系", {}, 0},
+      {"clean", false, -1, 0, 0, {}, 0},
       // Placeholders kept (地区外・別図 ticked) lie on the neighbours: no
       // map is out of place for them.
-      {"clean, with its placeholder parcels", -1, 0, 0, "公共座標9系", {}, 0},
-      {"20 km away", 8, kNorth + 400, kEast + 400 + 20000, "公共座標9系",
+      {"clean, with its placeholder parcels", true, -1, 0, 0, {}, 0},
+      {"20 km away", false, 8, kNorth + 400, kEast + 400 + 20000,
        {"地図「図9」は同じ市区町村のほかの地図 (8 枚) の範囲から 19.", " km 離れています"}, 1},
-      {"the numbers of the neighbouring zone", 8, north10, east10, "公共座標9系",
+      {"the numbers of the neighbouring zone", false, 8, north10, east10,
        {"地図「図9」の座標は第IX系の原点から ", "km 離れていて、第IX系の届く範囲を超えます",
         "座標を第X系のものとすると、同じ市区町村のほかの地図 (8 枚) の範囲に入ります",
         "座標系 (公共座標9系) の誤りかもしれません"},
        1},
-      {"near the origin", 8, 0, 50, "公共座標9系",
+      {"near the origin", false, 8, 0, 50,
        {"地図「図9」は平面直角座標系 第IX系の原点の近く (原点から 50 m) にあり、ほかの地図 (8 枚) は原点から 3"},
        1},
-      {"out of its zone's reach", 8, 450000, 0, "公共座標9系", {"第IX系の原点から 450.1 km 離れていて、第IX系の届く範囲を超えます"}, 1},
-      {"shifted 400 m onto its neighbour", 0, kNorth + 400 + 30, kEast + 20, "公共座標9系", {}, 1},
+      {"out of its zone's reach", false, 8, 450000, 0, {"第IX系の原点から 450.1 km 離れていて、第IX系の届く範囲を超えます"}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<MapSpec> maps = Municipality();
-    if (std::string(c.name) == "clean, with its placeholder parcels") {
-      for (MapSpec& m : maps) m.outside = true;
-    }
+    for (MapSpec& m : maps) m.outside = c.outside;
     if (c.moved >= 0) {
       maps[static_cast<size_t>(c.moved)].north = c.north;
       maps[static_cast<size_t>(c.moved)].east = c.east;
-      maps[static_cast<size_t>(c.moved)].crs = c.crs;
     }
     const std::vector<Finding> findings = CheckSet(maps);
-    if (std::string(c.name) == "shifted 400 m onto its neighbour") {
-      // Map 1 lies across maps 7 and 8 (read after it): a summary for each
-      // pair of maps on the later one, beside a finding for each pair of
-      // parcels.
-      const struct {
-        const char* map;
-        const char* summary;
-        bool deep;
-      } sides[] = {{"図7", "地図「図7」の筆 4 筆が地図「図1」の筆と重なっています", true},
-                   {"図8", "地図「図8」の筆 2 筆が地図「図1」の筆と重なっています", false}};
-      for (const auto& side : sides) {
-        const std::vector<std::string> said = PlaceFindings(findings, side.map);
-        ASSERT_FALSE(said.empty()) << side.map;
-        size_t summaries = 0, parcels = 0;
-        for (const std::string& s : said) {
-          if (s.find("の筆と重なっています") != std::string::npos) {
-            ++summaries;
-            EXPECT_NE(s.find(side.summary), std::string::npos) << s;
-            EXPECT_EQ(s.find("うち 4 筆 (面積 計 40,000.00 ㎡) は相手の筆の内側まで入っています") != std::string::npos,
-                      side.deep)
-                << s;
-            EXPECT_EQ(s.find("地図がずれて置かれているかもしれません") != std::string::npos, side.deep) << s;
-          } else {
-            ++parcels;
-            EXPECT_NE(s.find("地図「図1」の区画「図1-"), std::string::npos) << s;
-          }
-        }
-        EXPECT_EQ(summaries, 1u) << side.map;
-        EXPECT_GE(parcels, 2u) << side.map;
-      }
-      EXPECT_TRUE(PlaceFindings(findings, "図1").empty());  // named once, on the later map
-      continue;
-    }
     EXPECT_EQ(CountPlaceFindings(findings), c.findings);
     if (c.moved < 0) {
       for (const Finding& f : findings) EXPECT_NE(f.kind, FindingKind::kWarning) << f.message;
@@ -222,6 +185,43 @@ TEST(MapPlacesTest, EachWrongPlaceIsFoundOnItsMapAndACleanMunicipalityIsSilent) 
     ASSERT_EQ(said.size(), 1u);
     for (const std::string& s : c.says) EXPECT_NE(said[0].find(s), std::string::npos) << said[0];
   }
+}
+
+// Map 1 shifted 400 m onto its neighbours, lying across maps 7 and 8 (read
+// after it): a summary for each pair of maps on the later one, beside a
+// finding for each pair of parcels.
+TEST(MapPlacesTest, AMapShiftedOntoItsNeighboursIsSummedUpOnEachLaterOne) {
+  std::vector<MapSpec> maps = Municipality();
+  maps[0].north = kNorth + 400 + 30;
+  maps[0].east = kEast + 20;
+  const std::vector<Finding> findings = CheckSet(maps);
+  const struct {
+    const char* map;
+    const char* summary;
+    bool deep;
+  } sides[] = {{"図7", "地図「図7」の筆 4 筆が地図「図1」の筆と重なっています", true},
+               {"図8", "地図「図8」の筆 2 筆が地図「図1」の筆と重なっています", false}};
+  for (const auto& side : sides) {
+    const std::vector<std::string> said = PlaceFindings(findings, side.map);
+    ASSERT_FALSE(said.empty()) << side.map;
+    size_t summaries = 0, parcels = 0;
+    for (const std::string& s : said) {
+      if (s.find("の筆と重なっています") != std::string::npos) {
+        ++summaries;
+        EXPECT_NE(s.find(side.summary), std::string::npos) << s;
+        EXPECT_EQ(s.find("うち 4 筆 (面積 計 40,000.00 ㎡) は相手の筆の内側まで入っています") != std::string::npos,
+                  side.deep)
+            << s;
+        EXPECT_EQ(s.find("地図がずれて置かれているかもしれません") != std::string::npos, side.deep) << s;
+      } else {
+        ++parcels;
+        EXPECT_NE(s.find("地図「図1」の区画「図1-"), std::string::npos) << s;
+      }
+    }
+    EXPECT_EQ(summaries, 1u) << side.map;
+    EXPECT_GE(parcels, 2u) << side.map;
+  }
+  EXPECT_TRUE(PlaceFindings(findings, "図1").empty());  // named once, on the later map
 }
 
 // Maps piled on one another (a hostile archive of thousands of copies):
