@@ -293,26 +293,29 @@ void CheckGround(std::vector<Placed>& placed, const std::vector<NeighbourMap>& n
                       MapFinding(*p, FindingKind::kWarning, text + ": 座標系 (" + crs + ") の誤りかもしれません")});
       continue;
     }
-    // Near the origin while the others are not.
-    MBox rest;
-    size_t rest_maps = 0;
-    for (size_t i = 0; i < owner.size(); ++i) {
-      if (owner[i] == p) continue;
-      rest.Add(boxes[i]);
-      ++rest_maps;
-    }
+    // Near the origin while the others are not (the others, a walk over
+    // all the maps, looked at only for the few near their origin).
     const double to_origin = Distance(p->plane, PointBox(0, 0));
-    const MBox origin = ground.Of(ZoneOrigin(m.zone));
-    if (to_origin <= kNearOriginMetres && rest_maps > 0 && Distance(rest, origin) > kMapGapMetres) {
-      out->push_back({m.file, FindingKey::kMapZone,
-                      MapFinding(*p, FindingKind::kWarning,
-                                 MapNamed(m) + "は平面直角座標系 " + ZoneName(m.zone) + "の原点の近く (原点から " +
-                                     DistanceText(to_origin) + ") にあり、ほかの地図 (" +
-                                     std::to_string(rest_maps) + " 枚) は原点から " +
-                                     DistanceText(Distance(rest, origin)) +
-                                     " 以上離れています: 座標系 (" + crs +
-                                     ") の誤りか、任意座標の地図かもしれません")});
-      continue;
+    if (to_origin <= kNearOriginMetres) {
+      MBox rest;
+      size_t rest_maps = 0;
+      for (size_t i = 0; i < owner.size(); ++i) {
+        if (owner[i] == p) continue;
+        rest.Add(boxes[i]);
+        ++rest_maps;
+      }
+      const MBox origin = ground.Of(ZoneOrigin(m.zone));
+      if (rest_maps > 0 && Distance(rest, origin) > kMapGapMetres) {
+        out->push_back({m.file, FindingKey::kMapZone,
+                        MapFinding(*p, FindingKind::kWarning,
+                                   MapNamed(m) + "は平面直角座標系 " + ZoneName(m.zone) + "の原点の近く (原点から " +
+                                       DistanceText(to_origin) + ") にあり、ほかの地図 (" +
+                                       std::to_string(rest_maps) + " 枚) は原点から " +
+                                       DistanceText(Distance(rest, origin)) +
+                                       " 以上離れています: 座標系 (" + crs +
+                                       ") の誤りか、任意座標の地図かもしれません")});
+        continue;
+      }
     }
     if (p->cluster == main_cluster || main_maps == 0) continue;
     const double far = Distance(p->ground, main_box);
