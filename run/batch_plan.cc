@@ -33,10 +33,8 @@ std::string Stem(const std::string& name) {
 // True for the names of the inputs a folder stands for: .sim, .xml, .zip.
 bool HasInputExtension(const std::string& name) {
   if (name.size() <= 4) return false;  // ".sim" alone is a hidden name
-  std::string ext = name.substr(name.size() - 4);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return ext == ".sim" || ext == ".xml" || ext == ".zip";
+  return EndsWithIgnoringCase(name, ".sim") || EndsWithIgnoringCase(name, ".xml") ||
+         EndsWithIgnoringCase(name, ".zip");
 }
 
 // The inputs of `folder`, sorted; false with *message when it cannot be

@@ -32,17 +32,6 @@ std::string ReadFileBytes(Env* env, const std::string& path, size_t limit) {
   return bytes;
 }
 
-bool EndsWithIgnoringCase(const std::string& name, const char* ext) {
-  const size_t n = std::char_traits<char>::length(ext);
-  if (name.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = name[name.size() - n + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != ext[i]) return false;
-  }
-  return true;
-}
-
 std::string Megabytes(uint64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MB"; }
 
 // What the archives of one input inflate: each member checked against the
@@ -265,6 +254,17 @@ std::vector<MapDocument> ListMapDocuments(Env* env, const std::string& path) {
     }
   }
   return maps;
+}
+
+bool EndsWithIgnoringCase(std::string_view name, std::string_view ext) {
+  const size_t n = ext.size();
+  if (name.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = name[name.size() - n + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != ext[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace sima2mif

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/checker.h"
@@ -58,6 +59,10 @@ InputResult ReadInputFile(Env* env, const std::string& path, SurveyStores& store
 // systems, from the beginning of each document, without reading the
 // rest: none for a SIMA file. Throws ConvError as ReadInputFile does.
 std::vector<MapDocument> ListMapDocuments(Env* env, const std::string& path);
+
+// True when `name` ends in `ext` (lower case, ".zip"), the name's ASCII
+// letters in any case.
+bool EndsWithIgnoringCase(std::string_view name, std::string_view ext);
 
 }  // namespace sima2mif
 

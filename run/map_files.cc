@@ -68,18 +68,7 @@ std::vector<ExtraFile> MapFiles(const SurveyStores& stores, const ExtraFileInput
 }
 
 MapFormat MapFormatOf(std::string_view path) {
-  if (path.size() >= 4) {
-    std::string_view ext = path.substr(path.size() - 4);
-    bool svg = ext[0] == '.';
-    const char* want = "svg";
-    for (size_t i = 0; i < 3; ++i) {
-      char c = ext[i + 1];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      svg = svg && c == want[i];
-    }
-    if (svg) return MapFormat::kSvg;
-  }
-  return MapFormat::kHtml;
+  return EndsWithIgnoringCase(path, kSvgMapExtension) ? MapFormat::kSvg : MapFormat::kHtml;
 }
 
 }  // namespace sima2mif

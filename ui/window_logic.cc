@@ -85,10 +85,8 @@ bool HasFolderPart(const std::string& path) {
 // True for a name ending, in any case, in .sim, or in .xml or .zip (the
 // registry's map XML, bare or in archives).
 bool IsInputFileName(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return ext == ".sim" || ext == ".xml" || ext == ".zip";
+  return EndsWithIgnoringCase(path, ".sim") || EndsWithIgnoringCase(path, ".xml") ||
+         EndsWithIgnoringCase(path, ".zip");
 }
 
 }  // namespace
