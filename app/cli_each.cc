@@ -27,10 +27,6 @@ BatchSettings SettingsOf(const CliOptions& o, const CoordSysChoice& cs,
   return settings;
 }
 
-std::string CheckCounts(int64_t warnings, int64_t infos) {
-  return "点検: 警告 " + std::to_string(warnings) + " 件、情報 " + std::to_string(infos) + " 件";
-}
-
 // How the inputs ended, together.
 struct BatchTotals {
   size_t failed = 0;
@@ -59,7 +55,7 @@ BatchTotals ReportInputs(const std::vector<BatchItem>& items, const std::vector<
     totals.infos += r.infos;
     if (!quiet) {
       err << kProgram << ": ok: " << Shown(items[i].input) << ": " << Shown(r.text) << " ("
-          << CheckCounts(r.warnings, r.infos) << ")\n";
+          << CheckCountsText(r.warnings, r.infos) << ")\n";
       if (o.format) {
         for (const std::string& line : r.outputs) err << kProgram << ":   " << Shown(line) << "\n";
       }
@@ -88,7 +84,7 @@ int ConvertEach(const CliOptions& o, const CoordSysChoice& cs, const ConversionO
   const BatchTotals totals = ReportInputs(items, results, o, err);
   if (!o.quiet) {
     err << kProgram << ": 合計 " << items.size() << " 件: 成功 " << items.size() - totals.failed
-        << " 件、失敗 " << totals.failed << " 件、" << CheckCounts(totals.warnings, totals.infos)
+        << " 件、失敗 " << totals.failed << " 件、" << CheckCountsText(totals.warnings, totals.infos)
         << "\n";
   }
   return totals.failed == 0 ? 0 : 1;

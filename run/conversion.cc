@@ -505,9 +505,12 @@ std::string SummaryText(const ConversionSummary& s) {
   return t + " → " + s.out_dir;
 }
 
+std::string CheckCountsText(int64_t warnings, int64_t infos) {
+  return "点検: 警告 " + std::to_string(warnings) + " 件、情報 " + std::to_string(infos) + " 件";
+}
+
 std::string CheckSummaryText(const ConversionSummary& s) {
-  std::string t = "点検: 警告 " + std::to_string(s.warnings) + " 件、情報 " +
-                  std::to_string(s.infos) + " 件";
+  std::string t = CheckCountsText(s.warnings, s.infos);
   if (!s.out_dir.empty()) {
     t += std::string(" (") + kCheckReportName;
     if (s.areas) t += std::string("、") + kAreaListName;

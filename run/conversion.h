@@ -233,6 +233,9 @@ std::vector<std::string> OutputLines(const ConversionSummary& summary);
 // control points its RMSE and worst point.
 std::string SummaryText(const ConversionSummary& summary);
 
+// The check's counts, for the user (UTF-8): "点検: 警告 2 件、情報 3 件".
+std::string CheckCountsText(int64_t warnings, int64_t infos);
+
 // The check's counts and the report's name, for the user (UTF-8):
 // "点検: 警告 2 件、情報 3 件 (点検結果.csv)".
 std::string CheckSummaryText(const ConversionSummary& summary);

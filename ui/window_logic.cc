@@ -562,14 +562,12 @@ void WindowLogic::ShowSetsCompletion(const std::vector<SetEnded>& ended,
     }
     warnings += e.summary->warnings;
     infos += e.summary->infos;
-    detail += e.folder + ": " + SummaryText(*e.summary) + " (点検: 警告 " +
-              std::to_string(e.summary->warnings) + " 件、情報 " +
-              std::to_string(e.summary->infos) + " 件)\n";
+    detail += e.folder + ": " + SummaryText(*e.summary) + " (" +
+              CheckCountsText(e.summary->warnings, e.summary->infos) + ")\n";
   }
   detail += "合計 " + std::to_string(ended.size()) + " 組: 成功 " +
             std::to_string(ended.size() - failed) + " 組、失敗 " + std::to_string(failed) +
-            " 組、点検: 警告 " + std::to_string(warnings) + " 件、情報 " + std::to_string(infos) +
-            " 件";
+            " 組、" + CheckCountsText(warnings, infos);
   if (failed == ended.size()) {
     view_.ShowError("座標系ごとの変換はどの組もできませんでした。\n" + detail);
     return;
@@ -588,8 +586,7 @@ void WindowLogic::ShowCompletion(const ConversionSummary& summary, const Convers
   if (summary.warnings == 0 && summary.infos == 0) {
     detail += "点検で見つかったことはありません";
   } else {
-    detail += "点検: 警告 " + std::to_string(summary.warnings) + " 件、情報 " +
-              std::to_string(summary.infos) + " 件";
+    detail += CheckCountsText(summary.warnings, summary.infos);
   }
   detail += "\n書き込んだファイル:";
   for (const FormatOutput& o : summary.outputs) {
