@@ -111,11 +111,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                        "format"};
     }
     for (OutputFormat f : *formats) {
-      if (!FormatAvailable(f)) {
-        throw UsageError{std::string("この版の sima2mif は ") + InfoOf(f).label +
-                             " を書けません (GDAL なしで作られています)",
-                         "format"};
-      }
+      if (!FormatAvailable(f)) throw UsageError{UnavailableFormatText(f), "format"};
     }
     if (o.map_only || o.check) {
       throw UsageError{"-f は --map-only や --check と同時に指定できません", "format"};

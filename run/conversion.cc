@@ -354,10 +354,7 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
   for (OutputFormat f : options.formats) {
     if (f == OutputFormat::kMif) continue;
     std::unique_ptr<FormatWriter> w = NewFormatWriter(f);
-    if (!w) {
-      throw ConvError("", 0, std::string("この版の sima2mif は ") + InfoOf(f).label +
-                                 " を書けません (GDAL なしで作られています)");
-    }
+    if (!w) throw ConvError("", 0, UnavailableFormatText(f));
     for (const std::string& n : w->FileNames(table_names)) names.push_back(n);
     writers.emplace_back(f, std::move(w));
   }

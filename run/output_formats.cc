@@ -76,6 +76,11 @@ bool FormatAvailable(OutputFormat format) {
 #endif
 }
 
+std::string UnavailableFormatText(OutputFormat format) {
+  return std::string("この版の sima2mif は ") + InfoOf(format).label +
+         " を書けません (GDAL なしで作られています)";
+}
+
 std::unique_ptr<FormatWriter> NewFormatWriter(OutputFormat format) {
   switch (format) {
     case OutputFormat::kMif: return nullptr;

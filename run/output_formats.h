@@ -37,6 +37,9 @@ std::string FormatListText(const std::vector<OutputFormat>& formats);
 // without GDAL).
 bool FormatAvailable(OutputFormat format);
 
+// What the user is told of a format this build cannot write.
+std::string UnavailableFormatText(OutputFormat format);
+
 // The writer of a format other than MIF (the tables themselves are written
 // by WriteMifTables); null for kMif and for a format this build lacks.
 std::unique_ptr<FormatWriter> NewFormatWriter(OutputFormat format);
