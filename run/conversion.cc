@@ -157,6 +157,35 @@ void RefuseOutputAsInput(Env& env, const std::vector<std::string>& in_paths,
   }
 }
 
+// What a run read, how control points placed it, and the tables' system.
+struct RunRead {
+  InputsRead inputs;
+  std::optional<ControlFit> control_fit;
+  TableChoice tables;
+};
+
+// Reads the inputs under `checker` (null: without the check pass), places
+// them by `controls`, and chooses the tables' system (refusing what could
+// not be written as one set; map XML names its zone); the check pass then
+// learns that system and the maps.
+RunRead ReadAndPlace(const ConversionContext& ctx, const SurveyStores::Mark& mark,
+                     const std::vector<ControlPoint>& controls,
+                     const std::vector<std::string>& in_paths, const ConversionOptions& options,
+                     Checker* checker, size_t first_file) {
+  RunRead run;
+  run.inputs = ReadInputs(ctx, in_paths, checker, options);
+  run.control_fit =
+      PlaceByControlPoints(ctx, mark, controls, options, checker, first_file, run.inputs);
+  run.tables = ChooseTables(ctx, mark, in_paths, run.inputs, !controls.empty());
+  if (checker) {
+    // The data's centre is given in the set's system.
+    checker->SetCoordSys(run.tables.params);
+    NoteMapsForChecks(*checker, run.inputs.maps, run.tables.system, run.control_fit,
+                      options.neighbour_maps);
+  }
+  return run;
+}
+
 // The files of the writers other than the MIF/MID one, into the set; it
 // knows which it was given.
 class SetFiles : public OutputFiles {
@@ -296,18 +325,15 @@ FilesRead ReadFiles(const ConversionContext& ctx, const std::vector<std::string>
   const std::vector<ControlPoint> controls = LoadControlPoints(ctx, options);
   const SurveyStores::Mark mark = ctx.stores.GetMark();
   return UndoneOnFailure(ctx, mark, checker, [&] {
-    const InputsRead read = ReadInputs(ctx, in_paths, checker.get(), options);
+    RunRead run =
+        ReadAndPlace(ctx, mark, controls, in_paths, options, checker.get(), checker.first_file());
     FilesRead files;
-    files.control_fit = PlaceByControlPoints(ctx, mark, controls, options, checker.get(),
-                                             checker.first_file(), read);
-    TableChoice tables = ChooseTables(ctx, mark, in_paths, read, !controls.empty());
-    (*checker).SetCoordSys(tables.params);
-    NoteMapsForChecks(*checker, read.maps, tables.system, files.control_fit, options.neighbour_maps);
+    files.control_fit = std::move(run.control_fit);
     files.findings = (*checker).SortedFindings();
-    files.zone_text = std::move(tables.zone_text);
-    files.coordsys_params = tables.params;
+    files.zone_text = std::move(run.tables.zone_text);
+    files.coordsys_params = run.tables.params;
     files.checker = checker.Share();
-    files.system = tables.system;
+    files.system = run.tables.system;
     return files;
   });
 }
@@ -326,17 +352,12 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
   Checker& checker = *run_checker;
   const size_t first_file = run_checker.first_file();
   if (options.check_only) {
-    const InputsRead read = ReadInputs(ctx, in_paths, &checker, options);
-    summary.control_fit =
-        PlaceByControlPoints(ctx, mark, controls, options, &checker, first_file, read);
-    // Refuses what could not be written as one set; map XML names its zone.
-    const TableChoice tables = ChooseTables(ctx, mark, in_paths, read, !controls.empty());
-    checker.SetCoordSys(tables.params);
-    NoteMapsForChecks(checker, read.maps, tables.system, summary.control_fit, options.neighbour_maps);
-    summary.system = tables.system;
-    summary.maps = read.maps;
-    summary.outside = read.outside;
-    summary.sheets = read.sheets;
+    RunRead run = ReadAndPlace(ctx, mark, controls, in_paths, options, &checker, first_file);
+    summary.control_fit = std::move(run.control_fit);
+    summary.system = run.tables.system;
+    summary.maps = run.inputs.maps;
+    summary.outside = run.inputs.outside;
+    summary.sheets = run.inputs.sheets;
     summary.findings = checker.SortedFindings();
     summary.warnings = checker.Warnings();
     summary.infos = checker.Infos();
@@ -373,16 +394,12 @@ ConversionSummary ConvertMarked(const ConversionContext& ctx, const RunChecker& 
   RefuseOutputAsInput(*ctx.env, read_paths, summary.out_dir, names);
   // An input is never removed as a member of the folder's previous set.
   for (const std::string& path : read_paths) set.Spare(path);
-  const InputsRead read = ReadInputs(ctx, in_paths, check ? &checker : nullptr, options);
-  summary.control_fit = PlaceByControlPoints(ctx, mark, controls, options,
-                                             check ? &checker : nullptr, first_file, read);
-  const TableChoice tables = ChooseTables(ctx, mark, in_paths, read, !controls.empty());
+  RunRead run = ReadAndPlace(ctx, mark, controls, in_paths, options, check ? &checker : nullptr,
+                             first_file);
+  const InputsRead& read = run.inputs;
+  const TableChoice& tables = run.tables;
+  summary.control_fit = std::move(run.control_fit);
   const std::function<std::string()> params = [&tables] { return tables.params; };
-  // The data's centre is given in the set's system.
-  if (check) {
-    checker.SetCoordSys(tables.params);
-    NoteMapsForChecks(checker, read.maps, tables.system, summary.control_fit, options.neighbour_maps);
-  }
   summary.maps = read.maps;
   summary.outside = read.outside;
   summary.sheets = ctx.stores.sheet.SheetCount();
