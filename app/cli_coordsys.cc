@@ -119,9 +119,10 @@ std::string CoordSysParams(const CliOptions& o, const std::string& list_path) {
 // The coordinate system as the map's title shows it (UTF-8), as the
 // window names it too: the list entry's display text, the zone
 // ("平面直角座標系 第IX系 (JGD2011)"), the parameters of another projection,
-// or empty for none. The choice has been checked by CoordSysParams.
-std::string ZoneText(const CliOptions& o, const std::string& list_path) {
-  if (o.coordsys) return ChoiceText(CoordSysParams(o, list_path), std::nullopt);
+// or empty for none. The choice has been checked by CoordSysParams, which
+// gave `params`.
+std::string ZoneText(const CliOptions& o, const std::string& params, const std::string& list_path) {
+  if (o.coordsys) return ChoiceText(params, std::nullopt);
   if (o.coordsys_entry) {
     std::vector<std::string> entries = LoadCoordSysList(list_path);
     const std::string& entry = entries[std::stoul(*o.coordsys_entry) - 1];
@@ -135,15 +136,11 @@ std::string ZoneText(const CliOptions& o, const std::string& list_path) {
 }
 
 // The datum the options name: --datum, the datum of --epsg, or the one
-// the chosen list entry's display text names.
-std::optional<ZoneDatum> StatedDatum(const CliOptions& o, const std::string& list_path) {
+// the chosen list entry's display text names (its `zone_text`).
+std::optional<ZoneDatum> StatedDatum(const CliOptions& o, const std::string& zone_text) {
   if (o.epsg) return EpsgZone(o).datum;
   if (o.datum) return NamedDatum(o);
-  if (o.coordsys_entry) {
-    std::vector<std::string> entries = LoadCoordSysList(list_path);
-    const std::string& entry = entries[std::stoul(*o.coordsys_entry) - 1];
-    return DatumNamedIn(Cp932ToUtf8Lossy(entry.substr(0, entry.find(','))));
-  }
+  if (o.coordsys_entry) return DatumNamedIn(zone_text);
   return std::nullopt;
 }
 
@@ -161,8 +158,8 @@ std::vector<std::string> LoadCoordSysList(const std::string& list_path) {
 CoordSysChoice ChooseCoordSys(const CliOptions& o, const std::string& list_path) {
   CoordSysChoice choice;
   choice.params = CoordSysParams(o, list_path);
-  choice.zone_text = ZoneText(o, list_path);
-  choice.datum = StatedDatum(o, list_path);
+  choice.zone_text = ZoneText(o, choice.params, list_path);
+  choice.datum = StatedDatum(o, choice.zone_text);
   return choice;
 }
 
