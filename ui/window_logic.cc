@@ -338,6 +338,11 @@ int64_t WindowLogic::HeldRecords() const {
   return int64_t{stores_.fude.FudeCount()} + stores_.ften.FTenCount() + stores_.zten.ZTenCount();
 }
 
+std::string WindowLogic::HeldText() const {
+  return "前回までに変換した " + std::to_string(stores_.fude.FudeCount()) + " 筆・" +
+         std::to_string(int64_t{stores_.ften.FTenCount()} + stores_.zten.ZTenCount()) + " 点";
+}
+
 std::string WindowLogic::HeldAndInput(const std::string& in_path) const {
   std::string text;
   // The files they came from, a few at most.
@@ -370,10 +375,7 @@ HeldCoordSys WindowLogic::PlannedCoordSys() {
 WindowLogic::Earlier WindowLogic::AskAboutEarlierRecords(const HeldCoordSys& planned) {
   if (!stores_.HasRecords()) return Earlier::kInclude;
   const std::string in_path = view_.FieldText(Field::kInName);
-  const int32_t parcels = stores_.fude.FudeCount();
-  const int64_t points = int64_t{stores_.ften.FTenCount()} + stores_.zten.ZTenCount();
-  const std::string held = "前回までに変換した " + std::to_string(parcels) + " 筆・" +
-                           std::to_string(points) + " 点";
+  const std::string held = HeldText();
   try {
     JoinCoordSys(stores_.coordsys, planned);
   } catch (const ConvError& e) {
@@ -513,9 +515,7 @@ bool WindowLogic::AskToSplit(const MixedCoordSys& mixed, const std::vector<Batch
                   : std::string("\n各組は地図XMLの座標系で書きます (「座標系」の指定は使いません)。");
   }
   if (stores_.HasRecords()) {
-    text += "\n前回までに変換した " + std::to_string(stores_.fude.FudeCount()) + " 筆・" +
-            std::to_string(int64_t{stores_.ften.FTenCount()} + stores_.zten.ZTenCount()) +
-            " 点は、どの組にも含めません。";
+    text += "\n" + HeldText() + "は、どの組にも含めません。";
   }
   return view_.Ask(text + "\n座標系ごとに分けて変換しますか？", {kSplitButton, "キャンセル"}) == 0;
 }

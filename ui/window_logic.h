@@ -191,6 +191,8 @@ class WindowLogic : public UiPort {
   // The merge question, when the stores hold records: `planned` is the
   // system of this input's records.
   Earlier AskAboutEarlierRecords(const HeldCoordSys& planned);
+  // The records the stores hold, for the user: "前回までに変換した 1 筆・2 点".
+  std::string HeldText() const;
   // What the stores hold and from which input files, then the input
   // `in_path` of this conversion.
   std::string HeldAndInput(const std::string& in_path) const;
