@@ -499,10 +499,6 @@ TEST(WindowLogicTest, TheMergeQuestionNamesTheInputsWhoseRecordsTheStoresHold) {
             "今回の結果に含めますか？");
 }
 
-// The program's own conversions, one after the other as a user makes
-// them: records of another system are never merged, an input of several
-// systems is refused before anything is written, and the check report of
-// a merged set covers every input whose records it holds.
 TEST(WindowLogicTest, TheChosenZoneIsKeptAndRestoredWhileTheListHoldsIt) {
   const std::string list = "第IX系,8, 152, 7, 139.833333333333, 36\r\n"
                            "第X系,8, 152, 7, 140.833333333333, 40\r\n";
@@ -655,6 +651,10 @@ TEST(WindowLogicTest, TheChosenEntryNamesTheDatum) {
   }
 }
 
+// The program's own conversions, one after the other as a user makes
+// them: records of another system are never merged, an input of several
+// systems is refused before anything is written, and the check report of
+// a merged set covers every input whose records it holds.
 TEST(WindowLogicTest, OneSetOneSystemAndOneReportOfEveryInput) {
   Fixture f;
   WriteFileBytes(f.dir.File("z2.xml"),
