@@ -32,7 +32,8 @@ TEST(FormLayout, RowsAreTheFormsControlsInTabOrder) {
   EXPECT_EQ(static_cast<int>(FormControl::kInName), static_cast<int>(FormControl::kLabel1) + 1);
   EXPECT_EQ(static_cast<int>(FormControl::kCoord), static_cast<int>(FormControl::kLabel6) + 1);
   EXPECT_EQ(static_cast<int>(FormControl::kKijunFile), static_cast<int>(FormControl::kLabel7) + 1);
-  EXPECT_EQ(FormRightEdge(), 425);
+  // The rightmost edge of any control (cCoord's) is x = 425 at 96 dpi.
+  EXPECT_EQ(FormClientWidth(96), 425 + kFormLeftMargin);
   // The client area ends as far right of cCoord, the rightmost box, as
   // cCoord starts right of its left edge, at every resolution (each of
   // cCoord's numbers rounded on its own: at 110 dpi 18 + 469 + 18).

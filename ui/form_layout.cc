@@ -66,12 +66,6 @@ bool LockedWhileRunning(const FormRow& row) {
   return row.kind != K::kLabel && row.kind != K::kProgress && row.control != C::kButton4;
 }
 
-int FormRightEdge() {
-  int right = 0;
-  for (const FormRow& row : kRows) right = std::max(right, row.box.x + row.box.width);
-  return right;
-}
-
 int FormClientWidth(int dpi) {
   int right = 0;
   for (const FormRow& row : kRows) {

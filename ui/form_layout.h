@@ -92,8 +92,6 @@ const FormRow& FormRowOf(FormControl control);
 // the run uses changes under it.
 bool LockedWhileRunning(const FormRow& row);
 
-// The rightmost edge of any control (cCoord's, x = 425), at 96 dpi.
-int FormRightEdge();
 // The width of the client area at `dpi`: the rightmost edge of any
 // control there and a right margin as wide as the left one there, so that
 // both margins are equal at every resolution (441 at 96 dpi, 662 at 144).
