@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 #include "core/cp932.h"
 #include "core/errors.h"
+#include "core/numbers.h"
 #include "core/plane_zones.h"
 #include "geometry/tm.h"
 
@@ -150,13 +150,9 @@ std::vector<std::string_view> Fields(std::string_view params) {
   }
 }
 
-// The field as a number; false when it is none.
+// The field as a number (whatever the locale); false when it is none.
 bool FieldNumber(std::string_view field, double* value) {
-  const std::string text(field);
-  if (text.empty()) return false;
-  char* end = nullptr;
-  *value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size();
+  return !field.empty() && StrToReal(field, value);
 }
 
 }  // namespace
