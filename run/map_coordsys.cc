@@ -37,11 +37,14 @@ std::string MapSystemText(int zone) {
 
 std::string Described(const MapDocument& m) { return m.name + " は" + MapSystemText(m.zone); }
 
+// Why maps of 任意座標系 `a` and `b` (their names) make no set.
+std::string TwoOriginsText(const std::string& a, const std::string& b) {
+  return a + " と " + b + " はどちらも任意座標系の地図で、原点がそれぞれ違うため一組のテーブルにできません";
+}
+
 [[noreturn]] void Mixed(const MapDocument& a, const MapDocument& b) {
   if (a.zone == 0 && b.zone == 0) {
-    throw MixedCoordSys(a.name + " と " + b.name +
-                            " はどちらも任意座標系の地図で、原点がそれぞれ違うため一組のテーブルにできません",
-                        true);
+    throw MixedCoordSys(TwoOriginsText(a.name, b.name), true);
   }
   throw MixedCoordSys("座標系の違う地図XMLは一組のテーブルにできません: " + Described(a) + "、" +
                           Described(b) + "です",
@@ -178,9 +181,7 @@ HeldCoordSys JoinCoordSys(const HeldCoordSys& held, const HeldCoordSys& run) {
   if (held.kind == Kind::kNone) return run;
   if (held.kind == Kind::kLocal && run.kind == Kind::kLocal) {
     if (held.frame == run.frame) return held;
-    throw ConvError("", 0,
-                    held.source + " と " + run.source +
-                        " はどちらも任意座標系の地図で、原点がそれぞれ違うため一組のテーブルにできません");
+    throw ConvError("", 0, TwoOriginsText(held.source, run.source));
   }
   if (held.kind == Kind::kProjection && run.kind == Kind::kProjection &&
       SameProjection(held.params, run.params)) {
