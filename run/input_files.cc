@@ -149,10 +149,14 @@ class MapReading {
 
 enum class InputKind { kSima, kXml, kZip };
 
-// What a file is, by its first bytes, and for an archive by its name too
-// (an empty or damaged .zip is refused as a ZIP, not read as SIMA).
+// What a file is, by its first bytes `head`, and for an archive by its
+// name too (an empty or damaged .zip is refused as a ZIP, not read as
+// SIMA); throws ConvError for an empty archive.
 InputKind KindOf(std::string_view head, const std::string& path) {
-  if (LooksLikeZip(head) || EndsWithIgnoringCase(path, ".zip")) return InputKind::kZip;
+  if (LooksLikeZip(head) || EndsWithIgnoringCase(path, ".zip")) {
+    if (head.empty()) throw ConvError(path, 0, "ZIP ファイルとして読めません (空のファイルです)");
+    return InputKind::kZip;
+  }
   if (SniffXml(head) != XmlKind::kNotXml) return InputKind::kXml;
   return InputKind::kSima;
 }
@@ -171,9 +175,6 @@ InputResult ReadInputFile(Env* env, const std::string& path, SurveyStores& store
   if (path.empty()) CannotOpen(path, 0);
   const std::string head = ReadFileBytes(env, path, kHeadBytes);
   const InputKind kind = KindOf(head, path);
-  if (kind == InputKind::kZip && head.empty()) {
-    throw ConvError(path, 0, "ZIP ファイルとして読めません (空のファイルです)");
-  }
   InputResult result;
   if (kind == InputKind::kSima) {
     ReadSimaInput(env, path, stores, ui, checker);
@@ -206,9 +207,6 @@ InputResult ReadInputFile(Env* env, const std::string& path, SurveyStores& store
 std::vector<MapDocument> ListMapDocuments(Env* env, const std::string& path) {
   const std::string head = ReadFileBytes(env, path, kHeadBytes);
   const InputKind kind = KindOf(head, path);
-  if (kind == InputKind::kZip && head.empty()) {
-    throw ConvError(path, 0, "ZIP ファイルとして読めません (空のファイルです)");
-  }
   std::vector<MapDocument> maps;
   const auto peek = [&maps](const std::string& bytes, const std::string& name,
                             const std::function<std::string()>& whole) {
