@@ -70,7 +70,7 @@ function el(tag, attrs, ...children) {
   for (const [k, v] of Object.entries(attrs || {})) {
     if (k === 'class') e.className = v;
     else if (k.startsWith('on')) e.addEventListener(k.slice(2), v);
-    else e.setAttribute(k, v);
+    else if (v !== null && v !== undefined) e.setAttribute(k, v);  // null: no attribute
   }
   for (const c of children) {
     if (c === null || c === undefined) continue;
@@ -256,10 +256,10 @@ export function start(data) {
     fill: new Fill({ color: COLOURS.parcelFill }),
     stroke: new Stroke({ color: 'rgba(138, 106, 20, 0.25)', width: 0.5 }),
   });
-  const strokeRes = typicalParcelSize(parcels) / 6;
+  const typical = typicalParcelSize(parcels);
+  const strokeRes = typical / 6;
   // Coarser than this, a tile holds so many parcels that it is drawn as a
   // picture from the decoded arrays (the overview layer), not as vectors.
-  const typical = typicalParcelSize(parcels);
   const overviewRes = parcels.n > 5000 ? typical / 12 : Infinity;
   const parcelSource = new VectorTileSource({
     projection: proj,
@@ -575,7 +575,7 @@ export function start(data) {
     },
   });
 
-  const maps = mapsOf(parcels, sheets);
+  const maps = mapsOf(parcels);
   const mapNameSource = new VectorSource();
   for (const mp of maps) {
     const f = new Feature(new Point([(mp.extent[0] + mp.extent[2]) / 2, (mp.extent[1] + mp.extent[3]) / 2]));
@@ -767,7 +767,6 @@ export function start(data) {
   const popup = new Overlay({ element: popupEl, positioning: 'bottom-center', offset: [0, -10], stopEvent: true });
   map.addOverlay(popup);
 
-  const fileNames = data.files || [];
   function parcelSourceText(i) {
     const file = columnText(parcels.file, i);
     if (!file) return '';
@@ -840,7 +839,6 @@ export function start(data) {
       el('h1', {}, `${baseName(inputs[0])} ほか ${inputs.length - 1} ファイル`),
       el('details', { class: 'inputs-box', open: inputs.length <= 8 ? '' : null }, el('summary', {}, `入力 ${inputs.length} ファイル`), inputList),
     );
-    if (inputs.length > 8) titleEl.querySelector('details').removeAttribute('open');
   }
   const c = data.title && data.title.counts ? data.title.counts : {};
   titleEl.append(
@@ -988,7 +986,6 @@ export function start(data) {
         { class: 'finding-file', open: groups.size <= 3 || w > 0 ? '' : null },
         el('summary', { title: file }, baseName(file) + (mapName ? `（${mapName}）` : ''), el('span', { class: 'tally' }, ` 警告 ${w}・情報 ${list.length - w}`)),
       );
-      if (!(groups.size <= 3 || w > 0)) details.removeAttribute('open');
       const ul = el('ul', {});
       for (const f of list) {
         const where = f.line ? `行 ${f.line}${f.line2 ? `・${f.line2}` : ''}` : f.place === 'box' ? '地図の範囲' : 'ファイル全体';
@@ -1140,7 +1137,6 @@ export function start(data) {
     parcelAt,
     goToParcel,
     toLonLat: (c) => (geographic ? transform(c, proj, 'EPSG:4326') : null),
-    fileNames,
   };
 }
 
@@ -1219,7 +1215,7 @@ function niceFactor(v) {
 }
 
 // The maps of the data (地図名 of the parcels), each with its extent.
-function mapsOf(parcels, sheets) {
+function mapsOf(parcels) {
   const byName = new globalThis.Map();
   if (!parcels.map) return [];
   for (let i = 0; i < parcels.n; i++) {
