@@ -19,6 +19,13 @@ using XY = std::pair<int32_t, int32_t>;  // map orientation: easting, northing
 using Rings = std::vector<std::vector<XY>>;
 using F = MapXmlFixture;
 
+// `s` with its first `from` replaced by `to` (a failure when it has none).
+std::string ReplaceFirst(std::string s, const std::string& from, const std::string& to) {
+  const size_t at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? s : s.replace(at, from.size(), to);
+}
+
 // Records what the reader reports.
 struct Recorder : ReadObserver {
   void OnFinding(FindingKey key, Finding f) override { findings.emplace_back(key, std::move(f)); }
@@ -349,9 +356,6 @@ TEST(MapXmlTest, XmlThatIsNotWellFormedIsRefusedAtItsLineAndColumn) {
   F f;
   f.SquareParcel("F1", "1", 0, 0, 1, 1);
   const std::string map = f.Xml();
-  const auto replace = [](std::string s, const std::string& from, const std::string& to) {
-    return s.replace(s.find(from), from.size(), to);
-  };
   const struct {
     const char* name;
     std::string xml;
@@ -367,7 +371,7 @@ TEST(MapXmlTest, XmlThatIsNotWellFormedIsRefusedAtItsLineAndColumn) {
       {"a control character", with("<名前>\x01</名前>"), "制御文字 (\\x01)", 3, 5},
       {"Shift_JIS without a declaration", with("<名前>\x93\x8C\x8B\x9E</名前>"), "Shift_JIS (CP932) の文書のようです",
        3, 5},
-      {"Shift_JIS declared", replace(doc, "UTF-8", "Shift_JIS"), "UTF-8 ではありません (文字コード「Shift_JIS」", 1, 0},
+      {"Shift_JIS declared", ReplaceFirst(doc, "UTF-8", "Shift_JIS"), "UTF-8 ではありません (文字コード「Shift_JIS」", 1, 0},
       {"UTF-16 with its mark", "\xFF\xFE<\0?\0x\0"s, "UTF-8 ではありません (UTF-16)", 0, 0},
       {"UTF-16 without a mark", "<\0?\0x\0m\0l\0"s, "UTF-8 ではありません (UTF-16)", 0, 0},
       {"UTF-32", "\xFF\xFE\0\0<\0\0\0"s, "UTF-8 ではありません (UTF-32)", 0, 0},
@@ -376,10 +380,10 @@ TEST(MapXmlTest, XmlThatIsNotWellFormedIsRefusedAtItsLineAndColumn) {
        4},
       {"cut inside a character", doc.substr(0, doc.find("値") + 1), "ファイルが途中で終わっています (文字の途中", 3, 17},
       {"nothing but blanks", " \n", "要素がありません", 1, 1},
-      {"a comment inside a number", replace(map, "<zmn:X>1.000</zmn:X>", "<zmn:X>1<!--x-->2.5</zmn:X>"),
+      {"a comment inside a number", ReplaceFirst(map, "<zmn:X>1.000</zmn:X>", "<zmn:X>1<!--x-->2.5</zmn:X>"),
        "座標「1」が数値ではありません", 12, 0},
       {"a CDATA section inside a number",
-       replace(map, "<zmn:X>1.000</zmn:X>", "<zmn:X><![CDATA[1]]>2.5</zmn:X>"), "が数値ではありません", 12, 0},
+       ReplaceFirst(map, "<zmn:X>1.000</zmn:X>", "<zmn:X><![CDATA[1]]>2.5</zmn:X>"), "が数値ではありません", 12, 0},
   };
   for (const auto& c : cases) {
     const ConvError e = Refused(c.xml, c.name, c.message);
@@ -388,17 +392,12 @@ TEST(MapXmlTest, XmlThatIsNotWellFormedIsRefusedAtItsLineAndColumn) {
   }
   // A comment, a processing instruction and blanks around the root are XML.
   SurveyStores stores;
-  EXPECT_NO_THROW(Read("\xEF\xBB\xBF" + replace(map, "\n", "<!-- 先頭 -->\n") + "<!-- 末尾 --><?pi x?>\n\n", stores));
+  EXPECT_NO_THROW(Read("\xEF\xBB\xBF" + ReplaceFirst(map, "\n", "<!-- 先頭 -->\n") + "<!-- 末尾 --><?pi x?>\n\n", stores));
   EXPECT_EQ(stores.fude.FudeCount(), 1);
 }
 
 TEST(MapXmlTest, BadInputIsRefusedNamingTheLineAndLeavesTheStoresAlone) {
   const auto square = [](F& f) -> F& { return f.SquareParcel("F1", "1", 0, 0, 1, 1); };
-  const auto replace = [](std::string s, const std::string& from, const std::string& to) {
-    const size_t at = s.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    return at == std::string::npos ? s : s.replace(at, from.size(), to);
-  };
   F base;
   square(base);
   const std::string good = base.Xml();
@@ -409,41 +408,41 @@ TEST(MapXmlTest, BadInputIsRefusedNamingTheLineAndLeavesTheStoresAlone) {
     long line;
   } cases[] = {
       {"cut short", good.substr(0, good.size() - 30), "ファイルが途中で終わっています", 21},
-      {"a mismatched end tag", replace(good, "</zmn:GM_Surface>", "</zmn:GM_Surfac>"),
+      {"a mismatched end tag", ReplaceFirst(good, "</zmn:GM_Surface>", "</zmn:GM_Surfac>"),
        "終了タグが開始タグと対応していません", 18},
       {"a DOCTYPE with entities",
-       replace(good, "<地図 ", "<!DOCTYPE 地図 [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>\n<地図 "),
+       ReplaceFirst(good, "<地図 ", "<!DOCTYPE 地図 [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>\n<地図 "),
        "DOCTYPE", 2},
-      {"not UTF-8", replace(good, "encoding=\"UTF-8\"", "encoding=\"Shift_JIS\""), "Shift_JIS", 1},
+      {"not UTF-8", ReplaceFirst(good, "encoding=\"UTF-8\"", "encoding=\"Shift_JIS\""), "Shift_JIS", 1},
       {"another XML", "<?xml version=\"1.0\"?>\n<root/>\n", "地図XMLではありません", 2},
-      {"an unknown coordinate system", replace(good, "公共座標9系", "公共座標20系"), "公共座標20系", 7},
-      {"a dangling point", replace(good, "idref=\"F1-P2\"", "idref=\"nowhere\""),
+      {"an unknown coordinate system", ReplaceFirst(good, "公共座標9系", "公共座標20系"), "公共座標20系", 7},
+      {"a dangling point", ReplaceFirst(good, "idref=\"F1-P2\"", "idref=\"nowhere\""),
        "参照先の点「nowhere」がありません", 15},
-      {"a dangling curve", replace(good, "generator idref=\"F1-C1\"", "generator idref=\"F1-C9\""),
+      {"a dangling curve", ReplaceFirst(good, "generator idref=\"F1-C1\"", "generator idref=\"F1-C9\""),
        "参照先の線「F1-C9」がありません", 18},
-      {"a dangling surface", replace(good, "形状 idref=\"F1-S\"", "形状 idref=\"S9\""),
+      {"a dangling surface", ReplaceFirst(good, "形状 idref=\"F1-S\"", "形状 idref=\"S9\""),
        "参照先の面「S9」がありません", 21},
-      {"a parcel without its surface", replace(good, "<形状 idref=\"F1-S\"/>", ""),
+      {"a parcel without its surface", ReplaceFirst(good, "<形状 idref=\"F1-S\"/>", ""),
        "形状がありません", 21},
       {"a curve of one position",
-       replace(good, "<zmn:GM_PointArray.column><zmn:GM_Position.indirect><zmn:GM_PointRef.point idref=\"F1-P2\"/></zmn:GM_Position.indirect></zmn:GM_PointArray.column>", ""),
+       ReplaceFirst(good, "<zmn:GM_PointArray.column><zmn:GM_Position.indirect><zmn:GM_PointRef.point idref=\"F1-P2\"/></zmn:GM_Position.indirect></zmn:GM_PointArray.column>", ""),
        "位置が 2 つありません", 15},
-      {"curves that do not join", replace(good, "generator idref=\"F1-C1\"", "generator idref=\"F1-C2\""),
+      {"curves that do not join", ReplaceFirst(good, "generator idref=\"F1-C1\"", "generator idref=\"F1-C2\""),
        "つながっていません", 18},
       {"a ring that does not close",
-       replace(good, "<zmn:GM_CompositeCurve.generator idref=\"F1-C3\"/>", ""),
+       ReplaceFirst(good, "<zmn:GM_CompositeCurve.generator idref=\"F1-C3\"/>", ""),
        "リングが閉じていません", 18},
-      {"a coordinate that is not a number", replace(good, "<zmn:X>1.000</zmn:X>", "<zmn:X>1.0.0</zmn:X>"),
+      {"a coordinate that is not a number", ReplaceFirst(good, "<zmn:X>1.000</zmn:X>", "<zmn:X>1.0.0</zmn:X>"),
        "座標「1.0.0」が数値ではありません", 12},
-      {"an empty coordinate", replace(good, "<zmn:Y>0.000</zmn:Y>", "<zmn:Y></zmn:Y>"),
+      {"an empty coordinate", ReplaceFirst(good, "<zmn:Y>0.000</zmn:Y>", "<zmn:Y></zmn:Y>"),
        "座標「」が数値ではありません", 10},
-      {"a point without Y", replace(good, "<zmn:Y>0.000</zmn:Y>", ""), "座標の Y がありません", 10},
+      {"a point without Y", ReplaceFirst(good, "<zmn:Y>0.000</zmn:Y>", ""), "座標の Y がありません", 10},
       // A text with markup among it would be cut at the markup.
-      {"a 地番 with a comment inside", replace(good, "<地番>1</地番>", "<地番>1<!-- -->2</地番>"),
+      {"a 地番 with a comment inside", ReplaceFirst(good, "<地番>1</地番>", "<地番>1<!-- -->2</地番>"),
        "「地番」の値の中に XML の要素やコメントがあります", 21},
-      {"a 大字名 with an element inside", replace(good, "<大字名>中島</大字名>", "<大字名><b>中島</b></大字名>"),
+      {"a 大字名 with an element inside", ReplaceFirst(good, "<大字名>中島</大字名>", "<大字名><b>中島</b></大字名>"),
        "「大字名」の値の中に XML の要素やコメントがあります", 21},
-      {"a 地図名 with a comment inside", replace(good, "<地図名>テスト図</地図名>", "<地図名>テスト<!-- -->図</地図名>"),
+      {"a 地図名 with a comment inside", ReplaceFirst(good, "<地図名>テスト図</地図名>", "<地図名>テスト<!-- -->図</地図名>"),
        "「地図名」の値の中に XML の要素やコメントがあります", 4},
       {"a sheet referring to no parcel",
        F(base).Sheet("1", "500", {{"0", "0"}, {"0", "1"}, {"1", "1"}, {"1", "0"}}, {"F9"}).Xml(),
