@@ -24,10 +24,11 @@ namespace {
 using F = MapXmlFixture;
 
 // Two parcels (one with a hole), a placeholder outside the area, four
-// boundary points, a control point and a sheet.
-std::string SampleMap(const std::string& crs = "公共座標9系") {
+// boundary points, a control point and a sheet, in the map `name`.
+std::string SampleMap(const std::string& crs = "公共座標9系", const std::string& name = "テスト図") {
   F f(crs);
-  f.SquareParcel("A", "101", -1000, 2000, -980, 2020)
+  f.MapName(name)
+      .SquareParcel("A", "101", -1000, 2000, -980, 2020)
       .SquareParcel("B", "102", -1000, 2020, -980, 2030)
       .SquareParcel("C", "地区外3", -1000, 2030, -980, 2040)
       .Point("h0", "-995", "2005").Point("h1", "-995", "2010").Point("h2", "-990", "2010")
@@ -400,11 +401,7 @@ TEST(MapXmlDatumTest, TheStatedDatumDecidesTheCodeTheHeaderStaysMapInfos) {
 }
 
 // A map of 任意座標系 named `name`.
-std::string LocalMap(const std::string& name) {
-  std::string xml = SampleMap("任意座標系");
-  xml.replace(xml.find("テスト図"), std::string("テスト図").size(), name);
-  return xml;
-}
+std::string LocalMap(const std::string& name) { return SampleMap("任意座標系", name); }
 
 TEST_F(MapXmlTablesTest, EachSplitsARegionsArchiveBySystem) {
   const std::string zone9 = SampleMap();
