@@ -36,12 +36,12 @@ std::optional<std::vector<OutputFormat>> ParseFormatList(std::string_view list, 
     std::string_view key = list.substr(0, comma);
     while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
     while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+    std::string lower(key);
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
     const OutputFormatInfo* found = nullptr;
     for (const OutputFormatInfo& i : OutputFormatList()) {
-      std::string lower(key);
-      for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
       if (lower == i.key) found = &i;
     }
     if (found == nullptr) {
