@@ -174,13 +174,15 @@ void WindowLogic::RestoreCoordChoice(const std::string& entry) {
   // The entry itself, else the first of the same parameters (an entry
   // renamed in the list: "(JGD2011/JGD2000)" became "(JGD2011)").
   std::optional<size_t> found;
-  for (size_t i = 0; !entry.empty() && i < entries_.size() && !found; ++i) {
-    if (entries_[i] == entry) found = i;
+  if (!entry.empty()) {
+    const auto same = std::find(entries_.begin(), entries_.end(), entry);
+    if (same != entries_.end()) found = static_cast<size_t>(same - entries_.begin());
   }
-  const std::string_view params = CoordSysParamsOf(entry);
-  for (size_t i = 0; !entry.empty() && entry.find(',') != std::string::npos && i < entries_.size() && !found;
-       ++i) {
-    if (entries_[i].find(',') != std::string::npos && CoordSysParamsOf(entries_[i]) == params) found = i;
+  if (!found && entry.find(',') != std::string::npos) {
+    const std::string_view params = CoordSysParamsOf(entry);
+    for (size_t i = 0; i < entries_.size() && !found; ++i) {
+      if (entries_[i].find(',') != std::string::npos && CoordSysParamsOf(entries_[i]) == params) found = i;
+    }
   }
   if (!found) {
     view_.SelectCoordEntry(-1);  // none chosen, or no longer in the list
