@@ -32,7 +32,7 @@ endif()
 find_package(GDAL 3.10 CONFIG REQUIRED)
 
 # The Windows programs read PROJ's database from their own folder
-# (gdal/gdal_setup.h): a copy beside each that uses GDAL, here and in the
+# (ogr/gdal_setup.h): a copy beside each that uses GDAL, here and in the
 # zip (scripts/package-win.sh).
 if(WIN32)
   set(SIMA2MIF_PROJ_DB ${SIMA2MIF_GDAL_DIR}/share/proj/proj.db)
