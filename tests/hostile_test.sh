@@ -88,7 +88,11 @@ run chiban-zip 100 1 "倍) になります" "$work/chiban.zip"
 # 40 MB of empty elements would take 640 MB of nodes: refused at 152.
 run empty 200 1 "XML の要素が文書の大きさに比べて多すぎます" "$work/empty.xml"
 # One parcel of 10,000 holes, each filled by a parcel (36 MB): no overlap.
-run holes 100 0 "" "$work/holes.xml"
+# Its surface is one element larger than a parse piece, so the document is
+# parsed whole (some 2.4 times its size, 87 MB resident, more address
+# space while the check pass runs beside the reader): 200 MB, as for the
+# empty elements, not the 100 that left no margin on a loaded machine.
+run holes 200 0 "" "$work/holes.xml"
 if iconv -f CP932 -t UTF-8 "$work/out-holes/点検結果.csv" | grep -qF "重なっています"; then
   fail "holes: a parcel that fills a hole said to overlap"
 fi
