@@ -104,9 +104,10 @@ xw_until 10 has_points $((2 * one)) || true
 sleep 1
 expect "Enter on the merge question" $((2 * one)) - open
 # One press closes the completion box (sent once the box takes keys: on
-# a loaded machine the new box may not have the focus yet).
+# a loaded machine the new box may not have the focus yet, and Wine may
+# take seconds to close it; the wait ends as soon as it is gone).
 xw_box_return "the completion box" "${hold:-}"
-xw_until 5 no_box || xw_fail "a single Return did not close the completion box"
+xw_until 15 no_box || xw_fail "a single Return did not close the completion box"
 kill "$XW_PID"
 wait "$XW_PID" || true
 
