@@ -10,6 +10,15 @@ namespace sima2mif {
 
 namespace {
 
+// `text` as one group's value: a line end inside it would end the group.
+std::string OneLine(std::string_view text) {
+  std::string t(text);
+  for (char& ch : t) {
+    if (ch == '\r' || ch == '\n') ch = ' ';
+  }
+  return t;
+}
+
 // Coordinates, thousandths of a metre, as metres with three decimals.
 void PutMetres(std::string* out, int64_t v) {
   if (v < 0) {
@@ -49,17 +58,11 @@ class Dxf {
     std::snprintf(c, sizeof c, "%.3f", v);
     Group(code, c);
   }
-  // A text value: a line end inside it would end the group.
-  void Text(int code, std::string_view text) {
-    std::string t(text);
-    for (char& ch : t) {
-      if (ch == '\r' || ch == '\n') ch = ' ';
-    }
-    Group(code, t);
-  }
+  void Text(int code, std::string_view text) { Group(code, OneLine(text)); }
+  // `layer`: a LayerName.
   void Point(const std::string& layer, int32_t x, int32_t y) {
     Group(0, "POINT");
-    Text(8, layer);
+    Group(8, layer);
     Coord(10, x);
     Coord(20, y);
     Coord(30, 0);
@@ -70,7 +73,7 @@ class Dxf {
              bool centred) {
     if (text.empty()) return;
     Group(0, "TEXT");
-    Text(8, layer);
+    Group(8, layer);
     const int32_t shift = centred ? 0 : static_cast<int32_t>(height * 1000 * 0.6);
     Coord(10, int64_t{x} + shift);
     Coord(20, int64_t{y} + shift);
@@ -91,7 +94,7 @@ class Dxf {
     if (n > 1 && v[n - 1].X == v[0].X && v[n - 1].Y == v[0].Y) --n;
     if (n < 1) return;
     Group(0, "POLYLINE");
-    Text(8, layer);
+    Group(8, layer);
     Group(66, 1);
     Coord(10, 0);
     Coord(20, 0);
@@ -99,13 +102,13 @@ class Dxf {
     Group(70, 1);  // closed
     for (int32_t k = 0; k < n; ++k) {
       Group(0, "VERTEX");
-      Text(8, layer);
+      Group(8, layer);
       Coord(10, v[k].X);
       Coord(20, v[k].Y);
       Coord(30, 0);
     }
     Group(0, "SEQEND");
-    Text(8, layer);
+    Group(8, layer);
   }
 
   // Passes on the rest.
@@ -116,11 +119,11 @@ class Dxf {
   std::string& out_;
 };
 
-// The name of a table as the drawing's layer: CP932 bytes of the UTF-8
-// name (a name CP932 cannot hold stays as it is).
+// The name of a table as the drawing's layer, one group's value: CP932
+// bytes of the UTF-8 name (a name CP932 cannot hold stays as it is).
 std::string LayerName(const std::string& utf8) {
   std::string out;
-  return Utf8ToCp932(utf8, &out) ? out : utf8;
+  return OneLine(Utf8ToCp932(utf8, &out) ? out : utf8);
 }
 
 void Header(Dxf& d, const TableSet& set) {
@@ -163,7 +166,7 @@ void Header(Dxf& d, const TableSet& set) {
                        : t.kind == TableKind::kSheets        ? 8
                                                               : 7;
     d.Group(0, "LAYER");
-    d.Text(2, LayerName(t.name));
+    d.Group(2, LayerName(t.name));
     d.Group(70, 0);
     d.Group(62, colour);
     d.Group(6, "CONTINUOUS");
