@@ -74,7 +74,7 @@ class SimaText {
     for (int32_t p = 1; p <= s_.fude.FudeCount(); ++p) {
       const TFudeRec& r = s_.fude.Records().At(p);
       const std::string name = Clean(std::string(s_.fude.FudeNameView(r)), "地番");
-      Block(++block, name, r.VtxCount > 0 ? &s_.fude_vtx.Get(r.FirstVtx) : nullptr, r.VtxCount);
+      Block(++block, name, r.FirstVtx, r.VtxCount);
       for (int32_t h = 0; h < r.HoleCount; ++h) {
         const THoleRec& hole = s_.fude_vtx.Hole(r.FirstHole + h);
         const std::string suffix = Cp932(("(穴" + std::to_string(h + 1) + ")").c_str());
@@ -82,8 +82,7 @@ class SimaText {
         // SIMA's own note, a Z00 line, says what the block is.
         Line("Z00," + base + suffix + Cp932(" は ") + name + Cp932(" の穴 (SIMA に穴がないため区画として),"));
         const int64_t line = lines_ + 1;
-        Block(++block, base + suffix, hole.VtxCount > 0 ? &s_.fude_vtx.Get(hole.FirstVtx) : nullptr,
-              hole.VtxCount);
+        Block(++block, base + suffix, hole.FirstVtx, hole.VtxCount);
         Note(line, std::string(s_.fude.FudeNameView(r)), p,
              "SIMA には穴がないため、この筆の穴 " + std::to_string(h + 1) +
                  " を区画 (D00 行、名前に「(穴" + std::to_string(h + 1) + ")」) として書きました");
@@ -155,24 +154,26 @@ class SimaText {
   }
 
   // Boundary points 1..F keep their order; corners on none of them follow;
-  // control points come last.
+  // control points come last. Each corner gets the number of the point at
+  // its place.
   void NumberPoints() {
     ften_count_ = s_.ften.FTenCount();
     named_.assign(static_cast<size_t>(ften_count_) + 1, false);
-    at_.reserve(static_cast<size_t>(ften_count_) * 2);
+    std::unordered_map<uint64_t, int32_t> at;  // a place's point number
+    at.reserve(static_cast<size_t>(ften_count_) * 2);
     for (int32_t i = 1; i <= ften_count_; ++i) {
       const TFTenRec& r = s_.ften.Records().At(i);
-      at_.emplace(Key(r.X, r.Y), i);  // the first point at a place names it
+      at.emplace(Key(r.X, r.Y), i);  // the first point at a place names it
     }
-    for (int32_t v = 1; v <= s_.fude_vtx.Count(); ++v) {
+    const int32_t vertices = s_.fude_vtx.Count();
+    point_of_.resize(static_cast<size_t>(vertices) + 1);
+    for (int32_t v = 1; v <= vertices; ++v) {
       const TFudeVtxRec& c = s_.fude_vtx.Get(v);
-      if (at_.emplace(Key(c.X, c.Y), ften_count_ + static_cast<int32_t>(corners_.size()) + 1).second) {
-        corners_.push_back(c);
-      }
-    }
-    for (int32_t v = 1; v <= s_.fude_vtx.Count(); ++v) {
-      const TFudeVtxRec& c = s_.fude_vtx.Get(v);
-      const int32_t n = at_.at(Key(c.X, c.Y));
+      const auto [place, added] =
+          at.emplace(Key(c.X, c.Y), ften_count_ + static_cast<int32_t>(corners_.size()) + 1);
+      if (added) corners_.push_back(c);
+      const int32_t n = place->second;
+      point_of_[static_cast<size_t>(v)] = n;
       if (n <= ften_count_) named_[static_cast<size_t>(n)] = true;
     }
     const int64_t total = int64_t{ften_count_} + static_cast<int64_t>(corners_.size()) + s_.zten.ZTenCount();
@@ -209,13 +210,14 @@ class SimaText {
     Line(l);
   }
 
-  // A block of the ring of `n` vertices from `v`: a closed ring (its last
-  // vertex the first again) is written without the repeat, which D99
-  // adds back; an open one as it is, ended by the next block.
-  void Block(int32_t number, const std::string& name, const TFudeVtxRec* v, int32_t n) {
+  // A block of the ring of the `n` vertices from vertex `first`: a closed
+  // ring (its last vertex the first again) is written without the repeat,
+  // which D99 adds back; an open one as it is, ended by the next block.
+  void Block(int32_t number, const std::string& name, int32_t first, int32_t n) {
     Line("D00," + std::to_string(number) + "," + name + ",1,");
+    const TFudeVtxRec* v = n > 0 ? &s_.fude_vtx.Get(first) : nullptr;
     const bool closed = n >= 2 && v[n - 1].X == v[0].X && v[n - 1].Y == v[0].Y;
-    for (int32_t k = 0; k < (closed ? n - 1 : n); ++k) B01(at_.at(Key(v[k].X, v[k].Y)));
+    for (int32_t k = 0; k < (closed ? n - 1 : n); ++k) B01(point_of_[static_cast<size_t>(first + k)]);
     if (closed || n == 0) Line("D99,");
   }
 
@@ -226,9 +228,9 @@ class SimaText {
   std::string& out_;
   int64_t lines_ = 0;
   int32_t ften_count_ = 0;
-  std::unordered_map<uint64_t, int32_t> at_;  // a place's point number
-  std::vector<TFudeVtxRec> corners_;          // corners on no boundary point
-  std::vector<bool> named_;                   // boundary points a B01 names
+  std::vector<int32_t> point_of_;     // each vertex's point number
+  std::vector<TFudeVtxRec> corners_;  // corners on no boundary point
+  std::vector<bool> named_;           // boundary points a B01 names
   size_t notes_ = 0;
   size_t left_out_ = 0;
 };
