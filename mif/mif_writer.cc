@@ -11,6 +11,7 @@
 
 #include "core/cp932.h"
 #include "core/errors.h"
+#include "core/numbers.h"
 #include "core/text_lines.h"
 #include "geometry/area.h"
 #include "platform/env.h"
@@ -20,50 +21,6 @@
 namespace sima2mif {
 
 namespace {
-
-// "00" "01" ... "99": two digits at a time halve the divisions.
-struct DigitPairs {
-  char text[200];
-  constexpr DigitPairs() : text() {
-    for (int i = 0; i < 100; ++i) {
-      text[2 * i] = static_cast<char>('0' + i / 10);
-      text[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-  }
-};
-constexpr DigitPairs kPairs;
-constexpr const char* kDigitPairs = kPairs.text;
-
-// The number of decimal digits of v (1 for 0): the bit width gives the
-// power of ten to within one, a comparison settles it.
-inline int DigitCount(uint32_t v) {
-  static constexpr uint32_t kPow10[] = {1,      10,      100,      1000,      10000,
-                                        100000, 1000000, 10000000, 100000000, 1000000000};
-  const uint32_t u = v | 1u;  // as many digits as v, and never 0
-  int t = (std::bit_width(u) * 1233) >> 12;  // 1233 / 4096 ~ log10(2)
-  return t + 1 - (u < kPow10[t] ? 1 : 0);
-}
-
-// Decimal digits of v, no sign or padding; at most 10 bytes. Written in
-// place from the end, two at a time.
-inline char* PutUInt(char* p, uint32_t v) {
-  char* end = p + DigitCount(v);
-  char* t = end;
-  while (v >= 100) {
-    uint32_t r = 2 * (v % 100);
-    v /= 100;
-    t -= 2;
-    t[0] = kDigitPairs[r];
-    t[1] = kDigitPairs[r + 1];
-  }
-  if (v >= 10) {
-    t[-2] = kDigitPairs[2 * v];
-    t[-1] = kDigitPairs[2 * v + 1];
-  } else {
-    t[-1] = static_cast<char>('0' + v);
-  }
-  return end;
-}
 
 char* PutBytes(char* p, std::string_view s) {
   if (s.empty()) return p;  // an empty name's view may hold no pointer
@@ -603,26 +560,6 @@ void WriteSheetTable(Writer& w, const SheetStore& store, OutFile& mif, OutFile& 
 }
 
 }  // namespace
-
-char* FormatCoord(int32_t v, char* out) {
-  uint32_t m = static_cast<uint32_t>(v);
-  if (v < 0) {
-    *out++ = '-';
-    m = 0u - m;  // exact for INT32_MIN as well
-  }
-  out = PutUInt(out, m / 1000);
-  uint32_t f = m % 1000;
-  out[0] = '.';
-  out[1] = static_cast<char>('0' + f / 100);
-  out[2] = kDigitPairs[2 * (f % 100)];
-  out[3] = kDigitPairs[2 * (f % 100) + 1];
-  return out + 4;
-}
-
-std::string CoordText(int32_t v) {
-  char buf[kCoordTextMax];
-  return std::string(buf, FormatCoord(v, buf));
-}
 
 std::string DosDirectoryPart(std::string_view path) {
   size_t end = 0;  // one past the last separator

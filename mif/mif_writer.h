@@ -111,14 +111,6 @@ std::string CheckOutputDirectory(Env* env, const std::string& out_path);
 // neither.
 std::string DosDirectoryPart(std::string_view path);
 
-// The display form of a coordinate: v / 1000 with exactly three decimals,
-// a minus sign when negative, no blanks ("-0.012", "0.000",
-// "-2147483.648"). Writes at most kCoordTextMax bytes at `out` and returns
-// the end.
-constexpr size_t kCoordTextMax = 12;
-char* FormatCoord(int32_t v, char* out);
-std::string CoordText(int32_t v);
-
 }  // namespace sima2mif
 
 #endif  // SIMA2MIF_MIF_MIF_WRITER_H_

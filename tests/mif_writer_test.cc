@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/numbers.h"
 #include "core/stores.h"
 #include "tests/test_util.h"
 
