@@ -1,10 +1,10 @@
 #include "sima/sima_writer.h"
 
-#include <cstdio>
 #include <unordered_map>
 
 #include "core/cp932.h"
 #include "core/errors.h"
+#include "core/numbers.h"
 #include "sima/sima_reader.h"
 
 namespace sima2mif {
@@ -17,22 +17,24 @@ std::string Cp932(const char* utf8) {
   return out;
 }
 
-// A coordinate in thousandths as the A01 line writes it: three decimals,
-// right-aligned in 11 places.
-void PutNumber(std::string* out, int64_t v) {
-  char buf[32];
-  const int64_t a = v < 0 ? -v : v;
-  std::snprintf(buf, sizeof buf, "%s%lld.%03d", v < 0 ? "-" : "", static_cast<long long>(a / 1000),
-                static_cast<int>(a % 1000));
-  const std::string s = buf;
-  if (s.size() < 11) out->append(11 - s.size(), ' ');
-  *out += s;
+// `text` right-aligned in `width` places.
+void PutRightAligned(std::string* out, const char* text, const char* end, size_t width) {
+  const auto size = static_cast<size_t>(end - text);
+  if (size < width) out->append(width - size, ' ');
+  out->append(text, size);
 }
 
+// A coordinate in thousandths as the A01 line writes it: three decimals,
+// right-aligned in 11 places.
+void PutNumber(std::string* out, int32_t v) {
+  char buf[kCoordTextMax];
+  PutRightAligned(out, buf, FormatCoord(v, buf), 11);
+}
+
+// A point number (1 to kMaxPointNumber), right-aligned in 6 places.
 void PutPointNumber(std::string* out, int32_t n) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%6d", n);
-  *out += buf;
+  char buf[10];
+  PutRightAligned(out, buf, PutUInt(buf, static_cast<uint32_t>(n)), 6);
 }
 
 uint64_t Key(int32_t x, int32_t y) {
