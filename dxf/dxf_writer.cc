@@ -1,5 +1,6 @@
 #include "dxf/dxf_writer.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 
@@ -21,14 +22,30 @@ std::string OneLine(std::string_view text) {
 
 // Coordinates, thousandths of a metre, as metres with three decimals.
 void PutMetres(std::string* out, int64_t v) {
+  char buf[32];
+  char* p = buf;
+  uint64_t m = static_cast<uint64_t>(v);
   if (v < 0) {
-    *out += '-';
-    v = -v;
+    *p++ = '-';
+    m = 0 - m;
   }
-  *out += std::to_string(v / 1000);
-  char frac[8];
-  std::snprintf(frac, sizeof frac, ".%03d", static_cast<int>(v % 1000));
-  *out += frac;
+  p = std::to_chars(p, buf + sizeof buf, m / 1000).ptr;
+  const auto f = static_cast<unsigned>(m % 1000);
+  p[0] = '.';
+  p[1] = static_cast<char>('0' + f / 100);
+  p[2] = static_cast<char>('0' + f / 10 % 10);
+  p[3] = static_cast<char>('0' + f % 10);
+  out->append(buf, p + 4);
+}
+
+// A group's code (0 to 999), right-aligned in three places, and its line
+// end.
+void PutCode(std::string* out, int code) {
+  char buf[8];
+  char* end = std::to_chars(buf, buf + sizeof buf, code).ptr;
+  out->append(3 - static_cast<size_t>(end - buf), ' ');
+  out->append(buf, end);
+  *out += "\r\n";
 }
 
 class Dxf {
@@ -37,18 +54,14 @@ class Dxf {
 
   // One group: its code, right-aligned in three places, then its value.
   void Group(int code, std::string_view value) {
-    char c[8];
-    std::snprintf(c, sizeof c, "%3d\r\n", code);
-    out_ += c;
+    PutCode(&out_, code);
     out_ += value;
     out_ += "\r\n";
     pieces_.Passed();
   }
   void Group(int code, int value) { Group(code, std::to_string(value)); }
   void Coord(int code, int64_t thousandths) {
-    char c[8];
-    std::snprintf(c, sizeof c, "%3d\r\n", code);
-    out_ += c;
+    PutCode(&out_, code);
     PutMetres(&out_, thousandths);
     out_ += "\r\n";
     pieces_.Passed();
