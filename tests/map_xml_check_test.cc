@@ -80,6 +80,20 @@ TEST(MapXmlCheckTest, PointsNamedTwiceAndParcelsInHoles) {
     hole_rings.push_back({id});
   }
   SquareRing(stacked, "KO", 0, 0, 12801, 3).Surface("KS", {"KO"}, hole_rings).Fude("K", {{"地番", "1"}}, "KS");
+  // A parcel of 2,000 holes, strips of 0.5 m slanting side by side, none
+  // overlapping: a million of the pairs whose boxes share area tested, the
+  // bound, after 1,499,500 pairs looked at (the 筆 on line 10,018).
+  F strips;
+  std::vector<std::vector<std::string>> strip_rings;
+  for (int k = 0; k < 2000; ++k) {
+    const std::string id = "S" + std::to_string(k) + "-";
+    const auto s = [](double v) { return std::to_string(v); };
+    strips.Point(id + "0", s(k), "0").Point(id + "1", s(k + 0.5), "0");
+    strips.Point(id + "2", s(k + 1000.5), "1000").Point(id + "3", s(k + 1000), "1000");
+    strips.Curve(id, {F::Ref(id + "0"), F::Ref(id + "1"), F::Ref(id + "2"), F::Ref(id + "3"), F::Ref(id + "0")});
+    strip_rings.push_back({id});
+  }
+  SquareRing(strips, "SO", -1, -1, 3001, 1001).Surface("SS", {"SO"}, strip_rings).Fude("S", {{"地番", "1"}}, "SS");
   const struct {
     const char* name;
     const F& map;
@@ -94,6 +108,9 @@ TEST(MapXmlCheckTest, PointsNamedTwiceAndParcelsInHoles) {
       {"a 地番 of two 大字, and twice in one", names, {"39/36 「5」同じ地番の区画が 行 36 にもあります"}},
       {"thousands of holes", stacked,
        {"32018/0 「1」区画の穴が多すぎるため、穴の組を 20000000 組見たところで穴の重なりの点検を打ち切りました: "
+        "重なる穴の組は少なくとも 0 組あります"}},
+      {"thousands of holes in each other's boxes", strips,
+       {"10018/0 「1」区画の穴が多すぎるため、穴の組を 1499500 組見たところで穴の重なりの点検を打ち切りました: "
         "重なる穴の組は少なくとも 0 組あります"}},
   };
   for (const auto& c : cases) EXPECT_EQ(CheckMapXml(c.map.Xml()), c.findings) << c.name;
