@@ -112,7 +112,7 @@ void CheckHolePairs(const FileParcels& parcels, size_t i, PairTest& test,
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return holes[a]->box.x0 < holes[b]->box.x0; });
   std::vector<std::pair<size_t, size_t>> found;
-  uint64_t boxes = 0, tests = 0, looked = 0;
+  uint64_t boxes = 0, tests = 0;
   bool cut = false;
   for (size_t k = 0; k < order.size() && !cut; ++k) {
     const Box& ba = holes[order[k]]->box;
@@ -125,15 +125,11 @@ void CheckHolePairs(const FileParcels& parcels, size_t i, PairTest& test,
       }
       const Box in{2 * std::max(ba.x0, bb.x0), 2 * std::max(ba.y0, bb.y0),
                    2 * std::min(ba.x1, bb.x1), 2 * std::min(ba.y1, bb.y1)};
-      if (in.x0 >= in.x1 || in.y0 >= in.y1) {
-        ++looked;
-        continue;
-      }
+      if (in.x0 >= in.x1 || in.y0 >= in.y1) continue;
       if (++tests > kMaxHoleTests) {
         cut = true;
         break;
       }
-      ++looked;
       const size_t a = std::min(order[k], order[m]), b = std::max(order[k], order[m]);
       const Shape sa{holes[a]->ring, nullptr, 0, inside[a]};
       const Shape sb{holes[b]->ring, nullptr, 0, inside[b]};
@@ -149,6 +145,8 @@ void CheckHolePairs(const FileParcels& parcels, size_t i, PairTest& test,
     }
   }
   if (cut) {
+    // The pair counted last was not looked at.
+    const uint64_t looked = boxes - 1;
     Finding f = parcels.ParcelFinding(i);
     f.line = parcels.Line(i);
     f.message = "区画の穴が多すぎるため、穴の組を " + std::to_string(looked) +
