@@ -21,6 +21,9 @@ struct MifTemplates {
   std::optional<std::string> zten_symbol;   // .Zt2
   std::optional<std::string> fude_columns;  // .Fu1
   std::optional<std::string> fude_styles;   // .Fu2: the Pen and the Brush lines
+  // Where the three column blocks were read (for messages); empty for a
+  // block that is not there.
+  std::string ften_columns_path, zten_columns_path, fude_columns_path;
 };
 
 // Reads the template files of `exe_path` (FindCompanion(exe_path, ".Ft1")

@@ -699,13 +699,14 @@ std::vector<int> ParseIndexLine(std::string_view line, size_t columns) {
   return indexed;
 }
 
-std::vector<TableColumn> ParseColumnBlock(std::string_view block) {
+std::vector<TableColumn> ParseColumnBlock(std::string_view block, const std::string& source) {
   std::vector<TableColumn> columns;
   std::vector<std::string_view> lines = SplitLines(block);
-  auto bad = [](std::string_view line) {
-    return ConvError("", 0, "列の定義を読めません: \"" + Cp932ToUtf8Lossy(line) + "\"");
-  };
   size_t k = 0;
+  auto bad = [&](std::string_view line, const char* what = "列の定義を読めません") {
+    return ConvError(source, static_cast<long>(k + 1),
+                     std::string(what) + ": \"" + Cp932ToUtf8Lossy(line) + "\"");
+  };
   while (k < lines.size() && lines[k].find_first_not_of(" \t") == std::string_view::npos) ++k;
   if (k == lines.size()) throw bad("");
   for (++k; k < lines.size(); ++k) {
@@ -739,6 +740,8 @@ std::vector<TableColumn> ParseColumnBlock(std::string_view block) {
       c.type = ColumnType::kDecimal;
       c.width = numbers[0];
       c.decimals = numbers[1];
+    } else if (type == "time" || type == "datetime") {
+      throw bad(lines[k], "この列の型 (Time、DateTime) は MIF/MID のほかの形式には書けません");
     } else {
       throw bad(lines[k]);
     }
@@ -803,11 +806,12 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
   TakeStyleLines(templates.zten_symbol, &w.styles.zten_symbol, nullptr);
   TakeStyleLines(templates.fude_styles, &w.styles.pen, &w.styles.brush);
 
-  auto make = [](std::string name, TableKind kind, const std::string& block, int32_t rows) {
+  auto make = [](std::string name, TableKind kind, const std::string& block,
+                 const std::string& source, int32_t rows) {
     TableLayout t;
     t.name = std::move(name);
     t.kind = kind;
-    t.columns = ParseColumnBlock(block);
+    t.columns = ParseColumnBlock(block, source);
     t.rows = rows;
     return t;
   };
@@ -827,7 +831,7 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
   };
 
   TableLayout ften = make(ften_table, TableKind::kBoundaryPoints, FTenColumnBlock(w),
-                          stores.ften.FTenCount());
+                          templates.ften_columns_path, stores.ften.FTenCount());
   ften.symbol = w.styles.ften_symbol;
   ften.values = rows(ften, [&stores](const Writer& wr, int32_t i, char* p) {
     return PutFTenRow(wr, stores.ften, i, p);
@@ -835,7 +839,7 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
   tables.push_back(std::move(ften));
 
   TableLayout zten = make(zten_table, TableKind::kControlPoints, ZTenColumnBlock(w, stores.zten),
-                          stores.zten.ZTenCount());
+                          templates.zten_columns_path, stores.zten.ZTenCount());
   zten.symbol = w.styles.zten_symbol;
   zten.values = rows(zten, [&stores, zten_texts](const Writer& wr, int32_t i, char* p) {
     return PutZTenRow(wr, stores.zten, zten_texts, i, p);
@@ -843,7 +847,7 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
   tables.push_back(std::move(zten));
 
   TableLayout fude = make(fude_table, TableKind::kParcels, FudeColumnBlock(w, stores.fude),
-                          stores.fude.FudeCount());
+                          templates.fude_columns_path, stores.fude.FudeCount());
   fude.pen = w.styles.pen;
   fude.brush = w.styles.brush;
   fude.indexed = ParseIndexLine(kFudeIndexLine, fude.columns.size());
@@ -854,7 +858,7 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
 
   if (!options.sheet_table.empty()) {
     TableLayout sheet = make(options.sheet_table, TableKind::kSheets, SheetColumnBlock(stores.sheet),
-                             stores.sheet.SheetCount());
+                             "", stores.sheet.SheetCount());
     sheet.pen = "Pen (1,2,8421504)";
     sheet.brush = "Brush (1,0,16777215)";
     sheet.values = rows(sheet, [&stores](const Writer&, int32_t i, char* p) {

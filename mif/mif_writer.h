@@ -73,9 +73,12 @@ std::vector<TableLayout> MifTableLayouts(const SurveyStores& stores, const std::
                                          const MifOptions& options = MifOptions());
 
 // The columns of a MIF column block ("Columns N" and a line per column:
-// name and type, "Char(20)", "Decimal(15, 3)", "Integer" ...; CP932).
-// Throws ConvError naming the line it cannot read.
-std::vector<TableColumn> ParseColumnBlock(std::string_view block);
+// name and type, "Char(20)", "Decimal(15, 3)", "Integer" ...; CP932), read
+// from `source` (a template file; empty: the program's own block). Throws
+// ConvError naming source, the line and its text when it cannot read a
+// line, or when the type is MapInfo's Time or DateTime, which the other
+// formats' columns are not made for.
+std::vector<TableColumn> ParseColumnBlock(std::string_view block, const std::string& source = "");
 
 // The columns (1-based, ascending as written) of a MIF "Index 2,3,4"
 // line, each once, those beyond `columns` left out.

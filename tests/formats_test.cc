@@ -316,6 +316,32 @@ TEST_F(FormatsTest, TemplatesGiveTheirColumnsAndStylesToTheOtherFormats) {
   EXPECT_NE(style.find("mapinfo-brush-1"), std::string::npos) << style;
 }
 
+// A column template the other formats cannot take fails the run before
+// anything is written, naming the template file, its line and the text.
+TEST_F(FormatsTest, ATemplateColumnTheOtherFormatsCannotTakeNamesItsFileAndLine) {
+  fs::create_directories(dir.File("bin"));
+  const struct {
+    const char* name;
+    std::string template_text;
+    std::string error;  // after "bin/sima2mif.Fu1:"
+  } cases[] = {
+      {"MapInfo's DateTime", "Columns 2\r\n  地番 Char(20)\r\n  調査日 DateTime\r\n",
+       "3: この列の型 (Time、DateTime) は MIF/MID のほかの形式には書けません: \"  調査日 DateTime\""},
+      {"a column without a type", "Columns 1\r\n  地番\r\n", "2: 列の定義を読めません: \"  地番\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(dir.File("bin/sima2mif.Fu1"), Sjis(c.template_text));
+    try {
+      Convert(SIMA2MIF_SOURCE_DIR "/examples/sample.sim", kZone9, std::nullopt, {OutputFormat::kGpkg});
+      ADD_FAILURE() << "converted";
+    } catch (const ConvError& e) {
+      EXPECT_EQ(e.what(), dir.File("bin/sima2mif.Fu1") + ":" + c.error);
+    }
+    EXPECT_FALSE(fs::exists(dir.File("out/調査後.gpkg")));
+  }
+}
+
 // The .dat's field names (a dBase header: 32 bytes a field from byte 32,
 // the name in the first 11, NUL-padded).
 std::vector<std::string> DatFieldNames(const std::string& dat) {
